@@ -1,0 +1,1 @@
+#include "app/StatusPanels.h"

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/Color.h"
+
+namespace zs {
+
+// The working copy of a picture: 24 bits per pixel, rows from the top, three bytes
+// per pixel in the order blue, green, red, rows packed without padding.
+class PictureBuffer {
+ public:
+  // Largest side that a picture may have.
+  static constexpr int kMaxSide = 10000;
+
+  PictureBuffer() = default;
+  PictureBuffer(int width, int height);  // filled with white
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+
+  std::uint8_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * RowBytes(); }
+  const std::uint8_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * RowBytes(); }
+  std::size_t RowBytes() const { return static_cast<std::size_t>(width_) * 3; }
+
+  void SetPixel(int x, int y, TColor colour);
+
+  // The pixel's colour; white for every position outside the picture.
+  TColor ReadPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return clWhite;
+    const std::uint8_t* p = Row(y) + static_cast<std::size_t>(x) * 3;
+    return MakeColor(p[2], p[1], p[0]);
+  }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> pixels_;
+};
+
+}  // namespace zs

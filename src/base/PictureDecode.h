@@ -1,0 +1,25 @@
+#pragma once
+// Picture files to the core's 24-bit buffer, through Qt's image reader.
+#include <QString>
+#include <stdexcept>
+
+#include "base/PictureBuffer.h"
+
+namespace zs {
+
+class PictureLoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Raises Qt's process-wide image allocation limit so that the largest allowed
+// picture loads. Call once in main().
+void AllowLargePictures();
+
+// Reads the first image of the file, pixels as stored (no colour-profile
+// conversion), 16-bit channels reduced to 8, grey and indexed pictures expanded,
+// transparency composed over white. Throws PictureLoadError naming the file and
+// the reason.
+PictureBuffer LoadPicture(const QString& fileName);
+
+}  // namespace zs

@@ -1,0 +1,54 @@
+#pragma once
+// Output options: node order (quarter turns and flips), layout, coordinate labels.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace zs {
+
+struct TImgToFileOpt {
+  std::int8_t Rotation = 0;  // 0 none, 1 +90 (CCW), 2 180, 3 -90 (CW); others act as 0
+  bool FlipH = false;        // rows reversed
+  bool FlipV = false;        // columns reversed
+  bool InOneCol = false;
+  bool LabelsEnable = false;  // only with InOneCol
+  std::int8_t LabelsStyle = 0;  // 0 plate, any other value cylinder
+  float Xmin = 0;
+  float Xmax = 1;
+  float Ymin = 0;
+  float Ymax = 1;
+  float R = 1;
+  float FImin = 0;
+  float FImax = 360;
+  float Zmin = 0;
+  float Zmax = 1;
+
+  bool operator==(const TImgToFileOpt&) const = default;
+};
+
+// One-line summary of the labels that will be written; empty without labels.
+// UTF-8 (the degree sign is U+00B0).
+std::string OptionsSummaryText(const TImgToFileOpt& options);
+
+struct TPoint {
+  int X = 0;
+  int Y = 0;
+  bool operator==(const TPoint&) const = default;
+};
+
+// The source node (X, Y) written at output position (i, j) = (position.X, position.Y).
+TPoint MapNodeIndex(const TImgToFileOpt& options, TPoint position, int nx, int ny);
+
+// Raised when a computation gives NaN or an infinity.
+class ArithmeticError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The coordinate label of a node whose centre lies px, py pixels from the field's
+// left and top edge, in a field of W x H pixels: empty, or texts each ending with a
+// tab. Throws ArithmeticError when a coordinate is NaN or infinite (a field of zero
+// width or height).
+std::string NodeLabelText(const TImgToFileOpt& options, int px, int py, int W, int H);
+
+}  // namespace zs

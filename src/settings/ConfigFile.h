@@ -1,0 +1,57 @@
+#pragma once
+// The configuration file's sections: the main window's scale, grid and field, and
+// the output options.
+#include <array>
+#include <string>
+
+#include "base/Color.h"
+#include "colour/NodeSampling.h"
+#include "output/ImgToFileOpt.h"
+#include "settings/IniFile.h"
+
+namespace zs {
+
+// Taken relative to the current working directory at each access.
+inline constexpr const char* kConfigFileName = "Zendrasolt.cfg";
+inline constexpr const char* kConfigDisplayName = "./Zendrasolt.cfg";
+
+// Value ranges of the grid and field spin boxes; loaded values are clamped to them.
+struct IntRange {
+  int min;
+  int max;
+  constexpr int Clamp(int v) const { return v < min ? min : (v > max ? max : v); }
+};
+inline constexpr IntRange kGridRange{1, 10000};
+inline constexpr IntRange kNodeSizeRange{1, 100};
+inline constexpr IntRange kLeftTopRange{0, 10000};
+inline constexpr IntRange kRightBottomRange{1, 10000};
+
+// What the main window keeps: scale, grid and field.
+struct MainSettings {
+  std::array<TColor, kScaleSize> colours;  // default white
+  std::array<double, kScaleSize> depths;   // default 0
+  int GridWidth = 100;
+  int GridHeight = 100;
+  int NodeSize = 5;
+  int Left = 0;
+  int Right = 100;
+  int Top = 0;
+  int Bottom = 100;
+  MainSettings() { colours.fill(clWhite); depths.fill(0.0); }
+  bool operator==(const MainSettings&) const = default;
+};
+
+// Reads "Scale", "Grig" and "Field"; grid and field values clamped to their ranges.
+MainSettings ReadMainSettings(const IniFile& ini);
+void WriteMainSettings(IniFile& ini, const MainSettings& settings);
+
+// Reads "Transformations", "Labels", "Plate" and "Cilinder".
+TImgToFileOpt ReadOutputOptions(const IniFile& ini);
+void WriteOutputOptions(IniFile& ini, const TImgToFileOpt& options);
+
+// The thickness text an edit shows for a stored depth (the default float-to-text
+// conversion), and the scale snapshot that the window's controls would then give.
+std::string DepthText(double depth);
+ScaleSnapshot ScaleFromSettings(const MainSettings& settings);
+
+}  // namespace zs

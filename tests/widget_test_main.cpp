@@ -1,0 +1,13 @@
+// main() of the widget tests: the offscreen platform is chosen here, before the
+// application object exists, because test discovery runs the binary outside CTest.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
