@@ -1,0 +1,30 @@
+#pragma once
+// The calculation as the window runs it: save dialog, progress window with Abort,
+// the final message, the result file.
+#include <QString>
+
+#include "base/PictureBuffer.h"
+#include "colour/NodeSampling.h"
+#include "output/CalculationRun.h"
+#include "output/ImgToFileOpt.h"
+
+class QWidget;
+
+// What the run needs of the main window.
+class CalculationHost {
+ public:
+  virtual ~CalculationHost() = default;
+  virtual QWidget* HostWindow() = 0;
+  virtual const zs::PictureBuffer& CurrentPicture() = 0;  // read at each node
+  virtual zs::ScaleSnapshot CurrentScale() = 0;           // read at each node, must be cheap
+  virtual const zs::TImgToFileOpt& CurrentOptions() = 0;  // read at each node
+  virtual zs::RunParameters CurrentParameters() = 0;      // grid, node size, field
+  virtual QString StatusSummaryText() = 0;                // status panel 5
+  virtual void SetStatusSummaryText(const QString& text) = 0;
+  virtual void SetCalculationRunning(bool running) = 0;  // disables "Calculate field..." and "&Run"
+  virtual void ResetPictureScrolling() = 0;              // the scroll box's AutoScroll off and on
+  virtual bool CloseRequested() = 0;                     // the window was asked to close: abort
+};
+
+// The whole run, from asking for the file to the final message.
+void CalculateField(CalculationHost& host);
