@@ -1,1 +1,4 @@
 #include "app/CalculationWnd.h"
+
+// Placeholder until the run exists.
+void CalculateField(CalculationHost&) {}
