@@ -1,4 +1,105 @@
 #include "app/CalculationWnd.h"
 
-// Placeholder until the run exists.
-void CalculateField(CalculationHost&) {}
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QProgressBar>
+#include <QStringList>
+#include <exception>
+#include <memory>
+
+#include "output/ProgressWnd.h"
+#include "output/ResultFile.h"
+
+namespace {
+
+QString RunSaveDialog(QWidget* parent) {
+  QFileDialog dialog(parent, QStringLiteral("Save calculation results to file"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.front();
+}
+
+// The picture, scale and options as the main window holds them at each node.
+class HostSources : public zs::RunSources {
+ public:
+  explicit HostSources(CalculationHost& host) : host_(host) {}
+  const zs::PictureBuffer& Picture() override { return host_.CurrentPicture(); }
+  zs::ScaleSnapshot Scale() override { return host_.CurrentScale(); }
+  const zs::TImgToFileOpt& Options() override { return host_.CurrentOptions(); }
+
+ private:
+  CalculationHost& host_;
+};
+
+// Moves the bar and lets the windows work between values; stops the run when Abort
+// was pressed or the main window is closing.
+class ProgressObserver : public zs::RunObserver {
+ public:
+  ProgressObserver(TProgressDlg& progress, CalculationHost& host) : progress_(progress), host_(host) {}
+
+  bool ValueWritten(std::int64_t index, std::int64_t total) override {
+    const int percent = static_cast<int>(index * 100 / total);
+    if (percent != progress_.ProgressBar->value()) progress_.ProgressBar->setValue(percent);
+    QCoreApplication::processEvents();
+    return progress_.ModalResult() != 0 || host_.CloseRequested();
+  }
+
+ private:
+  TProgressDlg& progress_;
+  CalculationHost& host_;
+};
+
+enum class RunEnd { Success, Abort, Failure };
+
+RunEnd RunToFile(CalculationHost& host, TProgressDlg& progress, const QString& fileName) {
+  try {
+    zs::ResultFile file(QFile::encodeName(fileName).toStdString());
+    const zs::RunParameters params = host.CurrentParameters();
+    HostSources sources(host);
+    ProgressObserver observer(progress, host);
+    zs::RunCalculation(params, sources, file, observer);
+    if (progress.ModalResult() != 0 || host.CloseRequested()) return RunEnd::Abort;  // file discarded
+    file.Commit();
+    return RunEnd::Success;
+  } catch (const std::exception&) {
+    return RunEnd::Failure;
+  } catch (...) {
+    return RunEnd::Failure;
+  }
+}
+
+}  // namespace
+
+std::function<QString(QWidget* parent)> ChooseResultFileName = RunSaveDialog;
+
+void CalculateField(CalculationHost& host) {
+  const QString fileName = ChooseResultFileName(host.HostWindow());
+  if (fileName.isEmpty()) return;
+
+  const QString summary = host.StatusSummaryText();
+  host.SetStatusSummaryText(QStringLiteral("Running..."));
+  host.SetCalculationRunning(true);
+  auto progress = std::make_unique<TProgressDlg>(host.HostWindow());
+  progress->show();
+
+  const RunEnd end = RunToFile(host, *progress, fileName);
+  if (!host.CloseRequested()) {
+    switch (end) {
+      case RunEnd::Failure: progress->ShowFailure(QStringLiteral("Calculation is aborted by error")); break;
+      case RunEnd::Abort: progress->ShowFailure(QStringLiteral("Calculation is aborted by the user")); break;
+      case RunEnd::Success:
+        progress->ShowSuccess(QStringLiteral("Results are successfully saved to the file"));
+        break;
+    }
+  }
+  host.ResetPictureScrolling();
+  progress.reset();
+  host.SetStatusSummaryText(summary);
+  host.SetCalculationRunning(false);
+}

@@ -2,6 +2,7 @@
 // The calculation as the window runs it: save dialog, progress window with Abort,
 // the final message, the result file.
 #include <QString>
+#include <functional>
 
 #include "base/PictureBuffer.h"
 #include "colour/NodeSampling.h"
@@ -28,3 +29,7 @@ class CalculationHost {
 
 // The whole run, from asking for the file to the final message.
 void CalculateField(CalculationHost& host);
+
+// Asks for the result file's name, empty when cancelled; the save dialog unless a
+// test puts another chooser here.
+extern std::function<QString(QWidget* parent)> ChooseResultFileName;

@@ -1,1 +1,59 @@
 #include "output/ProgressWnd.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+TProgressDlg::TProgressDlg(QWidget* owner)
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setWindowTitle(QStringLiteral("Calculation progress"));
+  setFixedSize(324, 84);
+
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setGeometry(8, 16, 305, 17);
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setValue(0);
+  ProgressBar->setTextVisible(false);
+
+  Button = new QPushButton(QStringLiteral("Abort"), this);
+  Button->setGeometry(112, 48, 105, 25);
+  Button->setAutoDefault(false);
+  connect(Button, &QPushButton::clicked, this, &TProgressDlg::ButtonClick);
+
+  Message = new QLabel(this);
+  Message->setGeometry(8, 16, 305, 13);
+  Message->setAlignment(Qt::AlignCenter);
+  QFont bold = Message->font();
+  bold.setBold(true);
+  Message->setFont(bold);
+  Message->hide();
+}
+
+void TProgressDlg::ButtonClick() {
+  modalResult_ = kAbortResult;
+  if (inFinalMessage_) done(kAbortResult);
+}
+
+void TProgressDlg::ShowSuccess(const QString& text) { ShowFinalMessage(text, Qt::blue); }
+
+void TProgressDlg::ShowFailure(const QString& text) { ShowFinalMessage(text, Qt::red); }
+
+void TProgressDlg::ShowFinalMessage(const QString& text, const QColor& colour) {
+  hide();
+  Message->setText(text);
+  QPalette palette = Message->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  Message->setPalette(palette);
+  modalResult_ = 0;
+  Button->setText(QStringLiteral("Ok"));
+  ProgressBar->hide();
+  Message->show();
+  inFinalMessage_ = true;
+  exec();
+  inFinalMessage_ = false;
+}
+
+void TProgressDlg::reject() {}
+
+void TProgressDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
