@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "settings/ConfigFile.h"
+
+namespace zs {
+namespace {
+
+// The file a first start leaves behind: both writers on an empty file.
+const std::string kFirstStartText =
+    "[Scale]\r\n"
+    "Color0=16777215\r\nDepth0=0\r\nColor1=16777215\r\nDepth1=0\r\n"
+    "Color2=16777215\r\nDepth2=0\r\nColor3=16777215\r\nDepth3=0\r\n"
+    "Color4=16777215\r\nDepth4=0\r\nColor5=16777215\r\nDepth5=0\r\n"
+    "Color6=16777215\r\nDepth6=0\r\nColor7=16777215\r\nDepth7=0\r\n"
+    "Color8=16777215\r\nDepth8=0\r\nColor9=16777215\r\nDepth9=0\r\n"
+    "Color10=16777215\r\nDepth10=0\r\nColor11=16777215\r\nDepth11=0\r\n"
+    "Color12=16777215\r\nDepth12=0\r\nColor13=16777215\r\nDepth13=0\r\n"
+    "Color14=16777215\r\nDepth14=0\r\nColor15=16777215\r\nDepth15=0\r\n"
+    "[Grig]\r\n"
+    "Width=100\r\nHeight=100\r\nNodeSize=5\r\n"
+    "[Field]\r\n"
+    "Left=0\r\nRight=100\r\nTop=0\r\nBottom=100\r\n"
+    "[Transformations]\r\n"
+    "Rotation=0\r\nFlipH=0\r\nFlipV=0\r\nInOneCol=0\r\n"
+    "[Labels]\r\n"
+    "Enable=0\r\nStyle=0\r\n"
+    "[Plate]\r\n"
+    "Xmin=0\r\nXmax=1\r\nYmin=0\r\nYmax=1\r\n"
+    "[Cilinder]\r\n"
+    "R=1\r\nFImin=0\r\nFImax=360\r\nZmin=0\r\nZmax=1\r\n";
+
+std::string WriteBoth(IniFile ini, const MainSettings& s, const TImgToFileOpt& o) {
+  WriteMainSettings(ini, s);
+  WriteOutputOptions(ini, o);
+  return ini.Text();
+}
+
+TEST(ConfigFile, FirstStartWritesTheDefaultsInOrder) {
+  const IniFile none;
+  const MainSettings s = ReadMainSettings(none);
+  const TImgToFileOpt o = ReadOutputOptions(none);
+  EXPECT_EQ(s, MainSettings());
+  EXPECT_EQ(o, TImgToFileOpt());
+  EXPECT_EQ(WriteBoth(none, s, o), kFirstStartText);
+}
+
+TEST(ConfigFile, EndToEndThroughTheFile) {
+  char templ[] = "/tmp/zs-config-XXXXXX";
+  ASSERT_NE(::mkdtemp(templ), nullptr);
+  const std::string path = std::string(templ) + "/" + kConfigFileName;
+
+  IniFile ini = IniFile::Load(path);
+  WriteMainSettings(ini, ReadMainSettings(ini));
+  WriteOutputOptions(ini, ReadOutputOptions(ini));
+  ini.Save(path, kConfigDisplayName);
+  EXPECT_EQ(IniFile::Load(path).Text(), kFirstStartText);
+
+  try {
+    ini.Save(std::string(templ) + "/gone/" + kConfigFileName, kConfigDisplayName);
+    ADD_FAILURE() << "no error";
+  } catch (const IniWriteError& e) {
+    EXPECT_STREQ(e.what(), "Unable to write to ./Zendrasolt.cfg");
+  }
+  std::system(("rm -rf '" + std::string(templ) + "'").c_str());
+}
+
+TEST(ConfigFile, EveryKeyRoundTrips) {
+  MainSettings s;
+  const double depths[] = {2.5, -0.125, 0.1, 1e-7, 123456.789, 0.333333333333333, 0, 1e15, 99.99, -7, 0.0001,
+                           3,   4,      5,   6,    1e-300};
+  for (int n = 0; n < kScaleSize; ++n) {
+    s.colours[n] = n * 0x10101 - 8;  // starts negative
+    s.depths[n] = depths[n];
+  }
+  s.colours[15] = -2147483647 - 1;
+  s.GridWidth = 1;
+  s.GridHeight = 10000;
+  s.NodeSize = 100;
+  s.Left = 10000;
+  s.Right = 1;
+  s.Top = 3;
+  s.Bottom = 4;
+
+  TImgToFileOpt o;
+  o.Rotation = -1;
+  o.FlipH = true;
+  o.FlipV = true;
+  o.InOneCol = true;
+  o.LabelsEnable = true;
+  o.LabelsStyle = 1;
+  o.Xmin = 0.1f;
+  o.Xmax = -0.1f;
+  o.Ymin = 1e-20f;
+  o.Ymax = 3.4e38f;
+  o.R = 0;
+  o.FImin = -720;
+  o.FImax = 1.0f / 3;
+  o.Zmin = 0.0001f;
+  o.Zmax = 16777217.0f;
+
+  const std::string text = WriteBoth(IniFile(), s, o);
+  EXPECT_NE(text.find("\r\nXmin=0.100000001490116\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nColor0=-8\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nRotation=-1\r\n"), std::string::npos);
+  const IniFile back(text);
+  EXPECT_EQ(ReadMainSettings(back), s);
+  EXPECT_EQ(ReadOutputOptions(back), o);
+  EXPECT_EQ(WriteBoth(back, s, o), text);  // writing again changes nothing
+
+  // A depth keeps the 15 digits of its text.
+  s.depths[0] = 1.0 / 3;
+  EXPECT_EQ(ReadMainSettings(IniFile(WriteBoth(IniFile(), s, o))).depths[0], 0.333333333333333);
+}
+
+TEST(ConfigFile, OtherLinesSurviveAndNamesMatchInAnyCase) {
+  const std::string before =
+      "; my notes\r\n"
+      "[Other]\r\nfoo=bar\r\n"
+      "[scale]\r\ncolor0=255\r\n# hand-edited\r\n"
+      "[GRIG]\r\nnodesize=7\r\n\r\n"
+      "[labels]\r\nENABLE=1\r\n";
+  const IniFile ini(before);
+  MainSettings s = ReadMainSettings(ini);
+  TImgToFileOpt o = ReadOutputOptions(ini);
+  EXPECT_EQ(s.colours[0], 255);
+  EXPECT_EQ(s.NodeSize, 7);
+  EXPECT_TRUE(o.LabelsEnable);
+
+  s.colours[0] = 1;
+  const std::string after = WriteBoth(ini, s, o);
+  EXPECT_EQ(after.rfind("; my notes\r\n[Other]\r\nfoo=bar\r\n[scale]\r\ncolor0=1\r\nDepth0=0\r\n", 0), 0u);
+  EXPECT_NE(
+      after.find("Depth15=0\r\n# hand-edited\r\n[GRIG]\r\nnodesize=7\r\nWidth=100\r\nHeight=100\r\n\r\n"),
+      std::string::npos);
+  EXPECT_NE(after.find("[labels]\r\nENABLE=1\r\nStyle=0\r\n[Field]\r\n"), std::string::npos);
+  EXPECT_EQ(ReadMainSettings(IniFile(after)), s);
+}
+
+TEST(ConfigFile, ReadingOddValues) {
+  const IniFile ini(
+      "[Scale]\nColor0=0xFF\nColor1=red\nColor2=-1\nDepth0=abc\nDepth1=0,5\nDepth2= 2.5 \nDepth3=0.000\n"
+      "[Grig]\nWidth=0\nHeight=99999\nNodeSize=500\n"
+      "[Field]\nLeft=-1\nRight=0\nTop=20000\nBottom=0x10\n"
+      "[Transformations]\nRotation=257\nFlipH=2\nFlipV=yes\nInOneCol=-1\n"
+      "[Labels]\nEnable=0x0\nStyle=2\n"
+      "[Plate]\nXmin=1E300\nXmax=0,5\nYmin=\nYmax=-1E-50\n"
+      "[Cilinder]\nR=2\nFImax=\n");
+  const MainSettings s = ReadMainSettings(ini);
+  EXPECT_EQ(s.colours[0], 255);
+  EXPECT_EQ(s.colours[1], clWhite);
+  EXPECT_EQ(s.colours[2], -1);
+  EXPECT_EQ(s.depths[0], 0);
+  EXPECT_EQ(s.depths[1], 0);
+  EXPECT_EQ(s.depths[2], 2.5);
+  EXPECT_EQ(s.depths[3], 0);
+  EXPECT_EQ(s.GridWidth, 1);
+  EXPECT_EQ(s.GridHeight, 10000);
+  EXPECT_EQ(s.NodeSize, 100);
+  EXPECT_EQ(s.Left, 0);
+  EXPECT_EQ(s.Right, 1);
+  EXPECT_EQ(s.Top, 10000);
+  EXPECT_EQ(s.Bottom, 16);
+
+  const TImgToFileOpt o = ReadOutputOptions(ini);
+  EXPECT_EQ(o.Rotation, 1);
+  EXPECT_TRUE(o.FlipH);
+  EXPECT_FALSE(o.FlipV);
+  EXPECT_TRUE(o.InOneCol);
+  EXPECT_FALSE(o.LabelsEnable);
+  EXPECT_EQ(o.LabelsStyle, 1);
+  EXPECT_EQ(o.Xmin, 0);  // beyond the float range: the default
+  EXPECT_EQ(o.Xmax, 1);
+  EXPECT_EQ(o.Ymin, 0);
+  EXPECT_EQ(o.Ymax, 0);  // underflows to zero, which is a value
+  EXPECT_EQ(o.R, 2);
+  EXPECT_EQ(o.FImax, 360);
+
+  EXPECT_EQ(ReadOutputOptions(IniFile("[Transformations]\nRotation=200\n")).Rotation, -56);
+  EXPECT_EQ(ReadOutputOptions(IniFile("[Transformations]\nRotation=-129\n")).Rotation, 127);
+}
+
+TEST(ConfigFile, GarbageGivesTheDefaults) {
+  std::mt19937 rng(777);
+  std::vector<std::string> inputs = {
+      std::string(1 << 20, '7'),
+      "Scale\r\nColor0=5\r\nGrig\r\nWidth=3\r\n",
+      "[Scale\r\nColor0=5\r\nGrig]\r\nWidth=3\r\n",
+      std::string("[Sc\0ale]\nColor0=5\n", 19),
+  };
+  for (int n = 0; n < 20; ++n) {
+    std::string s(static_cast<std::size_t>(rng() % 20000), '\0');
+    for (auto& c : s) c = static_cast<char>(rng() % 256);
+    inputs.push_back(s);
+  }
+  for (const auto& in : inputs) {
+    const IniFile ini(in);
+    EXPECT_EQ(ReadMainSettings(ini), MainSettings());
+    EXPECT_EQ(ReadOutputOptions(ini), TImgToFileOpt());
+  }
+}
+
+TEST(ConfigFile, DepthTextAndScale) {
+  EXPECT_EQ(DepthText(2.5), "2.5");
+  EXPECT_EQ(DepthText(0), "0");
+  EXPECT_EQ(DepthText(0.1), "0.1");
+  EXPECT_EQ(DepthText(1.0 / 3), "0.333333333333333");
+  EXPECT_EQ(DepthText(0.00001), "1E-5");
+
+  MainSettings s;
+  s.colours[3] = -5;
+  s.depths[0] = 2.5;
+  s.depths[1] = 1.0 / 3;
+  // Just above the midpoint between the floats 1 and 1 + 2^-23: the double rounds up to
+  // the next float, but the edit's 15-digit text lies below the midpoint and gives 1.
+  s.depths[2] = std::nextafter(1.0 + std::ldexp(1.0, -24), 2.0);
+  ASSERT_NE(static_cast<float>(s.depths[2]), 1.0f);
+  const ScaleSnapshot scale = ScaleFromSettings(s);
+  EXPECT_EQ(scale.colours, s.colours);
+  EXPECT_EQ(scale.values[0], 2.5f);
+  EXPECT_EQ(scale.values[1], 0.333333333333333f);
+  EXPECT_EQ(scale.values[2], 1.0f);
+  EXPECT_EQ(scale.values[15], 0.0f);
+}
+
+}  // namespace
+}  // namespace zs
