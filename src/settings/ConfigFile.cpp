@@ -104,13 +104,11 @@ void WriteOutputOptions(IniFile& ini, const TImgToFileOpt& o) {
 
 std::string DepthText(double depth) { return FloatToStr(depth); }
 
+// The same conversion as the window's thickness edits, so both give the same scale.
 ScaleSnapshot ScaleFromSettings(const MainSettings& settings) {
-  ScaleSnapshot scale;
-  for (int n = 0; n < kScaleSize; ++n) {
-    scale.colours[n] = settings.colours[n];
-    scale.values[n] = static_cast<float>(StrToFloatDef(DepthText(settings.depths[n]), 0));
-  }
-  return scale;
+  std::array<std::string, kScaleSize> texts;
+  for (int n = 0; n < kScaleSize; ++n) texts[n] = DepthText(settings.depths[n]);
+  return ReadScale(settings.colours, texts);
 }
 
 }  // namespace zs
