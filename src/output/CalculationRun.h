@@ -3,6 +3,7 @@
 // result text, driven the same way by the window and by the command line.
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "base/PictureBuffer.h"
 #include "colour/NodeSampling.h"
@@ -47,6 +48,47 @@ class RunSources {
 };
 
 enum class RunOutcome { Completed, Stopped };
+
+// What a run derives once from its parameters and the rotation at its start.
+struct RunGeometry {
+  int nx = 1;
+  int ny = 1;
+  int Left = 0;
+  int Top = 0;
+  int W = 1;    // Right - Left + 1, may be zero or negative
+  int H = 1;    // Bottom - Top + 1
+  float cw = 1;  // W / nx
+  float ch = 1;  // H / ny
+  float s = 1;   // node size
+  int C = 1;     // output columns
+  int R = 1;     // output rows
+  std::int64_t N = 1;
+};
+
+// Throws CalculationError when the grid counts or node size are out of range.
+RunGeometry MakeRunGeometry(const RunParameters& params, const TImgToFileOpt& options);
+
+// The (s + 1) x (s + 1) square, inclusive edges, sampled for source node (X, Y).
+NodeRect SamplingSquare(const RunGeometry& geometry, int X, int Y);
+
+// The node centre's distance in whole pixels from the field's left and top edge.
+TPoint LabelPosition(const RunGeometry& geometry, int X, int Y);
+
+// The thickness of a node's value as written: NodeThickness stored as float.
+// Throws CalculationError when it is NaN or infinite.
+float CheckedNodeValue(long double thickness);
+
+// Appends one value's text at output column i: a tab before it (table layout,
+// i > 0), the label, the value with four decimals, and the line end of the
+// one-column layout. The table's row end is written by the caller.
+void AppendValueText(const TImgToFileOpt& options, int i, const std::string& label, float value,
+                     std::string& out);
+
+// The text of output positions first..last-1 with fixed inputs: exactly the bytes
+// that the run writes for them. `sampler` provides the reusable buffers.
+void FormatOutputBlock(const RunGeometry& geometry, const PictureBuffer& picture, const ScaleSnapshot& scale,
+                       const TImgToFileOpt& options, std::int64_t first, std::int64_t last,
+                       NodeSampler& sampler, std::string& out);
 
 // One node at a time on the calling thread; the sources are consulted at each node
 // and the observer after each value. Throws CalculationError or ResultFileError.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zs {
 
@@ -18,6 +19,16 @@ class ResultSink {
  public:
   virtual ~ResultSink() = default;
   virtual void Write(std::string_view text) = 0;  // throws on failure
+};
+
+// Collects a result in memory.
+class StringSink : public ResultSink {
+ public:
+  void Write(std::string_view text) override { text_.append(text); }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
 };
 
 // A result file. A regular file or a new name is written to a temporary file beside
@@ -35,8 +46,25 @@ class ResultFile : public ResultSink {
   void Commit();                               // flush, close, rename; throws ResultFileError
   void Discard() noexcept;                     // close and remove the temporary
 
+  const std::string& Path() const { return path_; }
+  // The temporary file being written; empty when the target is written directly.
+  const std::string& TemporaryPath() const { return temporary_; }
+
  private:
-  // Implementation's choice.
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+  void Flush();
+  void WriteAll(const char* data, std::size_t size);
+  [[noreturn]] void Fail(const std::string& what, int error);
+
+  std::string path_;       // as given, for messages
+  std::string target_;     // what Commit() renames onto
+  std::string temporary_;  // empty when writing directly
+  int fd_ = -1;
+  bool ownsFd_ = false;  // false for standard output
+  bool finished_ = false;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace zs

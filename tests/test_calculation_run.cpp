@@ -1,0 +1,567 @@
+#include "output/CalculationRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zs {
+namespace {
+
+// ---------------------------------------------------------------------------
+// A literal reference of the whole run, written straight from the algorithm:
+// slow, plain, independent of the engine's code paths.
+
+TColor RefReadPixel(const PictureBuffer& pic, int x, int y) {
+  if (y >= pic.Height() || x >= pic.Width() || x < 0 || y < 0) return 0xFFFFFF;
+  const std::uint8_t* line = pic.Row(y);
+  return line[3 * x + 2] | (line[3 * x + 1] << 8) | (line[3 * x] << 16);
+}
+
+double RefDistance(TColor a, TColor b) {
+  const int dR = (a & 0xFF) - (b & 0xFF);
+  const int dG = ((a >> 8) & 0xFF) - ((b >> 8) & 0xFF);
+  const int dB = ((a >> 16) & 0xFF) - ((b >> 16) & 0xFF);
+  return std::sqrt(static_cast<double>(dR * dR + dG * dG + dB * dB));
+}
+
+float RefNearest(TColor c, const ScaleSnapshot& scale) {
+  double best = RefDistance(c, scale.colours[0]);
+  int bestIndex = 0;
+  for (int i = 1; i < 16; ++i) {
+    const double d = RefDistance(c, scale.colours[i]);
+    if (d < best) {
+      best = d;
+      bestIndex = i;
+    }
+  }
+  return scale.values[bestIndex];
+}
+
+long double RefNodeThickness(const PictureBuffer& pic, const ScaleSnapshot& scale, int left, int top, int right,
+                             int bottom) {
+  const int count = (right - left + 1) * (bottom - top + 1);
+  std::vector<float> array(count);
+  int maxIndex = 0;
+  int minIndex = 0;
+  int k = 0;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x, ++k) {
+      array[k] = RefNearest(RefReadPixel(pic, x, y), scale);
+      if (array[k] > array[maxIndex]) maxIndex = k;
+      if (array[k] < array[minIndex]) minIndex = k;
+    }
+  }
+  int divisor = count;
+  if (count > 5 && minIndex != maxIndex) {
+    array[minIndex] = 0;
+    array[maxIndex] = 0;
+    divisor = count - 2;
+  }
+  float sum = 0;
+  for (int n = 0; n < count; ++n) sum = sum + array[n];
+  return static_cast<long double>(sum) / divisor;
+}
+
+TPoint RefMap(const TImgToFileOpt& o, int i, int j, int nx, int ny) {
+  const int NX = nx - 1;
+  const int NY = ny - 1;
+  int X = i;
+  int Y = j;
+  if (o.Rotation == 1) {
+    X = NX - j;
+    Y = i;
+  } else if (o.Rotation == 2) {
+    X = NX - i;
+    Y = NY - j;
+  } else if (o.Rotation == 3) {
+    X = j;
+    Y = NY - i;
+  }
+  if (o.FlipV) X = NX - X;
+  if (o.FlipH) Y = NY - Y;
+  return {X, Y};
+}
+
+struct RunCase {
+  PictureBuffer picture;
+  ScaleSnapshot scale;
+  TImgToFileOpt options;
+  RunParameters params;
+};
+
+// The file's text, or nullopt when the run fails.
+std::optional<std::string> ReferenceRun(const RunCase& c) {
+  const RunParameters& p = c.params;
+  const TImgToFileOpt& o = c.options;
+  const int W = p.Right - p.Left + 1;
+  const int H = p.Bottom - p.Top + 1;
+  const float cw = static_cast<float>(static_cast<long double>(W) / p.nx);
+  const float ch = static_cast<float>(static_cast<long double>(H) / p.ny);
+  const float s = static_cast<float>(p.s);
+  const int C = (o.Rotation == 1 || o.Rotation == 3) ? p.ny : p.nx;
+  const int R = (o.Rotation == 1 || o.Rotation == 3) ? p.nx : p.ny;
+  std::string file;
+  for (int j = 0; j < R; ++j) {
+    for (int i = 0; i < C; ++i) {
+      const TPoint n = RefMap(o, i, j, p.nx, p.ny);
+      const double l = p.Left + static_cast<double>(cw) * 0.5 + n.X * static_cast<double>(cw) - s * 0.5;
+      const double t = p.Top + static_cast<double>(ch) * 0.5 + n.Y * static_cast<double>(ch) - s * 0.5;
+      const int left = static_cast<int>(std::trunc(l));
+      const int top = static_cast<int>(std::trunc(t));
+      const float value = static_cast<float>(RefNodeThickness(c.picture, c.scale, left, top, left + p.s, top + p.s));
+      if (!std::isfinite(value)) return std::nullopt;
+      std::string label;
+      if (o.InOneCol && o.LabelsEnable) {
+        const int px = static_cast<int>(std::trunc(n.X * static_cast<double>(cw) + static_cast<double>(cw) * 0.5));
+        const int py = static_cast<int>(std::trunc(n.Y * static_cast<double>(ch) + static_cast<double>(ch) * 0.5));
+        if (W == 0 || H == 0) return std::nullopt;
+        label = NodeLabelText(o, px, py, W, H);
+      }
+      if (!o.InOneCol && i > 0) file += '\t';
+      char text[512];
+      std::snprintf(text, sizeof text, "%s%0.4f", label.c_str(), static_cast<double>(value));
+      file += text;
+      if (o.InOneCol) file += "\r\n";
+    }
+    if (!o.InOneCol) file += "\r\n";
+  }
+  return file;
+}
+
+// ---------------------------------------------------------------------------
+
+class FixedSources : public RunSources {
+ public:
+  explicit FixedSources(const RunCase& c) : c_(c) {}
+  const PictureBuffer& Picture() override { return c_.picture; }
+  ScaleSnapshot Scale() override { return c_.scale; }
+  const TImgToFileOpt& Options() override { return c_.options; }
+
+ private:
+  const RunCase& c_;
+};
+
+class RecordingObserver : public RunObserver {
+ public:
+  explicit RecordingObserver(std::int64_t stopAfter = -1) : stopAfter_(stopAfter) {}
+  bool ValueWritten(std::int64_t index, std::int64_t total) override {
+    indices.push_back(index);
+    totals.push_back(total);
+    return stopAfter_ >= 0 && index >= stopAfter_;
+  }
+  std::vector<std::int64_t> indices;
+  std::vector<std::int64_t> totals;
+
+ private:
+  std::int64_t stopAfter_;
+};
+
+std::optional<std::string> SequentialRun(const RunCase& c) {
+  FixedSources sources(c);
+  StringSink sink;
+  RecordingObserver observer;
+  try {
+    EXPECT_EQ(RunCalculation(c.params, sources, sink, observer), RunOutcome::Completed);
+  } catch (const CalculationError&) {
+    return std::nullopt;
+  }
+  // Every value is reported once, in order.
+  EXPECT_EQ(static_cast<std::int64_t>(observer.indices.size()), MakeRunGeometry(c.params, c.options).N);
+  for (std::size_t k = 0; k < observer.indices.size(); ++k) EXPECT_EQ(observer.indices[k], static_cast<std::int64_t>(k));
+  return sink.Text();
+}
+
+std::optional<std::string> ParallelRunText(const RunCase& c, int threads) {
+  StringSink sink;
+  RecordingObserver observer;
+  try {
+    EXPECT_EQ(RunCalculationParallel(c.params, c.picture, c.scale, c.options, threads, sink, observer),
+              RunOutcome::Completed);
+  } catch (const CalculationError&) {
+    return std::nullopt;
+  }
+  EXPECT_FALSE(observer.indices.empty());
+  for (std::size_t k = 1; k < observer.indices.size(); ++k) EXPECT_LT(observer.indices[k - 1], observer.indices[k]);
+  if (!observer.indices.empty()) EXPECT_EQ(observer.indices.back(), MakeRunGeometry(c.params, c.options).N - 1);
+  return sink.Text();
+}
+
+// A picture of few colours in patches, with noise: uniform areas and ties.
+PictureBuffer RandomPicture(std::mt19937& rng, int w, int h, const std::vector<TColor>& palette) {
+  PictureBuffer pic(w, h);
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(palette.size()) - 1);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int y = 0; y < h; ++y) {
+    TColor run = palette[pick(rng)];
+    for (int x = 0; x < w; ++x) {
+      const int roll = percent(rng);
+      if (roll < 10) run = palette[pick(rng)];
+      pic.SetPixel(x, y, roll < 95 ? run : MakeColor(byte(rng), byte(rng), byte(rng)));
+    }
+  }
+  return pic;
+}
+
+RunCase RandomCase(std::mt19937& rng) {
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  RunCase c;
+  std::vector<TColor> palette;
+  for (int n = 0; n < 16; ++n) {
+    TColor colour = MakeColor(uni(0, 255), uni(0, 255), uni(0, 255));
+    if (n > 0 && uni(0, 5) == 0) colour = c.scale.colours[uni(0, n - 1)];  // duplicates
+    if (uni(0, 9) == 0) colour |= static_cast<TColor>(0x01000000);          // top byte set
+    c.scale.colours[n] = colour;
+    palette.push_back(colour & 0xFFFFFF);
+    switch (uni(0, 3)) {
+      case 0: c.scale.values[n] = static_cast<float>(uni(-3, 20)) * 0.5f; break;
+      case 1: c.scale.values[n] = real(-100, 100); break;
+      case 2: c.scale.values[n] = real(0, 1e-3f); break;
+      default: c.scale.values[n] = 1 + 0.1f * static_cast<float>(n); break;
+    }
+  }
+  palette.push_back(0xFFFFFF);
+  palette.push_back(0x000000);
+  c.picture = uni(0, 15) == 0 ? PictureBuffer() : RandomPicture(rng, uni(1, 40), uni(1, 30), palette);
+
+  RunParameters& p = c.params;
+  p.nx = uni(0, 4) == 0 ? uni(20, 60) : uni(1, 9);
+  p.ny = uni(0, 4) == 0 ? uni(20, 60) : uni(1, 9);
+  p.s = uni(0, 3) == 0 ? uni(9, 20) : uni(1, 8);
+  p.Left = uni(0, 45);
+  p.Top = uni(0, 35);
+  p.Right = uni(0, 2) == 0 ? std::max(1, p.Left + uni(-20, 0)) : uni(1, 50);
+  p.Bottom = uni(0, 2) == 0 ? std::max(1, p.Top + uni(-20, 0)) : uni(1, 40);
+
+  TImgToFileOpt& o = c.options;
+  const int rotations[] = {0, 1, 2, 3, 4, -1, 5, 1, 3};
+  o.Rotation = static_cast<std::int8_t>(rotations[uni(0, 8)]);
+  o.FlipH = uni(0, 1) != 0;
+  o.FlipV = uni(0, 1) != 0;
+  o.InOneCol = uni(0, 2) != 0;
+  o.LabelsEnable = uni(0, 3) != 0;
+  o.LabelsStyle = static_cast<std::int8_t>(uni(0, 1) != 0 ? 0 : uni(1, 7));
+  o.Xmin = real(-50, 50);
+  o.Xmax = real(-50, 500);
+  o.Ymin = real(-1, 1);
+  o.Ymax = real(0, 1e4f);
+  o.R = real(0.1f, 300);
+  o.FImin = real(-360, 360);
+  o.FImax = real(-360, 720);
+  o.Zmin = real(-5, 5);
+  o.Zmax = real(-5, 5000);
+  return c;
+}
+
+TEST(CalculationRunTest, MatchesReferenceOnRandomRuns) {
+  std::mt19937 rng(20240611);
+  int failures = 0;
+  for (int n = 0; n < 400; ++n) {
+    const RunCase c = RandomCase(rng);
+    SCOPED_TRACE(testing::Message() << "case " << n << " grid " << c.params.nx << "x" << c.params.ny << " s "
+                                    << c.params.s << " field " << c.params.Left << "," << c.params.Top << ","
+                                    << c.params.Right << "," << c.params.Bottom << " rotation "
+                                    << int{c.options.Rotation});
+    const auto expected = ReferenceRun(c);
+    if (!expected) ++failures;
+    ASSERT_EQ(SequentialRun(c), expected);
+    for (int threads : {1, 2, 5}) ASSERT_EQ(ParallelRunText(c, threads), expected) << threads << " threads";
+  }
+  // The random cases include failing runs (fields of zero width or height with labels).
+  EXPECT_GT(failures, 0);
+}
+
+TEST(CalculationRunTest, ManyBlocksOnManyThreadsMatchReference) {
+  std::mt19937 rng(7);
+  RunCase c = RandomCase(rng);
+  c.picture = RandomPicture(rng, 300, 200, {0x0000FF, 0x00FF00, 0xFF0000, 0x808080, 0xFFFFFF});
+  c.params = RunParameters{230, 170, 2, 3, 5, 290, 196};
+  for (bool oneCol : {false, true}) {
+    c.options.InOneCol = oneCol;
+    c.options.LabelsEnable = oneCol;
+    c.options.Rotation = oneCol ? 3 : 0;
+    const auto expected = ReferenceRun(c);
+    ASSERT_TRUE(expected);
+    for (int threads : {1, 3, 8, 17}) EXPECT_EQ(ParallelRunText(c, threads), expected) << threads << " threads";
+    EXPECT_EQ(SequentialRun(c), expected);
+  }
+}
+
+TEST(CalculationRunTest, SamplingSquares) {
+  struct Case {
+    RunParameters p;
+    int X, Y;
+    NodeRect square;
+  };
+  const Case cases[] = {
+      // cw = 1, s = 4: trunc(-1.5) is -1, so the square's first column lies outside.
+      {{10, 10, 4, 0, 0, 9, 9}, 0, 0, {-1, -1, 3, 3}},
+      {{10, 10, 4, 0, 0, 9, 9}, 9, 9, {8, 8, 12, 12}},
+      // s = 1: 2 x 2 pixels.
+      {{4, 2, 1, 0, 0, 39, 19}, 1, 1, {14, 14, 15, 15}},
+      // Field with Right < Left: negative cell width.
+      {{2, 1, 2, 10, 0, 5, 3}, 1, 0, {6, 1, 8, 3}},
+  };
+  for (const Case& c : cases) {
+    const RunGeometry g = MakeRunGeometry(c.p, TImgToFileOpt{});
+    const NodeRect r = SamplingSquare(g, c.X, c.Y);
+    EXPECT_EQ(r.left, c.square.left);
+    EXPECT_EQ(r.top, c.square.top);
+    EXPECT_EQ(r.right, c.square.right);
+    EXPECT_EQ(r.bottom, c.square.bottom);
+  }
+  // Label positions: field 100 x 50, grid 2 x 1.
+  const RunGeometry g = MakeRunGeometry({2, 1, 5, 0, 0, 99, 49}, TImgToFileOpt{});
+  EXPECT_EQ(LabelPosition(g, 0, 0), (TPoint{25, 25}));
+  EXPECT_EQ(LabelPosition(g, 1, 0), (TPoint{75, 25}));
+}
+
+TEST(CalculationRunTest, GeometrySwapsExtentsForQuarterTurns) {
+  for (int rotation : {-1, 0, 1, 2, 3, 4}) {
+    TImgToFileOpt o;
+    o.Rotation = static_cast<std::int8_t>(rotation);
+    const RunGeometry g = MakeRunGeometry({3, 2, 5, 0, 0, 100, 100}, o);
+    const bool turned = rotation == 1 || rotation == 3;
+    EXPECT_EQ(g.C, turned ? 2 : 3);
+    EXPECT_EQ(g.R, turned ? 3 : 2);
+    EXPECT_EQ(g.N, 6);
+  }
+  const RunGeometry big = MakeRunGeometry({10000, 10000, 1, 0, 0, 10000, 10000}, TImgToFileOpt{});
+  EXPECT_EQ(big.N, 100000000);
+}
+
+TEST(CalculationRunTest, RejectsParametersOutsideTheControls) {
+  const RunParameters bad[] = {{0, 1, 1, 0, 0, 1, 1},     {1, 10001, 1, 0, 0, 1, 1}, {1, 1, 0, 0, 0, 1, 1},
+                               {1, 1, 101, 0, 0, 1, 1},   {1, 1, 1, -1, 0, 1, 1},    {1, 1, 1, 0, 0, 0, 1},
+                               {1, 1, 1, 0, 10001, 1, 1}, {1, 1, 1, 0, 0, 1, 10001}};
+  for (const RunParameters& p : bad) EXPECT_THROW(MakeRunGeometry(p, TImgToFileOpt{}), CalculationError);
+}
+
+// Two scale colours on a picture half red, half blue.
+RunCase TwoColourCase() {
+  RunCase c;
+  c.picture = PictureBuffer(20, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) c.picture.SetPixel(x, y, x < 10 ? clRed : clBlue);
+  c.scale.colours.fill(clWhite);
+  c.scale.colours[0] = clRed;
+  c.scale.values[0] = 1.25f;
+  c.scale.colours[1] = clBlue;
+  c.scale.values[1] = 0.75f;
+  c.params = RunParameters{2, 1, 3, 0, 0, 19, 9};
+  return c;
+}
+
+TEST(CalculationRunTest, Layouts) {
+  struct Case {
+    bool oneCol;
+    bool labels;
+    std::int8_t rotation;
+    const char* text;
+  };
+  const Case cases[] = {
+      {false, false, 0, "1.2500\t0.7500\r\n"},
+      {false, true, 0, "1.2500\t0.7500\r\n"},  // labels only in one column
+      {true, false, 0, "1.2500\r\n0.7500\r\n"},
+      {true, true, 0, "0.25\t0.5\t1.2500\r\n0.75\t0.5\t0.7500\r\n"},
+      {false, false, 1, "0.7500\r\n1.2500\r\n"},
+      {true, true, 2, "0.75\t0.5\t0.7500\r\n0.25\t0.5\t1.2500\r\n"},
+  };
+  for (const Case& k : cases) {
+    RunCase c = TwoColourCase();
+    c.options.InOneCol = k.oneCol;
+    c.options.LabelsEnable = k.labels;
+    c.options.Rotation = k.rotation;
+    EXPECT_EQ(SequentialRun(c), std::optional<std::string>(k.text));
+    EXPECT_EQ(ParallelRunText(c, 2), std::optional<std::string>(k.text));
+  }
+  RunCase one = TwoColourCase();
+  one.params.nx = 1;
+  // Eight red and eight blue pixels; one of each is trimmed.
+  EXPECT_EQ(SequentialRun(one), std::optional<std::string>("1.0000\r\n"));
+}
+
+TEST(CalculationRunTest, TableRowsHoldEveryColumn) {
+  RunCase c = TwoColourCase();
+  c.params = RunParameters{7, 4, 1, 0, 0, 19, 9};
+  c.options.Rotation = 1;
+  const auto text = SequentialRun(c);
+  ASSERT_TRUE(text);
+  std::size_t lines = 0;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text->find("\r\n", start)) != std::string::npos; start = end + 2, ++lines) {
+    const std::string line = text->substr(start, end - start);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+  }
+  EXPECT_EQ(start, text->size());
+  EXPECT_EQ(lines, 7u);
+}
+
+TEST(CalculationRunTest, FailuresOfTheComputation) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    void (*change)(RunCase&);
+  };
+  const Case cases[] = {
+      {"zero width with labels",
+       [](RunCase& c) {
+         c.params.Left = 5;
+         c.params.Right = 4;
+         c.options.InOneCol = c.options.LabelsEnable = true;
+       }},
+      {"zero height with cylinder labels",
+       [](RunCase& c) {
+         c.params.Top = 20;
+         c.params.Bottom = 19;
+         c.options.InOneCol = c.options.LabelsEnable = true;
+         c.options.LabelsStyle = 1;
+       }},
+      {"infinite thickness", [](RunCase& c) { c.scale.values[1] = inf; }},
+      {"thickness not a number",
+       [](RunCase& c) {
+         c.scale.values[0] = inf;
+         c.scale.values[1] = -inf;
+         c.params.Left = 8;
+         c.params.Right = 11;
+         c.params.nx = 1;
+       }},
+      {"sum overflows single precision", [](RunCase& c) { c.scale.values[0] = 3e38f; }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    RunCase c = TwoColourCase();
+    k.change(c);
+    FixedSources sources(c);
+    StringSink sink;
+    RecordingObserver observer;
+    EXPECT_THROW(RunCalculation(c.params, sources, sink, observer), CalculationError);
+    EXPECT_THROW(RunCalculationParallel(c.params, c.picture, c.scale, c.options, 3, sink, observer),
+                 CalculationError);
+  }
+  // Zero width without labels, or a negative one with them, is no failure.
+  RunCase c = TwoColourCase();
+  c.params.Left = 5;
+  c.params.Right = 4;
+  EXPECT_TRUE(SequentialRun(c));
+  c.params.Left = 10;
+  c.params.Right = 5;
+  c.options.InOneCol = c.options.LabelsEnable = true;
+  EXPECT_EQ(SequentialRun(c), ReferenceRun(c));
+}
+
+TEST(CalculationRunTest, FailureInALateBlockOfAParallelRun) {
+  RunCase c;
+  c.picture = PictureBuffer(400, 300);
+  c.picture.SetPixel(390, 290, clRed);  // one red pixel near the end
+  c.scale.colours.fill(clWhite);
+  c.scale.colours[0] = clRed;
+  c.scale.values[0] = std::numeric_limits<float>::infinity();
+  c.scale.colours[1] = clWhite;
+  c.scale.values[1] = 2;
+  c.params = RunParameters{200, 150, 1, 0, 0, 399, 299};
+  StringSink sink;
+  RecordingObserver observer;
+  EXPECT_THROW(RunCalculationParallel(c.params, c.picture, c.scale, c.options, 4, sink, observer),
+               CalculationError);
+}
+
+TEST(CalculationRunTest, StopAfterTheFirstValue) {
+  RunCase c = TwoColourCase();
+  c.params.ny = 3;
+  FixedSources sources(c);
+  StringSink sink;
+  RecordingObserver observer(0);
+  EXPECT_EQ(RunCalculation(c.params, sources, sink, observer), RunOutcome::Stopped);
+  EXPECT_EQ(sink.Text(), "1.2500");  // neither the tab nor the row's line end follow
+  EXPECT_EQ(observer.indices, std::vector<std::int64_t>{0});
+  EXPECT_EQ(observer.totals, std::vector<std::int64_t>{6});
+
+  RunCase big = TwoColourCase();
+  big.params = RunParameters{300, 200, 1, 0, 0, 19, 9};
+  StringSink parallelSink;
+  RecordingObserver parallelObserver(0);
+  EXPECT_EQ(RunCalculationParallel(big.params, big.picture, big.scale, big.options, 4, parallelSink,
+                                   parallelObserver),
+            RunOutcome::Stopped);
+  ASSERT_EQ(parallelObserver.indices.size(), 1u);
+  const auto full = ReferenceRun(big);
+  ASSERT_TRUE(full);
+  EXPECT_LT(parallelSink.Text().size(), full->size());
+  EXPECT_EQ(full->compare(0, parallelSink.Text().size(), parallelSink.Text()), 0);
+}
+
+// Sources that count their calls and change the scale after the second node.
+class ChangingSources : public RunSources {
+ public:
+  explicit ChangingSources(RunCase& c) : c_(c) {}
+  const PictureBuffer& Picture() override {
+    ++pictureCalls;
+    return c_.picture;
+  }
+  ScaleSnapshot Scale() override {
+    if (++scaleCalls == 3) c_.scale.values[0] = 9.5f;
+    return c_.scale;
+  }
+  const TImgToFileOpt& Options() override {
+    ++optionsCalls;
+    return c_.options;
+  }
+  int pictureCalls = 0;
+  int scaleCalls = 0;
+  int optionsCalls = 0;
+
+ private:
+  RunCase& c_;
+};
+
+TEST(CalculationRunTest, SequentialRunReadsSourcesAtEachNode) {
+  RunCase c = TwoColourCase();
+  c.params = RunParameters{2, 2, 3, 0, 0, 19, 9};
+  ChangingSources sources(c);
+  StringSink sink;
+  RecordingObserver observer;
+  EXPECT_EQ(RunCalculation(c.params, sources, sink, observer), RunOutcome::Completed);
+  EXPECT_EQ(sink.Text(), "1.2500\t0.7500\r\n9.5000\t0.7500\r\n");
+  EXPECT_EQ(sources.pictureCalls, 4);
+  EXPECT_EQ(sources.scaleCalls, 4);
+  EXPECT_GE(sources.optionsCalls, 4);
+}
+
+class FailingSink : public ResultSink {
+ public:
+  explicit FailingSink(int okWrites) : left_(okWrites) {}
+  void Write(std::string_view) override {
+    if (left_-- <= 0) throw ResultFileError("disk full");
+  }
+
+ private:
+  int left_;
+};
+
+TEST(CalculationRunTest, WriteErrorsEndTheRun) {
+  RunCase c = TwoColourCase();
+  c.params = RunParameters{300, 200, 1, 0, 0, 19, 9};
+  for (int threads : {1, 6}) {
+    FailingSink sink(2);
+    RecordingObserver observer;
+    EXPECT_THROW(RunCalculationParallel(c.params, c.picture, c.scale, c.options, threads, sink, observer),
+                 ResultFileError);
+  }
+  FixedSources sources(c);
+  FailingSink sink(5);
+  RecordingObserver observer;
+  EXPECT_THROW(RunCalculation(c.params, sources, sink, observer), ResultFileError);
+  EXPECT_EQ(observer.indices.size(), 5u);
+}
+
+}  // namespace
+}  // namespace zs
