@@ -1,0 +1,315 @@
+// The window's calculation run against a fake main window: the result file, the
+// progress window, Abort, failures, and what the run does to the main window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/CalculationWnd.h"
+#include "output/ProgressWnd.h"
+
+namespace {
+
+constexpr zs::TColor kRed = zs::clRed;
+constexpr zs::TColor kBlue = zs::clBlue;
+
+// 4 x 2 pixels: the left half red, the right half blue.
+zs::PictureBuffer HalfRedHalfBlue() {
+  zs::PictureBuffer picture(4, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) picture.SetPixel(x, y, x < 2 ? kRed : kBlue);
+  return picture;
+}
+
+zs::PictureBuffer Uniform(zs::TColor colour) {
+  zs::PictureBuffer picture(4, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) picture.SetPixel(x, y, colour);
+  return picture;
+}
+
+class FakeHost : public CalculationHost {
+ public:
+  FakeHost() {
+    window.setGeometry(100, 100, 640, 480);
+    window.show();
+    scale.colours.fill(zs::clBlack);
+    scale.colours[0] = kRed;
+    scale.values[0] = 1.25f;
+    scale.colours[1] = kBlue;
+    scale.values[1] = 0.75f;
+    // Grid 2 x 1 over the whole picture, node size 1: each node samples one half.
+    params = {.nx = 2, .ny = 1, .s = 1, .Left = 0, .Top = 0, .Right = 3, .Bottom = 1};
+  }
+
+  QWidget* HostWindow() override { return &window; }
+  const zs::PictureBuffer& CurrentPicture() override { return picture; }
+  zs::ScaleSnapshot CurrentScale() override { return scale; }
+  const zs::TImgToFileOpt& CurrentOptions() override { return options; }
+  zs::RunParameters CurrentParameters() override { return params; }
+  QString StatusSummaryText() override { return panel5; }
+  void SetStatusSummaryText(const QString& text) override {
+    panel5 = text;
+    log.push_back("panel5 " + text.toStdString());
+  }
+  void SetCalculationRunning(bool running) override { log.push_back(running ? "running" : "idle"); }
+  void ResetPictureScrolling() override { log.push_back("rescroll"); }
+  bool CloseRequested() override { return closeRequested; }
+
+  QWidget window;
+  zs::PictureBuffer picture = HalfRedHalfBlue();
+  zs::ScaleSnapshot scale;
+  zs::TImgToFileOpt options;
+  zs::RunParameters params;
+  QString panel5 = " plate: x = 0...1, y = 0...1";
+  bool closeRequested = false;
+  std::vector<std::string> log;
+};
+
+TProgressDlg* ProgressOf(FakeHost& host) { return host.window.findChild<TProgressDlg*>(); }
+
+// Acknowledges the final message when it appears, noting what it showed.
+class FinalMessageCloser {
+ public:
+  explicit FinalMessageCloser(FakeHost& host) {
+    QObject::connect(&poll_, &QTimer::timeout, [this, &host] {
+      auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget());
+      if (!progress) return;
+      text = progress->Message->text();
+      colour = progress->Message->palette().color(QPalette::WindowText);
+      button = progress->Button->text();
+      barHidden = progress->ProgressBar->isHidden();
+      messageShown = !progress->Message->isHidden();
+      host.log.push_back("message " + text.toStdString());
+      QTest::mouseClick(progress->Button, Qt::LeftButton);
+    });
+    poll_.start(5);
+  }
+
+  QString text;
+  QColor colour;
+  QString button;
+  bool barHidden = false;
+  bool messageShown = false;
+
+ private:
+  QTimer poll_;
+};
+
+std::string ReadFile(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const QString& path, const std::string& bytes) {
+  std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+class CalculationWnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    target = dir.filePath("result.txt");
+    ChooseResultFileName = [this](QWidget* parent) {
+      chooserParent = parent;
+      return target;
+    };
+  }
+  void TearDown() override { ChooseResultFileName = nullptr; }
+
+  // The log of a run that ended with the final message `text`.
+  std::vector<std::string> RunLog(const std::string& text) const {
+    return {"panel5 Running...", "running", "message " + text, "rescroll", "panel5 " + summary, "idle"};
+  }
+
+  QTemporaryDir dir;
+  QString target;
+  QWidget* chooserParent = nullptr;
+  FakeHost host;
+  const std::string summary = host.panel5.toStdString();
+};
+
+TEST_F(CalculationWnd, WritesTheResultFileAndReportsSuccess) {
+  struct Case {
+    const char* name;
+    zs::TImgToFileOpt options;
+    std::string bytes;
+  };
+  zs::TImgToFileOpt oneColumn;
+  oneColumn.InOneCol = true;
+  zs::TImgToFileOpt labelled = oneColumn;
+  labelled.LabelsEnable = true;
+  zs::TImgToFileOpt turned;
+  turned.Rotation = 2;
+  zs::TImgToFileOpt labelsInTable;
+  labelsInTable.LabelsEnable = true;
+  const Case cases[] = {
+      {"table", {}, "1.2500\t0.7500\r\n"},
+      {"table, labels ignored", labelsInTable, "1.2500\t0.7500\r\n"},
+      {"180 degrees", turned, "0.7500\t1.2500\r\n"},
+      {"one column", oneColumn, "1.2500\r\n0.7500\r\n"},
+      {"one column, plate labels", labelled, "0.25\t0.5\t1.2500\r\n0.75\t0.5\t0.7500\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.options = c.options;
+    host.log.clear();
+    WriteFile(target, "an older result\r\n");
+    FinalMessageCloser closer(host);
+    CalculateField(host);
+    EXPECT_EQ(ReadFile(target), c.bytes);
+    EXPECT_EQ(closer.text, "Results are successfully saved to the file");
+    EXPECT_EQ(closer.colour, QColor(Qt::blue));
+    EXPECT_EQ(closer.button, "Ok");
+    EXPECT_TRUE(closer.barHidden);
+    EXPECT_TRUE(closer.messageShown);
+    EXPECT_EQ(host.log, RunLog("Results are successfully saved to the file"));
+    EXPECT_EQ(ProgressOf(host), nullptr);
+  }
+  EXPECT_EQ(chooserParent, &host.window);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"result.txt"});
+}
+
+TEST_F(CalculationWnd, ShowsTheProgressWindowWhileRunning) {
+  struct Seen {
+    bool found = false;
+    QString title, button, panel5;
+    QSize size;
+    bool visible = false, modal = false, closeButton = true, messageHidden = false;
+    int barMin = -1, barMax = -1, barValue = -1;
+    QPoint centre;
+  } seen;
+  QTimer::singleShot(0, [&] {
+    TProgressDlg* progress = ProgressOf(host);
+    if (!progress) return;
+    seen.found = true;
+    seen.title = progress->windowTitle();
+    seen.button = progress->Button->text();
+    seen.panel5 = host.panel5;
+    seen.size = progress->size();
+    seen.visible = progress->isVisible();
+    seen.modal = QApplication::activeModalWidget() != nullptr;
+    seen.closeButton = progress->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+    seen.messageHidden = progress->Message->isHidden();
+    seen.barMin = progress->ProgressBar->minimum();
+    seen.barMax = progress->ProgressBar->maximum();
+    seen.barValue = progress->ProgressBar->value();
+    seen.centre = progress->frameGeometry().center();
+  });
+  host.params.nx = 4;  // progress 0, 25, 50, 75
+  FinalMessageCloser closer(host);
+  CalculateField(host);
+  ASSERT_TRUE(seen.found);
+  EXPECT_EQ(seen.title, "Calculation progress");
+  EXPECT_EQ(seen.button, "Abort");
+  EXPECT_EQ(seen.panel5, "Running...");
+  EXPECT_EQ(seen.size, QSize(324, 84));
+  EXPECT_TRUE(seen.visible);
+  EXPECT_FALSE(seen.modal);
+  EXPECT_FALSE(seen.closeButton);
+  EXPECT_TRUE(seen.messageHidden);
+  EXPECT_EQ(seen.barMin, 0);
+  EXPECT_EQ(seen.barMax, 100);
+  EXPECT_EQ(seen.barValue, 0);  // after the first of four values
+  EXPECT_LE((seen.centre - host.window.frameGeometry().center()).manhattanLength(), 4);
+  EXPECT_EQ(closer.text, "Results are successfully saved to the file");
+}
+
+TEST_F(CalculationWnd, AbortAfterTheFirstValueLeavesNoFile) {
+  QTimer::singleShot(0, [&] {
+    if (TProgressDlg* progress = ProgressOf(host)) QTest::mouseClick(progress->Button, Qt::LeftButton);
+  });
+  FinalMessageCloser closer(host);
+  CalculateField(host);
+  EXPECT_EQ(closer.text, "Calculation is aborted by the user");
+  EXPECT_EQ(closer.colour, QColor(Qt::red));
+  EXPECT_EQ(closer.button, "Ok");
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
+  EXPECT_EQ(host.log, RunLog("Calculation is aborted by the user"));
+  EXPECT_EQ(host.panel5.toStdString(), summary);
+}
+
+TEST_F(CalculationWnd, AbortKeepsAnExistingFile) {
+  WriteFile(target, "kept\r\n");
+  QTimer::singleShot(0, [&] {
+    if (TProgressDlg* progress = ProgressOf(host)) QTest::mouseClick(progress->Button, Qt::LeftButton);
+  });
+  FinalMessageCloser closer(host);
+  CalculateField(host);
+  EXPECT_EQ(closer.text, "Calculation is aborted by the user");
+  EXPECT_EQ(ReadFile(target), "kept\r\n");
+}
+
+TEST_F(CalculationWnd, FailuresEndWithTheErrorMessage) {
+  struct Case {
+    const char* name;
+    QString path;
+    bool zeroWidthLabelledField;
+  };
+  ASSERT_TRUE(QDir(dir.path()).mkdir("existing-dir"));
+  const Case cases[] = {
+      {"missing directory", dir.filePath("missing/result.txt"), false},
+      {"a directory's name", dir.filePath("existing-dir"), false},
+      {"labels of a zero-width field", dir.filePath("result.txt"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    target = c.path;
+    host.log.clear();
+    if (c.zeroWidthLabelledField) {
+      host.params.Right = host.params.Left - 1;
+      host.options.InOneCol = host.options.LabelsEnable = true;
+      WriteFile(target, "kept\r\n");
+    }
+    FinalMessageCloser closer(host);
+    CalculateField(host);
+    EXPECT_EQ(closer.text, "Calculation is aborted by error");
+    EXPECT_EQ(closer.colour, QColor(Qt::red));
+    EXPECT_EQ(host.log, RunLog("Calculation is aborted by error"));
+  }
+  EXPECT_FALSE(QDir(dir.filePath("missing")).exists());
+  EXPECT_TRUE(QDir(dir.filePath("existing-dir")).isEmpty());
+  EXPECT_EQ(ReadFile(dir.filePath("result.txt")), "kept\r\n");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"result.txt"});
+}
+
+TEST_F(CalculationWnd, CancelledSaveDialogDoesNothing) {
+  ChooseResultFileName = [](QWidget*) { return QString(); };
+  FinalMessageCloser closer(host);
+  CalculateField(host);
+  EXPECT_TRUE(host.log.empty());
+  EXPECT_TRUE(closer.text.isEmpty());
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(CalculationWnd, ClosingTheMainWindowAbortsWithoutAMessage) {
+  QTimer::singleShot(0, [&] { host.closeRequested = true; });
+  FinalMessageCloser closer(host);
+  CalculateField(host);
+  EXPECT_TRUE(closer.text.isEmpty());
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
+  const std::vector<std::string> expected = {"panel5 Running...", "running", "rescroll", "panel5 " + summary,
+                                             "idle"};
+  EXPECT_EQ(host.log, expected);
+}
+
+TEST_F(CalculationWnd, ReadsThePictureAsItIsAtEachNode) {
+  // Another picture loaded while the first value's events are processed.
+  QTimer::singleShot(0, [&] { host.picture = Uniform(kRed); });
+  FinalMessageCloser closer(host);
+  CalculateField(host);
+  EXPECT_EQ(ReadFile(target), "1.2500\t1.2500\r\n");
+}
+
+}  // namespace
