@@ -1,1 +1,702 @@
 #include "app/MainWnd.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "app/About.h"
+#include "app/ButtonGlyphs.h"
+#include "app/ColorSwatch.h"
+#include "app/PictureView.h"
+#include "app/SpinEdit.h"
+#include "app/StatusPanels.h"
+#include "base/NumberText.h"
+#include "base/PictureDecode.h"
+#include "colour/RangeFrm.h"
+#include "colour/ScaleFill.h"
+#include "output/ImgToFileFrm.h"
+#include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
+
+namespace {
+
+// Layout of the client area, in pixels at 96 dpi.
+constexpr int kControlPanelWidth = 165;
+constexpr int kScrollBoxMarginRight = 5;
+constexpr int kScrollBoxMarginBottom = 13;
+constexpr int kScaleBoxTop = 288;
+constexpr int kScaleBoxMarginBottom = 48;
+constexpr int kScaleBoxMinHeight = 60;
+constexpr int kCalculateMarginBottom = 40;
+constexpr int kScaleRowPitch = 24;
+constexpr int kBlinkMilliseconds = 500;
+
+constexpr const char* kTagProperty = "tag";
+constexpr const char* kCaption = "Zendrasolt";
+
+QString StatusNumber(int value) { return QString::number(value); }
+
+QString EditText(const QLineEdit* edit) { return edit->text(); }
+
+std::string ToStd(const QString& text) { return text.toStdString(); }
+
+QLabel* RightAlignedLabel(const QString& text, QWidget* parent, const QRect& geometry) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(geometry);
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return label;
+}
+
+QLabel* UnitLabel(const QString& text, QWidget* parent, const QRect& geometry) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(geometry);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
+
+QToolButton* FlatButton(QWidget* parent, const QRect& geometry) {
+  auto* button = new QToolButton(parent);
+  button->setGeometry(geometry);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setIconSize(QSize(16, 16));
+  return button;
+}
+
+// The filter of the open dialog: every kind Qt's reader knows, each kind alone,
+// and all files.
+QString PictureFileFilter() {
+  QStringList patterns;
+  QStringList kinds;
+  for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+    const QString suffix = QString::fromLatin1(format).toLower();
+    patterns << "*." + suffix;
+    kinds << QString("%1 (*.%2)").arg(suffix.toUpper(), suffix);
+  }
+  QStringList filters;
+  filters << QString("All pictures (%1)").arg(patterns.join(' '));
+  filters << kinds;
+  filters << "All files (*)";
+  return filters.join(";;");
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("MainForm");
+  setWindowTitle(kCaption);
+
+  BuildMenus();
+  clientArea_ = new QWidget(this);
+  setCentralWidget(clientArea_);
+  clientArea_->installEventFilter(this);
+  BuildPicturePanel();
+  BuildControlPanel();
+  StatusBar = new StatusPanels(this);
+  StatusBar->setObjectName("StatusBar");
+  setStatusBar(StatusBar);
+  connect(StatusBar, &StatusPanels::MouseDown, this, &TMainForm::StatusBarMouseDown);
+
+  ColorDialog = new QColorDialog(this);
+  ColorDialog->setObjectName("ColorDialog");
+  AboutBox = new TAboutBox(this);
+  Timer = new QTimer(this);
+  Timer->setObjectName("Timer");
+  Timer->setInterval(kBlinkMilliseconds);
+  connect(Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
+
+  SetTabOrder();
+  resize(770, 648);
+  setMinimumSize(253, 523);
+  move(313, 228);
+
+  // Output options first, then the window's own settings.
+  if (QFileInfo::exists(zs::kConfigFileName))
+    OutputOptions = zs::ReadOutputOptions(zs::IniFile::Load(zs::kConfigFileName));
+  DragEdge = kNoEdge;
+  LoadSettings();
+  FrameBlinkColor = zs::clRed;
+  PaintBox->SetFrameColor(FrameBlinkColor);
+  StatusBar->SetPanelText(5, QString::fromStdString(zs::OptionsSummaryText(OutputOptions)));
+  RefreshScale();
+  FieldChange();
+
+  Timer->start();
+  CalculateFieldBtn->setFocus();
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("File");
+  LoadPictureMnu = file->addAction("&Load picture...");
+  file->addSeparator();
+  ExitMnu = file->addAction("&Exit");
+  ExitMnu->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+  QMenu* calculation = menuBar()->addMenu("Calculation");
+  RunMnu = calculation->addAction("&Run");
+  RunMnu->setShortcut(QKeySequence(Qt::Key_F9));
+  OptionsMnu = calculation->addAction("&Options...");
+  OptionsMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
+  QMenu* help = menuBar()->addMenu("Help");
+  AboutMnu = help->addAction("&About");
+  AboutMnu->setShortcut(QKeySequence(Qt::Key_F1));
+
+  connect(LoadPictureMnu, &QAction::triggered, this, &TMainForm::LoadPictureBtnClick);
+  connect(ExitMnu, &QAction::triggered, this, &TMainForm::ExitMnuClick);
+  connect(RunMnu, &QAction::triggered, this, &TMainForm::CalculateFieldBtnClick);
+  connect(OptionsMnu, &QAction::triggered, this, &TMainForm::OptionsMnuClick);
+  connect(AboutMnu, &QAction::triggered, this, &TMainForm::AboutMnuClick);
+}
+
+void TMainForm::BuildPicturePanel() {
+  Panel2 = new QWidget(clientArea_);
+  Panel2->setObjectName("Panel2");
+  ScrollBox = new QScrollArea(Panel2);
+  ScrollBox->setObjectName("ScrollBox");
+  ScrollBox->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  ScrollBox->setFocusPolicy(Qt::NoFocus);
+  ScrollBox->setWidgetResizable(false);
+  ScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  PaintBox = new PictureView;
+  PaintBox->setObjectName("PaintBox");
+  ScrollBox->setWidget(PaintBox);
+  ScrollBox->viewport()->installEventFilter(this);
+
+  Label48 = new QLabel("Click here to load image", ScrollBox->viewport());
+  Label48->setObjectName("Label48");
+  QFont bold = Label48->font();
+  bold.setBold(true);
+  bold.setPixelSize(13);
+  Label48->setFont(bold);
+  Label48->move(224, 240);
+  Label48->adjustSize();
+  Label48->installEventFilter(this);
+
+  connect(PaintBox, &PictureView::MouseDown, this, &TMainForm::PaintBoxMouseDown);
+  connect(PaintBox, &PictureView::MouseMove, this, &TMainForm::PaintBoxMouseMove);
+  connect(PaintBox, &PictureView::MouseUp, this, &TMainForm::PaintBoxMouseUp);
+}
+
+void TMainForm::BuildControlPanel() {
+  Panel1 = new QWidget(clientArea_);
+  Panel1->setObjectName("Panel1");
+
+  GroupBox2 = new QGroupBox("Field", Panel1);
+  GroupBox2->setObjectName("GroupBox2");
+  GroupBox2->setGeometry(8, 16, 145, 129);
+  LeftCrd = new SpinEdit(zs::kLeftTopRange.min, zs::kLeftTopRange.max, GroupBox2);
+  TopCrd = new SpinEdit(zs::kLeftTopRange.min, zs::kLeftTopRange.max, GroupBox2);
+  RightCrd = new SpinEdit(zs::kRightBottomRange.min, zs::kRightBottomRange.max, GroupBox2);
+  BottomCrd = new SpinEdit(zs::kRightBottomRange.min, zs::kRightBottomRange.max, GroupBox2);
+  const struct {
+    SpinEdit* spin;
+    const char* name;
+    const char* caption;
+    int top;
+    int designValue;
+  } fieldRows[] = {{LeftCrd, "LeftCrd", "Left", 22, 10},
+                   {TopCrd, "TopCrd", "Top", 46, 10},
+                   {RightCrd, "RightCrd", "Right", 70, 100},
+                   {BottomCrd, "BottomCrd", "Bottom", 94, 100}};
+  for (const auto& row : fieldRows) {
+    row.spin->setObjectName(row.name);
+    row.spin->setGeometry(55, row.top, 57, 22);
+    row.spin->SetValue(row.designValue);
+    RightAlignedLabel(row.caption, GroupBox2, QRect(2, row.top, 49, 22));
+    UnitLabel("pixels", GroupBox2, QRect(115, row.top, 29, 22));
+    connect(row.spin, &SpinEdit::Changed, this, &TMainForm::FieldChange);
+  }
+  FieldsBtn = FlatButton(GroupBox2, QRect(110, 6, 16, 16));
+  FieldsBtn->setObjectName("FieldsBtn");
+  FieldsBtn->setIcon(ThickFrameGlyph());
+  FieldsBtn->setToolTip("Reduce the size to skip blank fields");
+  FullBtn = FlatButton(GroupBox2, QRect(126, 6, 16, 16));
+  FullBtn->setObjectName("FullBtn");
+  FullBtn->setIcon(CornerArrowsGlyph());
+  FullBtn->setToolTip("Set to full image size");
+  connect(FieldsBtn, &QToolButton::clicked, this, &TMainForm::FieldsBtnClick);
+  connect(FullBtn, &QToolButton::clicked, this, &TMainForm::FullBtnClick);
+
+  GroupBox1 = new QGroupBox("Grid", Panel1);
+  GroupBox1->setObjectName("GroupBox1");
+  GroupBox1->setGeometry(8, 148, 145, 113);
+  GridWidth = new SpinEdit(zs::kGridRange.min, zs::kGridRange.max, GroupBox1);
+  GridHeight = new SpinEdit(zs::kGridRange.min, zs::kGridRange.max, GroupBox1);
+  NodeSize = new SpinEdit(zs::kNodeSizeRange.min, zs::kNodeSizeRange.max, GroupBox1);
+  const struct {
+    SpinEdit* spin;
+    const char* name;
+    const char* caption;
+    const char* unit;
+    int top;
+    int designValue;
+  } gridRows[] = {{GridWidth, "GridWidth", "Width", "cells", 22, 100},
+                  {GridHeight, "GridHeight", "Height", "cells", 48, 100},
+                  {NodeSize, "NodeSize", "Node size", "pixels", 80, 5}};
+  for (const auto& row : gridRows) {
+    row.spin->setObjectName(row.name);
+    row.spin->setGeometry(55, row.top, 57, 22);
+    row.spin->SetValue(row.designValue);
+    RightAlignedLabel(row.caption, GroupBox1, QRect(2, row.top, 49, 22));
+    UnitLabel(row.unit, GroupBox1, QRect(115, row.top, 29, 22));
+  }
+
+  Label33 = new QLabel("Color scale", Panel1);
+  Label33->setObjectName("Label33");
+  Label33->move(8, 272);
+  Label33->adjustSize();
+  SpeedButton1 = FlatButton(Panel1, QRect(106, 268, 33, 22));
+  SpeedButton1->setObjectName("SpeedButton1");
+  SpeedButton1->setText("a..b");
+  QFont bold = SpeedButton1->font();
+  bold.setBold(true);
+  SpeedButton1->setFont(bold);
+  SpeedButton1->setToolTip("Fill the scale of values by a linear law");
+  connect(SpeedButton1, &QToolButton::clicked, this, &TMainForm::SpeedButton1Click);
+  Label49 = new QLabel("?", Panel1);
+  Label49->setObjectName("Label49");
+  Label49->setFont(bold);
+  Label49->move(144, 272);
+  Label49->adjustSize();
+  Label49->setToolTip("Use Shift+Click to take colors from the image");
+
+  ScrollBox1 = new QScrollArea(Panel1);
+  ScrollBox1->setObjectName("ScrollBox1");
+  ScrollBox1->setFrameStyle(QFrame::NoFrame);
+  ScrollBox1->setFocusPolicy(Qt::NoFocus);
+  ScrollBox1->setWidgetResizable(true);
+  auto* rows = new QWidget;
+  BuildScaleRows(rows);
+  ScrollBox1->setWidget(rows);
+
+  CalculateFieldBtn = new QPushButton("Calculate field...", Panel1);
+  CalculateFieldBtn->setObjectName("CalculateFieldBtn");
+  connect(CalculateFieldBtn, &QPushButton::clicked, this, &TMainForm::CalculateFieldBtnClick);
+  OptionsBtn = FlatButton(Panel1, QRect(128, 543, 23, 25));
+  OptionsBtn->setObjectName("OptionsBtn");
+  OptionsBtn->setIcon(HammerWrenchGlyph());
+  connect(OptionsBtn, &QToolButton::clicked, this, &TMainForm::OptionsBtnClick);
+}
+
+void TMainForm::BuildScaleRows(QWidget* rows) {
+  QFont bold = rows->font();
+  bold.setBold(true);
+  for (int k = 0; k < zs::kScaleSize; ++k) {
+    const int y = 8 + kScaleRowPitch * k;
+    auto* number = RightAlignedLabel(QString::number(k + 1), rows, QRect(0, y, 20, 21));
+    number->setFont(bold);
+    auto* shape = new ColorSwatch(rows);
+    shape->setObjectName(QString("Shape%1").arg(k + 1));
+    shape->setGeometry(23, y, 31, 21);
+    shape->setProperty(kTagProperty, k);
+    auto* edit = new QLineEdit("0.000", rows);
+    edit->setObjectName(QString("Edit%1").arg(k + 1));
+    edit->setGeometry(56, y, 41, 21);
+    edit->setProperty(kTagProperty, k);
+    UnitLabel("mm", rows, QRect(99, y, 26, 21));
+    ScaleEntries[k] = ScaleEntry{shape, edit};
+    connect(shape, &ColorSwatch::MouseDown, this, &TMainForm::ShapeMouseDown);
+    connect(shape, &ColorSwatch::BrushColorChanged, this, &TMainForm::RefreshScale);
+    connect(edit, &QLineEdit::textChanged, this, &TMainForm::RefreshScale);
+  }
+  rows->setMinimumSize(125, 8 + kScaleRowPitch * zs::kScaleSize);
+  // A focused edit is scrolled into view, also when the program moves the focus.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    for (const ScaleEntry& entry : ScaleEntries)
+      if (entry.Edit == now) ScrollBox1->ensureWidgetVisible(now, 0, 4);
+  });
+}
+
+void TMainForm::SetTabOrder() {
+  QWidget* previous = CalculateFieldBtn;
+  auto chain = [&previous](QWidget* next) {
+    setTabOrder(previous, next);
+    previous = next;
+  };
+  for (const ScaleEntry& entry : ScaleEntries) chain(entry.Edit);
+  chain(GridWidth);
+  chain(GridHeight);
+  chain(NodeSize);
+  chain(LeftCrd);
+  chain(TopCrd);
+  chain(RightCrd);
+  chain(BottomCrd);
+}
+
+// Panel1 keeps its width at the right edge; the picture box and the scale box grow
+// with the window, the buttons stay at the bottom.
+void TMainForm::LayoutClientArea() {
+  const int w = clientArea_->width();
+  const int h = clientArea_->height();
+  const int pictureWidth = std::max(0, w - kControlPanelWidth);
+  Panel2->setGeometry(0, 0, pictureWidth, h);
+  Panel1->setGeometry(pictureWidth, 0, kControlPanelWidth, h);
+  ScrollBox->setGeometry(8, 8, std::max(0, pictureWidth - 8 - kScrollBoxMarginRight),
+                         std::max(0, h - 8 - kScrollBoxMarginBottom));
+  ScrollBox1->setGeometry(8, kScaleBoxTop, 145,
+                          std::max(kScaleBoxMinHeight, h - kScaleBoxTop - kScaleBoxMarginBottom));
+  CalculateFieldBtn->setGeometry(8, h - kCalculateMarginBottom, 116, 25);
+  OptionsBtn->move(128, h - kCalculateMarginBottom);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == clientArea_ && event->type() == QEvent::Resize) {
+    LayoutClientArea();
+    return false;
+  }
+  if (watched == Label48 || watched == ScrollBox->viewport()) {
+    // A click: a left press and its release on the same control.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) clickPressedOn_ = watched;
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const bool click = mouse->button() == Qt::LeftButton && clickPressedOn_ == watched &&
+                         static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint());
+      clickPressedOn_ = nullptr;
+      if (click) LoadPictureBtnClick();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void TMainForm::LoadSettings() {
+  const zs::MainSettings s = zs::ReadMainSettings(zs::IniFile::Load(zs::kConfigFileName));
+  for (int n = 0; n < zs::kScaleSize; ++n) {
+    ScaleEntries[n].Shape->SetBrushColor(s.colours[n]);
+    ScaleEntries[n].Edit->setText(QString::fromStdString(zs::DepthText(s.depths[n])));
+  }
+  GridWidth->SetValue(s.GridWidth);
+  GridHeight->SetValue(s.GridHeight);
+  NodeSize->SetValue(s.NodeSize);
+  LeftCrd->SetValue(s.Left);
+  RightCrd->SetValue(s.Right);
+  TopCrd->SetValue(s.Top);
+  BottomCrd->SetValue(s.Bottom);
+}
+
+void TMainForm::SaveSettings() {
+  zs::MainSettings s;
+  for (int n = 0; n < zs::kScaleSize; ++n) {
+    s.colours[n] = ScaleEntries[n].Shape->BrushColor();
+    s.depths[n] = static_cast<double>(zs::StrToFloatDef(ToStd(EditText(ScaleEntries[n].Edit)), 0));
+  }
+  s.GridWidth = GridWidth->Value();
+  s.GridHeight = GridHeight->Value();
+  s.NodeSize = NodeSize->Value();
+  s.Left = LeftCrd->Value();
+  s.Right = RightCrd->Value();
+  s.Top = TopCrd->Value();
+  s.Bottom = BottomCrd->Value();
+  zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
+  zs::WriteMainSettings(ini, s);
+  ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
+}
+
+void TMainForm::FormDestroy() {
+  if (settingsSaved_) return;
+  settingsSaved_ = true;
+  bool reported = false;
+  try {
+    SaveSettings();
+  } catch (const zs::IniWriteError& e) {
+    ShowErrorMessage(QString::fromStdString(e.what()));
+    reported = true;
+  }
+  try {
+    zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
+    zs::WriteOutputOptions(ini, OutputOptions);
+    ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
+  } catch (const zs::IniWriteError& e) {
+    // The same failure as above is not reported twice.
+    if (!reported) ShowErrorMessage(QString::fromStdString(e.what()));
+  }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    // The run is asked to stop; the window closes once it has returned.
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  FormDestroy();
+  event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+QString TMainForm::AskPictureFileName() {
+  return QFileDialog::getOpenFileName(this, "Open", QString(), PictureFileFilter());
+}
+
+void TMainForm::ShowErrorMessage(const QString& message) { QMessageBox::critical(this, kCaption, message); }
+
+void TMainForm::LoadPictureBtnClick() {
+  const QString fileName = AskPictureFileName();
+  if (fileName.isEmpty()) return;
+  LoadPictureFile(fileName);
+}
+
+bool TMainForm::LoadPictureFile(const QString& fileName) {
+  try {
+    PictureBitmap = zs::LoadPicture(fileName);
+  } catch (const std::exception& e) {
+    ShowErrorMessage(QString::fromUtf8(e.what()));
+    return false;
+  }
+  PaintBox->SetPicture(PictureBitmap);
+  StatusBar->SetPanelText(
+      2, "picture size " + StatusNumber(PictureBitmap.Height()) + " x " + StatusNumber(PictureBitmap.Width()));
+  Label48->hide();
+  return true;
+}
+
+void TMainForm::ExitMnuClick() { close(); }
+
+void TMainForm::AboutMnuClick() { AboutBox->exec(); }
+
+void TMainForm::RunOptionsDialog() {
+  Execute(OutputOptions, this);
+  StatusBar->SetPanelText(5, QString::fromStdString(zs::OptionsSummaryText(OutputOptions)));
+}
+
+void TMainForm::OptionsBtnClick() { RunOptionsDialog(); }
+
+void TMainForm::OptionsMnuClick() { RunOptionsDialog(); }
+
+void TMainForm::StatusBarMouseDown(Qt::MouseButton, int X, int) {
+  if (X > StatusPanels::WidthBeforeLastPanel()) RunOptionsDialog();
+}
+
+void TMainForm::CalculateFieldBtnClick() {
+  if (running_) return;
+  CalculateField(*this);
+  if (closeRequested_) {
+    closeRequested_ = false;
+    close();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Picture view and field
+
+void TMainForm::FieldChange() {
+  PaintBox->SetFrame(LeftCrd->Value(), TopCrd->Value(), RightCrd->Value(), BottomCrd->Value());
+}
+
+void TMainForm::TimerTimer() {
+  FrameBlinkColor = FrameBlinkColor == zs::clBlack ? zs::clSilver : zs::clBlack;
+  PaintBox->SetFrameColor(FrameBlinkColor);
+}
+
+int TMainForm::HitTestFieldEdge(int X, int Y) {
+  const int left = LeftCrd->Value();
+  const int right = RightCrd->Value();
+  const int top = TopCrd->Value();
+  const int bottom = BottomCrd->Value();
+  if (std::abs(X - right) < 3 && top < Y && Y < bottom) return kRightEdge;
+  if (std::abs(Y - bottom) < 3 && left < X && X < right) return kBottomEdge;
+  if (std::abs(X - left) < 3 && top < Y && Y < bottom) return kLeftEdge;
+  if (std::abs(Y - top) < 3 && left < X && X < right) return kTopEdge;
+  return kNoEdge;
+}
+
+bool TMainForm::IsBlankRow(int y, int x1, int x2) const {
+  for (int x = x1; x <= x2; ++x)
+    if (PictureBitmap.ReadPixel(x, y) != zs::clBlack) return false;
+  return true;
+}
+
+bool TMainForm::IsBlankColumn(int x, int y1, int y2) const {
+  for (int y = y1; y <= y2; ++y)
+    if (PictureBitmap.ReadPixel(x, y) != zs::clBlack) return false;
+  return true;
+}
+
+void TMainForm::FullBtnClick() {
+  LeftCrd->SetValue(0);
+  RightCrd->SetValue(PictureBitmap.Width() - 1);
+  TopCrd->SetValue(0);
+  BottomCrd->SetValue(PictureBitmap.Height() - 1);
+}
+
+void TMainForm::FieldsBtnClick() {
+  int left = LeftCrd->Value();
+  int right = RightCrd->Value();
+  int top = TopCrd->Value();
+  int bottom = BottomCrd->Value();
+  while (top < PictureBitmap.Height() && IsBlankRow(top, left, right)) ++top;
+  while (left < PictureBitmap.Width() && IsBlankColumn(left, top, bottom)) ++left;
+  while (bottom > 0 && IsBlankRow(bottom, left, right)) --bottom;
+  while (right > 0 && IsBlankColumn(right, top, bottom)) --right;
+  LeftCrd->SetValue(left);
+  RightCrd->SetValue(right);
+  TopCrd->SetValue(top);
+  BottomCrd->SetValue(bottom);
+}
+
+void TMainForm::PaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int X, int Y) {
+  if (button != Qt::LeftButton) return;
+  if (modifiers & Qt::ShiftModifier) {
+    TakePictureColor(X, Y);
+    return;
+  }
+  DragEdge = HitTestFieldEdge(X, Y);
+}
+
+void TMainForm::PaintBoxMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X, int Y) {
+  StatusBar->SetPanelText(0, "x = " + StatusNumber(X) + " pix");
+  StatusBar->SetPanelText(1, "y = " + StatusNumber(Y) + " pix");
+  const int n = NodeSize->Value();
+  const int h = n / 2;
+  const zs::NodeRect square{X - h, Y - h, X - h + n - 1, Y - h + n - 1};
+  StatusBar->SetPanelText(3, StatusNumber(sampler_.NodeAverageColor(PictureBitmap, square)));
+  StatusBar->SetPanelText(
+      4, QString::fromStdString(zs::FormatGeneral(sampler_.NodeThickness(PictureBitmap, scale_, square), 4)));
+
+  switch (HitTestFieldEdge(X, Y)) {
+    case kRightEdge:
+    case kLeftEdge:
+      PaintBox->setCursor(Qt::SizeHorCursor);
+      break;
+    case kBottomEdge:
+    case kTopEdge:
+      PaintBox->setCursor(Qt::SizeVerCursor);
+      break;
+    default:
+      PaintBox->setCursor(Qt::CrossCursor);
+      break;
+  }
+
+  switch (DragEdge) {
+    case kRightEdge:
+      RightCrd->SetValue(X);
+      break;
+    case kBottomEdge:
+      BottomCrd->SetValue(Y);
+      break;
+    case kLeftEdge:
+      LeftCrd->SetValue(X);
+      break;
+    case kTopEdge:
+      TopCrd->SetValue(Y);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMainForm::PaintBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) { DragEdge = kNoEdge; }
+
+// ---------------------------------------------------------------------------
+// Colour scale
+
+int TMainForm::CurrentEntryIndex() const {
+  const QWidget* focused = focusWidget();
+  for (const ScaleEntry& entry : ScaleEntries)
+    if (entry.Edit == focused) return entry.Edit->property(kTagProperty).toInt();
+  return 0;
+}
+
+void TMainForm::TakePictureColor(int X, int Y) {
+  const int i = CurrentEntryIndex();
+  ScaleEntries[i].Shape->SetBrushColor(PictureBitmap.ReadPixel(X, Y));
+  if (i < zs::kScaleSize - 1) ScaleEntries[i + 1].Edit->setFocus();
+}
+
+void TMainForm::ShapeMouseDown(ColorSwatch* sender, Qt::MouseButton, bool isDouble) {
+  const int i = sender->property(kTagProperty).toInt();
+  if (isDouble) {
+    ColorDialog->setCurrentColor(ToQColor(ScaleEntries[i].Shape->BrushColor()));
+    if (ColorDialog->exec() == QDialog::Accepted)
+      ScaleEntries[i].Shape->SetBrushColor(FromQColor(ColorDialog->selectedColor()));
+    return;
+  }
+  ScaleEntries[i].Edit->setFocus();
+}
+
+void TMainForm::SpeedButton1Click() {
+  float a = static_cast<float>(zs::StrToFloatDef(ToStd(EditText(ScaleEntries.front().Edit)), 0));
+  float b = static_cast<float>(zs::StrToFloatDef(ToStd(EditText(ScaleEntries.back().Edit)), 0));
+  if (!RunRangeDialog(a, b, this)) return;
+  const auto texts = zs::LinearFillTexts(a, b);
+  for (int i = 0; i < zs::kScaleSize; ++i) ScaleEntries[i].Edit->setText(QString::fromStdString(texts[i]));
+}
+
+void TMainForm::RefreshScale() {
+  std::array<zs::TColor, zs::kScaleSize> colours;
+  std::array<std::string, zs::kScaleSize> texts;
+  for (int i = 0; i < zs::kScaleSize; ++i) {
+    if (!ScaleEntries[i].Shape) return;  // rows still being built
+    colours[i] = ScaleEntries[i].Shape->BrushColor();
+    texts[i] = ToStd(EditText(ScaleEntries[i].Edit));
+  }
+  scale_ = zs::ReadScale(colours, texts);
+}
+
+// ---------------------------------------------------------------------------
+// What the calculation run reads and sets
+
+QWidget* TMainForm::HostWindow() { return this; }
+
+const zs::PictureBuffer& TMainForm::CurrentPicture() { return PictureBitmap; }
+
+zs::ScaleSnapshot TMainForm::CurrentScale() { return scale_; }
+
+const zs::TImgToFileOpt& TMainForm::CurrentOptions() { return OutputOptions; }
+
+zs::RunParameters TMainForm::CurrentParameters() {
+  zs::RunParameters p;
+  p.nx = GridWidth->Value();
+  p.ny = GridHeight->Value();
+  p.s = NodeSize->Value();
+  p.Left = LeftCrd->Value();
+  p.Top = TopCrd->Value();
+  p.Right = RightCrd->Value();
+  p.Bottom = BottomCrd->Value();
+  return p;
+}
+
+QString TMainForm::StatusSummaryText() { return StatusBar->PanelText(5); }
+
+void TMainForm::SetStatusSummaryText(const QString& text) { StatusBar->SetPanelText(5, text); }
+
+void TMainForm::SetCalculationRunning(bool running) {
+  running_ = running;
+  CalculateFieldBtn->setEnabled(!running);
+  RunMnu->setEnabled(!running);
+}
+
+void TMainForm::ResetPictureScrolling() {
+  ScrollBox->horizontalScrollBar()->setValue(0);
+  ScrollBox->verticalScrollBar()->setValue(0);
+}
+
+bool TMainForm::CloseRequested() { return closeRequested_; }

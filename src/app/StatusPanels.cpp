@@ -1,1 +1,73 @@
 #include "app/StatusPanels.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QtMath>
+#include <qdrawutil.h>
+
+#include "app/ColorSwatch.h"
+#include "base/Color.h"
+#include "base/NumberText.h"
+
+StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
+  setFixedHeight(kHeight);
+  setSizeGripEnabled(true);
+  texts_ = {"x = 0000 pix", "y = 0000 pix", "picture size 0000 x 0000", "", "0.0000", ""};
+}
+
+int StatusPanels::WidthBeforeLastPanel() {
+  int sum = 0;
+  for (int w : kPanelWidths) sum += w;
+  return sum;
+}
+
+QRect StatusPanels::PanelRect(int index) const {
+  int left = 0;
+  for (int i = 0; i < index; ++i) left += kPanelWidths[i];
+  // Panels are 2 pixels apart, as the bar's panels of the desktop draw them.
+  const int right = index + 1 < kPanelCount ? left + kPanelWidths[index] - 2 : width();
+  return QRect(QPoint(left, 2), QPoint(right - 1, height() - 1));
+}
+
+void StatusPanels::SetPanelText(int index, const QString& text) {
+  if (texts_[index] == text) return;
+  texts_[index] = text;
+  update(PanelRect(index));
+}
+
+void StatusPanels::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  p.fillRect(event->rect(), palette().window());
+  for (int i = 0; i < kPanelCount; ++i)
+    if (PanelRect(i).intersects(event->rect())) DrawPanel(p, i);
+}
+
+void StatusPanels::DrawPanel(QPainter& p, int index) const {
+  const QRect r = PanelRect(index);
+  if (index == kSwatchPanel) {
+    StatusBarDrawPanel(p, r);
+    return;
+  }
+  qDrawShadePanel(&p, r, palette(), true, 1);
+  p.save();
+  p.setClipRect(r.adjusted(1, 1, -1, -1));
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(r.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts_[index]);
+  p.restore();
+}
+
+// Fills (left + 1, top + 1) to (right, bottom), right and bottom exclusive, with the
+// colour of the panel's text.
+void StatusPanels::StatusBarDrawPanel(QPainter& p, const QRect& rect) const {
+  const auto colour = zs::ParseInteger(texts_[kSwatchPanel].toStdString()).value_or(zs::clWhite);
+  const int left = rect.left();
+  const int top = rect.top();
+  const int right = rect.right() + 1;
+  const int bottom = rect.bottom() + 1;
+  p.fillRect(QRect(left + 1, top + 1, right - left - 1, bottom - top - 1), ToQColor(colour));
+}
+
+void StatusPanels::mousePressEvent(QMouseEvent* event) {
+  emit MouseDown(event->button(), qFloor(event->position().x()), qFloor(event->position().y()));
+}

@@ -1,1 +1,40 @@
 #pragma once
+// The main window's status bar: six fixed panels side by side (the last one takes
+// the rest of the width). Panel 3 paints the colour that its text holds as a
+// decimal integer, white when the text is not one.
+#include <QStatusBar>
+#include <QString>
+#include <array>
+
+class StatusPanels : public QStatusBar {
+  Q_OBJECT
+
+ public:
+  static constexpr int kPanelCount = 6;
+  static constexpr int kSwatchPanel = 3;
+  static constexpr std::array<int, kPanelCount - 1> kPanelWidths{70, 70, 150, 20, 50};
+  static constexpr int kHeight = 19;
+
+  explicit StatusPanels(QWidget* parent = nullptr);
+
+  void SetPanelText(int index, const QString& text);
+  QString PanelText(int index) const { return texts_[index]; }
+
+  // Sum of the widths of all panels but the last.
+  static int WidthBeforeLastPanel();
+  // The panel's rectangle in the bar, right and bottom exclusive as QRect's own.
+  QRect PanelRect(int index) const;
+
+ signals:
+  void MouseDown(Qt::MouseButton button, int x, int y);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void DrawPanel(class QPainter& p, int index) const;
+  void StatusBarDrawPanel(QPainter& p, const QRect& rect) const;
+
+  std::array<QString, kPanelCount> texts_;
+};
