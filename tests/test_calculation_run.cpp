@@ -189,7 +189,9 @@ std::optional<std::string> ParallelRunText(const RunCase& c, int threads) {
   }
   EXPECT_FALSE(observer.indices.empty());
   for (std::size_t k = 1; k < observer.indices.size(); ++k) EXPECT_LT(observer.indices[k - 1], observer.indices[k]);
-  if (!observer.indices.empty()) EXPECT_EQ(observer.indices.back(), MakeRunGeometry(c.params, c.options).N - 1);
+  if (!observer.indices.empty()) {
+    EXPECT_EQ(observer.indices.back(), MakeRunGeometry(c.params, c.options).N - 1);
+  }
   return sink.Text();
 }
 
@@ -261,6 +263,21 @@ RunCase RandomCase(std::mt19937& rng) {
   return c;
 }
 
+// Compares results and names the first difference, not the whole texts.
+testing::AssertionResult SameResult(const std::optional<std::string>& actual,
+                                    const std::optional<std::string>& expected) {
+  if (actual.has_value() != expected.has_value())
+    return testing::AssertionFailure() << (actual ? "run succeeded, reference failed" : "run failed, reference succeeded");
+  if (!actual || *actual == *expected) return testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual->size() && at < expected->size() && (*actual)[at] == (*expected)[at]) ++at;
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  return testing::AssertionFailure() << "sizes " << actual->size() << " and " << expected->size()
+                                     << ", first difference at byte " << at << ":\n  actual   \""
+                                     << actual->substr(from, 80) << "\"\n  expected \"" << expected->substr(from, 80)
+                                     << "\"";
+}
+
 TEST(CalculationRunTest, MatchesReferenceOnRandomRuns) {
   std::mt19937 rng(20240611);
   int failures = 0;
@@ -272,8 +289,8 @@ TEST(CalculationRunTest, MatchesReferenceOnRandomRuns) {
                                     << int{c.options.Rotation});
     const auto expected = ReferenceRun(c);
     if (!expected) ++failures;
-    ASSERT_EQ(SequentialRun(c), expected);
-    for (int threads : {1, 2, 5}) ASSERT_EQ(ParallelRunText(c, threads), expected) << threads << " threads";
+    ASSERT_TRUE(SameResult(SequentialRun(c), expected));
+    for (int threads : {1, 2, 5}) ASSERT_TRUE(SameResult(ParallelRunText(c, threads), expected)) << threads << " threads";
   }
   // The random cases include failing runs (fields of zero width or height with labels).
   EXPECT_GT(failures, 0);
@@ -290,8 +307,10 @@ TEST(CalculationRunTest, ManyBlocksOnManyThreadsMatchReference) {
     c.options.Rotation = oneCol ? 3 : 0;
     const auto expected = ReferenceRun(c);
     ASSERT_TRUE(expected);
-    for (int threads : {1, 3, 8, 17}) EXPECT_EQ(ParallelRunText(c, threads), expected) << threads << " threads";
-    EXPECT_EQ(SequentialRun(c), expected);
+    for (int threads : {1, 3, 8, 17}) {
+      EXPECT_TRUE(SameResult(ParallelRunText(c, threads), expected)) << threads << " threads";
+    }
+    EXPECT_TRUE(SameResult(SequentialRun(c), expected));
   }
 }
 
@@ -304,7 +323,9 @@ TEST(CalculationRunTest, SamplingSquares) {
   const Case cases[] = {
       // cw = 1, s = 4: trunc(-1.5) is -1, so the square's first column lies outside.
       {{10, 10, 4, 0, 0, 9, 9}, 0, 0, {-1, -1, 3, 3}},
-      {{10, 10, 4, 0, 0, 9, 9}, 9, 9, {8, 8, 12, 12}},
+      {{10, 10, 4, 0, 0, 9, 9}, 9, 9, {7, 7, 11, 11}},
+      // Truncation toward zero: trunc(-2.5) is -2, not -3.
+      {{3, 1, 6, 0, 0, 2, 1}, 0, 0, {-2, -2, 4, 4}},
       // s = 1: 2 x 2 pixels.
       {{4, 2, 1, 0, 0, 39, 19}, 1, 1, {14, 14, 15, 15}},
       // Field with Right < Left: negative cell width.
@@ -406,7 +427,7 @@ TEST(CalculationRunTest, TableRowsHoldEveryColumn) {
 }
 
 TEST(CalculationRunTest, FailuresOfTheComputation) {
-  const float inf = std::numeric_limits<float>::infinity();
+  static constexpr float inf = std::numeric_limits<float>::infinity();
   struct Case {
     const char* what;
     void (*change)(RunCase&);
