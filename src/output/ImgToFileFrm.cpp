@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -57,7 +58,7 @@ QGroupBox* MakeRadioGroup(QWidget* parent, const QString& caption, const QString
   const int itemHeight = (geometry.height() - kTop - kBottom) / static_cast<int>(items.size());
   for (int i = 0; i < items.size(); ++i) {
     auto* item = new QRadioButton(items[i], box);
-    item->setGeometry(8, kTop + i * itemHeight, geometry.width() - 12, itemHeight);
+    item->setGeometry(6, kTop + i * itemHeight, geometry.width() - 8, itemHeight);
     buttons->addButton(item, i);
   }
   return box;
@@ -79,7 +80,7 @@ QLineEdit* MakeEdit(QWidget* page, int left, int top) {
 // An edit row of the coordinates notebook: "name" [min] ... [max], or one edit alone.
 void MakeRangeLabels(QWidget* page, const QString& name, int top, bool withRange) {
   auto* nameLabel = new QLabel(name, page);
-  nameLabel->setGeometry(0, top, 46, 21);
+  nameLabel->setGeometry(0, top, 47, 21);
   nameLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   if (withRange) {
     auto* between = new QLabel(QStringLiteral("..."), page);
@@ -106,6 +107,7 @@ QLabel* MakeExampleText(QWidget* parent, int left, int top, bool leftColumn) {
 
 void SetFloatText(QLineEdit* edit, float value) {
   edit->setText(QString::fromStdString(zs::FloatToStr(static_cast<double>(value))));
+  edit->setCursorPosition(0);  // a long number shows its leading digits
 }
 
 float ReadFloat(const QLineEdit* edit, float fallback) {
@@ -117,6 +119,10 @@ float ReadFloat(const QLineEdit* edit, float fallback) {
 TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Image-to-file transformations"));
   setFixedSize(426, 322);
+  // The layout is in fixed pixels for an 8-point form font; the desktop's family is kept.
+  QFont formFont = font();
+  formFont.setPointSize(8);
+  setFont(formFont);
 
   GroupBox4 = new QGroupBox(QStringLiteral("Transformations"), this);
   GroupBox4->setGeometry(12, 16, 289, 161);
@@ -130,7 +136,8 @@ TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
   FlipV = MakeCheckBox(GroupBox1, QStringLiteral("vertical"), 8, 44);
   InOneCol = MakeCheckBox(GroupBox4, QStringLiteral("in one column"), 176, 104);
 
-  LabelsBox = new QGroupBox(this);
+  // A blank title lowers the frame's top edge to the middle of the "Labels" check box.
+  LabelsBox = new QGroupBox(QStringLiteral(" "), this);
   LabelsBox->setGeometry(12, 184, 289, 129);
   LabelsStyle = MakeRadioGroup(LabelsBox, QStringLiteral("Labels style"),
                                {QStringLiteral("plate "), QStringLiteral("cilinder")}, LabelsStyleItems,
@@ -172,7 +179,7 @@ TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
 
   // Created after the labels group so that it lies over the group's top edge.
   RowLabels = new QCheckBox(QStringLiteral("Labels"), this);
-  RowLabels->setGeometry(20, 183, 53, 17);
+  RowLabels->setGeometry(20, 183, std::max(53, RowLabels->sizeHint().width()), 17);
   RowLabels->setAutoFillBackground(true);
 
   OkBtn = new QPushButton(QStringLiteral("OK"), this);
