@@ -1,0 +1,162 @@
+// The calculation run on the large job: a 4000 x 3000 sixteen-level colour map,
+// grid 1000 x 1000, node size 10 (121 million pixel lookups, a 7 MB table).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "output/CalculationRun.h"
+#include "output/ResultFile.h"
+
+namespace {
+
+using namespace zs;
+
+struct LargeJob {
+  PictureBuffer picture{4000, 3000};
+  ScaleSnapshot scale;
+  TImgToFileOpt options;
+  RunParameters params{1000, 1000, 10, 0, 0, 3999, 2999};
+
+  LargeJob() {
+    const int w = picture.Width();
+    const int h = picture.Height();
+    std::vector<float> t(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        t[static_cast<std::size_t>(y) * w + x] = static_cast<float>(
+            5 + 3 * std::sin(x / 700.0) * std::cos(y / 500.0) -
+            2 * std::exp(-((x - 2500.0) * (x - 2500.0) + (y - 1200.0) * (y - 1200.0)) / 4e5));
+    const auto [lo, hi] = std::minmax_element(t.begin(), t.end());
+    const float tmin = *lo;
+    const float tmax = *hi;
+    for (int n = 0; n < kScaleSize; ++n) {
+      // A blue-to-red ramp of sixteen distinct colours.
+      scale.colours[n] = MakeColor(n * 17, 255 - std::abs(2 * n - 15) * 17, 255 - n * 17);
+      scale.values[n] = 1 + 0.5f * static_cast<float>(n);
+    }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int level = std::clamp(
+            static_cast<int>((t[static_cast<std::size_t>(y) * w + x] - tmin) / (tmax - tmin) * 16), 0, 15);
+        picture.SetPixel(x, y, scale.colours[level]);
+      }
+  }
+
+  std::int64_t Lookups() const {
+    return static_cast<std::int64_t>(params.nx) * params.ny * (params.s + 1) * (params.s + 1);
+  }
+};
+
+const LargeJob& Job() {
+  static const LargeJob job;
+  return job;
+}
+
+class CountingSink : public ResultSink {
+ public:
+  void Write(std::string_view text) override { bytes += text.size(); }
+  std::size_t bytes = 0;
+};
+
+class NoStop : public RunObserver {
+ public:
+  bool ValueWritten(std::int64_t, std::int64_t) override { return false; }
+};
+
+class FixedSources : public RunSources {
+ public:
+  const PictureBuffer& Picture() override { return Job().picture; }
+  ScaleSnapshot Scale() override { return Job().scale; }
+  const TImgToFileOpt& Options() override { return Job().options; }
+};
+
+// The engine of the command line: fixed inputs on N threads, text to memory.
+void BM_LargeJobParallel(benchmark::State& state) {
+  const LargeJob& job = Job();
+  const int threads = static_cast<int>(state.range(0));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    CountingSink sink;
+    NoStop observer;
+    RunCalculationParallel(job.params, job.picture, job.scale, job.options, threads, sink, observer);
+    bytes = sink.bytes;
+  }
+  state.SetItemsProcessed(state.iterations() * job.Lookups());  // pixel lookups
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The window's loop: sources consulted and the observer told at every node.
+void BM_LargeJobSequential(benchmark::State& state) {
+  const LargeJob& job = Job();
+  for (auto _ : state) {
+    CountingSink sink;
+    NoStop observer;
+    FixedSources sources;
+    RunCalculation(job.params, sources, sink, observer);
+  }
+  state.SetItemsProcessed(state.iterations() * job.Lookups());
+}
+
+// Writing the large job's text to a result file (temporary beside it, then rename),
+// in blocks as the run hands them over.
+void BM_WriteResultFile(benchmark::State& state) {
+  const LargeJob& job = Job();
+  std::string text;
+  {
+    StringSink sink;
+    NoStop observer;
+    RunCalculationParallel(job.params, job.picture, job.scale, job.options,
+                           static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), sink, observer);
+    text = sink.Text();
+  }
+  const std::string path = "/tmp/zs-bench-result-" + std::to_string(::getpid()) + ".txt";
+  constexpr std::size_t kBlock = 64 << 10;
+  for (auto _ : state) {
+    ResultFile file(path);
+    for (std::size_t at = 0; at < text.size(); at += kBlock)
+      file.Write(std::string_view(text).substr(at, kBlock));
+    file.Commit();
+  }
+  ::unlink(path.c_str());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+// Formatting the values of the large job's table (no sampling).
+void BM_FormatValues(benchmark::State& state) {
+  std::vector<float> values(1000000);
+  for (std::size_t n = 0; n < values.size(); ++n) values[n] = 1 + 0.5f * static_cast<float>(n % 16) + 1e-3f * (n % 97);
+  TImgToFileOpt options;
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    for (std::size_t n = 0; n < values.size(); ++n) {
+      const int i = static_cast<int>(n % 1000);
+      AppendValueText(options, i, std::string(), values[n], out);
+      if (i == 999) out.append("\r\n");
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+
+void ThreadCounts(benchmark::internal::Benchmark* b) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int t : {1, 2, 4, 8}) {
+    if (t <= cores) b->Arg(t);
+  }
+  if (cores > 8) b->Arg(cores);
+}
+
+BENCHMARK(BM_LargeJobParallel)->Apply(ThreadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargeJobSequential)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteResultFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormatValues)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
