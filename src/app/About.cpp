@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "app/FormFont.h"
+
 QPixmap ProgramIconPixmap(int side) {
   QPixmap pixmap(side, side);
   pixmap.fill(Qt::transparent);
@@ -28,6 +30,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
   setWindowTitle("About");
   setFixedSize(298, 177);
+  setFont(FormFont());
 
   // Lowered outer and raised inner bevel.
   auto* panel = new QFrame(this);

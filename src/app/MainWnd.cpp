@@ -26,6 +26,7 @@
 #include "app/About.h"
 #include "app/ButtonGlyphs.h"
 #include "app/ColorSwatch.h"
+#include "app/FormFont.h"
 #include "app/PictureView.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
@@ -107,10 +108,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
   BuildMenus();
   clientArea_ = new QWidget(this);
+  clientArea_->setFont(FormFont());
   setCentralWidget(clientArea_);
-  clientArea_->installEventFilter(this);
   BuildPicturePanel();
   BuildControlPanel();
+  clientArea_->installEventFilter(this);
   StatusBar = new StatusPanels(this);
   StatusBar->setObjectName("StatusBar");
   setStatusBar(StatusBar);
@@ -180,7 +182,6 @@ void TMainForm::BuildPicturePanel() {
   PaintBox = new PictureView;
   PaintBox->setObjectName("PaintBox");
   ScrollBox->setWidget(PaintBox);
-  ScrollBox->viewport()->installEventFilter(this);
 
   Label48 = new QLabel("Click here to load image", ScrollBox->viewport());
   Label48->setObjectName("Label48");
@@ -191,6 +192,7 @@ void TMainForm::BuildPicturePanel() {
   Label48->move(224, 240);
   Label48->adjustSize();
   Label48->installEventFilter(this);
+  ScrollBox->viewport()->installEventFilter(this);
 
   connect(PaintBox, &PictureView::MouseDown, this, &TMainForm::PaintBoxMouseDown);
   connect(PaintBox, &PictureView::MouseMove, this, &TMainForm::PaintBoxMouseMove);
@@ -222,8 +224,8 @@ void TMainForm::BuildControlPanel() {
     row.spin->setObjectName(row.name);
     row.spin->setGeometry(55, row.top, 57, 22);
     row.spin->SetValue(row.designValue);
-    RightAlignedLabel(row.caption, GroupBox2, QRect(2, row.top, 49, 22));
-    UnitLabel("pixels", GroupBox2, QRect(115, row.top, 29, 22));
+    RightAlignedLabel(row.caption, GroupBox2, QRect(0, row.top, 54, 22));
+    UnitLabel("pixels", GroupBox2, QRect(114, row.top, 30, 22));
     connect(row.spin, &SpinEdit::Changed, this, &TMainForm::FieldChange);
   }
   FieldsBtn = FlatButton(GroupBox2, QRect(110, 6, 16, 16));
@@ -257,8 +259,8 @@ void TMainForm::BuildControlPanel() {
     row.spin->setObjectName(row.name);
     row.spin->setGeometry(55, row.top, 57, 22);
     row.spin->SetValue(row.designValue);
-    RightAlignedLabel(row.caption, GroupBox1, QRect(2, row.top, 49, 22));
-    UnitLabel(row.unit, GroupBox1, QRect(115, row.top, 29, 22));
+    RightAlignedLabel(row.caption, GroupBox1, QRect(0, row.top, 54, 22));
+    UnitLabel(row.unit, GroupBox1, QRect(114, row.top, 30, 22));
   }
 
   Label33 = new QLabel("Color scale", Panel1);
@@ -364,7 +366,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     LayoutClientArea();
     return false;
   }
-  if (watched == Label48 || watched == ScrollBox->viewport()) {
+  if (watched == Label48 || (ScrollBox && watched == ScrollBox->viewport())) {
     // A click: a left press and its release on the same control.
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
       if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) clickPressedOn_ = watched;

@@ -1,5 +1,6 @@
 #include "app/StatusPanels.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -7,6 +8,7 @@
 #include <qdrawutil.h>
 
 #include "app/ColorSwatch.h"
+#include "app/FormFont.h"
 #include "base/Color.h"
 #include "base/NumberText.h"
 
@@ -14,7 +16,19 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
   setFixedHeight(kHeight);
   setSizeGripEnabled(true);
   texts_ = {"x = 0000 pix", "y = 0000 pix", "picture size 0000 x 0000", "", "0.0000", ""};
+  // The window's font, made smaller where the panels' design texts would not fit.
+  QFont font = FormFont();
+  auto fits = [this, &font] {
+    const QFontMetrics metrics(font);
+    for (int i = 0; i < kSwatchPanel; ++i)
+      if (metrics.horizontalAdvance(texts_[i]) > TextRect(PanelRect(i)).width()) return false;
+    return true;
+  };
+  while (!fits() && font.pointSizeF() > 6) font.setPointSizeF(font.pointSizeF() - 0.5);
+  setFont(font);
 }
+
+QRect StatusPanels::TextRect(const QRect& panel) { return panel.adjusted(2, 0, -1, 0); }
 
 int StatusPanels::WidthBeforeLastPanel() {
   int sum = 0;
@@ -53,7 +67,7 @@ void StatusPanels::DrawPanel(QPainter& p, int index) const {
   p.save();
   p.setClipRect(r.adjusted(1, 1, -1, -1));
   p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(r.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts_[index]);
+  p.drawText(TextRect(r), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts_[index]);
   p.restore();
 }
 

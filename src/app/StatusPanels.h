@@ -33,6 +33,7 @@ class StatusPanels : public QStatusBar {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  static QRect TextRect(const QRect& panel);
   void DrawPanel(class QPainter& p, int index) const;
   void StatusBarDrawPanel(QPainter& p, const QRect& rect) const;
 

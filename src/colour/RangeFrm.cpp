@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/FormFont.h"
 #include "base/NumberText.h"
 #include "colour/ScaleFill.h"
 
@@ -25,6 +26,7 @@ TRangeDlg::TRangeDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("RangeDlg");
   setWindowTitle("Thickness range");
   setFixedSize(217, 154);
+  setFont(FormFont());
 
   auto* bevel = new QFrame(this);
   bevel->setObjectName("Bevel1");

@@ -1,0 +1,595 @@
+// The main window driven by mouse and keyboard events, offscreen, each test in a
+// fresh current directory (the window reads and writes Zendrasolt.cfg there).
+#include "app/MainWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+#include "app/ColorSwatch.h"
+#include "app/PictureView.h"
+#include "app/SpinEdit.h"
+#include "app/StatusPanels.h"
+#include "colour/RangeFrm.h"
+#include "settings/ConfigFile.h"
+
+namespace {
+
+// The window with its file dialog and error box replaced by what the test says.
+class TestMainForm : public TMainForm {
+ public:
+  QString nextPictureFile;
+  int pictureDialogs = 0;
+  QStringList errors;
+
+  QString AskPictureFileName() override {
+    ++pictureDialogs;
+    return nextPictureFile;
+  }
+  void ShowErrorMessage(const QString& message) override { errors << message; }
+};
+
+// Calls `action` from the event loop on the modal dialog of type T once it is open.
+template <class T>
+void OnModal(std::function<void(T*)> action) {
+  auto* timer = new QTimer(qApp);
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      action(dialog);
+    } else if (++*tries > 1000) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start(5);
+}
+
+QString ConfigText() {
+  QFile file(zs::kConfigFileName);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromLatin1(file.readAll());
+}
+
+void WriteConfig(const QByteArray& text) {
+  QFile file(zs::kConfigFileName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text);
+}
+
+QRgb PixelAt(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    previousDir_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+  }
+
+  void TearDown() override {
+    CloseWindow();
+    QDir::setCurrent(previousDir_);
+  }
+
+  TestMainForm& OpenWindow() {
+    form_ = std::make_unique<TestMainForm>();
+    form_->Timer->stop();  // the blink is driven by the tests
+    form_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    return *form_;
+  }
+
+  void CloseWindow() {
+    if (!form_) return;
+    form_->close();
+    form_.reset();
+  }
+
+  QString Picture(const QString& name, const QImage& image) {
+    const QString path = dir_.filePath(name);
+    EXPECT_TRUE(image.save(path));
+    return path;
+  }
+
+  // Loads the picture through a click on the label or the empty picture box.
+  void LoadThroughClick(const QString& path) {
+    form_->nextPictureFile = path;
+    if (form_->Label48->isVisible()) {
+      QTest::mouseClick(form_->Label48, Qt::LeftButton);
+    } else {
+      QWidget* viewport = form_->ScrollBox->viewport();
+      QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() - 3, viewport->height() - 3));
+    }
+  }
+
+  void SetField(int left, int top, int right, int bottom) {
+    form_->LeftCrd->SetValue(left);
+    form_->TopCrd->SetValue(top);
+    form_->RightCrd->SetValue(right);
+    form_->BottomCrd->SetValue(bottom);
+  }
+
+  std::array<int, 4> Field() const {
+    return {form_->LeftCrd->Value(), form_->TopCrd->Value(), form_->RightCrd->Value(), form_->BottomCrd->Value()};
+  }
+
+  QString Panel(int i) const { return form_->StatusBar->PanelText(i); }
+
+  QTemporaryDir dir_;
+  QString previousDir_;
+  std::unique_ptr<TestMainForm> form_;
+};
+
+// ---------------------------------------------------------------------------
+// Start and end
+
+TEST_F(MainWindowTest, FirstStartShowsTheStoredDefaultsAndWritesAllSevenSections) {
+  TestMainForm& form = OpenWindow();
+  EXPECT_EQ(form.windowTitle(), "Zendrasolt");
+  EXPECT_EQ(Field(), (std::array<int, 4>{0, 0, 100, 100}));
+  EXPECT_EQ(form.GridWidth->Value(), 100);
+  EXPECT_EQ(form.NodeSize->Value(), 5);
+  EXPECT_EQ(form.ScaleEntries[0].Edit->text(), "0");
+  EXPECT_EQ(form.ScaleEntries[15].Shape->BrushColor(), zs::clWhite);
+  EXPECT_EQ(form.FrameBlinkColor, zs::clRed);
+  EXPECT_EQ(Panel(5), "");
+  EXPECT_EQ(form.focusWidget(), form.CalculateFieldBtn);
+  CloseWindow();
+
+  QString expected = "[Scale]\r\n";
+  for (int n = 0; n < 16; ++n) expected += QString("Color%1=16777215\r\nDepth%1=0\r\n").arg(n);
+  expected +=
+      "[Grig]\r\nWidth=100\r\nHeight=100\r\nNodeSize=5\r\n"
+      "[Field]\r\nLeft=0\r\nRight=100\r\nTop=0\r\nBottom=100\r\n"
+      "[Transformations]\r\nRotation=0\r\nFlipH=0\r\nFlipV=0\r\nInOneCol=0\r\n"
+      "[Labels]\r\nEnable=0\r\nStyle=0\r\n"
+      "[Plate]\r\nXmin=0\r\nXmax=1\r\nYmin=0\r\nYmax=1\r\n"
+      "[Cilinder]\r\nR=1\r\nFImin=0\r\nFImax=360\r\nZmin=0\r\nZmax=1\r\n";
+  EXPECT_EQ(ConfigText(), expected);
+}
+
+TEST_F(MainWindowTest, SettingsSurviveARestartAndOptionsAreReadFirst) {
+  WriteConfig("[Labels]\r\nEnable=1\r\n[Transformations]\r\nInOneCol=1\r\n[Grig]\r\nNodeSize=500\r\n");
+  TestMainForm& form = OpenWindow();
+  EXPECT_EQ(Panel(5), " plate: x = 0...1, y = 0...1");
+  EXPECT_EQ(form.NodeSize->Value(), 100);  // clamped on loading
+  form.ScaleEntries[0].Edit->setText("2.5");
+  form.ScaleEntries[1].Edit->setText("abc");
+  form.ScaleEntries[2].Edit->setText("0.000");
+  form.ScaleEntries[6].Shape->SetBrushColor(0x123456);
+  form.GridWidth->SetValue(7);
+  form.GridHeight->SetValue(9);
+  form.NodeSize->SetValue(3);
+  SetField(11, 12, 13, 14);
+  CloseWindow();
+
+  TestMainForm& again = OpenWindow();
+  EXPECT_EQ(again.ScaleEntries[0].Edit->text(), "2.5");
+  EXPECT_EQ(again.ScaleEntries[1].Edit->text(), "0");
+  EXPECT_EQ(again.ScaleEntries[2].Edit->text(), "0");
+  EXPECT_EQ(again.ScaleEntries[6].Shape->BrushColor(), 0x123456);
+  EXPECT_EQ(again.GridWidth->Value(), 7);
+  EXPECT_EQ(again.GridHeight->Value(), 9);
+  EXPECT_EQ(again.NodeSize->Value(), 3);
+  EXPECT_EQ(Field(), (std::array<int, 4>{11, 12, 13, 14}));
+  EXPECT_EQ(Panel(5), " plate: x = 0...1, y = 0...1");
+  EXPECT_EQ(again.CurrentScale().values[0], 2.5f);
+}
+
+TEST_F(MainWindowTest, AFileThatCannotBeWrittenIsReportedOnceAndClosingGoesOn) {
+  ASSERT_TRUE(QDir().mkdir(zs::kConfigFileName));  // a directory in the file's place
+  TestMainForm& form = OpenWindow();
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(form.errors, QStringList{"Unable to write to ./Zendrasolt.cfg"});
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainWindowTest, ClosingDuringARunWaitsForTheRunToEnd) {
+  TestMainForm& form = OpenWindow();
+  form.SetCalculationRunning(true);
+  EXPECT_FALSE(form.CalculateFieldBtn->isEnabled());
+  EXPECT_FALSE(form.RunMnu->isEnabled());
+  EXPECT_FALSE(form.close());
+  EXPECT_TRUE(form.CloseRequested());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(QFile::exists(zs::kConfigFileName));
+  form.SetCalculationRunning(false);
+  EXPECT_TRUE(form.CalculateFieldBtn->isEnabled());
+}
+
+TEST_F(MainWindowTest, TabOrderRunsFromTheButtonThroughTheScaleGridAndField) {
+  TestMainForm& form = OpenWindow();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  std::vector<QWidget*> expected;
+  for (const ScaleEntry& e : form.ScaleEntries) expected.push_back(e.Edit);
+  for (SpinEdit* s : {form.GridWidth, form.GridHeight, form.NodeSize, form.LeftCrd, form.TopCrd, form.RightCrd,
+                      form.BottomCrd})
+    expected.push_back(s);
+  expected.push_back(form.CalculateFieldBtn);
+  for (QWidget* w : expected) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    // A spin box keeps the focus in its line edit.
+    EXPECT_TRUE(focused == w || focused->parentWidget() == w) << w->objectName().toStdString();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Loading pictures
+
+TEST_F(MainWindowTest, LoadingABitmapSizesTheViewAndAFailedLoadKeepsIt) {
+  TestMainForm& form = OpenWindow();
+  EXPECT_EQ(form.PaintBox->size(), QSize(17, 17));
+  QImage bitmap(640, 480, QImage::Format_RGB32);
+  bitmap.fill(qRgb(10, 20, 30));
+  LoadThroughClick(Picture("wide.bmp", bitmap));
+  EXPECT_EQ(form.pictureDialogs, 1);
+  EXPECT_EQ(form.PaintBox->size(), QSize(640, 480));
+  EXPECT_EQ(form.PictureBitmap.Width(), 640);
+  EXPECT_EQ(Panel(2), "picture size 480 x 640");
+  EXPECT_TRUE(form.Label48->isHidden());
+
+  // A click on the picture itself opens nothing.
+  QTest::mouseClick(form.PaintBox, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(form.pictureDialogs, 1);
+
+  QFile corrupt(dir_.filePath("truncated.png"));
+  ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+  corrupt.write("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  corrupt.close();
+  LoadThroughClick(corrupt.fileName());
+  EXPECT_EQ(form.pictureDialogs, 2);
+  ASSERT_EQ(form.errors.size(), 1);
+  EXPECT_TRUE(form.errors[0].contains("truncated.png")) << form.errors[0].toStdString();
+  EXPECT_EQ(form.PaintBox->size(), QSize(640, 480));
+  EXPECT_EQ(form.PictureBitmap.ReadPixel(0, 0), zs::MakeColor(10, 20, 30));
+  EXPECT_EQ(Panel(2), "picture size 480 x 640");
+
+  // A cancelled dialog changes nothing.
+  LoadThroughClick(QString());
+  EXPECT_EQ(form.pictureDialogs, 3);
+  EXPECT_EQ(form.errors.size(), 1);
+  EXPECT_EQ(Panel(2), "picture size 480 x 640");
+}
+
+// ---------------------------------------------------------------------------
+// Colour scale
+
+TEST_F(MainWindowTest, ShiftClicksFillTheScaleFromTheCurrentEntryDownwards) {
+  TestMainForm& form = OpenWindow();
+  form.ScaleEntries[0].Shape->SetBrushColor(zs::clBlack);
+  // Before any picture every pixel is white.
+  QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(3, 3));
+  EXPECT_EQ(form.ScaleEntries[0].Shape->BrushColor(), zs::clWhite);
+  EXPECT_EQ(form.focusWidget(), form.ScaleEntries[1].Edit);
+
+  QImage stripes(160, 20, QImage::Format_RGB32);
+  for (int x = 0; x < 160; ++x)
+    for (int y = 0; y < 20; ++y) stripes.setPixel(x, y, qRgb(x / 10 * 15, 200 - x / 10 * 10, 7));
+  ASSERT_TRUE(form.LoadPictureFile(Picture("legend.png", stripes)));
+  form.CalculateFieldBtn->setFocus();
+  for (int i = 0; i < 16; ++i) {
+    QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(10 * i + 5, 10));
+    EXPECT_EQ(form.ScaleEntries[i].Shape->BrushColor(), zs::MakeColor(i * 15, 200 - i * 10, 7)) << i;
+    EXPECT_EQ(form.focusWidget(), form.ScaleEntries[std::min(i + 1, 15)].Edit) << i;
+  }
+  QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 10));
+  EXPECT_EQ(form.ScaleEntries[15].Shape->BrushColor(), zs::MakeColor(0, 200, 7));
+  EXPECT_EQ(form.focusWidget(), form.ScaleEntries[15].Edit);
+  EXPECT_EQ(form.CurrentScale().colours[15], zs::MakeColor(0, 200, 7));
+}
+
+TEST_F(MainWindowTest, SwatchClickSelectsTheEntryAndDoubleClickPicksItsColour) {
+  TestMainForm& form = OpenWindow();
+  ColorSwatch* shape7 = form.ScaleEntries[6].Shape;
+  shape7->SetBrushColor(0x336699);
+  QTest::mouseClick(shape7, Qt::LeftButton);
+  EXPECT_EQ(form.focusWidget(), form.ScaleEntries[6].Edit);
+  EXPECT_EQ(form.CurrentEntryIndex(), 6);
+
+  QColor shown;
+  OnModal<QColorDialog>([&shown](QColorDialog* dialog) {
+    shown = dialog->currentColor();
+    dialog->reject();
+  });
+  QTest::mouseDClick(shape7, Qt::LeftButton);
+  EXPECT_EQ(shown, ToQColor(0x336699));
+  EXPECT_EQ(shape7->BrushColor(), 0x336699);
+
+  OnModal<QColorDialog>([](QColorDialog* dialog) {
+    dialog->setCurrentColor(QColor(1, 2, 3));
+    dialog->accept();
+  });
+  QTest::mouseDClick(shape7, Qt::RightButton);
+  EXPECT_EQ(shape7->BrushColor(), zs::MakeColor(1, 2, 3));
+  EXPECT_EQ(form.CurrentScale().colours[6], zs::MakeColor(1, 2, 3));
+}
+
+TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
+  TestMainForm& form = OpenWindow();
+  form.ScaleEntries[0].Edit->setText("0.000");
+  form.ScaleEntries[15].Edit->setText("10");
+  QString shownMin, shownMax;
+  OnModal<TRangeDlg>([&](TRangeDlg* dialog) {
+    shownMin = dialog->Min->text();
+    shownMax = dialog->Max->text();
+    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+  });
+  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(shownMin, "0");
+  EXPECT_EQ(shownMax, "10");
+  const char* expected[] = {"0",    "0.667", "1.33", "2", "2.67", "3.33", "4",    "4.67",
+                            "5.33", "6",     "6.67", "7.33", "8", "8.67", "9.33", "10"};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(form.ScaleEntries[i].Edit->text(), expected[i]) << i;
+  EXPECT_FLOAT_EQ(form.CurrentScale().values[1], 0.667f);
+
+  // Letters as the maximum keep the value shown; Esc changes nothing.
+  OnModal<TRangeDlg>([](TRangeDlg* dialog) {
+    dialog->Min->setText("1");
+    dialog->Max->setText("lots");
+    QTest::keyClick(dialog, Qt::Key_Return);
+  });
+  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(form.ScaleEntries[0].Edit->text(), "1");
+  EXPECT_EQ(form.ScaleEntries[15].Edit->text(), "10");
+  EXPECT_EQ(form.ScaleEntries[1].Edit->text(), "1.6");
+
+  OnModal<TRangeDlg>([](TRangeDlg* dialog) {
+    dialog->Min->setText("100");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(form.ScaleEntries[0].Edit->text(), "1");
+  EXPECT_EQ(form.ScaleEntries[1].Edit->text(), "1.6");
+}
+
+// ---------------------------------------------------------------------------
+// Field
+
+struct DragCase {
+  QPoint press;
+  Qt::KeyboardModifiers modifiers;
+  int edge;
+  std::array<int, 4> fieldAfterMoveTo150x60;  // Left, Top, Right, Bottom
+};
+
+TEST_F(MainWindowTest, PressesOnTheFrameDragTheEdgeThatTheHitTestNames) {
+  TestMainForm& form = OpenWindow();
+  QImage grey(300, 200, QImage::Format_RGB32);
+  grey.fill(qRgb(128, 128, 128));
+  ASSERT_TRUE(form.LoadPictureFile(Picture("grey.png", grey)));
+  const DragCase cases[] = {
+      {{101, 50}, {}, TMainForm::kRightEdge, {10, 10, 150, 100}},
+      {{103, 50}, {}, TMainForm::kNoEdge, {10, 10, 100, 100}},
+      {{100, 100}, {}, TMainForm::kNoEdge, {10, 10, 100, 100}},
+      {{99, 99}, {}, TMainForm::kRightEdge, {10, 10, 150, 100}},
+      {{50, 12}, {}, TMainForm::kTopEdge, {10, 60, 100, 100}},
+      {{50, 99}, {}, TMainForm::kBottomEdge, {10, 10, 100, 60}},
+      {{8, 50}, {}, TMainForm::kLeftEdge, {150, 10, 100, 100}},
+      {{50, 10}, Qt::ShiftModifier, TMainForm::kNoEdge, {10, 10, 100, 100}},
+  };
+  for (const DragCase& c : cases) {
+    SetField(10, 10, 100, 100);
+    form.ScaleEntries[0].Shape->SetBrushColor(zs::clWhite);
+    form.CalculateFieldBtn->setFocus();
+    QTest::mousePress(form.PaintBox, Qt::LeftButton, c.modifiers, c.press);
+    EXPECT_EQ(form.DragEdge, c.edge) << c.press.x() << "," << c.press.y();
+    QTest::mouseMove(form.PaintBox, QPoint(150, 60));
+    QTest::mouseRelease(form.PaintBox, Qt::LeftButton, c.modifiers, QPoint(150, 60));
+    EXPECT_EQ(form.DragEdge, TMainForm::kNoEdge);
+    EXPECT_EQ(Field(), c.fieldAfterMoveTo150x60) << c.press.x() << "," << c.press.y();
+    const bool shift = c.modifiers & Qt::ShiftModifier;
+    EXPECT_EQ(form.ScaleEntries[0].Shape->BrushColor(), shift ? zs::MakeColor(128, 128, 128) : zs::clWhite);
+  }
+}
+
+TEST_F(MainWindowTest, HitTestPrecedenceNearCornersAndOnNarrowFields) {
+  TestMainForm& form = OpenWindow();
+  struct {
+    std::array<int, 4> field;  // Left, Top, Right, Bottom
+    QPoint at;
+    int edge;
+  } cases[] = {
+      // The first rule that holds wins: right, bottom, left, top.
+      {{10, 10, 100, 100}, {98, 12}, TMainForm::kRightEdge},
+      {{10, 10, 100, 100}, {12, 12}, TMainForm::kLeftEdge},
+      {{10, 10, 100, 100}, {12, 98}, TMainForm::kBottomEdge},
+      {{10, 10, 100, 100}, {10, 10}, TMainForm::kNoEdge},      // corner
+      {{10, 10, 14, 100}, {12, 50}, TMainForm::kRightEdge},    // narrow: right beats left
+      {{10, 10, 100, 14}, {50, 12}, TMainForm::kBottomEdge},   // low: bottom beats top
+      {{10, 10, 100, 100}, {50, 8}, TMainForm::kTopEdge},
+      {{10, 10, 100, 100}, {50, 7}, TMainForm::kNoEdge},
+  };
+  for (const auto& c : cases) {
+    SetField(c.field[0], c.field[1], c.field[2], c.field[3]);
+    EXPECT_EQ(form.HitTestFieldEdge(c.at.x(), c.at.y()), c.edge) << c.at.x() << "," << c.at.y();
+  }
+}
+
+TEST_F(MainWindowTest, DraggingOutOfTheViewClampsAndShowsNegativePositions) {
+  TestMainForm& form = OpenWindow();
+  QImage grey(300, 200, QImage::Format_RGB32);
+  grey.fill(qRgb(128, 128, 128));
+  ASSERT_TRUE(form.LoadPictureFile(Picture("grey.png", grey)));
+
+  SetField(10, 10, 100, 100);
+  QTest::mousePress(form.PaintBox, Qt::LeftButton, {}, QPoint(10, 50));
+  QTest::mouseMove(form.PaintBox, QPoint(-7, 50));
+  EXPECT_EQ(Panel(0), "x = -7 pix");
+  EXPECT_EQ(Panel(1), "y = 50 pix");
+  QTest::mouseRelease(form.PaintBox, Qt::LeftButton, {}, QPoint(-7, 50));
+  EXPECT_EQ(form.LeftCrd->Value(), 0);
+
+  QTest::mousePress(form.PaintBox, Qt::LeftButton, {}, QPoint(100, 50));
+  QTest::mouseMove(form.PaintBox, QPoint(-30, -4));
+  QTest::mouseRelease(form.PaintBox, Qt::LeftButton, {}, QPoint(-30, -4));
+  EXPECT_EQ(form.RightCrd->Value(), 1);
+  EXPECT_EQ(Panel(1), "y = -4 pix");
+}
+
+TEST_F(MainWindowTest, WholePictureButton) {
+  TestMainForm& form = OpenWindow();
+  SetField(5, 6, 7, 8);
+  QTest::mouseClick(form.FullBtn, Qt::LeftButton);
+  EXPECT_EQ(Field(), (std::array<int, 4>{0, 0, 1, 1}));  // no picture: -1 clamped to 1
+
+  QImage bitmap(640, 480, QImage::Format_RGB32);
+  bitmap.fill(Qt::white);
+  ASSERT_TRUE(form.LoadPictureFile(Picture("wide.bmp", bitmap)));
+  QTest::mouseClick(form.FullBtn, Qt::LeftButton);
+  EXPECT_EQ(Field(), (std::array<int, 4>{0, 0, 639, 479}));
+}
+
+TEST_F(MainWindowTest, BlankMarginsAreSkippedInTheirOrder) {
+  const int w = 60;
+  const int h = 40;
+  QImage margins(w, h, QImage::Format_RGB32);
+  margins.fill(qRgb(200, 10, 10));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (x < 5 || y < 7 || y >= h - 3) margins.setPixel(x, y, qRgb(0, 0, 0));
+  QImage whiteBorder(w, h, QImage::Format_RGB32);
+  whiteBorder.fill(Qt::white);
+  for (int y = 3; y < h - 3; ++y)
+    for (int x = 3; x < w - 3; ++x) whiteBorder.setPixel(x, y, qRgb(0, 0, 0));
+  QImage black(w, h, QImage::Format_RGB32);
+  black.fill(Qt::black);
+
+  struct {
+    const char* name;
+    QImage image;
+    std::array<int, 4> field;  // Left, Top, Right, Bottom
+  } cases[] = {
+      {"margins.png", margins, {5, 7, w - 1, h - 4}},
+      {"white-border.png", whiteBorder, {0, 0, w - 1, h - 1}},
+      {"black.png", black, {w, h, 1, 1}},
+  };
+  TestMainForm& form = OpenWindow();
+  for (const auto& c : cases) {
+    ASSERT_TRUE(form.LoadPictureFile(Picture(c.name, c.image)));
+    QTest::mouseClick(form.FullBtn, Qt::LeftButton);
+    QTest::mouseClick(form.FieldsBtn, Qt::LeftButton);
+    EXPECT_EQ(Field(), c.field) << c.name;
+  }
+
+  // Past the picture's edge pixels read white: a field reaching out keeps its edges.
+  ASSERT_TRUE(form.LoadPictureFile(Picture("margins.png", margins)));
+  SetField(5, 7, w + 10, h - 4);
+  QTest::mouseClick(form.FieldsBtn, Qt::LeftButton);
+  EXPECT_EQ(Field(), (std::array<int, 4>{5, 7, w + 10, h - 4}));
+}
+
+// ---------------------------------------------------------------------------
+// Status bar
+
+TEST_F(MainWindowTest, MouseMovesShowPositionColourAndThickness) {
+  TestMainForm& form = OpenWindow();
+  QImage picture(640, 480, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  for (int y = 400; y < 480; ++y)
+    for (int x = 0; x < 100; ++x) picture.setPixel(x, y, qRgb(0, 0, 0));
+  ASSERT_TRUE(form.LoadPictureFile(Picture("half.png", picture)));
+  form.ScaleEntries[0].Edit->setText("1.23456");  // white
+  form.ScaleEntries[1].Shape->SetBrushColor(zs::clBlack);
+  form.ScaleEntries[1].Edit->setText("12");
+
+  QTest::mouseMove(form.PaintBox, QPoint(12, 345));
+  EXPECT_EQ(Panel(0), "x = 12 pix");
+  EXPECT_EQ(Panel(1), "y = 345 pix");
+  EXPECT_EQ(Panel(3), "16777215");
+  EXPECT_EQ(Panel(4), "1.235");
+  const QRect swatch = form.StatusBar->PanelRect(StatusPanels::kSwatchPanel);
+  EXPECT_EQ(PixelAt(form.StatusBar->grab().toImage(), swatch.center().x(), swatch.center().y()), 0xFFFFFFu);
+
+  QTest::mouseMove(form.PaintBox, QPoint(50, 440));
+  EXPECT_EQ(Panel(3), "0");
+  EXPECT_EQ(Panel(4), "12");
+  EXPECT_EQ(PixelAt(form.StatusBar->grab().toImage(), swatch.center().x(), swatch.center().y()), 0u);
+  EXPECT_EQ(Panel(2), "picture size 480 x 640");
+}
+
+TEST_F(MainWindowTest, PressesRightOfThePanelsBeforeTheLastOpenTheOptions) {
+  TestMainForm& form = OpenWindow();
+  int opened = 0;
+  for (auto [x, button, opens] : {std::tuple{360, Qt::LeftButton, false}, {361, Qt::LeftButton, true},
+                                  {361, Qt::RightButton, true}, {100, Qt::RightButton, false}}) {
+    bool seen = false;
+    if (opens)
+      OnModal<QDialog>([&seen](QDialog* dialog) {
+        seen = true;
+        dialog->reject();
+      });
+    form.StatusBar->SetPanelText(5, "stale");
+    QTest::mousePress(form.StatusBar, button, {}, QPoint(x, 8));
+    QTest::mouseRelease(form.StatusBar, button, {}, QPoint(x, 8));
+    EXPECT_EQ(seen, opens) << x;
+    EXPECT_EQ(Panel(5), opens ? "" : "stale") << x;
+    opened += seen;
+  }
+  EXPECT_EQ(opened, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Frame
+
+TEST_F(MainWindowTest, FrameLiesOnTheFieldsBorderPixelsAndBlinks) {
+  TestMainForm& form = OpenWindow();
+  QImage grey(40, 30, QImage::Format_RGB32);
+  grey.fill(qRgb(128, 128, 128));
+  ASSERT_TRUE(form.LoadPictureFile(Picture("grey.png", grey)));
+  const int L = 5, T = 6, R = 20, B = 15;
+  SetField(L, T, R, B);
+
+  auto onFrame = [&](int x, int y) {
+    const bool a = (x == L || x == R - 1) && y >= T && y <= B - 1;
+    const bool a2 = (y == T || y == B - 1) && x >= L && x <= R - 1;
+    const bool b = (x == L + 1 || x == R) && y >= T + 1 && y <= B;
+    const bool b2 = (y == T + 1 || y == B) && x >= L + 1 && x <= R;
+    return a || a2 || b || b2;
+  };
+  auto check = [&](QRgb dot) {
+    const QImage shot = form.PaintBox->grab().toImage();
+    int dots = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const QRgb p = PixelAt(shot, x, y);
+        if (onFrame(x, y)) {
+          EXPECT_TRUE(p == 0xFFFFFFu || p == dot) << x << "," << y << " " << std::hex << p;
+          dots += p == dot;
+        } else {
+          EXPECT_EQ(p, 0x808080u) << x << "," << y;
+        }
+      }
+    EXPECT_GT(dots, 20);
+  };
+  check(0xFF0000u);  // red (as QRgb)
+  form.TimerTimer();
+  EXPECT_EQ(form.FrameBlinkColor, zs::clBlack);
+  check(0x000000u);
+  form.TimerTimer();
+  EXPECT_EQ(form.FrameBlinkColor, zs::clSilver);
+  check(0xC0C0C0u);
+  form.TimerTimer();
+  EXPECT_EQ(form.FrameBlinkColor, zs::clBlack);
+  EXPECT_EQ(form.Timer->interval(), 500);
+}
+
+}  // namespace
