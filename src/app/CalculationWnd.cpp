@@ -38,21 +38,39 @@ class HostSources : public zs::RunSources {
 };
 
 // Moves the bar and lets the windows work between values; stops the run when Abort
-// was pressed or the main window is closing.
+// was pressed or the main window is closing. Pending events are processed at most
+// every few milliseconds: processing them after each of a million values would take
+// several times as long as the calculation itself.
 class ProgressObserver : public zs::RunObserver {
  public:
+  static constexpr qint64 kEventIntervalNs = 5'000'000;
+  static constexpr int kValuesPerClockCheck = 16;
+
   ProgressObserver(TProgressDlg& progress, CalculationHost& host) : progress_(progress), host_(host) {}
 
   bool ValueWritten(std::int64_t index, std::int64_t total) override {
     const int percent = static_cast<int>(index * 100 / total);
     if (percent != progress_.ProgressBar->value()) progress_.ProgressBar->setValue(percent);
+    if (!EventsDue()) return false;
     QCoreApplication::processEvents();
+    sinceEvents_.start();
     return progress_.ModalResult() != 0 || host_.CloseRequested();
   }
 
  private:
+  // After the first value, then every few milliseconds; the clock is read only every
+  // few values, since one value takes about a microsecond.
+  bool EventsDue() {
+    if (!sinceEvents_.isValid()) return true;
+    if (++valuesSinceCheck_ < kValuesPerClockCheck) return false;
+    valuesSinceCheck_ = 0;
+    return sinceEvents_.nsecsElapsed() >= kEventIntervalNs;
+  }
+
   TProgressDlg& progress_;
   CalculationHost& host_;
+  QElapsedTimer sinceEvents_;
+  int valuesSinceCheck_ = 0;
 };
 
 enum class RunEnd { Success, Abort, Failure };
