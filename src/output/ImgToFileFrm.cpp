@@ -14,6 +14,7 @@
 #include <array>
 #include <utility>
 
+#include "app/FormFont.h"
 #include "base/NumberText.h"
 
 namespace {
@@ -119,10 +120,7 @@ float ReadFloat(const QLineEdit* edit, float fallback) {
 TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Image-to-file transformations"));
   setFixedSize(426, 322);
-  // The layout is in fixed pixels for an 8-point form font; the desktop's family is kept.
-  QFont formFont = font();
-  formFont.setPointSize(8);
-  setFont(formFont);
+  setFont(FormFont());
 
   GroupBox4 = new QGroupBox(QStringLiteral("Transformations"), this);
   GroupBox4->setGeometry(12, 16, 289, 161);

@@ -5,10 +5,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/FormFont.h"
+
 TProgressDlg::TProgressDlg(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setWindowTitle(QStringLiteral("Calculation progress"));
   setFixedSize(324, 84);
+  setFont(FormFont());
 
   ProgressBar = new QProgressBar(this);
   ProgressBar->setGeometry(8, 16, 305, 17);
