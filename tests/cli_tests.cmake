@@ -1,0 +1,4 @@
+# The command-line tool run as a process on the pictures and golden files in data/.
+zs_core_test(test_cli test_cli.cpp)
+target_compile_definitions(test_cli PRIVATE ZS_CLI_PATH="$<TARGET_FILE:zendrasolt-cli>")
+add_dependencies(test_cli zendrasolt-cli)

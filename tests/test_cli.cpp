@@ -1,0 +1,251 @@
+// Runs the built command-line tool as a process and checks its files, messages
+// and exit codes. Golden result files lie beside their pictures in tests/data.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = ZS_TEST_DATA_DIR;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+struct Result {
+  int status = -1;  // exit code, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+class CliTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zs-cli-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::copy_file(kData / "cli-map.png", dir_ / "map.png");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Starts the tool in the test's directory; stdout and stderr go to files.
+  pid_t Start(const std::vector<std::string>& args) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(99);
+      const int out = ::open((dir_ / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open((dir_ / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      std::vector<char*> argv;
+      std::string program = ZS_CLI_PATH;
+      argv.push_back(program.data());
+      std::vector<std::string> copy = args;
+      for (auto& a : copy) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(98);
+    }
+    return pid;
+  }
+
+  Result Wait(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = ReadAll(dir_ / ".stdout");
+    r.err = ReadAll(dir_ / ".stderr");
+    fs::remove(dir_ / ".stdout");
+    fs::remove(dir_ / ".stderr");
+    return r;
+  }
+
+  Result Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CliTest, GoldenResultsOnAnyNumberOfThreads) {
+  for (const char* name : {"cli-map", "cli-map-cylinder", "cli-map-plate"}) {
+    const std::string cfg = (kData / (std::string(name) + ".cfg")).string();
+    const std::string golden = ReadAll(kData / (std::string(name) + ".txt"));
+    ASSERT_FALSE(golden.empty()) << name;
+    for (const char* jobs : {"1", "3", "16"}) {
+      SCOPED_TRACE(std::string(name) + " -j " + jobs);
+      const Result r = Run({"-c", cfg, "-j", jobs, "--force", "-o", "out.txt", "map.png"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");  // stderr is no terminal: no progress
+      EXPECT_TRUE(ReadAll(dir_ / "out.txt") == golden);
+    }
+  }
+}
+
+TEST_F(CliTest, DefaultConfigurationAndResultBesideThePicture) {
+  fs::copy_file(kData / "cli-map.cfg", dir_ / "Zendrasolt.cfg");
+  fs::create_directory(dir_ / "pics");
+  fs::copy_file(kData / "cli-map.png", dir_ / "pics" / "second.map.png");
+  const Result r = Run({"map.png", "pics/second.map.png"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string golden = ReadAll(kData / "cli-map.txt");
+  EXPECT_TRUE(ReadAll(dir_ / "map.txt") == golden);
+  EXPECT_TRUE(ReadAll(dir_ / "pics" / "second.map.txt") == golden);
+  EXPECT_EQ(ReadAll(dir_ / "Zendrasolt.cfg"), ReadAll(kData / "cli-map.cfg"));  // never written
+
+  fs::create_directory(dir_ / "results");
+  const Result toDir = Run({"--output-dir", "results", "map.png", "pics/second.map.png"});
+  EXPECT_EQ(toDir.status, 0) << toDir.err;
+  EXPECT_TRUE(ReadAll(dir_ / "results" / "map.txt") == golden);
+  EXPECT_TRUE(ReadAll(dir_ / "results" / "second.map.txt") == golden);
+
+  // Without any configuration file the defaults apply: a 100 x 100 grid.
+  fs::remove(dir_ / "Zendrasolt.cfg");
+  const Result defaults = Run({"--force", "map.png"});
+  EXPECT_EQ(defaults.status, 0) << defaults.err;
+  const std::string text = ReadAll(dir_ / "map.txt");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 100 * 99);
+}
+
+TEST_F(CliTest, StandardOutput) {
+  const Result r = Run({"-c", (kData / "cli-map-plate.cfg").string(), "-o", "-", "map.png"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == ReadAll(kData / "cli-map-plate.txt"));
+}
+
+TEST_F(CliTest, OverridesAreClampedLikeTheWindowsControls) {
+  // --grid 0x3 --node-size 500 act as a 1 x 3 grid with node size 100.
+  std::string cfg = ReadAll(kData / "cli-map.cfg");
+  auto set = [&](const std::string& key, const std::string& value) {
+    const auto at = cfg.find(key + "=");
+    cfg.replace(at, cfg.find('\r', at) - at, key + "=" + value);
+  };
+  set("Width", "1");
+  set("Height", "3");
+  set("NodeSize", "100");
+  set("Left", "0");
+  set("Top", "0");
+  set("Right", "10000");
+  set("Bottom", "50");
+  WriteAll(dir_ / "clamped.cfg", cfg);
+  ASSERT_EQ(Run({"-c", "clamped.cfg", "-o", "expected.txt", "map.png"}).status, 0);
+  const Result r = Run({"-c", (kData / "cli-map.cfg").string(), "--grid", "0x3", "--node-size", "500",
+                        "--field=-5,-1,20000,50", "-o", "out.txt", "map.png"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string text = ReadAll(dir_ / "out.txt");
+  EXPECT_EQ(text, ReadAll(dir_ / "expected.txt"));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+}
+
+TEST_F(CliTest, ExistingResultNeedsForce) {
+  WriteAll(dir_ / "out.txt", "keep me");
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  const Result refused = Run({"-c", cfg, "-o", "out.txt", "map.png"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadAll(dir_ / "out.txt"), "keep me");
+  const Result forced = Run({"-c", cfg, "-o", "out.txt", "--force", "map.png"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_TRUE(ReadAll(dir_ / "out.txt") == ReadAll(kData / "cli-map.txt"));
+}
+
+TEST_F(CliTest, BadUsageAndUnreadableInputs) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  WriteAll(dir_ / "broken.png", "not a picture at all");
+  const std::vector<std::vector<std::string>> usage = {
+      {},
+      {"--no-such-option", "map.png"},
+      {"-o", "a.txt", "map.png", "map.png"},
+      {"--grid", "3", "map.png"},
+      {"--field", "1,2,3", "map.png"},
+      {"-j", "0", "map.png"},
+      {"--jobs"},
+      {"-c", "missing.cfg", "map.png"},
+      {"-c", cfg, "--output-dir", "no-such-dir", "map.png"},
+      {"-c", cfg, "missing.png"},
+      {"-c", cfg, "broken.png"},
+  };
+  for (const auto& args : usage) {
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2) << line << "\n" << r.err;
+    EXPECT_NE(r.err, "") << line;
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"broken.png", "map.png"}));
+
+  // One bad picture among good ones: the good ones are written.
+  fs::copy_file(kData / "cli-map.png", dir_ / "good.png");
+  const Result mixed = Run({"-c", cfg, "broken.png", "good.png"});
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_NE(mixed.err.find("broken.png"), std::string::npos) << mixed.err;
+  EXPECT_TRUE(ReadAll(dir_ / "good.txt") == ReadAll(kData / "cli-map.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "broken.txt"));
+
+  EXPECT_EQ(Run({"--help"}).status, 0);
+  const Result version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("zendrasolt-cli ", 0), 0u) << version.out;
+}
+
+TEST_F(CliTest, FailedCalculationLeavesFilesAsTheyWere) {
+  // One column with labels on a field of zero width fails.
+  std::string cfg = ReadAll(kData / "cli-map-plate.cfg");
+  cfg.replace(cfg.find("Right=10"), 8, "Right=128");
+  WriteAll(dir_ / "zero.cfg", cfg);
+  WriteAll(dir_ / "old.txt", "old result");
+  for (const char* target : {"old.txt", "new.txt", "/dev/full"}) {
+    const std::string cfgFile = std::string(target) == "/dev/full" ? (kData / "cli-map.cfg").string() : "zero.cfg";
+    const Result r = Run({"-c", cfgFile, "--force", "-o", target, "map.png"});
+    EXPECT_EQ(r.status, 1) << target;
+    EXPECT_NE(r.err.find("Calculation is aborted by error"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadAll(dir_ / "old.txt"), "old result");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"map.png", "old.txt", "zero.cfg"}));
+}
+
+TEST_F(CliTest, InterruptRemovesTheTemporaryAndKeepsTheOldFile) {
+  WriteAll(dir_ / "out.txt", "old result");
+  // Long enough never to finish: 100 million nodes of 101 x 101 pixels.
+  const pid_t pid = Start({"-c", (kData / "cli-map.cfg").string(), "--grid", "10000x10000", "--node-size", "100",
+                           "--force", "-o", "out.txt", "map.png"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool started = false;
+  while (!started && std::chrono::steady_clock::now() < deadline) {
+    for (const auto& name : Entries()) started = started || name.rfind(".out.txt.", 0) == 0;
+    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(started) << "no temporary file appeared";
+  ::kill(pid, SIGINT);
+  const Result r = Wait(pid);
+  EXPECT_EQ(r.status, 130);
+  EXPECT_NE(r.err.find("Calculation is aborted by the user"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(dir_ / "out.txt"), "old result");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"map.png", "out.txt"}));
+}
+
+}  // namespace
