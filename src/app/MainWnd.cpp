@@ -225,7 +225,7 @@ void TMainForm::BuildControlPanel() {
     row.spin->setGeometry(55, row.top, 57, 22);
     row.spin->SetValue(row.designValue);
     RightAlignedLabel(row.caption, GroupBox2, QRect(0, row.top, 54, 22));
-    UnitLabel("pixels", GroupBox2, QRect(114, row.top, 30, 22));
+    UnitLabel("pixels", GroupBox2, QRect(113, row.top, 32, 22));
     connect(row.spin, &SpinEdit::Changed, this, &TMainForm::FieldChange);
   }
   FieldsBtn = FlatButton(GroupBox2, QRect(110, 6, 16, 16));
@@ -260,7 +260,7 @@ void TMainForm::BuildControlPanel() {
     row.spin->setGeometry(55, row.top, 57, 22);
     row.spin->SetValue(row.designValue);
     RightAlignedLabel(row.caption, GroupBox1, QRect(0, row.top, 54, 22));
-    UnitLabel(row.unit, GroupBox1, QRect(114, row.top, 30, 22));
+    UnitLabel(row.unit, GroupBox1, QRect(113, row.top, 32, 22));
   }
 
   Label33 = new QLabel("Color scale", Panel1);
