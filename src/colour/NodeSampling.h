@@ -2,11 +2,13 @@
 // Sampling of a picture rectangle: average colour and trimmed-mean thickness
 // against the 16-entry colour scale.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
+#include "colour/Colorproc.h"
 
 namespace zs {
 
@@ -20,6 +22,7 @@ struct ScaleSnapshot {
 
 // The snapshot of a scale held as colours and thickness texts: each text converted
 // with a point as decimal separator (0 when it is not a number), stored as float.
+// A number beyond the float range is stored as an infinity (see NodeSampler).
 ScaleSnapshot ReadScale(const std::array<TColor, kScaleSize>& colours,
                         const std::array<std::string, kScaleSize>& texts);
 
@@ -37,14 +40,80 @@ double ColorDistance(TColor a, TColor b);
 // Thickness of the nearest scale colour (lowest index among equals).
 float NearestScaleValue(TColor colour, const ScaleSnapshot& scale);
 
-// Holds the reusable buffers of the sampling; one per thread.
+// Holds the reusable buffers and lookup caches of the sampling; one per thread.
+//
+// An empty or inverted rectangle (right < left or bottom < top) gives 0 from
+// NodeThickness and black from NodeAverageColor. A rectangle whose pixel count does
+// not fit a 32-bit signed integer throws std::length_error.
+//
+// NodeThickness gives an infinite or NaN value when a node meets an infinite scale
+// value or its float sum overflows; callers that must not pass such a value on
+// check the result.
 class NodeSampler {
  public:
+  NodeSampler();
+
   TColor NodeAverageColor(const PictureBuffer& picture, const NodeRect& rect);
   long double NodeThickness(const PictureBuffer& picture, const ScaleSnapshot& scale, const NodeRect& rect);
 
+  // out[i] = NodeThickness(picture, scale, rects[i]) for i = 0 .. n-1, bit for bit,
+  // computed several nodes at a time (faster than n single calls).
+  void NodeThicknessBatch(const PictureBuffer& picture, const ScaleSnapshot& scale, const NodeRect* rects,
+                          int n, long double* out);
+
+  // Nodes whose sums NodeThicknessBatch interleaves.
+  static constexpr int kBatchWidth = 8;
+
  private:
+  // What the first pass over a node's pixels leaves besides the values themselves.
+  struct ValuesPass {
+    float first = 0;       // value of position 0
+    int minIndex = 0;      // first position of the smallest value
+    int maxIndex = 0;      // first position of the largest value
+    bool uniform = false;  // every value has the bit pattern of the first
+  };
+
+  // Direct-mapped cache of nearest scale indices, keyed by the pixel's three bytes
+  // as they lie in memory (blue, green, red -> bits 0-7, 8-15, 16-23).
+  static constexpr int kColourCacheBits = 12;
+  static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+
+  // Thickness of a node whose values all have one bit pattern: the sequential float
+  // sum of the value repeated count times, divided by count.
+  struct UniformResult {
+    std::uint32_t bits = 0;
+    int count = 0;  // 0: empty
+    long double thickness = 0;
+  };
+  static constexpr int kUniformCacheBits = 6;
+
+  struct Filler;
+
+  void UseScale(const ScaleSnapshot& scale);
+  int ScaleIndexOfRawSlow(std::uint32_t raw);
+  int ScaleIndexOfRaw(std::uint32_t raw) {
+    const std::uint32_t slot = (raw * 0x9E3779B1u) >> (32 - kColourCacheBits);
+    const std::uint32_t entry = colourCache_[slot];
+    if ((entry & 0xFFFFFFu) == raw && entry != kNoEntry) return static_cast<int>(entry >> 24);
+    return ScaleIndexOfRawSlow(raw);
+  }
+  ValuesPass FillValues(const PictureBuffer& picture, const float* values, const NodeRect& rect, float* out);
+  long double UniformThickness(float value, int count);
+  float* Buffer(std::size_t size);
+
   std::vector<float> values_;
+
+  bool scaleKnown_ = false;
+  std::array<TColor, kScaleSize> scaleColoursAsGiven_{};
+  std::array<std::uint32_t, kScaleSize> scaleColours_{};  // low three bytes of each scale colour
+  std::array<int, kScaleSize> scaleRed_{}, scaleGreen_{}, scaleBlue_{};
+  std::array<std::uint32_t, 1u << kColourCacheBits> colourCache_{};
+
+  std::array<UniformResult, 1u << kUniformCacheBits> uniformResults_{};
+
+  // Last colour converted by NodeAverageColor, as raw pixel bytes, and its XYZ.
+  std::uint32_t averageRaw_ = kNoEntry;
+  XyzColor averageXyz_{};
 };
 
 }  // namespace zs
