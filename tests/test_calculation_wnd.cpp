@@ -2,20 +2,35 @@
 // progress window, Abort, failures, and what the run does to the main window.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CalculationWnd.h"
+#include "app/MainWnd.h"
+#include "app/PictureView.h"
+#include "app/SpinEdit.h"
+#include "app/StatusPanels.h"
+#include "base/PictureDecode.h"
+#include "output/ImgToFileFrm.h"
 #include "output/ProgressWnd.h"
 
 namespace {
@@ -310,6 +325,173 @@ TEST_F(CalculationWnd, ReadsThePictureAsItIsAtEachNode) {
   FinalMessageCloser closer(host);
   CalculateField(host);
   EXPECT_EQ(ReadFile(target), "1.2500\t1.2500\r\n");
+}
+
+// Through the real main window: picture, scale from the legend, field, grid and
+// options as a user sets them, then the run.
+class MainWindowRun : public testing::Test {
+ protected:
+  class Form : public TMainForm {
+   public:
+    QString nextPictureFile;
+    QString AskPictureFileName() override { return nextPictureFile; }
+  };
+
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    previousDir = QDir::currentPath();
+    QDir::setCurrent(dir.path());  // the window keeps its settings in the current directory
+    target = dir.filePath("field.txt");
+    ChooseResultFileName = [this](QWidget*) { return target; };
+    form = std::make_unique<Form>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+  void TearDown() override {
+    form.reset();
+    ChooseResultFileName = nullptr;
+    QDir::setCurrent(previousDir);
+  }
+
+  static QRgb LegendColour(int i) { return qRgb(i * 15, 200 - i * 10, 7 + i); }
+
+  // A legend of 16 stripes 10 pixels wide over a map built from its colours.
+  QString MakePicture() {
+    QImage image(160, 60, QImage::Format_RGB32);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 160; ++x)
+        image.setPixel(x, y, LegendColour(y < 20 ? x / 10 : (x / 7 + (y - 20) / 6 * 5) % 16));
+    const QString path = dir.filePath("map.png");
+    EXPECT_TRUE(image.save(path));
+    return path;
+  }
+
+  void SetUpTheJob() {
+    form->nextPictureFile = MakePicture();
+    form->LoadPictureBtnClick();
+    form->CalculateFieldBtn->setFocus();
+    for (int i = 0; i < 16; ++i)
+      QTest::mouseClick(form->PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(10 * i + 5, 10));
+    for (int i = 0; i < 16; ++i) {
+      form->ScaleEntries[i].Edit->clear();
+      QTest::keyClicks(form->ScaleEntries[i].Edit, QString::fromStdString(valueTexts[i]));
+    }
+    form->LeftCrd->SetValue(3);
+    form->TopCrd->SetValue(21);
+    form->RightCrd->SetValue(150);
+    form->BottomCrd->SetValue(58);
+    form->GridWidth->SetValue(9);
+    form->GridHeight->SetValue(5);
+    form->NodeSize->SetValue(4);
+  }
+
+  std::array<std::string, 16> valueTexts = {"0",   "0.25", "0.5", "0.8", "1",   "1.3", "1.5", "1.75",
+                                            "2.1", "2.25", "2.5", "3",   "3.5", "4",   "5",   "6.125"};
+  QTemporaryDir dir;
+  QString previousDir;
+  QString target;
+  std::unique_ptr<Form> form;
+};
+
+class StringSink : public zs::ResultSink {
+ public:
+  void Write(std::string_view text) override { bytes += text; }
+  std::string bytes;
+};
+
+TEST_F(MainWindowRun, WritesWhatTheCoreComputesForTheSameJob) {
+  SetUpTheJob();
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<TImageToFileDlg*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    QTest::mouseClick(dlg->RotationsItems->button(1), Qt::LeftButton);
+    QTest::mouseClick(dlg->FlipV, Qt::LeftButton);
+    QTest::mouseClick(dlg->InOneCol, Qt::LeftButton);
+    QTest::mouseClick(dlg->RowLabels, Qt::LeftButton);
+    QTest::mouseClick(dlg->LabelsStyleItems->button(1), Qt::LeftButton);
+    dlg->rc->setText("2.5");
+    dlg->fimaxc->setText("90");
+    dlg->zminc->setText("-1");
+    QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+  });
+  QTest::mouseClick(form->OptionsBtn, Qt::LeftButton);
+  const QString summary = form->StatusBar->PanelText(5);
+  EXPECT_EQ(summary, QString::fromUtf8(" cilinder: r = 2.5, fi = 0\u00B0...90\u00B0, z = -1...1"));
+
+  bool disabledWhileRunning = false;
+  QTimer::singleShot(0, [&] {
+    disabledWhileRunning = !form->CalculateFieldBtn->isEnabled() && !form->RunMnu->isEnabled() &&
+                           form->StatusBar->PanelText(5) == "Running...";
+  });
+  QString message;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget())) {
+      message = progress->Message->text();
+      QTest::mouseClick(progress->Button, Qt::LeftButton);
+    }
+  });
+  poll.start(5);
+  QTest::mouseClick(form->CalculateFieldBtn, Qt::LeftButton);
+  EXPECT_EQ(message, "Results are successfully saved to the file");
+  EXPECT_TRUE(disabledWhileRunning);
+  EXPECT_TRUE(form->CalculateFieldBtn->isEnabled());
+  EXPECT_EQ(form->StatusBar->PanelText(5), summary);
+
+  // The same job straight through the core.
+  zs::TImgToFileOpt options;
+  options.Rotation = 1;
+  options.FlipV = true;
+  options.InOneCol = options.LabelsEnable = true;
+  options.LabelsStyle = 1;
+  options.R = 2.5f;
+  options.FImax = 90;
+  options.Zmin = -1;
+  std::array<zs::TColor, 16> colours;
+  for (int i = 0; i < 16; ++i) {
+    const QRgb c = LegendColour(i);
+    colours[i] = zs::MakeColor(qRed(c), qGreen(c), qBlue(c));
+  }
+  struct Sources : zs::RunSources {
+    zs::PictureBuffer picture;
+    zs::ScaleSnapshot scale;
+    zs::TImgToFileOpt options;
+    const zs::PictureBuffer& Picture() override { return picture; }
+    zs::ScaleSnapshot Scale() override { return scale; }
+    const zs::TImgToFileOpt& Options() override { return options; }
+  } sources;
+  sources.picture = zs::LoadPicture(dir.filePath("map.png"));
+  sources.scale = zs::ReadScale(colours, valueTexts);
+  sources.options = options;
+  struct : zs::RunObserver {
+    bool ValueWritten(std::int64_t, std::int64_t) override { return false; }
+  } quiet;
+  StringSink expected;
+  zs::RunCalculation({.nx = 9, .ny = 5, .s = 4, .Left = 3, .Top = 21, .Right = 150, .Bottom = 58}, sources,
+                     expected, quiet);
+  ASSERT_EQ(std::count(expected.bytes.begin(), expected.bytes.end(), '\n'), 45);
+  EXPECT_EQ(ReadFile(target), expected.bytes);
+}
+
+TEST_F(MainWindowRun, ClosingTheWindowDuringARunRemovesTheFileAndSavesTheSettings) {
+  SetUpTheJob();
+  QTimer::singleShot(0, [&] { form->close(); });
+  bool messageShown = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget())) {
+      messageShown = true;
+      QTest::mouseClick(progress->Button, Qt::LeftButton);
+    }
+  });
+  poll.start(5);
+  form->RunMnu->trigger();
+  EXPECT_FALSE(messageShown);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(QFile::exists(target));
+  const std::string config = ReadFile(dir.filePath("Zendrasolt.cfg"));
+  EXPECT_NE(config.find("Width=9"), std::string::npos) << config;
+  EXPECT_EQ(form->findChild<TProgressDlg*>(), nullptr);
 }
 
 }  // namespace
