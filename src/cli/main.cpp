@@ -283,8 +283,11 @@ class ProgressBar : public zs::RunObserver {
     winsize size{};
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns = size.ws_col;
     const int percent = static_cast<int>(done * 100 / total);
-    const std::string left =
-        done >= total ? "done" : FormatDuration(elapsed * static_cast<double>(total - done) / done) + " left";
+    // The estimate waits for enough progress to mean something.
+    const bool estimable = elapsed >= 0.5 || done * 100 >= total;
+    const std::string left = done >= total ? "done"
+                             : estimable  ? FormatDuration(elapsed * static_cast<double>(total - done) / done) + " left"
+                                          : "--:-- left";
     char tail[64];
     std::snprintf(tail, sizeof tail, "] %3d%%  %s", percent, left.c_str());
     std::string name = name_;
