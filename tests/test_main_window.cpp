@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/About.h"
 #include "app/ColorSwatch.h"
 #include "app/PictureView.h"
 #include "app/SpinEdit.h"
@@ -233,6 +234,39 @@ TEST_F(MainWindowTest, TabOrderRunsFromTheButtonThroughTheScaleGridAndField) {
     // A spin box keeps the focus in its line edit.
     EXPECT_TRUE(focused == w || focused->parentWidget() == w) << w->objectName().toStdString();
   }
+}
+
+TEST_F(MainWindowTest, MenuShortcutsOpenAboutAndOptionsAndExitSaves) {
+  TestMainForm& form = OpenWindow();
+  // Shortcuts go to the active window; a closed dialog does not give activation back offscreen.
+  auto activate = [&form] {
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+  };
+  ASSERT_TRUE(activate());
+  bool aboutShown = false;
+  OnModal<TAboutBox>([&aboutShown](TAboutBox* about) {
+    aboutShown = true;
+    QTest::mouseClick(about->OKButton, Qt::LeftButton);
+  });
+  QTest::keyClick(&form, Qt::Key_F1);
+  EXPECT_TRUE(aboutShown);
+
+  ASSERT_TRUE(activate());
+  bool optionsShown = false;
+  form.StatusBar->SetPanelText(5, "stale");
+  OnModal<QDialog>([&optionsShown](QDialog* dialog) {
+    optionsShown = true;
+    dialog->reject();
+  });
+  QTest::keyClick(&form, Qt::Key_F9, Qt::ControlModifier);
+  EXPECT_TRUE(optionsShown);
+  EXPECT_EQ(Panel(5), "");
+
+  ASSERT_TRUE(activate());
+  QTest::keyClick(&form, Qt::Key_X, Qt::AltModifier);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(ConfigText().startsWith("[Scale]\r\n"));
 }
 
 // ---------------------------------------------------------------------------
