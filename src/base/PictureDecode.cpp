@@ -49,34 +49,35 @@ PictureBuffer LoadPicture(const QString& fileName) {
                                                   .arg(PictureBuffer::kMaxSide)));
   }
 
-  // Pixels as stored: the colour space is left as it is, never converted.
-  const bool opaque = !image.hasAlphaChannel();
-  image = image.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_ARGB32);
+  // Pixels as stored: the colour space is left as it is, never converted. Grey,
+  // indexed and 16-bit pictures become 8-bit ARGB first; the common 32-bit forms
+  // are read as they come, without an intermediate copy.
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (image.isNull()) throw PictureLoadError(Describe(fileName, QStringLiteral("out of memory")));
+  const bool opaque = image.format() == QImage::Format_RGB32;
 
   PictureBuffer picture(image.width(), image.height());
+  const int width = image.width();
   for (int y = 0; y < image.height(); ++y) {
     std::uint8_t* out = picture.Row(y);
-    if (opaque) {
-      const uchar* in = image.constScanLine(y);
-      for (int x = 0; x < image.width(); ++x, in += 3, out += 3) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
+    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < width; ++x, out += 3) {
+      const QRgb p = in[x];
+      const unsigned a = opaque ? 255u : static_cast<unsigned>(qAlpha(p));
+      if (a == 255u) {
+        out[0] = static_cast<std::uint8_t>(qBlue(p));
+        out[1] = static_cast<std::uint8_t>(qGreen(p));
+        out[2] = static_cast<std::uint8_t>(qRed(p));
+        continue;
       }
-    } else {
-      const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-      for (int x = 0; x < image.width(); ++x, out += 3) {
-        const QRgb p = in[x];
-        const unsigned a = static_cast<unsigned>(qAlpha(p));
-        // Compose over white, rounded to the nearest 8-bit value.
-        auto over = [a](int c) {
-          return static_cast<std::uint8_t>((static_cast<unsigned>(c) * a + 255u * (255u - a) + 127u) / 255u);
-        };
-        out[0] = over(qBlue(p));
-        out[1] = over(qGreen(p));
-        out[2] = over(qRed(p));
-      }
+      // Compose over white, rounded to the nearest 8-bit value.
+      auto over = [a](int c) {
+        return static_cast<std::uint8_t>((static_cast<unsigned>(c) * a + 255u * (255u - a) + 127u) / 255u);
+      };
+      out[0] = over(qBlue(p));
+      out[1] = over(qGreen(p));
+      out[2] = over(qRed(p));
     }
   }
   return picture;
