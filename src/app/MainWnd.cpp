@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -468,7 +469,7 @@ void TMainForm::LoadPictureBtnClick() {
 
 bool TMainForm::LoadPictureFile(const QString& fileName) {
   try {
-    PictureBitmap = zs::LoadPicture(fileName);
+    PictureBitmap = zs::LoadPicture(fileName, QThread::idealThreadCount());
   } catch (const std::exception& e) {
     ShowErrorMessage(QString::fromUtf8(e.what()));
     return false;

@@ -1,11 +1,30 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/Color.h"
 
 namespace zs {
+
+// Leaves new bytes uninitialised, so that a buffer about to be overwritten is not
+// first filled.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 // The working copy of a picture: 24 bits per pixel, rows from the top, three bytes
 // per pixel in the order blue, green, red, rows packed without padding.
@@ -16,6 +35,9 @@ class PictureBuffer {
 
   PictureBuffer() = default;
   PictureBuffer(int width, int height);  // filled with white
+  // Contents left undefined, for a caller that writes every pixel.
+  struct Uninitialised {};
+  PictureBuffer(int width, int height, Uninitialised);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -37,7 +59,7 @@ class PictureBuffer {
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>> pixels_;
 };
 
 }  // namespace zs

@@ -4,12 +4,50 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
+#include <functional>
+#include <thread>
+#include <vector>
+
 namespace zs {
 
 namespace {
 
 std::string Describe(const QString& fileName, const QString& reason) {
   return QStringLiteral("Cannot load picture \"%1\": %2").arg(fileName, reason).toStdString();
+}
+
+// 32-bit pixels of rows [first, last) to the 24-bit buffer; transparency composed
+// over white, rounded to the nearest 8-bit value.
+void ConvertRows(const QImage& image, bool opaque, int first, int last, PictureBuffer& picture) {
+  const int width = image.width();
+  for (int y = first; y < last; ++y) {
+    std::uint8_t* out = picture.Row(y);
+    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < width; ++x, out += 3) {
+      const QRgb p = in[x];
+      const unsigned a = opaque ? 255u : static_cast<unsigned>(qAlpha(p));
+      if (a == 255u) {
+        out[0] = static_cast<std::uint8_t>(qBlue(p));
+        out[1] = static_cast<std::uint8_t>(qGreen(p));
+        out[2] = static_cast<std::uint8_t>(qRed(p));
+        continue;
+      }
+      auto over = [a](int c) {
+        return static_cast<std::uint8_t>((static_cast<unsigned>(c) * a + 255u * (255u - a) + 127u) / 255u);
+      };
+      out[0] = over(qBlue(p));
+      out[1] = over(qGreen(p));
+      out[2] = over(qRed(p));
+    }
+  }
+}
+
+QString TooLarge(QSize size) {
+  return QStringLiteral("the picture is %1 x %2 pixels; at most %3 x %3 are allowed")
+      .arg(size.width())
+      .arg(size.height())
+      .arg(PictureBuffer::kMaxSide);
 }
 
 }  // namespace
@@ -19,7 +57,7 @@ void AllowLargePictures() {
   QImageReader::setAllocationLimit(1024);
 }
 
-PictureBuffer LoadPicture(const QString& fileName) {
+PictureBuffer LoadPicture(const QString& fileName, int threads) {
   if (!QFileInfo(fileName).isFile()) throw PictureLoadError(Describe(fileName, QStringLiteral("no such file")));
 
   QImageReader reader(fileName);
@@ -33,20 +71,14 @@ PictureBuffer LoadPicture(const QString& fileName) {
   const QSize declared = reader.size();
   if (declared.isValid() &&
       (declared.width() > PictureBuffer::kMaxSide || declared.height() > PictureBuffer::kMaxSide)) {
-    throw PictureLoadError(Describe(fileName, QStringLiteral("the picture is %1 x %2 pixels; at most %3 x %3 are allowed")
-                                                  .arg(declared.width())
-                                                  .arg(declared.height())
-                                                  .arg(PictureBuffer::kMaxSide)));
+    throw PictureLoadError(Describe(fileName, TooLarge(declared)));
   }
 
   QImage image;
   if (!reader.read(&image) || image.isNull())
     throw PictureLoadError(Describe(fileName, reader.errorString()));
   if (image.width() > PictureBuffer::kMaxSide || image.height() > PictureBuffer::kMaxSide) {
-    throw PictureLoadError(Describe(fileName, QStringLiteral("the picture is %1 x %2 pixels; at most %3 x %3 are allowed")
-                                                  .arg(image.width())
-                                                  .arg(image.height())
-                                                  .arg(PictureBuffer::kMaxSide)));
+    throw PictureLoadError(Describe(fileName, TooLarge(image.size())));
   }
 
   // Pixels as stored: the colour space is left as it is, never converted. Grey,
@@ -57,28 +89,18 @@ PictureBuffer LoadPicture(const QString& fileName) {
   if (image.isNull()) throw PictureLoadError(Describe(fileName, QStringLiteral("out of memory")));
   const bool opaque = image.format() == QImage::Format_RGB32;
 
-  PictureBuffer picture(image.width(), image.height());
-  const int width = image.width();
-  for (int y = 0; y < image.height(); ++y) {
-    std::uint8_t* out = picture.Row(y);
-    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < width; ++x, out += 3) {
-      const QRgb p = in[x];
-      const unsigned a = opaque ? 255u : static_cast<unsigned>(qAlpha(p));
-      if (a == 255u) {
-        out[0] = static_cast<std::uint8_t>(qBlue(p));
-        out[1] = static_cast<std::uint8_t>(qGreen(p));
-        out[2] = static_cast<std::uint8_t>(qRed(p));
-        continue;
-      }
-      // Compose over white, rounded to the nearest 8-bit value.
-      auto over = [a](int c) {
-        return static_cast<std::uint8_t>((static_cast<unsigned>(c) * a + 255u * (255u - a) + 127u) / 255u);
-      };
-      out[0] = over(qBlue(p));
-      out[1] = over(qGreen(p));
-      out[2] = over(qRed(p));
-    }
+  PictureBuffer picture(image.width(), image.height(), PictureBuffer::Uninitialised{});
+  const int height = image.height();
+  const int parts = std::clamp(std::min(threads, height / 256), 1, 64);
+  if (parts == 1) {
+    ConvertRows(image, opaque, 0, height, picture);
+  } else {
+    std::vector<std::thread> workers;
+    for (int k = 1; k < parts; ++k)
+      workers.emplace_back(ConvertRows, std::cref(image), opaque, height * k / parts, height * (k + 1) / parts,
+                           std::ref(picture));
+    ConvertRows(image, opaque, 0, height / parts, picture);
+    for (std::thread& worker : workers) worker.join();
   }
   return picture;
 }

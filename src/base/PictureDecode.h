@@ -19,7 +19,7 @@ void AllowLargePictures();
 // Reads the first image of the file, pixels as stored (no colour-profile
 // conversion), 16-bit channels reduced to 8, grey and indexed pictures expanded,
 // transparency composed over white. Throws PictureLoadError naming the file and
-// the reason.
-PictureBuffer LoadPicture(const QString& fileName);
+// the reason. Large pictures are converted on up to `threads` threads.
+PictureBuffer LoadPicture(const QString& fileName, int threads = 1);
 
 }  // namespace zs

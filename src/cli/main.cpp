@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
 
     zs::PictureBuffer buffer;
     try {
-      buffer = zs::LoadPicture(QString::fromLocal8Bit(picture.c_str()));
+      buffer = zs::LoadPicture(QString::fromLocal8Bit(picture.c_str()), options.jobs);
     } catch (const std::exception& e) {
       Error(e.what());
       status = std::max<int>(status, kBadUsage);
