@@ -1,5 +1,7 @@
 #include "output/CalculationRun.h"
 
+#include "literal_sampling.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,59 +17,9 @@ namespace zs {
 namespace {
 
 // ---------------------------------------------------------------------------
-// A literal reference of the whole run, written straight from the algorithm:
-// slow, plain, independent of the engine's code paths.
-
-TColor RefReadPixel(const PictureBuffer& pic, int x, int y) {
-  if (y >= pic.Height() || x >= pic.Width() || x < 0 || y < 0) return 0xFFFFFF;
-  const std::uint8_t* line = pic.Row(y);
-  return line[3 * x + 2] | (line[3 * x + 1] << 8) | (line[3 * x] << 16);
-}
-
-double RefDistance(TColor a, TColor b) {
-  const int dR = (a & 0xFF) - (b & 0xFF);
-  const int dG = ((a >> 8) & 0xFF) - ((b >> 8) & 0xFF);
-  const int dB = ((a >> 16) & 0xFF) - ((b >> 16) & 0xFF);
-  return std::sqrt(static_cast<double>(dR * dR + dG * dG + dB * dB));
-}
-
-float RefNearest(TColor c, const ScaleSnapshot& scale) {
-  double best = RefDistance(c, scale.colours[0]);
-  int bestIndex = 0;
-  for (int i = 1; i < 16; ++i) {
-    const double d = RefDistance(c, scale.colours[i]);
-    if (d < best) {
-      best = d;
-      bestIndex = i;
-    }
-  }
-  return scale.values[bestIndex];
-}
-
-long double RefNodeThickness(const PictureBuffer& pic, const ScaleSnapshot& scale, int left, int top, int right,
-                             int bottom) {
-  const int count = (right - left + 1) * (bottom - top + 1);
-  std::vector<float> array(count);
-  int maxIndex = 0;
-  int minIndex = 0;
-  int k = 0;
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x, ++k) {
-      array[k] = RefNearest(RefReadPixel(pic, x, y), scale);
-      if (array[k] > array[maxIndex]) maxIndex = k;
-      if (array[k] < array[minIndex]) minIndex = k;
-    }
-  }
-  int divisor = count;
-  if (count > 5 && minIndex != maxIndex) {
-    array[minIndex] = 0;
-    array[maxIndex] = 0;
-    divisor = count - 2;
-  }
-  float sum = 0;
-  for (int n = 0; n < count; ++n) sum = sum + array[n];
-  return static_cast<long double>(sum) / divisor;
-}
+// A literal reference of the whole run, written straight from the algorithm
+// (the node sampling from literal_sampling.h): slow, plain, independent of the
+// engine's code paths.
 
 TPoint RefMap(const TImgToFileOpt& o, int i, int j, int nx, int ny) {
   const int NX = nx - 1;
@@ -115,7 +67,7 @@ std::optional<std::string> ReferenceRun(const RunCase& c) {
       const double t = p.Top + static_cast<double>(ch) * 0.5 + n.Y * static_cast<double>(ch) - s * 0.5;
       const int left = static_cast<int>(std::trunc(l));
       const int top = static_cast<int>(std::trunc(t));
-      const float value = static_cast<float>(RefNodeThickness(c.picture, c.scale, left, top, left + p.s, top + p.s));
+      const float value = static_cast<float>(literal::RefNodeThickness(c.picture, c.scale, {left, top, left + p.s, top + p.s}));
       if (!std::isfinite(value)) return std::nullopt;
       std::string label;
       if (o.InOneCol && o.LabelsEnable) {
