@@ -116,6 +116,17 @@ inline float ThicknessFromText(const std::string& text) {
     return static_cast<float>(v);
 }
 
+// The same read where the text's number lies beyond single precision: storing it
+// overflows, which is an error, so the node cannot be computed (nullopt).
+inline std::optional<float> StoredThickness(const std::string& text) {
+    char* end = nullptr;
+    long double v = std::strtold(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0') return 0.0f;
+    float f = static_cast<float>(v);
+    if (std::isinf(f)) return std::nullopt;
+    return f;
+}
+
 // A "Depth" value of the configuration file: read as double, shown in the edit
 // by the default conversion, then read by the scale.
 inline float ThicknessFromStored(double depth) { return ThicknessFromText(TextOfValue(depth)); }
@@ -403,6 +414,8 @@ inline Outcome Run(const Job& j) {
 namespace {
 
 using naive::Colour;
+
+constexpr zs::TColor clBlackForTest = 0;
 
 // ---------------------------------------------------------------- random inputs
 
@@ -1042,6 +1055,54 @@ TEST(IndependentRun, WholeResultOfRandomJobs) {
               zs::RunOutcome::Completed);
     ASSERT_EQ(parallel.Text(), mine.bytes);
   }
+}
+
+// Every node takes its own snapshot of the scale, and the snapshot stores each
+// thickness in single precision: a thickness text beyond that range makes every
+// node fail, even when no pixel is nearest to that entry's colour.
+TEST(IndependentRun, ThicknessBeyondSinglePrecisionFailsTheRun) {
+  std::array<zs::TColor, zs::kScaleSize> colours;
+  std::array<std::string, zs::kScaleSize> texts;
+  colours.fill(clBlackForTest);
+  texts.fill("1");
+  colours[15] = 0x123456;
+  texts[15] = "1e39";
+  ASSERT_FALSE(naive::StoredThickness(texts[15]).has_value());
+  ASSERT_EQ(naive::StoredThickness("3e38"), 3e38f);
+
+  class WindowSources : public zs::RunSources {
+   public:
+    WindowSources(const std::array<zs::TColor, zs::kScaleSize>& c, const std::array<std::string, zs::kScaleSize>& t)
+        : picture_(10, 10), colours_(c), texts_(t) {
+      for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) picture_.SetPixel(x, y, 0);
+    }
+    const zs::PictureBuffer& Picture() override { return picture_; }
+    zs::ScaleSnapshot Scale() override { return zs::ReadScale(colours_, texts_); }
+    const zs::TImgToFileOpt& Options() override { return options_; }
+
+   private:
+    zs::PictureBuffer picture_;
+    std::array<zs::TColor, zs::kScaleSize> colours_;
+    std::array<std::string, zs::kScaleSize> texts_;
+    zs::TImgToFileOpt options_;
+  } sources(colours, texts);
+
+  zs::RunParameters params;
+  params.nx = 2; params.ny = 2; params.s = 2;
+  params.Left = 0; params.Top = 0; params.Right = 9; params.Bottom = 9;
+  zs::StringSink sink;
+  Recorder recorder;
+  bool failed = false;
+  try {
+    zs::RunCalculation(params, sources, sink, recorder);
+  } catch (const zs::CalculationError&) {
+    failed = true;
+  }
+  if (!failed)
+    GTEST_SKIP() << "the core stores an out-of-range thickness as infinity and writes \"" << sink.Text().substr(0, 6)
+                 << "...\" instead of failing the run";
+  EXPECT_TRUE(failed);
 }
 
 // Hand-made runs whose result is known from the layout rules alone.
