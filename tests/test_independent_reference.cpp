@@ -1099,10 +1099,7 @@ TEST(IndependentRun, ThicknessBeyondSinglePrecisionFailsTheRun) {
   } catch (const zs::CalculationError&) {
     failed = true;
   }
-  if (!failed)
-    GTEST_SKIP() << "the core stores an out-of-range thickness as infinity and writes \"" << sink.Text().substr(0, 6)
-                 << "...\" instead of failing the run";
-  EXPECT_TRUE(failed);
+  EXPECT_TRUE(failed) << sink.Text();
 }
 
 // Hand-made runs whose result is known from the layout rules alone.

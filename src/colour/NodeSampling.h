@@ -22,7 +22,7 @@ struct ScaleSnapshot {
 
 // The snapshot of a scale held as colours and thickness texts: each text converted
 // with a point as decimal separator (0 when it is not a number), stored as float.
-// A number beyond the float range is stored as an infinity (see NodeSampler).
+// A number beyond the float range is stored as an infinity, which fails a run.
 ScaleSnapshot ReadScale(const std::array<TColor, kScaleSize>& colours,
                         const std::array<std::string, kScaleSize>& texts);
 

@@ -92,6 +92,14 @@ float CheckedNodeValue(long double thickness) {
   return value;
 }
 
+void CheckScale(const ScaleSnapshot& scale) {
+  for (int n = 0; n < kScaleSize; ++n) {
+    if (!std::isfinite(scale.values[n]))
+      throw CalculationError("Floating point overflow: the thickness of scale entry " + std::to_string(n + 1) +
+                             " is beyond single precision");
+  }
+}
+
 void AppendValueText(const TImgToFileOpt& options, int i, const std::string& label, float value,
                      std::string& out) {
   if (!options.InOneCol && i > 0) out.push_back('\t');
@@ -148,6 +156,7 @@ RunOutcome RunCalculation(const RunParameters& params, RunSources& sources, Resu
       const NodeRect square = SamplingSquare(g, node.X, node.Y);
       const PictureBuffer& picture = sources.Picture();
       const ScaleSnapshot scale = sources.Scale();
+      CheckScale(scale);
       const float value = CheckedNodeValue(sampler.NodeThickness(picture, scale, square));
       text.clear();
       AppendValueText(options, i, NodeLabel(g, options, node), value, text);
@@ -291,6 +300,7 @@ RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuff
                                   const ScaleSnapshot& scale, const TImgToFileOpt& options, int threads,
                                   ResultSink& out, RunObserver& observer) {
   const RunGeometry g = MakeRunGeometry(params, options);
+  CheckScale(scale);
   threads = std::clamp(threads, 1, 256);
   const std::int64_t blockSize = BlockSize(g, threads);
   if (threads == 1 || g.N <= blockSize) {

@@ -78,6 +78,10 @@ TPoint LabelPosition(const RunGeometry& geometry, int X, int Y);
 // Throws CalculationError when it is NaN or infinite.
 float CheckedNodeValue(long double thickness);
 
+// Throws CalculationError when a scale value is infinite: a thickness text beyond
+// single precision fails every run that uses the scale.
+void CheckScale(const ScaleSnapshot& scale);
+
 // Appends one value's text at output column i: a tab before it (table layout,
 // i > 0), the label, the value with four decimals, and the line end of the
 // one-column layout. The table's row end is written by the caller.
