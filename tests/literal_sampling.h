@@ -1,6 +1,6 @@
 #pragma once
-// The sampling written out literally, straight from its description, with a
-// temporary array and no shortcuts: the yardstick of the optimised code.
+// The sampling written out literally, with a temporary array and no shortcuts:
+// the yardstick of the optimised code.
 #include <cmath>
 #include <vector>
 

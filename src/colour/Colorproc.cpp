@@ -30,7 +30,7 @@ double RuntimePow(double base, double exponent) {
   return std::pow(b, e);
 }
 
-// Steps 2.1 to 2.3 of SrgbToXyz for one channel value.
+// The stored linear value (0 to 100) of one 8-bit channel value.
 float LinearChannel(int v) {
   float n = static_cast<float>(static_cast<LD>(v) * static_cast<LD>(kInv255));
   if (static_cast<LD>(n) > static_cast<LD>(0.04045)) {
@@ -63,7 +63,7 @@ SrgbToXyzTables BuildTables() {
   return t;
 }
 
-// Step 3 of XyzToSrgb for one linear channel value: the stored encoded value.
+// The stored gamma-encoded value of one linear channel value.
 float EncodeChannel(float c) {
   if (static_cast<LD>(c) > static_cast<LD>(0.0031308)) {
     const LD p = static_cast<LD>(RuntimePow(static_cast<double>(c), 0.4166666666666667));
@@ -72,7 +72,7 @@ float EncodeChannel(float c) {
   return static_cast<float>(static_cast<LD>(c) * static_cast<LD>(12.92));
 }
 
-// Steps 4 and 5 for one channel: the product with 255 truncated toward zero, low 8
+// One channel's byte: the product with 255 truncated toward zero, low 8
 // bits. A product outside the 32-bit integer range (or not a number), which no
 // average of real colours produces, converts like the x87 integer store without
 // exceptions: to the integer indefinite 0x80000000, whose low 8 bits are 0.
