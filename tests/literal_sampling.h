@@ -11,20 +11,20 @@ namespace zs::literal {
 
 using LD = long double;
 
-TColor RefReadPixel(const PictureBuffer& picture, int x, int y) {
+inline TColor RefReadPixel(const PictureBuffer& picture, int x, int y) {
   if (y >= picture.Height() || x >= picture.Width() || x < 0 || y < 0) return clWhite;
   const std::uint8_t* line = picture.Row(y);
   return line[3 * x + 2] | (line[3 * x + 1] << 8) | (line[3 * x] << 16);
 }
 
-double RefDistance(TColor a, TColor b) {
+inline double RefDistance(TColor a, TColor b) {
   const int dr = (a & 0xFF) - (b & 0xFF);
   const int dg = ((a >> 8) & 0xFF) - ((b >> 8) & 0xFF);
   const int db = ((a >> 16) & 0xFF) - ((b >> 16) & 0xFF);
   return std::sqrt(static_cast<double>(dr * dr + dg * dg + db * db));
 }
 
-float RefNearest(TColor colour, const ScaleSnapshot& s) {
+inline float RefNearest(TColor colour, const ScaleSnapshot& s) {
   double best = RefDistance(colour, s.colours[0]);
   int bestIndex = 0;
   for (int i = 1; i < kScaleSize; ++i) {
@@ -37,7 +37,7 @@ float RefNearest(TColor colour, const ScaleSnapshot& s) {
   return s.values[bestIndex];
 }
 
-LD RefNodeThickness(const PictureBuffer& picture, const ScaleSnapshot& scale, const NodeRect& r) {
+inline LD RefNodeThickness(const PictureBuffer& picture, const ScaleSnapshot& scale, const NodeRect& r) {
   const int count = (r.right - r.left + 1) * (r.bottom - r.top + 1);
   std::vector<float> array(count);
   int maxIndex = 0, minIndex = 0;
@@ -59,7 +59,7 @@ LD RefNodeThickness(const PictureBuffer& picture, const ScaleSnapshot& scale, co
   return static_cast<LD>(sum) / divisor;
 }
 
-TColor RefNodeAverageColor(const PictureBuffer& picture, const NodeRect& r) {
+inline TColor RefNodeAverageColor(const PictureBuffer& picture, const NodeRect& r) {
   const int count = (r.right - r.left + 1) * (r.bottom - r.top + 1);
   std::vector<TColor> store;
   for (int y = r.top; y <= r.bottom; ++y)
