@@ -17,10 +17,10 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-void CheckRange(int value, int min, int max, const char* what) {
-  if (value < min || value > max)
+void CheckRange(int value, IntRange range, const char* what) {
+  if (value < range.min || value > range.max)
     throw CalculationError(std::string(what) + " " + std::to_string(value) + " is out of range " +
-                           std::to_string(min) + ".." + std::to_string(max));
+                           std::to_string(range.min) + ".." + std::to_string(range.max));
 }
 
 // trunc() of a sum that fits an int by construction of the parameter ranges.
@@ -39,13 +39,13 @@ std::string NodeLabel(const RunGeometry& g, const TImgToFileOpt& options, TPoint
 }  // namespace
 
 RunGeometry MakeRunGeometry(const RunParameters& p, const TImgToFileOpt& options) {
-  CheckRange(p.nx, 1, 10000, "Grid width");
-  CheckRange(p.ny, 1, 10000, "Grid height");
-  CheckRange(p.s, 1, 100, "Node size");
-  CheckRange(p.Left, 0, 10000, "Field left edge");
-  CheckRange(p.Top, 0, 10000, "Field top edge");
-  CheckRange(p.Right, 1, 10000, "Field right edge");
-  CheckRange(p.Bottom, 1, 10000, "Field bottom edge");
+  CheckRange(p.nx, kGridRange, "Grid width");
+  CheckRange(p.ny, kGridRange, "Grid height");
+  CheckRange(p.s, kNodeSizeRange, "Node size");
+  CheckRange(p.Left, kLeftTopRange, "Field left edge");
+  CheckRange(p.Top, kLeftTopRange, "Field top edge");
+  CheckRange(p.Right, kRightBottomRange, "Field right edge");
+  CheckRange(p.Bottom, kRightBottomRange, "Field bottom edge");
 
   RunGeometry g;
   g.nx = p.nx;

@@ -12,6 +12,18 @@
 
 namespace zs {
 
+// Value ranges of the run parameters: a run refuses values outside them, the
+// window's spin boxes and the settings' loaders clamp to them.
+struct IntRange {
+  int min;
+  int max;
+  constexpr int Clamp(int v) const { return v < min ? min : (v > max ? max : v); }
+};
+inline constexpr IntRange kGridRange{1, 10000};
+inline constexpr IntRange kNodeSizeRange{1, 100};
+inline constexpr IntRange kLeftTopRange{0, 10000};
+inline constexpr IntRange kRightBottomRange{1, 10000};
+
 // Read once at the start of a run: grid counts, node size and field (inclusive edges).
 struct RunParameters {
   int nx = 100;

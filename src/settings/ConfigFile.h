@@ -6,6 +6,7 @@
 
 #include "base/Color.h"
 #include "colour/NodeSampling.h"
+#include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
 #include "settings/IniFile.h"
 
@@ -14,17 +15,6 @@ namespace zs {
 // Taken relative to the current working directory at each access.
 inline constexpr const char* kConfigFileName = "Zendrasolt.cfg";
 inline constexpr const char* kConfigDisplayName = "./Zendrasolt.cfg";
-
-// Value ranges of the grid and field spin boxes; loaded values are clamped to them.
-struct IntRange {
-  int min;
-  int max;
-  constexpr int Clamp(int v) const { return v < min ? min : (v > max ? max : v); }
-};
-inline constexpr IntRange kGridRange{1, 10000};
-inline constexpr IntRange kNodeSizeRange{1, 100};
-inline constexpr IntRange kLeftTopRange{0, 10000};
-inline constexpr IntRange kRightBottomRange{1, 10000};
 
 // What the main window keeps: scale, grid and field.
 struct MainSettings {
@@ -41,7 +31,7 @@ struct MainSettings {
   bool operator==(const MainSettings&) const = default;
 };
 
-// Reads "Scale", "Grig" and "Field"; grid and field values clamped to their ranges.
+// Reads "Scale", "Grig" and "Field"; grid and field values clamped to the run's ranges.
 MainSettings ReadMainSettings(const IniFile& ini);
 void WriteMainSettings(IniFile& ini, const MainSettings& settings);
 
