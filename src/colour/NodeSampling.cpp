@@ -55,6 +55,15 @@ inline std::uint64_t Pattern8(std::uint32_t raw) {
 }
 inline std::uint32_t Pattern4(std::uint32_t raw) { return (raw >> 16) | (raw << 8); }
 
+// The trimmed mean's first step: with more than five values and the smallest and
+// largest at different positions, both are set to 0. Returns the divisor of the sum.
+int DropExtremes(float* values, int count, int minIndex, int maxIndex) {
+  if (count <= 5 || minIndex == maxIndex) return count;
+  values[minIndex] = 0;
+  values[maxIndex] = 0;
+  return count - 2;
+}
+
 // Visits a non-empty rectangle in row order as runs: visitor.White(n) for n
 // positions outside the picture, visitor.Pixels(p, n, lastIsEnd) for n pixels of the
 // picture starting at p; lastIsEnd tells that the run's last pixel is the last one of
@@ -152,8 +161,7 @@ int NodeSampler::ScaleIndexOfRawSlow(std::uint32_t raw) {
   int best = 0;
   for (int i = 1; i < kScaleSize; ++i)
     if (distance[i] < distance[best]) best = i;
-  const std::uint32_t slot = (raw * 0x9E3779B1u) >> (32 - kColourCacheBits);
-  colourCache_[slot] = raw | (static_cast<std::uint32_t>(best) << 24);
+  colourCache_[ColourSlot(raw)] = raw | (static_cast<std::uint32_t>(best) << 24);
   return best;
 }
 
@@ -329,12 +337,7 @@ long double NodeSampler::NodeThickness(const PictureBuffer& picture, const Scale
   float* values = Buffer(static_cast<std::size_t>(count));
   const ValuesPass pass = FillValues(picture, scale.values.data(), rect, values);
   if (pass.uniform) return UniformThickness(pass.first, count);
-  int divisor = count;
-  if (count > 5 && pass.minIndex != pass.maxIndex) {
-    values[pass.minIndex] = 0;
-    values[pass.maxIndex] = 0;
-    divisor = count - 2;
-  }
+  const int divisor = DropExtremes(values, count, pass.minIndex, pass.maxIndex);
   float sum = 0.0f;
   for (int k = 0; k < count; ++k) sum += values[k];
   return static_cast<LD>(sum) / static_cast<LD>(divisor);
@@ -430,12 +433,7 @@ void NodeSampler::NodeThicknessBatch(const PictureBuffer& picture, const ScaleSn
         result = UniformThickness(pass.first, count);
         continue;
       }
-      divisors[j] = count;
-      if (count > 5 && pass.minIndex != pass.maxIndex) {
-        values[pass.minIndex] = 0;
-        values[pass.maxIndex] = 0;
-        divisors[j] = count - 2;
-      }
+      divisors[j] = DropExtremes(values, count, pass.minIndex, pass.maxIndex);
       pending[pendingCount++] = j;
     }
 
