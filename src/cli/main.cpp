@@ -1,5 +1,4 @@
 // zendrasolt-cli: the field calculation without windows, for batches and scripts.
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/FileIo.h"
 #include "base/PictureDecode.h"
 #include "output/CalculationRun.h"
 #include "output/ResultFile.h"
@@ -198,26 +198,11 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
 // The configuration file's text; empty when the default file is missing.
 std::string ReadConfigText(const std::optional<std::string>& given) {
   const std::string path = given ? *given : zs::kConfigFileName;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT && !given) return std::string();
-    throw std::runtime_error("Cannot read the configuration file \"" + path + "\": " + std::strerror(errno));
-  }
   std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw std::runtime_error("Cannot read the configuration file \"" + path + "\": " + std::strerror(error));
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
+  const int error = zs::ReadFileText(path, text);
+  if (error == 0) return text;
+  if (error == ENOENT && !given) return std::string();
+  throw std::runtime_error("Cannot read the configuration file \"" + path + "\": " + std::strerror(error));
 }
 
 std::string BaseName(const std::string& path) {

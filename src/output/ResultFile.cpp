@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "base/FileIo.h"
 
 namespace zs {
 
@@ -31,15 +32,6 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A symbolic link is followed, so that the file it points to is replaced, not the link.
-std::string ResolveLink(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return path;
-  return resolved;
-}
-
 mode_t DefaultFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -57,7 +49,7 @@ ResultFile::ResultFile(const std::string& path) : path_(path) {
     return;
   }
 
-  target_ = ResolveLink(path);
+  target_ = FollowLink(path);
   mode_t mode = 0;
   struct stat st {};
   if (::stat(target_.c_str(), &st) == 0) {
@@ -97,16 +89,7 @@ void ResultFile::Fail(const std::string& what, int error) {
 }
 
 void ResultFile::WriteAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail("write", errno);
-    }
-    if (n == 0) Fail("write", ENOSPC);
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  if (const int error = WriteFully(fd_, data, size)) Fail("write", error);
 }
 
 void ResultFile::Flush() {

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 
+#include "base/FileIo.h"
 #include "base/NumberText.h"
 
 namespace zs {
@@ -89,23 +89,6 @@ std::optional<std::size_t> FindKey(const std::vector<std::string>& lines, const 
   return std::nullopt;
 }
 
-// Writes all of `data`, going on after short writes and interruptions.
-bool WriteAll(int fd, const std::string& data) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Creates a new file beside `target` under a name nobody else uses; -1 on failure.
 int CreateTemporary(const std::string& target, std::string& tmpPath) {
   static std::atomic<unsigned> counter{0};
@@ -119,21 +102,6 @@ int CreateTemporary(const std::string& target, std::string& tmpPath) {
     if (errno != EEXIST) return -1;
   }
   return -1;
-}
-
-// The file a save replaces: a symbolic link is followed, so that the link stays and its
-// target gets the new text. A dangling link is replaced itself.
-std::string SaveTarget(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved) {
-      std::string result(resolved);
-      std::free(resolved);
-      return result;
-    }
-  }
-  return path;
 }
 
 }  // namespace
@@ -156,32 +124,14 @@ IniFile::IniFile(std::string_view text) {
 }
 
 IniFile IniFile::Load(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return IniFile();
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return IniFile();
-  }
   std::string data;
-  char buf[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return IniFile();
-    }
-    if (got == 0) break;
-    data.append(buf, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
+  if (ReadFileText(path, data) != 0) return IniFile();
   return IniFile(data);
 }
 
 void IniFile::Save(const std::string& path, const std::string& displayName) const {
   const std::string text = Text();
-  const std::string target = SaveTarget(path);
+  const std::string target = FollowLink(path);
   const IniWriteError error("Unable to write to " + displayName);
 
   std::string tmpPath;
@@ -192,7 +142,7 @@ void IniFile::Save(const std::string& path, const std::string& displayName) cons
   struct stat old {};
   bool ok = true;
   if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
+  ok = ok && WriteFully(fd, text.data(), text.size()) == 0 && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(tmpPath.c_str(), target.c_str()) == 0;
   if (!ok) {
