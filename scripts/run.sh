@@ -9,4 +9,4 @@ cmake --build build -j "$(nproc)" --target zendrasolt zendrasolt-cli
 cd examples
 ../build/src/cli/zendrasolt-cli --force -o sample.txt sample.png
 echo "sample.png -> examples/sample.txt: $(wc -l < sample.txt) lines"
-exec ../build/src/app/zendrasolt
+exec ../build/src/gui/zendrasolt

@@ -29,9 +29,9 @@
 #include "app/PictureView.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
-#include "base/PictureDecode.h"
-#include "output/ImgToFileFrm.h"
-#include "output/ProgressWnd.h"
+#include "decode/PictureDecode.h"
+#include "app/dialogs/ImgToFileFrm.h"
+#include "app/dialogs/ProgressWnd.h"
 
 namespace {
 

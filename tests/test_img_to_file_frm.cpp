@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "output/ImgToFileFrm.h"
+#include "app/dialogs/ImgToFileFrm.h"
 
 namespace {
 

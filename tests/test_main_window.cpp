@@ -23,12 +23,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/About.h"
+#include "app/dialogs/About.h"
 #include "app/ColorSwatch.h"
 #include "app/PictureView.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
-#include "colour/RangeFrm.h"
+#include "app/dialogs/RangeFrm.h"
 #include "settings/ConfigFile.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <exception>
 #include <memory>
 
-#include "output/ProgressWnd.h"
+#include "app/dialogs/ProgressWnd.h"
 #include "output/ResultFile.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include <exception>
 #include <string>
 
-#include "app/About.h"
+#include "app/dialogs/About.h"
 #include "app/ButtonGlyphs.h"
 #include "app/ColorSwatch.h"
 #include "app/FormFont.h"
@@ -32,10 +32,10 @@
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
 #include "base/NumberText.h"
-#include "base/PictureDecode.h"
-#include "colour/RangeFrm.h"
+#include "decode/PictureDecode.h"
+#include "app/dialogs/RangeFrm.h"
 #include "colour/ScaleFill.h"
-#include "output/ImgToFileFrm.h"
+#include "app/dialogs/ImgToFileFrm.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/FileIo.h"
-#include "base/PictureDecode.h"
+#include "decode/PictureDecode.h"
 #include "output/CalculationRun.h"
 #include "output/ResultFile.h"
 #include "settings/ConfigFile.h"

@@ -1,4 +1,4 @@
-#include "colour/RangeFrm.h"
+#include "app/dialogs/RangeFrm.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "base/PictureDecode.h"
+#include "decode/PictureDecode.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "output/ImgToFileFrm.h"
+#include "app/dialogs/ImgToFileFrm.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

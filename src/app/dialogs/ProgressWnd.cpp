@@ -1,4 +1,4 @@
-#include "output/ProgressWnd.h"
+#include "app/dialogs/ProgressWnd.h"
 
 #include <QCloseEvent>
 #include <QLabel>

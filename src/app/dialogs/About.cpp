@@ -1,4 +1,4 @@
-#include "app/About.h"
+#include "app/dialogs/About.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -2,9 +2,9 @@
 #include <QMessageBox>
 #include <exception>
 
-#include "app/About.h"
+#include "app/dialogs/About.h"
 #include "app/MainWnd.h"
-#include "base/PictureDecode.h"
+#include "decode/PictureDecode.h"
 
 namespace {
 

@@ -1,0 +1,33 @@
+# Fails when a file includes from a layer above its own:
+#   core folders: no Qt header, nothing from decode/, app/ or cli/;
+#   decode/ and cli/: no widget header, nothing from app/.
+# Run as: cmake -DSRC=<src folder> -P layer_check.cmake
+set(core_folders base colour geometry output settings)
+set(violations "")
+
+function(check_folder folder pattern what)
+  file(GLOB_RECURSE files "${SRC}/${folder}/*.h" "${SRC}/${folder}/*.cpp")
+  foreach(f IN LISTS files)
+    file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "${pattern}")
+        file(RELATIVE_PATH rel "${SRC}" "${f}")
+        set(violations "${violations}\n  ${rel}: ${line} (${what})" PARENT_SCOPE)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+foreach(folder IN LISTS core_folders)
+  check_folder(${folder} "[<\"](Q[A-Za-z]|Qt[A-Za-z]*/|qt|decode/|app/|cli/)" "the core uses no Qt and no layer above it")
+endforeach()
+foreach(folder decode cli)
+  check_folder(${folder}
+    "[<\"](QtWidgets/|QApplication|QWidget|QDialog|QMainWindow|QLabel|QPushButton|QMessageBox|app/)"
+    "no widgets below the window")
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "Layer violations:${violations}")
+endif()
+message(STATUS "Layers hold")
