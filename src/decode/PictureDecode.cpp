@@ -52,6 +52,10 @@ QString TooLarge(QSize size) {
 
 }  // namespace
 
+std::string TruncatedReason() { return "the file ends before its picture data"; }
+
+std::string DamagedReason(const std::string& why) { return "the file is damaged: " + why; }
+
 void AllowLargePictures() {
   // The largest picture, 10000 x 10000 with 16-bit channels, needs 800 MB while decoding.
   QImageReader::setAllocationLimit(1024);

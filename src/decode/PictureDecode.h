@@ -2,6 +2,7 @@
 // Picture files to the core's 24-bit buffer, through Qt's image reader.
 #include <QString>
 #include <stdexcept>
+#include <string>
 
 #include "base/PictureBuffer.h"
 
@@ -11,6 +12,11 @@ class PictureLoadError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The reasons of a refused picture, shared by every decoder, so that a damaged
+// file reads the same whichever decoder found it.
+std::string TruncatedReason();                      // "the file ends before its picture data"
+std::string DamagedReason(const std::string& why);  // "the file is damaged: <why>"
 
 // Raises Qt's process-wide image allocation limit so that the largest allowed
 // picture loads. Call once in main().
