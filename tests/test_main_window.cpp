@@ -602,8 +602,10 @@ TEST_F(MainWindowTest, MouseMovesShowPositionColourAndThickness) {
 TEST_F(MainWindowTest, PressesRightOfThePanelsBeforeTheLastOpenTheOptions) {
   TestMainForm& form = OpenWindow();
   int opened = 0;
-  for (auto [x, button, opens] : {std::tuple{360, Qt::LeftButton, false}, {361, Qt::LeftButton, true},
-                                  {361, Qt::RightButton, true}, {100, Qt::RightButton, false}}) {
+  const int edge = StatusPanels::WidthBeforeLastPanel();  // 376: the thickness panel is 66 wide
+  EXPECT_EQ(edge, 376);
+  for (auto [x, button, opens] : {std::tuple{edge, Qt::LeftButton, false}, {edge + 1, Qt::LeftButton, true},
+                                  {edge + 1, Qt::RightButton, true}, {100, Qt::RightButton, false}}) {
     bool seen = false;
     if (opens)
       OnModal<QDialog>([&seen](QDialog* dialog) {
