@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
     case WindowCommandLine::Action::Run:
       break;
   }
+  // The installed desktop entry and icon, when there are; the drawn icon otherwise.
   QGuiApplication::setDesktopFileName("org.zendrasolt.Zendrasolt");
-  app.setWindowIcon(QIcon(ProgramIconPixmap(32)));
+  app.setWindowIcon(QIcon::fromTheme("org.zendrasolt.Zendrasolt", QIcon(ProgramIconPixmap(32))));
   try {
     TMainForm mainForm;  // reads the settings
     mainForm.show();
