@@ -1,6 +1,7 @@
 # Fails when a file includes from a layer above its own:
-#   core folders: no Qt header, nothing from decode/, app/ or cli/;
-#   decode/ and cli/: no widget header, nothing from app/.
+#   core folders: no Qt header, nothing from decode/, render/, app/ or cli/;
+#   decode/, render/ and cli/: no widget header, nothing from app/;
+#   render/: nothing from decode/ or cli/ either (it draws results, whoever read the picture).
 # Run as: cmake -DSRC=<src folder> -P layer_check.cmake
 set(core_folders base colour geometry output settings)
 set(violations "")
@@ -19,13 +20,15 @@ function(check_folder folder pattern what)
 endfunction()
 
 foreach(folder IN LISTS core_folders)
-  check_folder(${folder} "[<\"](Q[A-Za-z]|Qt[A-Za-z]*/|qt|decode/|app/|cli/)" "the core uses no Qt and no layer above it")
+  check_folder(${folder} "[<\"](Q[A-Za-z]|Qt[A-Za-z]*/|qt|decode/|render/|app/|cli/)" "the core uses no Qt and no layer above it")
 endforeach()
-foreach(folder decode cli)
+foreach(folder decode render cli)
   check_folder(${folder}
     "[<\"](QtWidgets/|QApplication|QWidget|QDialog|QMainWindow|QLabel|QPushButton|QMessageBox|app/)"
     "no widgets below the window")
 endforeach()
+
+check_folder(render "[<\"](decode/|cli/)" "the result pictures need no decoder and no command line")
 
 if(violations)
   message(FATAL_ERROR "Layer violations:${violations}")

@@ -1,6 +1,7 @@
 #include "app/MainWnd.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -19,17 +20,20 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string>
 
 #include "app/ButtonGlyphs.h"
 #include "app/FormFont.h"
 #include "app/PictureView.h"
+#include "app/ResultOverlay.h"
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
 #include "app/dialogs/About.h"
 #include "app/dialogs/ImgToFileFrm.h"
+#include "base/NumberText.h"
 #include "decode/PictureDecode.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
@@ -105,6 +109,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   StatusBar->setObjectName("StatusBar");
   setStatusBar(StatusBar);
   connect(StatusBar, &StatusPanels::MouseDown, this, &TMainForm::StatusBarMouseDown);
+  BuildResultOverlay(menuBar()->findChild<QMenu*>("ViewMenu"));
 
   AboutBox = new TAboutBox(this);
   Timer = new QTimer(this);
@@ -147,6 +152,7 @@ void TMainForm::BuildMenus() {
   RunMnu->setShortcut(QKeySequence(Qt::Key_F9));
   OptionsMnu = calculation->addAction("&Options...");
   OptionsMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
+  menuBar()->addMenu("View")->setObjectName("ViewMenu");
   QMenu* help = menuBar()->addMenu("Help");
   AboutMnu = help->addAction("&About");
   AboutMnu->setShortcut(QKeySequence(Qt::Key_F1));
@@ -156,6 +162,45 @@ void TMainForm::BuildMenus() {
   connect(RunMnu, &QAction::triggered, this, &TMainForm::CalculateFieldBtnClick);
   connect(OptionsMnu, &QAction::triggered, this, &TMainForm::OptionsMnuClick);
   connect(AboutMnu, &QAction::triggered, this, &TMainForm::AboutMnuClick);
+}
+
+void TMainForm::BuildResultOverlay(QMenu* view) {
+  Overlay = new ResultOverlay(*this, PaintBox, this);
+  ResultOverlayMnu = view->addAction("&Result overlay");
+  ResultOverlayMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  MaskedPixelsMnu = view->addAction("&Masked pixels");
+  MaskedPixelsMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  // One layer at a time, or none.
+  auto* layers = new QActionGroup(this);
+  layers->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  for (QAction* action : {ResultOverlayMnu, MaskedPixelsMnu}) {
+    action->setCheckable(true);
+    layers->addAction(action);
+    connect(action, &QAction::toggled, this, [this] {
+      Overlay->SetMode(ResultOverlayMnu->isChecked() ? ResultOverlay::Mode::Values
+                       : MaskedPixelsMnu->isChecked() ? ResultOverlay::Mode::Masked
+                                                      : ResultOverlay::Mode::Off);
+    });
+  }
+  for (SpinEdit* spin : {LeftCrd, TopCrd, RightCrd, BottomCrd, GridWidth, GridHeight, NodeSize})
+    connect(spin, &SpinEdit::Changed, Overlay, &ResultOverlay::InputsChanged);
+  connect(Scale, &ScalePanel::ScaleChanged, Overlay, &ResultOverlay::InputsChanged);
+}
+
+void TMainForm::ShowNodeReadout(int X, int Y) {
+  const auto node = Overlay->NodeAt(X, Y);
+  if (!node) {
+    if (nodeReadoutShown_) StatusBar->ShowPictureSize(PictureBitmap.Width(), PictureBitmap.Height());
+    nodeReadoutShown_ = false;
+    return;
+  }
+  nodeReadoutShown_ = true;
+  StatusBar->SetPanelText(StatusPanels::kThicknessPanel,
+                          std::isnan(node->value) ? QString("no data")
+                                                  : QString::fromStdString(zs::FormatGeneral(node->value, 4)));
+  QString text = QString("node %1, %2").arg(node->X).arg(node->Y);
+  if (node->maskedShare > 0) text += QString(": %1% masked").arg(qRound(node->maskedShare * 100));
+  StatusBar->SetPanelText(StatusPanels::kPictureSizePanel, text);
 }
 
 void TMainForm::BuildPicturePanel() {
@@ -424,6 +469,7 @@ bool TMainForm::LoadPictureFile(const QString& fileName) {
   PaintBox->SetPicture(PictureBitmap);
   StatusBar->ShowPictureSize(PictureBitmap.Width(), PictureBitmap.Height());
   Label48->hide();
+  Overlay->Refresh();
   return true;
 }
 
@@ -447,6 +493,7 @@ void TMainForm::StatusBarMouseDown(Qt::MouseButton, int X, int) {
 void TMainForm::CalculateFieldBtnClick() {
   if (running_) return;
   CalculateField(*this);
+  Overlay->Refresh();
   if (closeRequested_) {
     closeRequested_ = false;
     close();
@@ -495,6 +542,7 @@ void TMainForm::PaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers 
 
 void TMainForm::PaintBoxMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X, int Y) {
   StatusBar->ShowCursorReadout(PictureBitmap, Scale->Scale(), X, Y, NodeSize->Value());
+  ShowNodeReadout(X, Y);
 
   switch (zs::HitTestFieldEdge(Field(), X, Y)) {
     case zs::FieldEdge::Right:

@@ -21,6 +21,7 @@ class QScrollArea;
 class QTimer;
 class QToolButton;
 class PictureView;
+class ResultOverlay;
 class ScalePanel;
 class SpinEdit;
 class StatusPanels;
@@ -39,6 +40,9 @@ class TMainForm : public QMainWindow, public CalculationHost {
   QAction* RunMnu = nullptr;
   QAction* OptionsMnu = nullptr;
   QAction* AboutMnu = nullptr;
+  QAction* ResultOverlayMnu = nullptr;  // View: the node squares in their values' colours
+  QAction* MaskedPixelsMnu = nullptr;   // View: the pixels that the matching leaves out
+  ResultOverlay* Overlay = nullptr;
   QWidget* Panel1 = nullptr;
   QWidget* Panel2 = nullptr;
   QScrollArea* ScrollBox = nullptr;
@@ -119,6 +123,10 @@ class TMainForm : public QMainWindow, public CalculationHost {
 
  private:
   void BuildMenus();
+  // The "View" menu's layers over the picture and what makes them again.
+  void BuildResultOverlay(QMenu* view);
+  // With the values shown: the node under the cursor in the status bar.
+  void ShowNodeReadout(int X, int Y);
   void BuildPicturePanel();
   void BuildControlPanel();
   void SetTabOrder();
@@ -132,4 +140,5 @@ class TMainForm : public QMainWindow, public CalculationHost {
   bool settingsSaved_ = false;
   bool running_ = false;
   bool closeRequested_ = false;
+  bool nodeReadoutShown_ = false;
 };

@@ -65,11 +65,24 @@ void PictureView::SetFrameColor(zs::TColor colour) {
   update();
 }
 
+void PictureView::SetOverlay(const QImage& overlay, qreal opacity) {
+  if (overlay.isNull() && overlay_.isNull()) return;
+  overlay_ = overlay;
+  overlayOpacity_ = opacity;
+  update();
+}
+
 void PictureView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const QRect exposed = event->rect();
   const QRect picturePart = exposed & pixmap_.rect();
   if (!picturePart.isEmpty()) p.drawPixmap(picturePart.topLeft(), pixmap_, picturePart);
+  const QRect overlayPart = picturePart & overlay_.rect();
+  if (!overlayPart.isEmpty()) {
+    p.setOpacity(overlayOpacity_);
+    p.drawImage(overlayPart.topLeft(), overlay_, overlayPart);
+    p.setOpacity(1);
+  }
   for (const QRect& r : QRegion(exposed).subtracted(QRegion(picturePart)))
     p.fillRect(r, palette().window());
 

@@ -1,6 +1,7 @@
 #pragma once
 // The picture view: shows the loaded picture at its natural size and the field
 // frame over it, and reports the mouse in picture pixels.
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -22,6 +23,11 @@ class PictureView : public QWidget {
   void SetFrame(int left, int top, int right, int bottom);
   void SetFrameColor(zs::TColor colour);
 
+  // A layer of the picture's size painted over it at `opacity`, under the field
+  // frame; a null image removes it.
+  void SetOverlay(const QImage& overlay, qreal opacity);
+  const QImage& Overlay() const { return overlay_; }
+
  signals:
   void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
   void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
@@ -36,6 +42,8 @@ class PictureView : public QWidget {
 
  private:
   QPixmap pixmap_;
+  QImage overlay_;
+  qreal overlayOpacity_ = 1;
   int left_ = 0;
   int top_ = 0;
   int right_ = 0;

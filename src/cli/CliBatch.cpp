@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QSaveFile>
 #include <QThreadPool>
 #include <QtGlobal>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,8 @@
 #include <vector>
 
 #include "decode/PictureDecode.h"
+#include "output/NodeResults.h"
+#include "render/ResultPicture.h"
 #include "output/ResultFile.h"
 #include "settings/ConfigFile.h"
 
@@ -55,6 +59,41 @@ std::string ResultPath(const CliOptions& o, const std::string& picture) {
   std::string dir = *o.outputDir;
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir + BaseName(beside);
+}
+
+std::string Stem(const std::string& picture) {
+  const std::string base = BaseName(picture);
+  const auto dot = base.find_last_of('.');
+  return (dot == std::string::npos || dot == 0) ? base : base.substr(0, dot);
+}
+
+// --preview names a directory when it ends in '/', is one, or serves several pictures.
+bool PreviewIsDirectory(const CliOptions& o) {
+  std::error_code error;
+  return o.preview && (o.preview->back() == '/' || std::filesystem::is_directory(*o.preview, error) ||
+                       o.pictures.size() > 1);
+}
+
+std::string PreviewPath(const CliOptions& o, const std::string& picture) {
+  if (!o.preview) return {};
+  if (!PreviewIsDirectory(o)) return *o.preview;
+  std::string dir = *o.preview;
+  if (dir.back() != '/') dir += '/';
+  return dir + Stem(picture) + ".preview.png";
+}
+
+// Writes the preview complete or not at all. Returns the reason of a failure.
+std::string WritePreview(const std::string& path, const PictureBuffer& picture, const CliJob& job, int threads) {
+  const QImage image =
+      RenderResultPreview(picture, ComputeNodeResults(job.params, picture, job.scale, threads), job.scale);
+  QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
+  if (!image.save(&file, "PNG")) {
+    file.cancelWriting();
+    return file.error() != QFileDevice::NoError ? file.errorString().toStdString() : "the PNG encoder failed";
+  }
+  if (!file.commit()) return file.errorString().toStdString();
+  return {};
 }
 
 std::string FormatDuration(double seconds) {
@@ -144,6 +183,7 @@ struct PictureOutcome {
 struct PictureTask {
   std::string picture;
   std::string target;
+  std::string preview;  // empty: none
   int threads = 1;
   Progress progress;
   std::promise<PictureOutcome> outcome;
@@ -155,6 +195,11 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
   if (task.target != "-" && !options.force && ::stat(task.target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     r.status = kBadUsage;
     r.error = "\"" + task.target + "\" exists; use --force to replace it";
+    return r;
+  }
+  if (!task.preview.empty() && !options.force && ::stat(task.preview.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    r.status = kBadUsage;
+    r.error = "\"" + task.preview + "\" exists; use --force to replace it";
     return r;
   }
   if (g_stopSignal) {
@@ -188,6 +233,22 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
   } catch (const std::exception& e) {
     r.status = kCalculationFailed;
     r.error = task.picture + ": Calculation is aborted by error: " + e.what();
+    return r;
+  }
+  // The result stands whatever happens to its preview.
+  if (!task.preview.empty()) {
+    std::string why;
+    try {
+      why = WritePreview(task.preview, buffer, job, task.threads);
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+    if (!why.empty()) {
+      r.status = kBadUsage;
+      r.error = task.picture + ": cannot write the preview \"" + task.preview + "\": " + why;
+    } else {
+      r.success += "; preview " + task.preview;
+    }
   }
   return r;
 }
@@ -217,6 +278,26 @@ void MakeOutputDirectory(const std::string& dir) {
   if (!error && std::filesystem::is_directory(dir, error)) return;
   if (std::filesystem::exists(dir)) throw UsageError("not a directory: " + dir);
   throw UsageError("cannot make the directory \"" + dir + "\": " + error.message());
+}
+
+// Before any picture runs: the previews' directory exists (made when missing) and
+// may be written.
+void CheckPreviewPlace(const CliOptions& options) {
+  if (!options.preview) return;
+  std::string dir;
+  if (PreviewIsDirectory(options)) {
+    dir = *options.preview;
+    MakeOutputDirectory(dir);
+  } else {
+    const std::string base = BaseName(*options.preview);
+    dir = options.preview->substr(0, options.preview->size() - base.size());
+    if (dir.empty()) dir = ".";
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      throw UsageError("cannot write the preview \"" + *options.preview + "\": no directory \"" + dir + "\"");
+  }
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    throw UsageError("cannot write the previews to \"" + dir + "\": " + std::strerror(errno));
 }
 
 int StopExitCode() { return g_stopSignal == SIGTERM ? kTerminated : kInterrupted; }
@@ -254,7 +335,19 @@ int RunBatch(const CliOptions& options, const CliJob& job) {
       throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
                        targets.back() + "\"");
   }
-  CheckTargetsAreNotInputs(options, targets);
+  CheckPreviewPlace(options);
+  std::vector<std::string> previews;
+  for (const std::string& picture : options.pictures) {
+    if (!options.preview) break;
+    previews.push_back(PreviewPath(options, picture));
+    const auto [it, inserted] = seen.emplace(previews.back(), picture);
+    if (!inserted && (it->second != picture || !PreviewIsDirectory(options)))
+      throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
+                       previews.back() + "\"");
+  }
+  std::vector<std::string> written = targets;
+  written.insert(written.end(), previews.begin(), previews.end());
+  CheckTargetsAreNotInputs(options, written);
 
   // Up to `jobs` pictures at once; the threads go to the calculation when there are
   // fewer pictures than jobs.
@@ -264,6 +357,7 @@ int RunBatch(const CliOptions& options, const CliJob& job) {
     auto task = std::make_unique<PictureTask>();
     task->picture = options.pictures[i];
     task->target = targets[i];
+    if (options.preview) task->preview = previews[i];
     const int slot = static_cast<int>(i % static_cast<std::size_t>(parallel));
     task->threads = options.jobs / parallel + (slot < options.jobs % parallel ? 1 : 0);
     tasks.push_back(std::move(task));

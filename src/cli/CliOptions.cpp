@@ -118,10 +118,17 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   const QCommandLineOption nodeSize("node-size", "Node size in pixels (1..100).", "N");
   const QCommandLineOption field("field", "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000).",
                                  "L,T,R,B");
+  const QCommandLineOption preview(
+      "preview",
+      "Also write a picture of each result for checking by eye: the picture, every node's square in the colour "
+      "of its value (nodes without data hatched) and the scale as a legend. A single picture writes FILE; with "
+      "several pictures, or when FILE ends in / or is a directory, FILE is a directory (made when missing) of "
+      "NAME.preview.png files.",
+      "FILE");
   const QCommandLineOption quiet({"q", "quiet"}, "No progress and no messages except errors.");
   const QCommandLineOption help({"h", "help"}, "Show this text.");
   const QCommandLineOption version("version", "Show the version.");
-  parser.addOptions({config, output, outputDir, force, jobs, grid, nodeSize, field, quiet, help, version});
+  parser.addOptions({config, output, outputDir, force, jobs, grid, nodeSize, field, preview, quiet, help, version});
   parser.addPositionalArgument("PICTURE", "Pictures to calculate (PNG, JPEG, BMP, TIFF, GIF, WebP, ...).",
                                "PICTURE...");
 
@@ -166,6 +173,10 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
     CheckRange((*o.field)[1], kLeftTopRange, "--field top");
     CheckRange((*o.field)[2], kRightBottomRange, "--field right");
     CheckRange((*o.field)[3], kRightBottomRange, "--field bottom");
+  }
+  if (parser.isSet(preview)) {
+    o.preview = Bytes(parser.value(preview));
+    if (o.preview->empty()) throw UsageError("--preview needs a file or directory name");
   }
   for (const QString& picture : parser.positionalArguments()) o.pictures.push_back(Bytes(picture));
 

@@ -41,6 +41,9 @@ struct CliOptions {
   std::optional<std::array<int, 2>> grid;
   std::optional<int> nodeSize;
   std::optional<std::array<int, 4>> field;
+  // --preview: a PNG of one picture, or with a trailing '/', an existing directory
+  // or several pictures, the directory of NAME.preview.png files.
+  std::optional<std::string> preview;
   std::vector<std::string> pictures;
 };
 

@@ -1,0 +1,43 @@
+#pragma once
+// Pictures of a result: each node's square in the colour of its value, the pixels
+// that the matching leaves out, and the preview that joins them with the picture and
+// a legend. One place for the window's overlay and the command line's --preview, so
+// that both show the same squares, the run's own (NodeResults::Square).
+#include <QImage>
+#include <QRgb>
+
+#include "base/Color.h"
+#include "base/PictureBuffer.h"
+#include "colour/NodeSampling.h"
+#include "colour/PixelMask.h"
+#include "output/NodeResults.h"
+
+namespace zs {
+
+// How strongly the squares cover the picture in the overlay and the preview.
+inline constexpr double kSquareOpacity = 0.5;
+// The colour of masked pixels.
+inline constexpr QRgb kMaskedColour = 0xFFFF00FF;
+
+// The colour of a value: the scale colour of the nearest scale value, the first
+// entry among equally near ones. Every colour shown is one of the legend's, as on a
+// stepped map; NaN (no data) has none and gives the first entry's.
+TColor ValueColour(const ScaleSnapshot& scale, float value);
+
+// The picture as a QImage (RGB32).
+QImage PictureImage(const PictureBuffer& picture);
+
+// `width` x `height`, transparent, with every node's square filled opaquely in its
+// value's colour, in source order (a later square covers an earlier one where they
+// overlap); a node without data is white with black diagonal hatching.
+QImage RenderNodeSquares(const NodeResults& results, const ScaleSnapshot& scale, int width, int height);
+
+// The picture's size, transparent, with the masked pixels of `field` (inclusive
+// edges, clipped to the picture) in kMaskedColour.
+QImage RenderMaskedPixels(const PictureBuffer& picture, NodeRect field, const PixelMaskRule& rule);
+
+// The picture with the node squares over it at kSquareOpacity, and to its right on
+// white the 16 scale entries, each a swatch and its value.
+QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& results, const ScaleSnapshot& scale);
+
+}  // namespace zs
