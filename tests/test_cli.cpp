@@ -362,3 +362,84 @@ TEST_F(CliTest, InterruptRemovesTheTemporaryAndKeepsTheOldFile) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// --preview
+
+TEST_F(CliTest, PreviewOfOnePictureMatchesItsGoldenFile) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  const Result r = Run({"-c", cfg, "--preview", "check.png", "map.png"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadAll(dir_ / "map.txt") == ReadAll(kData / "cli-map.txt"));  // the result as without it
+  // The exact PNG: picture, node squares at half cover, legend of the 16 entries.
+  EXPECT_TRUE(ReadAll(dir_ / "check.png") == ReadAll(kData / "cli-map.preview.png"));
+
+  // An existing preview is kept without --force, as a result is.
+  fs::remove(dir_ / "map.txt");
+  const Result refused = Run({"-c", cfg, "--preview", "check.png", "map.png"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("\"check.png\" exists; use --force"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir_ / "map.txt"));
+  EXPECT_EQ(Run({"-c", cfg, "--force", "--preview", "check.png", "map.png"}).status, 0);
+}
+
+TEST_F(CliTest, PreviewsOfSeveralPicturesGoToADirectory) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  fs::create_directory(dir_ / "pics");
+  fs::copy_file(kData / "cli-map.png", dir_ / "pics" / "second.map.png");
+  const std::string golden = ReadAll(kData / "cli-map.preview.png");
+  // Several pictures: the value is a directory, made when missing, with or without '/'.
+  for (const char* dir : {"checks", "more/checks/"}) {
+    SCOPED_TRACE(dir);
+    const Result r = Run({"-c", cfg, "--force", "-j", "2", "--preview", dir, "map.png", "pics/second.map.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadAll(dir_ / dir / "map.preview.png") == golden);
+    EXPECT_TRUE(ReadAll(dir_ / dir / "second.map.preview.png") == golden);
+  }
+  // One picture and a directory: NAME.preview.png in it.
+  EXPECT_EQ(Run({"-c", cfg, "--force", "--preview", "checks", "map.png"}).status, 0);
+  EXPECT_EQ(Run({"-c", cfg, "--force", "--preview", "single/", "map.png"}).status, 0);
+  EXPECT_TRUE(ReadAll(dir_ / "single" / "map.preview.png") == golden);
+
+  // Two pictures of one name would share a preview.
+  fs::copy_file(kData / "cli-map.png", dir_ / "pics" / "map.png");
+  const Result clash = Run({"-c", cfg, "--force", "--preview", "checks", "map.png", "pics/map.png"});
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_NE(clash.err.find("would both be written to \"checks/map.preview.png\""), std::string::npos) << clash.err;
+}
+
+TEST_F(CliTest, APreviewThatCannotBeWrittenExitsWithTwo) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  WriteAll(dir_ / "plain", "a file, not a directory");
+  // Found before any picture runs: nothing is written.
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } early[] = {
+      {{"--preview", "missing/check.png", "map.png"}, "cannot write the preview \"missing/check.png\": no directory"},
+      {{"--preview", "plain/", "map.png"}, "not a directory: plain/"},
+      {{"--preview", "map.png", "map.png"}, "would replace the picture \"map.png\""},
+      {{"--preview", "", "map.png"}, "--preview needs a file or directory name"},
+  };
+  for (const auto& c : early) {
+    std::vector<std::string> args = {"-c", cfg, "--force"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"map.png", "plain"}));
+
+  // A directory that refuses new files: a user is stopped before the run; root,
+  // whom no permission stops, meets the refusal when the preview is written, and
+  // the result, complete by then, stays.
+  const Result r = Run({"-c", cfg, "--preview", "/proc/zs-check.png", "map.png"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("/proc"), std::string::npos) << r.err;
+  if (::geteuid() == 0) {
+    EXPECT_NE(r.err.find("map.png: cannot write the preview \"/proc/zs-check.png\""), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadAll(dir_ / "map.txt") == ReadAll(kData / "cli-map.txt"));
+  } else {
+    EXPECT_FALSE(fs::exists(dir_ / "map.txt"));
+  }
+}

@@ -276,7 +276,10 @@ void MakeOutputDirectory(const std::string& dir) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (!error && std::filesystem::is_directory(dir, error)) return;
-  if (std::filesystem::exists(dir)) throw UsageError("not a directory: " + dir);
+  // "file/" does not exist for the system; "file" does.
+  std::string bare = dir;
+  while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+  if (std::filesystem::exists(bare, error)) throw UsageError("not a directory: " + dir);
   throw UsageError("cannot make the directory \"" + dir + "\": " + error.message());
 }
 
