@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QFile>
 #include <QImage>
@@ -28,11 +29,15 @@
 #include "app/dialogs/About.h"
 #include "app/ColorSwatch.h"
 #include "app/PictureView.h"
+#include "app/ResultOverlay.h"
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
 #include "app/WindowCommandLine.h"
 #include "app/dialogs/RangeFrm.h"
+#include "base/NumberText.h"
+#include "output/NodeResults.h"
+#include "render/ResultPicture.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 
@@ -755,3 +760,69 @@ TEST_F(MainWindowTest, DISABLED_TimingOfMouseMovesAndBlinkRepaints) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Result overlay
+
+TEST_F(MainWindowTest, ResultOverlayDrawsTheRunsSquaresAndReadsTheNodeUnderTheCursor) {
+  TestMainForm& form = OpenWindow();
+  QStringList menus;
+  for (QAction* menu : form.menuBar()->actions()) menus << menu->text();
+  EXPECT_EQ(menus, (QStringList{"File", "Calculation", "View", "Help"}));
+
+  // Left half black (12), right half white (1.5).
+  QImage picture(60, 40, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 30; ++x) picture.setPixel(x, y, qRgb(0, 0, 0));
+  ASSERT_TRUE(form.LoadPictureFile(Picture("halves.png", picture)));
+  form.Scale->Entries[0].Edit->setText("1.5");
+  form.Scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
+  form.Scale->Entries[1].Edit->setText("12");
+  SetField(0, 0, 59, 39);
+  form.GridWidth->SetValue(6);
+  form.GridHeight->SetValue(4);
+  form.NodeSize->SetValue(3);
+  EXPECT_TRUE(form.PaintBox->Overlay().isNull());
+
+  auto expectedLayer = [&form] {
+    const zs::NodeResults r =
+        zs::ComputeNodeResults(form.CurrentParameters(), form.PictureBitmap, form.CurrentScale(), 1);
+    return zs::RenderNodeSquares(r, form.CurrentScale(), form.PictureBitmap.Width(), form.PictureBitmap.Height());
+  };
+  QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
+  EXPECT_TRUE(form.ResultOverlayMnu->isChecked());
+  EXPECT_TRUE(form.PaintBox->Overlay() == expectedLayer());
+
+  // Node (1, 0): cells of 10, square of 4 from 13: value 12; node (4, 2) is white.
+  QTest::mouseMove(form.PaintBox, QPoint(14, 6));
+  EXPECT_EQ(Panel(2), "node 1, 0");
+  EXPECT_EQ(Panel(4), "12");
+  QTest::mouseMove(form.PaintBox, QPoint(43, 23));
+  EXPECT_EQ(Panel(2), "node 4, 2");
+  EXPECT_EQ(Panel(4), "1.5");
+  // Between squares: the readout as without the layer.
+  QTest::mouseMove(form.PaintBox, QPoint(19, 6));
+  EXPECT_EQ(Panel(2), "picture size 40 x 60");
+  EXPECT_EQ(Panel(4), "12");
+
+  // A change of the grid or scale is drawn again after a short pause.
+  form.GridWidth->SetValue(3);
+  form.Scale->Entries[1].Edit->setText("7");
+  QTRY_VERIFY_WITH_TIMEOUT(form.PaintBox->Overlay() == expectedLayer(), 2000);
+  EXPECT_EQ(form.Overlay->Results()->geometry.nx, 3);
+
+  // The masked pixels instead: the scale's two colours leave nothing out but a red line.
+  for (int x = 0; x < 60; ++x) form.PictureBitmap.SetPixel(x, 20, zs::clRed);
+  QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_FALSE(form.ResultOverlayMnu->isChecked());
+  EXPECT_TRUE(form.MaskedPixelsMnu->isChecked());
+  const QImage masked = form.PaintBox->Overlay();
+  EXPECT_EQ(masked.pixel(5, 20), zs::kMaskedColour);
+  EXPECT_EQ(masked.pixel(5, 19), 0u);
+  EXPECT_EQ(masked.pixel(50, 21), 0u);
+  QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_FALSE(form.MaskedPixelsMnu->isChecked());
+  EXPECT_TRUE(form.PaintBox->Overlay().isNull());
+  EXPECT_EQ(form.Overlay->Results(), nullptr);
+}

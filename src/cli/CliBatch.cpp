@@ -300,7 +300,9 @@ void CheckPreviewPlace(const CliOptions& options) {
       throw UsageError("cannot write the preview \"" + *options.preview + "\": no directory \"" + dir + "\"");
   }
   if (::access(dir.c_str(), W_OK | X_OK) != 0)
-    throw UsageError("cannot write the previews to \"" + dir + "\": " + std::strerror(errno));
+    throw UsageError((PreviewIsDirectory(options) ? "cannot write the previews to \"" + dir
+                                                  : "cannot write the preview \"" + *options.preview) +
+                     "\": " + std::strerror(errno));
 }
 
 int StopExitCode() { return g_stopSignal == SIGTERM ? kTerminated : kInterrupted; }
