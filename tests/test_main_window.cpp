@@ -788,7 +788,8 @@ TEST_F(MainWindowTest, ResultOverlayDrawsTheRunsSquaresAndReadsTheNodeUnderTheCu
   auto expectedLayer = [&form] {
     const zs::NodeResults r =
         zs::ComputeNodeResults(form.CurrentParameters(), form.PictureBitmap, form.CurrentScale(), 1);
-    return zs::RenderNodeSquares(r, form.CurrentScale(), form.PictureBitmap.Width(), form.PictureBitmap.Height());
+    return zs::RenderNodeSquares(r, form.CurrentScale(), form.PictureBitmap.Width(), form.PictureBitmap.Height(),
+                                 zs::kBetweenSquares);
   };
   QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
   EXPECT_TRUE(form.ResultOverlayMnu->isChecked());

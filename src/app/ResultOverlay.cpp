@@ -47,7 +47,7 @@ void ResultOverlay::Refresh() {
     view_->SetOverlay(QImage(), 1);
     return;
   }
-  view_->SetOverlay(zs::RenderNodeSquares(*results_, scale, picture.Width(), picture.Height()),
+  view_->SetOverlay(zs::RenderNodeSquares(*results_, scale, picture.Width(), picture.Height(), zs::kBetweenSquares),
                     zs::kSquareOpacity);
 }
 

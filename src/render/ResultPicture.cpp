@@ -81,9 +81,10 @@ QImage PictureImage(const PictureBuffer& picture) {
   return image;
 }
 
-QImage RenderNodeSquares(const NodeResults& results, const ScaleSnapshot& scale, int width, int height) {
+QImage RenderNodeSquares(const NodeResults& results, const ScaleSnapshot& scale, int width, int height,
+                         QRgb between) {
   QImage image(std::max(width, 0), std::max(height, 0), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
+  image.fill(QColor::fromRgba(between));
   if (image.isNull()) return image;
   QPainter p(&image);
   const QBrush hatch(Qt::black, Qt::BDiagPattern);
@@ -131,7 +132,7 @@ QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& resu
   QPainter p(&image);
   p.drawImage(0, 0, PictureImage(picture));
   p.setOpacity(kSquareOpacity);
-  p.drawImage(0, 0, RenderNodeSquares(results, scale, picture.Width(), picture.Height()));
+  p.drawImage(0, 0, RenderNodeSquares(results, scale, picture.Width(), picture.Height(), kBetweenSquares));
   p.setOpacity(1);
   const int left = picture.Width() + kMargin;
   for (int i = 0; i < kScaleSize; ++i) {

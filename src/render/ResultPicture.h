@@ -27,16 +27,23 @@ TColor ValueColour(const ScaleSnapshot& scale, float value);
 // The picture as a QImage (RGB32).
 QImage PictureImage(const PictureBuffer& picture);
 
-// `width` x `height`, transparent, with every node's square filled opaquely in its
-// value's colour, in source order (a later square covers an earlier one where they
-// overlap); a node without data is white with black diagonal hatching.
-QImage RenderNodeSquares(const NodeResults& results, const ScaleSnapshot& scale, int width, int height);
+// Between the squares of the overlay and the preview: a white veil, so that the
+// squares stand out where their colour is the picture's own.
+inline constexpr QRgb kBetweenSquares = 0xA0FFFFFF;
+
+// `width` x `height` filled with `between` (ARGB, not premultiplied), with every
+// node's square filled opaquely in its value's colour, in source order (a later
+// square covers an earlier one where they overlap); a node without data is white
+// with black diagonal hatching.
+QImage RenderNodeSquares(const NodeResults& results, const ScaleSnapshot& scale, int width, int height,
+                         QRgb between = 0);
 
 // The picture's size, transparent, with the masked pixels of `field` (inclusive
 // edges, clipped to the picture) in kMaskedColour.
 QImage RenderMaskedPixels(const PictureBuffer& picture, NodeRect field, const PixelMaskRule& rule);
 
-// The picture with the node squares over it at kSquareOpacity, and to its right on
+// The picture with the node squares (kBetweenSquares between them) over it at
+// kSquareOpacity, as the window's overlay shows them, and to its right on
 // white the 16 scale entries, each a swatch and its value.
 QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& results, const ScaleSnapshot& scale);
 
