@@ -59,6 +59,7 @@ TEST(ResultPictureTest, SquaresLieExactlyWhereTheRunSamples) {
     const zs::NodeResults results = zs::ComputeNodeResults(c.params, picture, scale, 2);
     const QImage image = zs::RenderNodeSquares(results, scale, c.width, c.height);
     ASSERT_EQ(image.size(), QSize(c.width, c.height));
+    const QImage veiled = zs::RenderNodeSquares(results, scale, c.width, c.height, zs::kBetweenSquares);
 
     // Expected: per pixel the last node in source order whose sampling square holds it.
     const zs::RunGeometry g = zs::MakeRunGeometry(c.params, zs::TImgToFileOpt{});
@@ -77,6 +78,7 @@ TEST(ResultPictureTest, SquaresLieExactlyWhereTheRunSamples) {
         const QRgb want = expected[static_cast<std::size_t>(y) * c.width + x];
         covered += want != 0;
         ASSERT_EQ(image.pixel(x, y), want) << "pixel " << x << ", " << y;
+        ASSERT_EQ(veiled.pixel(x, y), want ? want : qPremultiply(zs::kBetweenSquares)) << "pixel " << x << ", " << y;
       }
     EXPECT_GT(covered, 0);
   }

@@ -39,6 +39,10 @@ void ResultOverlay::Refresh() {
     view_->SetOverlay(zs::RenderMaskedPixels(picture, field, MaskRuleFor(scale)), 1);
     return;
   }
+  if (static_cast<std::int64_t>(params.nx) * params.ny > kMaxNodes) {
+    view_->SetOverlay(QImage(), 1);
+    return;
+  }
   try {
     results_ = std::make_unique<zs::NodeResults>(
         zs::ComputeNodeResults(params, picture, scale, QThread::idealThreadCount()));

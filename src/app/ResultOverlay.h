@@ -6,6 +6,7 @@
 // inputs changes while the layer is shown.
 #include <QObject>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,9 @@ class ResultOverlay : public QObject {
   // Pause after a change of the inputs before the layer is made again, so that a
   // field edge dragged across the picture is not calculated at every step.
   static constexpr int kRefreshDelayMs = 150;
+  // Grids with more nodes are not drawn: their values alone would take hundreds of
+  // megabytes and their squares seconds to draw, on every change.
+  static constexpr std::int64_t kMaxNodes = 4'000'000;
 
   ResultOverlay(CalculationHost& host, PictureView* view, QObject* parent = nullptr);
 
