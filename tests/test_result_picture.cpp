@@ -99,18 +99,26 @@ TEST(ResultPictureTest, TheColourOfAValueIsThatOfTheNearestScaleValue) {
 TEST(ResultPictureTest, NodesWithoutDataAreHatchedBlackOnWhite) {
   const zs::ScaleSnapshot scale = RampScale();
   const zs::PictureBuffer picture = Bands(40, 30, scale);
-  zs::NodeResults results = zs::ComputeNodeResults({4, 3, 7, 0, 0, 39, 29}, picture, scale, 1);
-  results.values[1 * 4 + 2] = std::numeric_limits<float>::quiet_NaN();
-  const QImage image = zs::RenderNodeSquares(results, scale, 40, 30);
-  const zs::NodeRect hatched = results.Square(2, 1);
-  std::map<QRgb, int> seen;
-  for (int y = hatched.top; y <= hatched.bottom; ++y)
-    for (int x = hatched.left; x <= hatched.right; ++x) ++seen[image.pixel(x, y)];
-  EXPECT_EQ(seen.size(), 2u);
-  EXPECT_GT(seen[qRgb(0, 0, 0)], 0);
-  EXPECT_GT(seen[qRgb(255, 255, 255)], seen[qRgb(0, 0, 0)]);
-  const zs::NodeRect beside = results.Square(1, 1);
-  EXPECT_EQ(image.pixel(beside.left, beside.top), Opaque(zs::ValueColour(scale, results.Value(1, 1))));
+  // The smallest square (2 x 2) at each phase of the hatching, and a large one.
+  for (int s : {1, 4}) {
+    zs::NodeResults results = zs::ComputeNodeResults({7, 5, s, 0, 0, 39, 29}, picture, scale, 1);
+    for (float& v : results.values) v = std::numeric_limits<float>::quiet_NaN();
+    results.values[1 * 7 + 2] = 3;
+    const QImage image = zs::RenderNodeSquares(results, scale, 40, 30);
+    for (int Y = 0; Y < 5; ++Y)
+      for (int X = 0; X < 7; ++X) {
+        if (X == 2 && Y == 1) continue;
+        const zs::NodeRect r = results.Square(X, Y);
+        std::map<QRgb, int> seen;
+        for (int y = r.top; y <= r.bottom; ++y)
+          for (int x = r.left; x <= r.right; ++x) ++seen[image.pixel(x, y)];
+        EXPECT_EQ(seen.size(), 2u) << s << ": " << X << ", " << Y;
+        EXPECT_GT(seen[qRgb(0, 0, 0)], 0);
+        EXPECT_GT(seen[qRgb(255, 255, 255)], 0);
+      }
+    const zs::NodeRect valued = results.Square(2, 1);
+    EXPECT_EQ(image.pixel(valued.left, valued.top), Opaque(zs::ValueColour(scale, 3)));
+  }
 }
 
 TEST(ResultPictureTest, MaskedPixelsFollowTheRuleWithinTheField) {

@@ -87,7 +87,12 @@ QImage RenderNodeSquares(const NodeResults& results, const ScaleSnapshot& scale,
   image.fill(QColor::fromRgba(between));
   if (image.isNull()) return image;
   QPainter p(&image);
-  const QBrush hatch(Qt::black, Qt::BDiagPattern);
+  // Black diagonals on white, 3 pixels apart: every square of 2 x 2 pixels or more
+  // shows some of both.
+  QImage tile(3, 3, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  for (int i = 0; i < 3; ++i) tile.setPixel(i, 2 - i, qRgb(0, 0, 0));
+  const QBrush hatch(tile);
   for (int Y = 0; Y < results.geometry.ny; ++Y) {
     for (int X = 0; X < results.geometry.nx; ++X) {
       const NodeRect r = results.Square(X, Y);
@@ -96,7 +101,6 @@ QImage RenderNodeSquares(const NodeResults& results, const ScaleSnapshot& scale,
       if (!square.intersects(image.rect())) continue;
       const float value = results.Value(X, Y);
       if (std::isnan(value)) {
-        p.fillRect(square, Qt::white);
         p.fillRect(square, hatch);
       } else {
         p.fillRect(square, ToQColour(ValueColour(scale, value)));
