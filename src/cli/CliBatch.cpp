@@ -24,8 +24,8 @@
 
 #include "decode/PictureDecode.h"
 #include "output/NodeResults.h"
-#include "render/ResultPicture.h"
 #include "output/ResultFile.h"
+#include "render/ResultPicture.h"
 #include "settings/ConfigFile.h"
 
 namespace zs::cli {
@@ -43,13 +43,17 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The picture's name with its extension replaced by .txt.
-std::string ResultName(const std::string& picture) {
+// The picture's file name without its extension.
+std::string Stem(const std::string& picture) {
   const std::string base = BaseName(picture);
   const auto dot = base.find_last_of('.');
-  const std::string stem = (dot == std::string::npos || dot == 0) ? base : base.substr(0, dot);
-  const std::string dir = picture.substr(0, picture.size() - base.size());
-  return dir + stem + ".txt";
+  return (dot == std::string::npos || dot == 0) ? base : base.substr(0, dot);
+}
+
+// The picture's name with its extension replaced by .txt.
+std::string ResultName(const std::string& picture) {
+  const std::string dir = picture.substr(0, picture.size() - BaseName(picture).size());
+  return dir + Stem(picture) + ".txt";
 }
 
 std::string ResultPath(const CliOptions& o, const std::string& picture) {
@@ -59,12 +63,6 @@ std::string ResultPath(const CliOptions& o, const std::string& picture) {
   std::string dir = *o.outputDir;
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir + BaseName(beside);
-}
-
-std::string Stem(const std::string& picture) {
-  const std::string base = BaseName(picture);
-  const auto dot = base.find_last_of('.');
-  return (dot == std::string::npos || dot == 0) ? base : base.substr(0, dot);
 }
 
 // --preview names a directory when it ends in '/', is one, or serves several pictures.
