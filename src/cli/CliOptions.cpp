@@ -26,7 +26,8 @@ const char* const kDescription =
 const char* const kExitStatus =
     "\n"
     "Exit status: 0 every picture written; 1 a calculation failed; 2 bad usage, an\n"
-    "unreadable picture or configuration, or a result that exists without --force;\n"
+    "unreadable picture or configuration, a result that exists without --force, or\n"
+    "a preview that cannot be written;\n"
     "130 interrupted (Ctrl-C); 141 standard output closed by its reader (SIGPIPE);\n"
     "143 terminated (SIGTERM).\n";
 
