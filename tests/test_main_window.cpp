@@ -827,3 +827,22 @@ TEST_F(MainWindowTest, ResultOverlayDrawsTheRunsSquaresAndReadsTheNodeUnderTheCu
   EXPECT_TRUE(form.PaintBox->Overlay().isNull());
   EXPECT_EQ(form.Overlay->Results(), nullptr);
 }
+
+TEST_F(MainWindowTest, ResultOverlayWaitsForAPictureAndSkipsHugeGrids) {
+  TestMainForm& form = OpenWindow();
+  QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
+  EXPECT_TRUE(form.ResultOverlayMnu->isChecked());
+  EXPECT_TRUE(form.PaintBox->Overlay().isNull());  // nothing to draw over yet
+
+  QImage picture(50, 50, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  ASSERT_TRUE(form.LoadPictureFile(Picture("white.png", picture)));
+  EXPECT_EQ(form.PaintBox->Overlay().size(), QSize(50, 50));
+
+  form.GridWidth->SetValue(10000);
+  form.GridHeight->SetValue(1000);
+  QTRY_VERIFY_WITH_TIMEOUT(form.PaintBox->Overlay().isNull(), 2000);
+  EXPECT_EQ(form.Overlay->Results(), nullptr);
+  QTest::mouseMove(form.PaintBox, QPoint(10, 10));
+  EXPECT_EQ(Panel(2), "picture size 50 x 50");
+}
