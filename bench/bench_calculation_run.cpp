@@ -117,7 +117,7 @@ void BM_WriteResultFile(benchmark::State& state) {
   const std::string path = "/tmp/zs-bench-result-" + std::to_string(::getpid()) + ".txt";
   constexpr std::size_t kBlock = 64 << 10;
   for (auto _ : state) {
-    ResultFile file(path);
+    ResultFile file(path, IfExists::Replace);
     for (std::size_t at = 0; at < text.size(); at += kBlock)
       file.Write(std::string_view(text).substr(at, kBlock));
     file.Commit();

@@ -382,7 +382,7 @@ int main(int argc, char** argv) {
 
     ProgressBar progress(showProgress, picture);
     try {
-      zs::ResultFile file(out);
+      zs::ResultFile file(out, options.force ? zs::IfExists::Replace : zs::IfExists::Refuse);
       const zs::RunOutcome outcome =
           zs::RunCalculationParallel(params, buffer, scale, outputOptions, options.jobs, file, progress);
       progress.Finish();
@@ -395,6 +395,10 @@ int main(int argc, char** argv) {
       if (showProgress)
         std::fprintf(stderr, "%s -> %s: Results are successfully saved to the file\n", picture.c_str(),
                      out.c_str());
+    } catch (const zs::ResultExistsError&) {  // it appeared while the result was calculated
+      progress.Finish();
+      Error("\"" + out + "\" exists; use --force to replace it");
+      status = std::max<int>(status, kBadUsage);
     } catch (const std::exception& e) {
       progress.Finish();
       Error(picture + ": Calculation is aborted by error: " + e.what());
