@@ -169,6 +169,11 @@ void ResultFile::FailExists() {
 
 void ResultFile::WriteAll(const char* data, std::size_t size) {
   if (const int error = WriteFully(fd_, data, size)) Fail("write", error);
+  if (staging_ == Staging::Direct || size == 0) return;
+  // Starts writing back what was written, so that the sync in Commit() has little
+  // left to wait for. Only a hint: the sync reports any failure.
+  ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+  written_ += size;
 }
 
 void ResultFile::Flush() {

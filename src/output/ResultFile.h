@@ -93,6 +93,7 @@ class ResultFile : public ResultSink {
   bool finished_ = false;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  std::size_t written_ = 0;  // bytes in the file
 };
 
 }  // namespace zs
