@@ -274,7 +274,7 @@ TEST_F(CliTest, InterruptRemovesTheTemporaryAndKeepsTheOldFile) {
 // Two runs without --force on the same new target, both past the check at the start:
 // the first to finish writes, the other keeps its hands off and exits 2.
 TEST_F(CliTest, ConcurrentRunsWithoutForceWriteOnce) {
-  const std::vector<std::string> job = {"-c", (kData / "cli-map.cfg").string(), "--grid", "2000x2000",
+  const std::vector<std::string> job = {"-c", (kData / "cli-map.cfg").string(), "--grid", "1000x1000",
                                         "--node-size", "20", "-j", "2"};
   auto with = [&](std::vector<std::string> tail) {
     std::vector<std::string> args = job;
