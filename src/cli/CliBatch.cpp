@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QtGlobal>
 #include <algorithm>
@@ -80,17 +80,24 @@ std::string PreviewPath(const CliOptions& o, const std::string& picture) {
   return dir + Stem(picture) + ".preview.png";
 }
 
-// Writes the preview complete or not at all. Returns the reason of a failure.
-std::string WritePreview(const std::string& path, const PictureBuffer& picture, const CliJob& job, int threads) {
+// Writes the preview as a result file is written: complete or not at all, and not
+// over an existing file without --force. Returns the reason of a failure.
+std::string WritePreview(const std::string& path, const PictureBuffer& picture, const CliJob& job, bool force,
+                         int threads) {
   const QImage image =
       RenderResultPreview(picture, ComputeNodeResults(job.params, picture, job.scale, threads), job.scale);
-  QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
-  if (!image.save(&file, "PNG")) {
-    file.cancelWriting();
-    return file.error() != QFileDevice::NoError ? file.errorString().toStdString() : "the PNG encoder failed";
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return "the PNG encoder failed";
+  try {
+    ResultFile file(path, force ? IfExists::Replace : IfExists::Refuse);
+    file.Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    file.Commit();
+  } catch (const ResultExistsError&) {
+    return "it exists; use --force to replace it";
+  } catch (const ResultFileError& e) {
+    return e.what();
   }
-  if (!file.commit()) return file.errorString().toStdString();
   return {};
 }
 
@@ -240,7 +247,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
   if (!task.preview.empty()) {
     std::string why;
     try {
-      why = WritePreview(task.preview, buffer, job, task.threads);
+      why = WritePreview(task.preview, buffer, job, options.force, task.threads);
     } catch (const std::exception& e) {
       why = e.what();
     }
