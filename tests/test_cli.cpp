@@ -513,6 +513,7 @@ TEST_F(CliTest, APreviewThatCannotBeWrittenExitsWithTwo) {
   } early[] = {
       {{"--preview", "missing/check.png", "map.png"}, "cannot write the preview \"missing/check.png\": no directory"},
       {{"--preview", "plain/", "map.png"}, "not a directory: plain/"},
+      {{"--preview", "plain", "map.png", "map.png"}, "several pictures are given; \"plain\" is a file"},
       {{"--preview", "map.png", "map.png"}, "would replace the picture \"map.png\""},
       {{"--preview", "", "map.png"}, "--preview needs a file or directory name"},
   };

@@ -298,6 +298,9 @@ void CheckPreviewPlace(const CliOptions& options) {
   std::string dir;
   if (PreviewIsDirectory(options)) {
     dir = *options.preview;
+    struct stat st {};
+    if (options.pictures.size() > 1 && ::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+      throw UsageError("--preview names a directory when several pictures are given; \"" + dir + "\" is a file");
     MakeOutputDirectory(dir);
   } else {
     const std::string base = BaseName(*options.preview);
