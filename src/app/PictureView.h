@@ -1,8 +1,8 @@
 #pragma once
 // The picture view: shows the loaded picture at its natural size and the field
 // frame over it, and reports the mouse in picture pixels.
-#include <QImage>
 #include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 #include "base/Color.h"

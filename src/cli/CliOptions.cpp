@@ -112,13 +112,6 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
                                      "Directory of the result files, made when missing (default: beside each "
                                      "picture); each is named after its picture, with .txt.",
                                      "DIR");
-  const QCommandLineOption force("force", "Replace existing result files.");
-  const QCommandLineOption jobs({"j", "jobs"}, "Threads (default: all cores); several pictures run at once.",
-                                "N");
-  const QCommandLineOption grid("grid", "Grid cells across and down (1..10000 each).", "WxH");
-  const QCommandLineOption nodeSize("node-size", "Node size in pixels (1..100).", "N");
-  const QCommandLineOption field("field", "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000).",
-                                 "L,T,R,B");
   const QCommandLineOption preview(
       "preview",
       "Also write a picture of each result for checking by eye: the picture, every node's square in the colour "
@@ -126,10 +119,17 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
       "several pictures, or when FILE ends in / or is a directory, FILE is a directory (made when missing) of "
       "NAME.preview.png files.",
       "FILE");
+  const QCommandLineOption force("force", "Replace existing result files.");
+  const QCommandLineOption jobs({"j", "jobs"}, "Threads (default: all cores); several pictures run at once.",
+                                "N");
+  const QCommandLineOption grid("grid", "Grid cells across and down (1..10000 each).", "WxH");
+  const QCommandLineOption nodeSize("node-size", "Node size in pixels (1..100).", "N");
+  const QCommandLineOption field("field", "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000).",
+                                 "L,T,R,B");
   const QCommandLineOption quiet({"q", "quiet"}, "No progress and no messages except errors.");
   const QCommandLineOption help({"h", "help"}, "Show this text.");
   const QCommandLineOption version("version", "Show the version.");
-  parser.addOptions({config, output, outputDir, force, jobs, grid, nodeSize, field, preview, quiet, help, version});
+  parser.addOptions({config, output, outputDir, preview, force, jobs, grid, nodeSize, field, quiet, help, version});
   parser.addPositionalArgument("PICTURE", "Pictures to calculate (PNG, JPEG, BMP, TIFF, GIF, WebP, ...).",
                                "PICTURE...");
 
@@ -152,6 +152,10 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   if (parser.isSet(config)) o.config = Bytes(parser.value(config));
   if (parser.isSet(output)) o.output = Bytes(parser.value(output));
   if (parser.isSet(outputDir)) o.outputDir = Bytes(parser.value(outputDir));
+  if (parser.isSet(preview)) {
+    o.preview = Bytes(parser.value(preview));
+    if (o.preview->empty()) throw UsageError("--preview needs a file or directory name");
+  }
   o.force = parser.isSet(force);
   o.quiet = parser.isSet(quiet);
   if (parser.isSet(jobs)) {
@@ -174,10 +178,6 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
     CheckRange((*o.field)[1], kLeftTopRange, "--field top");
     CheckRange((*o.field)[2], kRightBottomRange, "--field right");
     CheckRange((*o.field)[3], kRightBottomRange, "--field bottom");
-  }
-  if (parser.isSet(preview)) {
-    o.preview = Bytes(parser.value(preview));
-    if (o.preview->empty()) throw UsageError("--preview needs a file or directory name");
   }
   for (const QString& picture : parser.positionalArguments()) o.pictures.push_back(Bytes(picture));
 

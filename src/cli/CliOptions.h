@@ -35,15 +35,15 @@ struct CliOptions {
   std::optional<std::string> config;
   std::optional<std::string> output;
   std::optional<std::string> outputDir;
+  // --preview: a PNG of one picture, or with a trailing '/', an existing directory
+  // or several pictures, the directory of NAME.preview.png files.
+  std::optional<std::string> preview;
   bool force = false;
   int jobs = 0;  // 0 until parsed: then all cores unless given
   bool quiet = false;
   std::optional<std::array<int, 2>> grid;
   std::optional<int> nodeSize;
   std::optional<std::array<int, 4>> field;
-  // --preview: a PNG of one picture, or with a trailing '/', an existing directory
-  // or several pictures, the directory of NAME.preview.png files.
-  std::optional<std::string> preview;
   std::vector<std::string> pictures;
 };
 
