@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,8 +79,15 @@ int main(int argc, char** argv) {
               height, size, idat.size(), runs);
 
   zs::SetPngFastPathEnabled(false);
+  const zs::PictureBuffer qtPicture = zs::LoadPicture(path, 1);
   const double qtPath = Best(runs, [&] { zs::LoadPicture(path, 1); });
   zs::SetPngFastPathEnabled(true);
+  const std::optional<zs::PictureBuffer> fastPicture = zs::TryDecodePngFast(data, size, path, cores);
+  bool same = fastPicture && fastPicture->Width() == qtPicture.Width() && fastPicture->Height() == qtPicture.Height();
+  for (int y = 0; same && y < qtPicture.Height(); ++y)
+    same = std::memcmp(fastPicture->Row(y), qtPicture.Row(y), qtPicture.RowBytes()) == 0;
+  std::printf("  fast reader: %s\n", !fastPicture ? "hands this file to Qt" : same ? "the same pixels as Qt's path"
+                                                                                   : "OTHER PIXELS THAN QT'S PATH");
   auto line = [&](const char* what, double seconds) {
     std::printf("  %-46s %8.4f s  %6.3f x Qt's path\n", what, seconds, seconds / qtPath);
   };

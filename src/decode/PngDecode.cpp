@@ -443,8 +443,10 @@ std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::siz
     // the pixels as they are, in Qt's reading too.
   }
 
-  // The table of an indexed picture: Qt's colours for palette and grey pictures,
-  // opaque black for an index past the palette.
+  // The table of an indexed picture: Qt's colours for palette and grey pictures.
+  // An index past the palette reads as Qt reads it: in a 1-bit picture as the
+  // transparent entry that pads Qt's two-colour table (white here), in deeper
+  // ones as index 0, which Qt puts in its place.
   if (layout.form == Form::Indexed) {
     const bool grey = colourType == 0;
     const int levels = 1 << layout.bitDepth;
@@ -464,6 +466,11 @@ std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::siz
       entry[0] = Over(b, a);
       entry[1] = Over(g, a);
       entry[2] = Over(r, a);
+    }
+    for (int i = count; i < 256; ++i) {
+      std::uint8_t* entry = layout.table.data() + 3 * i;
+      if (layout.bitDepth == 1) std::memset(entry, 255, 3);
+      else std::memcpy(entry, layout.table.data(), 3);
     }
   }
 
