@@ -197,6 +197,80 @@ void UnfilterPixels(std::uint8_t* row, const std::uint8_t* prev, std::size_t n) 
   }
 }
 
+// One pixel of a row, filter `Filter`: x the filtered bytes, a the unfiltered
+// pixel to the left, b above, c above left.
+// Every value is 0..255 in its 16-bit lane, so that the final byte-wise addition
+// wraps at 256 without spilling into the lane's upper byte.
+template <int Filter>
+inline __m128i UnfilterPixel(__m128i x, __m128i a, __m128i b, __m128i c) {
+  if constexpr (Filter == 1) {
+    x = _mm_add_epi8(x, a);
+  } else if constexpr (Filter == 2) {
+    x = _mm_add_epi8(x, b);
+  } else if constexpr (Filter == 3) {
+    x = _mm_add_epi8(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1));
+  } else if constexpr (Filter == 4) {
+    const __m128i bMinusC = _mm_sub_epi16(b, c);
+    const __m128i aMinusC = _mm_sub_epi16(a, c);
+    const __m128i pa = Abs16(bMinusC);
+    const __m128i pb = Abs16(aMinusC);
+    const __m128i pc = Abs16(_mm_add_epi16(bMinusC, aMinusC));
+    const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+    const __m128i useA = _mm_cmpeq_epi16(pa, smallest);
+    const __m128i useB = _mm_cmpeq_epi16(pb, smallest);
+    __m128i pred = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
+    pred = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, pred));
+    x = _mm_add_epi8(x, pred);
+  }
+  return x;
+}
+
+// Two rows at once, the second one pixel behind the first: each row's pixels hang
+// on the pixel to their left, a chain of a dozen instructions, and the two chains
+// overlap in the processor, so that the pair takes about as long as one row.
+// `upper` is unfiltered from `prev`, `lower` from `upper`.
+template <int Bpp, int FilterUpper, int FilterLower>
+void UnfilterPair(std::uint8_t* upper, std::uint8_t* lower, const std::uint8_t* prev, std::size_t n) {
+  __m128i a1 = _mm_setzero_si128(), c1 = a1, a2 = a1, c2 = a1;
+  for (std::size_t i = 0; i + Bpp <= n; i += Bpp) {
+    const __m128i b1 = LoadPixel<Bpp>(prev + i);
+    const __m128i x1 = UnfilterPixel<FilterUpper>(LoadPixel<Bpp>(upper + i), a1, b1, c1);
+    StorePixel<Bpp>(upper + i, x1);
+    const __m128i x2 = UnfilterPixel<FilterLower>(LoadPixel<Bpp>(lower + i), a2, x1, c2);
+    StorePixel<Bpp>(lower + i, x2);
+    a1 = x1;
+    c1 = b1;
+    a2 = x2;
+    c2 = x1;
+  }
+}
+
+using PairFunction = void (*)(std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::size_t);
+
+template <int Bpp, int Upper, int... Lower>
+constexpr std::array<PairFunction, 5> PairRow(std::integer_sequence<int, Lower...>) {
+  return {&UnfilterPair<Bpp, Upper, Lower>...};
+}
+
+template <int Bpp, int... Upper>
+constexpr std::array<std::array<PairFunction, 5>, 5> PairTable(std::integer_sequence<int, Upper...>) {
+  return {PairRow<Bpp, Upper>(std::make_integer_sequence<int, 5>{})...};
+}
+
+template <int Bpp>
+constexpr auto kPairs = PairTable<Bpp>(std::make_integer_sequence<int, 5>{});
+
+// Up has no chain along the row: 16 bytes at a time.
+void UnfilterUp(std::uint8_t* row, const std::uint8_t* prev, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(x, b));
+  }
+  for (; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
+}
+
 template <int Bpp>
 void UnfilterWide(int filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t n) {
   switch (filter) {
@@ -221,6 +295,7 @@ void UnfilterWide(int filter, std::uint8_t* row, const std::uint8_t* prev, std::
 void Unfilter(int filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t n, int bpp) {
   if (filter == 0) return;
 #ifdef __SSE2__
+  if (filter == 2) return UnfilterUp(row, prev, n);
   if (bpp == 4) return UnfilterWide<4>(filter, row, prev, n);
   if (bpp == 3) return UnfilterWide<3>(filter, row, prev, n);
 #endif
@@ -261,7 +336,27 @@ void ConvertRow(const Layout& layout, const std::uint8_t* in, std::uint8_t* out)
     case Form::GreyAlpha:
       for (int x = 0; x < width; ++x, in += 2, out += 3) out[0] = out[1] = out[2] = Over(in[0], in[1]);
       break;
-    case Form::Rgba:
+    case Form::Rgba: {
+      // Most rows are opaque: four bytes in, three out, byte-swapped in a word; a
+      // row that turns out to have transparency is done again, composed.
+      const std::uint8_t* const start = in;
+      std::uint8_t* const first = out;
+      std::uint32_t opaque = 0xFF000000u;
+      for (int x = 0; x + 1 < width; ++x, in += 4, out += 3) {
+        std::uint32_t v;
+        std::memcpy(&v, in, 4);
+        opaque &= v;
+        v = __builtin_bswap32(v) >> 8;  // r g b a -> b g r 0; the 0 is overwritten next
+        std::memcpy(out, &v, 4);
+      }
+      if (opaque == 0xFF000000u && in[3] == 255) {
+        out[0] = in[2];  // the last pixel writes exactly its three bytes
+        out[1] = in[1];
+        out[2] = in[0];
+        break;
+      }
+      in = start;
+      out = first;
       for (int x = 0; x < width; ++x, in += 4, out += 3) {
         const unsigned a = in[3];
         if (a == 255u) {
@@ -275,6 +370,7 @@ void ConvertRow(const Layout& layout, const std::uint8_t* in, std::uint8_t* out)
         }
       }
       break;
+    }
   }
 }
 
@@ -285,8 +381,25 @@ void DecodeRows(const Layout& layout, std::uint8_t* raw, const std::uint8_t* zer
   const std::size_t stride = layout.rowBytes + 1;
   for (int y = first; y < last; ++y) {
     std::uint8_t* line = raw + static_cast<std::size_t>(y) * stride;
-    const std::uint8_t* prev = y == first ? zeros : line - stride + 1;
     // At `first` the filter is None or Sub, which do not read `prev`; row 0 reads zeros.
+    const std::uint8_t* prev = y == first ? zeros : line - stride + 1;
+#ifdef __SSE2__
+    // A pair of rows where a chain along a row would set the pace.
+    const int bpp = layout.bytesPerPixel;
+    if (y + 1 < last && (bpp == 3 || bpp == 4)) {
+      std::uint8_t* next = line + stride;
+      const int upper = line[0];
+      const int lower = next[0];
+      if (upper == 1 || upper >= 3 || lower == 1 || lower >= 3) {
+        const PairFunction pair = bpp == 4 ? kPairs<4>[upper][lower] : kPairs<3>[upper][lower];
+        pair(line + 1, next + 1, prev, layout.rowBytes);
+        ConvertRow(layout, line + 1, picture.Row(y));
+        ConvertRow(layout, next + 1, picture.Row(y + 1));
+        ++y;
+        continue;
+      }
+    }
+#endif
     Unfilter(line[0], line + 1, prev, layout.rowBytes, layout.bytesPerPixel);
     ConvertRow(layout, line + 1, picture.Row(y));
   }
