@@ -367,6 +367,23 @@ TEST_F(PngDecodeTest, KeyedRgbPixelsBecomeWhiteAsInQt) {
   EXPECT_EQ(fast.picture->ReadPixel(1, 0), MakeColor(0x50, 0x60, 0x70));
 }
 
+TEST_F(PngDecodeTest, OpaqueRowsWithSingleTranslucentPixelsMatchQt) {
+  // Opaque rows take a shortcut: one translucent pixel at the start, in the middle
+  // or at the end of a row must still be composed.
+  const int width = 33, height = 16;
+  std::string rows;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool translucent = (y % 4 == 1 && x == 0) || (y % 4 == 2 && x == width / 2) ||
+                               (y % 4 == 3 && x == width - 1);
+      rows += {static_cast<char>(x * 7 + y), static_cast<char>(200 - x), static_cast<char>(y * 9),
+               static_cast<char>(translucent ? 90 : 255)};
+    }
+  for (int first = 0; first < 5; ++first)
+    EXPECT_TRUE(SameAsQt(Assemble(Spec({6, 8}, width, height), Zlib(Filter(rows, width * 4, 4, first))),
+                         "opaque rows, filters from " + std::to_string(first)));
+}
+
 TEST_F(PngDecodeTest, PalettesShorterThanTheIndicesAndPartialTransparencyMatchQt) {
   for (int depth : {1, 2, 4, 8}) {
     for (int entries : {1, 3, 200}) {
