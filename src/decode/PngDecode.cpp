@@ -24,9 +24,12 @@
 // Why this file exists beside Qt's reader: Qt (through libpng) and the other
 // packaged PNG libraries inflate the picture data through zlib's streaming
 // interface, which on a typical colour map takes longer than everything else the
-// command line does. Here libdeflate inflates all of it in one call, several times
-// faster, and the rows are unfiltered (no library offers that step alone) and
-// converted to the 24-bit buffer in the same pass while they are in the cache.
+// command line does. On the large benchmark picture (4000 x 3000 RGBA, one
+// thread, bench/bench_png_decode): Qt's path 0.17 s, libpng 0.17 s, libspng
+// 0.15-0.19 s, zlib's inflation alone 0.09 s; libdeflate inflates all of it in one
+// call in 0.004 s. Since no library offers unfiltering on its own, the rows are
+// unfiltered here, by hand, and converted to the 24-bit buffer in the same pass
+// while they are in the cache: 0.035 s for the whole reading.
 //
 // Pixels must be exactly those of LoadPicture's Qt path, so this reader only takes
 // files whose reading by Qt it reproduces in full; for anything unusual that Qt
@@ -43,8 +46,8 @@ std::atomic<bool> gEnabled{true};
 
 constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
-// The largest chunk other than picture data that libpng accepts by default;
-// Qt refuses a file with a larger one.
+// The largest chunk other than picture data that libpng accepts by default: a
+// file with a larger one goes to Qt, which refuses it.
 constexpr std::uint32_t kMaxOtherChunk = 8000000;
 
 [[noreturn]] void Refuse(const QString& fileName, const QString& reason) {
