@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libdeflate-dev libspng-dev libpng-dev
   xvfb xauth
+  dpkg-dev file librsvg2-bin help2man man-db groff-base bash-completion
+  desktop-file-utils appstream parallel
 )
 missing=()
 for p in "${packages[@]}"; do
