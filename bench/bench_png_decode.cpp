@@ -75,19 +75,21 @@ int main(int argc, char** argv) {
     if (std::memcmp(data + at + 4, "IDAT", 4) == 0) idat.append(bytes.constData() + at + 8, length);
     at += 12 + std::size_t{length};
   }
-  std::printf("%s: %u x %u, %zu bytes, %zu of them compressed picture data; best of %d runs\n", argv[1], width,
-              height, size, idat.size(), runs);
+  std::printf("%s: %u x %u, %zu bytes, %zu of them compressed picture data; best of %d runs\n", argv[1],
+              width, height, size, idat.size(), runs);
 
   zs::SetPngFastPathEnabled(false);
   const zs::PictureBuffer qtPicture = zs::LoadPicture(path, 1);
   const double qtPath = Best(runs, [&] { zs::LoadPicture(path, 1); });
   zs::SetPngFastPathEnabled(true);
   const std::optional<zs::PictureBuffer> fastPicture = zs::TryDecodePngFast(data, size, path, cores);
-  bool same = fastPicture && fastPicture->Width() == qtPicture.Width() && fastPicture->Height() == qtPicture.Height();
+  bool same =
+      fastPicture && fastPicture->Width() == qtPicture.Width() && fastPicture->Height() == qtPicture.Height();
   for (int y = 0; same && y < qtPicture.Height(); ++y)
     same = std::memcmp(fastPicture->Row(y), qtPicture.Row(y), qtPicture.RowBytes()) == 0;
-  std::printf("  fast reader: %s\n", !fastPicture ? "hands this file to Qt" : same ? "the same pixels as Qt's path"
-                                                                                   : "OTHER PIXELS THAN QT'S PATH");
+  std::printf("  fast reader: %s\n", !fastPicture ? "hands this file to Qt"
+                                     : same       ? "the same pixels as Qt's path"
+                                                  : "OTHER PIXELS THAN QT'S PATH");
   auto line = [&](const char* what, double seconds) {
     std::printf("  %-46s %8.4f s  %6.3f x Qt's path\n", what, seconds, seconds / qtPath);
   };

@@ -9,12 +9,14 @@
 // set right, and any other input as the parts of a PNG that the fuzzer puts
 // together itself (header fields, palette, transparency, raw rows that it
 // compresses), which reaches the unfiltering and conversion of every form.
+#include <libdeflate.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
-#include <libdeflate.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +24,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "decode/PictureDecode.h"
@@ -79,7 +80,8 @@ void Compare(const std::uint8_t* data, std::size_t size) {
     if (!qt) Difference("pixels where Qt refuses", qtError);
     if (fast->Width() != qt->Width() || fast->Height() != qt->Height()) Difference("another size", "");
     for (int y = 0; y < qt->Height(); ++y)
-      if (std::memcmp(fast->Row(y), qt->Row(y), qt->RowBytes()) != 0) Difference("other pixels", "row " + std::to_string(y));
+      if (std::memcmp(fast->Row(y), qt->Row(y), qt->RowBytes()) != 0)
+        Difference("other pixels", "row " + std::to_string(y));
     return;
   }
   if (qt) {
@@ -93,7 +95,8 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* body, std::size_t length) {
+void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* body,
+              std::size_t length) {
   Put32(out, static_cast<std::uint32_t>(length));
   const std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);
@@ -144,7 +147,8 @@ std::vector<std::uint8_t> Composed(const std::uint8_t* data, std::size_t size) {
   const std::size_t rawSize = size - std::min(at, size);
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
   std::vector<std::uint8_t> stream(libdeflate_zlib_compress_bound(compressor, rawSize));
-  stream.resize(libdeflate_zlib_compress(compressor, data + std::min(at, size), rawSize, stream.data(), stream.size()));
+  stream.resize(
+      libdeflate_zlib_compress(compressor, data + std::min(at, size), rawSize, stream.data(), stream.size()));
   libdeflate_free_compressor(compressor);
   PutChunk(out, "IDAT", stream.data(), stream.size());
   PutChunk(out, "IEND", nullptr, 0);

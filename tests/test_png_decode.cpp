@@ -108,7 +108,8 @@ std::string Samples(int width, int height, int depth, int channels, std::uint32_
         if (channels == 4 && ch == 3 && next() % 3 == 0) v = 255;  // many opaque pixels
         v %= (indexRange > 0 ? static_cast<unsigned>(indexRange) : maxValue + 1u);
         const std::size_t bit = (static_cast<std::size_t>(x) * channels + ch) * depth;
-        std::uint8_t* row = reinterpret_cast<std::uint8_t*>(rows.data()) + static_cast<std::size_t>(y) * rowBytes;
+        std::uint8_t* row =
+            reinterpret_cast<std::uint8_t*>(rows.data()) + static_cast<std::size_t>(y) * rowBytes;
         if (depth == 16) {
           row[bit / 8] = static_cast<std::uint8_t>(v >> 8);
           row[bit / 8 + 1] = static_cast<std::uint8_t>(v);
@@ -148,7 +149,8 @@ struct Form {
   int depth;
 };
 
-// A whole file: header, palette (palette forms) among the `beforeData` chunks, the data in chunks of `piece` bytes, `afterData` chunks, end.
+// A whole file: header, palette (palette forms) among the `beforeData` chunks, the data in chunks of `piece`
+// bytes, `afterData` chunks, end.
 struct PngSpec {
   Form form{};
   int width = 37;
@@ -192,17 +194,21 @@ std::string Palette(int entries, std::uint32_t seed) {
 }
 
 std::string Assemble(const PngSpec& s, const std::string& zlibStream) {
-  std::string file = kSignature + Header(static_cast<std::uint32_t>(s.width), static_cast<std::uint32_t>(s.height),
-                                         s.form.depth, s.form.colourType, s.interlaced ? 1 : 0);
+  std::string file =
+      kSignature + Header(static_cast<std::uint32_t>(s.width), static_cast<std::uint32_t>(s.height),
+                          s.form.depth, s.form.colourType, s.interlaced ? 1 : 0);
   // Chunks that must come after a palette do; the others (gamma, colour space, ...) before it.
-  auto afterPalette = [](const std::string& c) { return c.compare(4, 4, "tRNS") == 0 || c.compare(4, 4, "bKGD") == 0; };
+  auto afterPalette = [](const std::string& c) {
+    return c.compare(4, 4, "tRNS") == 0 || c.compare(4, 4, "bKGD") == 0;
+  };
   for (const std::string& c : s.beforeData)
     if (!afterPalette(c)) file += c;
   if (s.form.colourType == 3) file += Palette(s.paletteSize < 0 ? 1 << s.form.depth : s.paletteSize, s.seed);
   for (const std::string& c : s.beforeData)
     if (afterPalette(c)) file += c;
   const std::size_t piece = s.piece == 0 ? zlibStream.size() + 1 : s.piece;
-  for (std::size_t at = 0; at < zlibStream.size(); at += piece) file += Chunk("IDAT", zlibStream.substr(at, piece));
+  for (std::size_t at = 0; at < zlibStream.size(); at += piece)
+    file += Chunk("IDAT", zlibStream.substr(at, piece));
   for (const std::string& c : s.afterData) file += c;
   return file + Chunk("IEND", "");
 }
@@ -276,7 +282,8 @@ class PngDecodeTest : public ::testing::Test {
     const Outcome qt = Qt(path);
     const Outcome fast = Fast(path, threads);
     if (fast.picture) {
-      EXPECT_TRUE(qt.picture.has_value()) << what << ": Qt refuses (" << qt.error << "), the fast reader does not";
+      EXPECT_TRUE(qt.picture.has_value())
+          << what << ": Qt refuses (" << qt.error << "), the fast reader does not";
       if (qt.picture) {
         EXPECT_TRUE(SamePixels(*fast.picture, *qt.picture)) << what << ": other pixels than Qt's";
       }
@@ -287,7 +294,8 @@ class PngDecodeTest : public ::testing::Test {
   }
 
   std::string Message(const std::string& reason) const {
-    return "Cannot load picture \"" + dir_.filePath(QStringLiteral("picture.png")).toStdString() + "\": " + reason;
+    return "Cannot load picture \"" + dir_.filePath(QStringLiteral("picture.png")).toStdString() +
+           "\": " + reason;
   }
 
   QTemporaryDir dir_;
@@ -300,7 +308,7 @@ const Form kForms[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16},
 bool Taken(Form f, bool interlaced) { return f.depth <= 8 && !interlaced; }
 
 TEST_F(PngDecodeTest, EveryFormWithAndWithoutAncillaryChunksGivesQtsPixelsOrGoesToQt) {
-  const std::string gama = Chunk("gAMA", std::string("\0\0\xaf\xc8", 4));  // 1/2.2... as 0.45
+  const std::string gama = Chunk("gAMA", std::string("\0\0\xaf\xc8", 4));          // 1/2.2... as 0.45
   const std::string gamaStrong = Chunk("gAMA", std::string("\0\x01\x86\xa0", 4));  // 1.0
   const std::string srgb = Chunk("sRGB", std::string("\0", 1));
   std::string chrmBody;
@@ -318,16 +326,24 @@ TEST_F(PngDecodeTest, EveryFormWithAndWithoutAncillaryChunksGivesQtsPixelsOrGoes
     const int channels = Channels(form.colourType);
     const bool hasAlpha = form.colourType == 4 || form.colourType == 6;
     const int sampleDepth = form.colourType == 3 ? 8 : form.depth;
-    const std::string sbit = Chunk("sBIT", std::string(static_cast<std::size_t>(form.colourType == 3 ? 3 : channels),
-                                                       static_cast<char>(std::max(1, sampleDepth - 1))));
-    std::vector<std::pair<std::string, std::vector<std::string>>> variants = {
-        {"plain", {}},         {"gAMA", {gama}},  {"gAMA 1.0", {gamaStrong}},       {"iCCP", {iccp}},
-        {"sRGB cHRM", {srgb, chrm}}, {"sBIT", {sbit}}, {"text", {text}}, {"misc", {misc}}};
+    const std::string sbit =
+        Chunk("sBIT", std::string(static_cast<std::size_t>(form.colourType == 3 ? 3 : channels),
+                                  static_cast<char>(std::max(1, sampleDepth - 1))));
+    std::vector<std::pair<std::string, std::vector<std::string>>> variants = {{"plain", {}},
+                                                                              {"gAMA", {gama}},
+                                                                              {"gAMA 1.0", {gamaStrong}},
+                                                                              {"iCCP", {iccp}},
+                                                                              {"sRGB cHRM", {srgb, chrm}},
+                                                                              {"sBIT", {sbit}},
+                                                                              {"text", {text}},
+                                                                              {"misc", {misc}}};
     if (!hasAlpha) {
       std::string trns;
-      if (form.colourType == 0) trns = Chunk("tRNS", Be16s({form.depth == 16 ? 300u : (1u << form.depth) / 2}));
+      if (form.colourType == 0)
+        trns = Chunk("tRNS", Be16s({form.depth == 16 ? 300u : (1u << form.depth) / 2}));
       if (form.colourType == 2) trns = Chunk("tRNS", Be16s({44, 80, 100}));  // a colour of the pictures
-      if (form.colourType == 3) trns = Chunk("tRNS", std::string("\x00\x80\xff\x10\x20", std::min(5, 1 << form.depth)));
+      if (form.colourType == 3)
+        trns = Chunk("tRNS", std::string("\x00\x80\xff\x10\x20", std::min(5, 1 << form.depth)));
       variants.push_back({"tRNS", {trns}});
       variants.push_back({"tRNS gAMA text", {gama, trns, text}});
     }
@@ -343,11 +359,14 @@ TEST_F(PngDecodeTest, EveryFormWithAndWithoutAncillaryChunksGivesQtsPixelsOrGoes
           spec.seed = 3;
         }
         const std::string what = "colour type " + std::to_string(form.colourType) + ", " +
-                                 std::to_string(form.depth) + " bits" + (interlaced ? ", interlaced, " : ", ") + name;
+                                 std::to_string(form.depth) + " bits" +
+                                 (interlaced ? ", interlaced, " : ", ") + name;
         const bool took = SameAsQt(Build(spec), what);
         taken += took;
-        if (Taken(form, interlaced)) EXPECT_TRUE(took) << what << ": handed to Qt";
-        else EXPECT_FALSE(took) << what << ": taken";
+        if (Taken(form, interlaced))
+          EXPECT_TRUE(took) << what << ": handed to Qt";
+        else
+          EXPECT_FALSE(took) << what << ": taken";
       }
     }
   }
@@ -357,7 +376,8 @@ TEST_F(PngDecodeTest, EveryFormWithAndWithoutAncillaryChunksGivesQtsPixelsOrGoes
 TEST_F(PngDecodeTest, KeyedRgbPixelsBecomeWhiteAsInQt) {
   // The transparent colour occurs: a plain 8-bit RGB picture made of few colours.
   std::string rows;
-  for (int i = 0; i < 40 * 20; ++i) rows += (i % 3 == 0) ? std::string("\x10\x20\x30") : std::string("\x50\x60\x70");
+  for (int i = 0; i < 40 * 20; ++i)
+    rows += (i % 3 == 0) ? std::string("\x10\x20\x30") : std::string("\x50\x60\x70");
   PngSpec spec = Spec({2, 8}, 40, 20);
   spec.beforeData = {Chunk("tRNS", Be16s({0x10, 0x20, 0x30}))};
   const std::string file = Assemble(spec, Zlib(Filter(rows, 40 * 3, 3)));
@@ -374,8 +394,8 @@ TEST_F(PngDecodeTest, OpaqueRowsWithSingleTranslucentPixelsMatchQt) {
   std::string rows;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const bool translucent = (y % 4 == 1 && x == 0) || (y % 4 == 2 && x == width / 2) ||
-                               (y % 4 == 3 && x == width - 1);
+      const bool translucent =
+          (y % 4 == 1 && x == 0) || (y % 4 == 2 && x == width / 2) || (y % 4 == 3 && x == width - 1);
       rows += {static_cast<char>(x * 7 + y), static_cast<char>(200 - x), static_cast<char>(y * 9),
                static_cast<char>(translucent ? 90 : 255)};
     }
@@ -404,12 +424,18 @@ TEST_F(PngDecodeTest, PicturesWrittenByQtGiveQtsPixels) {
     for (int x = 0; x < rgb.width(); ++x) rgb.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) & 0xFF));
   QImage argb = rgb.convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < argb.height(); ++y)
-    for (int x = 0; x < argb.width(); ++x) argb.setPixel(x, y, (argb.pixel(x, y) & 0xFFFFFF) | ((x * 9u & 0xFF) << 24));
+    for (int x = 0; x < argb.width(); ++x)
+      argb.setPixel(x, y, (argb.pixel(x, y) & 0xFFFFFF) | ((x * 9u & 0xFF) << 24));
   QImage indexed = rgb.convertToFormat(QImage::Format_Indexed8);
   indexed.setColor(1, qRgba(10, 20, 30, 128));
-  const QImage images[] = {rgb, argb, rgb.convertToFormat(QImage::Format_Grayscale8), indexed,
-                           rgb.convertToFormat(QImage::Format_Mono), rgb.convertToFormat(QImage::Format_RGB888),
-                           argb.convertToFormat(QImage::Format_RGBA64), rgb.convertToFormat(QImage::Format_Grayscale16)};
+  const QImage images[] = {rgb,
+                           argb,
+                           rgb.convertToFormat(QImage::Format_Grayscale8),
+                           indexed,
+                           rgb.convertToFormat(QImage::Format_Mono),
+                           rgb.convertToFormat(QImage::Format_RGB888),
+                           argb.convertToFormat(QImage::Format_RGBA64),
+                           rgb.convertToFormat(QImage::Format_Grayscale16)};
   for (const QImage& image : images) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -427,7 +453,8 @@ TEST_F(PngDecodeTest, ATallPictureSplitsOverThreadsWithTheSamePixels) {
   const std::string file = Build(spec);
   for (int threads : {1, 3, 8}) EXPECT_TRUE(SameAsQt(file, std::to_string(threads) + " threads", threads));
   PngSpec grey = Spec({0, 8}, 77, 900);
-  for (int threads : {1, 5}) EXPECT_TRUE(SameAsQt(Build(grey), "grey, " + std::to_string(threads) + " threads", threads));
+  for (int threads : {1, 5})
+    EXPECT_TRUE(SameAsQt(Build(grey), "grey, " + std::to_string(threads) + " threads", threads));
 }
 
 TEST_F(PngDecodeTest, OtherPicturesAndUnusualLayoutsGoToQt) {
@@ -512,7 +539,8 @@ TEST_F(PngDecodeTest, DamagedFilesAreRefusedWithTheSharedReasons) {
     const std::size_t second = twoPieces.find("IDAT", twoPieces.find("IDAT") + 4) - 4;
     split = twoPieces.substr(0, second) + Chunk("tEXt", std::string("a\0b", 3)) + twoPieces.substr(second);
   }
-  std::string noPalette = kSignature + Header(4, 4, 8, 3) + Chunk("IDAT", Zlib(std::string(20, '\0'))) + Chunk("IEND", "");
+  std::string noPalette =
+      kSignature + Header(4, 4, 8, 3) + Chunk("IDAT", Zlib(std::string(20, '\0'))) + Chunk("IEND", "");
   std::string twoPalettes = kSignature + Header(4, 4, 8, 3) + Palette(2, 1) + Palette(2, 1) +
                             Chunk("IDAT", Zlib(std::string(20, '\0'))) + Chunk("IEND", "");
 
@@ -561,7 +589,8 @@ TEST_F(PngDecodeTest, DamagedFilesAreRefusedWithTheSharedReasons) {
 
 TEST_F(PngDecodeTest, TooLargePicturesAreRefusedWithQtsReasonBeforeAnyAllocation) {
   for (const auto& [width, height] : {std::pair{10001u, 5u}, std::pair{5u, 20000u}}) {
-    const std::string file = kSignature + Header(width, height, 8, 2) + Chunk("IDAT", Zlib("x")) + Chunk("IEND", "");
+    const std::string file =
+        kSignature + Header(width, height, 8, 2) + Chunk("IDAT", Zlib("x")) + Chunk("IEND", "");
     const QString path = Write(file);
     const std::size_t peakBefore = PeakVirtualKb();
     const Outcome fast = Fast(path);
@@ -579,8 +608,8 @@ TEST_F(PngDecodeTest, FilesThatQtRefusesAreRefused) {
   const std::string raw = RawData(spec);
   std::string badFilter = raw;
   badFilter[0] = 9;
-  for (const std::string& file : {Assemble(spec, Zlib(badFilter)), Assemble(spec, Zlib(raw.substr(0, 100))),
-                                  Assemble(spec, "")}) {
+  for (const std::string& file :
+       {Assemble(spec, Zlib(badFilter)), Assemble(spec, Zlib(raw.substr(0, 100))), Assemble(spec, "")}) {
     const QString path = Write(file);
     EXPECT_FALSE(Qt(path).error.empty());
     EXPECT_FALSE(Fast(path).error.empty());

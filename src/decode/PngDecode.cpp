@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -52,14 +51,17 @@ constexpr std::uint32_t kMaxOtherChunk = 8000000;
 
 [[noreturn]] void Refuse(const QString& fileName, const QString& reason) {
   // The message form of LoadPicture's Qt path.
-  throw PictureLoadError(QStringLiteral("Cannot load picture \"%1\": %2").arg(fileName, reason).toStdString());
+  throw PictureLoadError(
+      QStringLiteral("Cannot load picture \"%1\": %2").arg(fileName, reason).toStdString());
 }
 
 [[noreturn]] void Damaged(const QString& fileName, const std::string& why) {
   Refuse(fileName, QString::fromStdString(DamagedReason(why)));
 }
 
-[[noreturn]] void Truncated(const QString& fileName) { Refuse(fileName, QString::fromStdString(TruncatedReason())); }
+[[noreturn]] void Truncated(const QString& fileName) {
+  Refuse(fileName, QString::fromStdString(TruncatedReason()));
+}
 
 // The size reason of LoadPicture's Qt path, word for word.
 [[noreturn]] void TooLarge(const QString& fileName, std::uint32_t width, std::uint32_t height) {
@@ -85,7 +87,9 @@ constexpr std::uint32_t Tag(const char (&s)[5]) {
 
 bool IsLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-std::string ChunkName(const std::uint8_t* type) { return std::string(reinterpret_cast<const char*>(type), 4); }
+std::string ChunkName(const std::uint8_t* type) {
+  return std::string(reinterpret_cast<const char*>(type), 4);
+}
 
 // A colour composed over white, rounded to the nearest value, as LoadPicture does.
 inline std::uint8_t Over(unsigned c, unsigned a) {
@@ -134,7 +138,8 @@ void UnfilterBytes(int filter, std::uint8_t* row, const std::uint8_t* prev, std:
       for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
       break;
     case 3:
-      for (std::size_t i = 0; i < bpp && i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + (prev[i] >> 1));
+      for (std::size_t i = 0; i < bpp && i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + (prev[i] >> 1));
       for (std::size_t i = bpp; i < n; ++i)
         row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - bpp] + prev[i]) >> 1));
       break;
@@ -416,8 +421,8 @@ struct DecompressorDeleter {
 
 void SetPngFastPathEnabled(bool enabled) { gEnabled.store(enabled, std::memory_order_relaxed); }
 
-std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::size_t size, const QString& fileName,
-                                              int threads) {
+std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::size_t size,
+                                              const QString& fileName, int threads) {
   if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return std::nullopt;
 
   Layout layout;
@@ -484,8 +489,8 @@ std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::siz
           break;
       }
       if (!valid)
-        Damaged(fileName, "colour type " + std::to_string(colourType) + " with bit depth " + std::to_string(depth) +
-                              " is not a PNG form");
+        Damaged(fileName, "colour type " + std::to_string(colourType) + " with bit depth " +
+                              std::to_string(depth) + " is not a PNG form");
       if (body[10] != 0) Damaged(fileName, "unknown compression method");
       if (body[11] != 0) Damaged(fileName, "unknown filter method");
       if (body[12] > 1) Damaged(fileName, "unknown interlace method");
@@ -497,18 +502,20 @@ std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::siz
       layout.width = static_cast<int>(width);
       layout.height = static_cast<int>(height);
       layout.bitDepth = depth;
-      layout.form = colourType == 2 ? Form::Rgb : colourType == 4 ? Form::GreyAlpha
-                                              : colourType == 6 ? Form::Rgba
-                                                                : Form::Indexed;
+      layout.form = colourType == 2   ? Form::Rgb
+                    : colourType == 4 ? Form::GreyAlpha
+                    : colourType == 6 ? Form::Rgba
+                                      : Form::Indexed;
       layout.bytesPerPixel = std::max(1, channels * depth / 8);
-      layout.rowBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(channels * depth) + 7) / 8;
+      layout.rowBytes =
+          (static_cast<std::size_t>(width) * static_cast<std::size_t>(channels * depth) + 7) / 8;
       // libpng's limit on one picture data chunk: Qt refuses a larger one.
       std::uint64_t rowFactor = std::uint64_t{width} * static_cast<std::uint64_t>(channels) + 1;
       std::uint64_t limit = std::uint64_t{height} * rowFactor;
       rowFactor = std::min<std::uint64_t>(rowFactor, 32566);
       limit += 6 + 5 * (limit / rowFactor + 1);
-      idatLimit = static_cast<std::uint32_t>(std::max<std::uint64_t>(std::min<std::uint64_t>(limit, 0x7FFFFFFFu),
-                                                                     kMaxOtherChunk));
+      idatLimit = static_cast<std::uint32_t>(
+          std::max<std::uint64_t>(std::min<std::uint64_t>(limit, 0x7FFFFFFFu), kMaxOtherChunk));
       haveHeader = true;
     } else if (tag == Tag("PLTE")) {
       if (paletteSize >= 0) Damaged(fileName, "the palette appears twice");
@@ -536,7 +543,8 @@ std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::siz
         if (length != 2 || Be16(body) >= (1u << layout.bitDepth)) return std::nullopt;
         greyKey = static_cast<int>(Be16(body));
       } else if (colourType == 2) {
-        if (length != 6 || Be16(body) > 255 || Be16(body + 2) > 255 || Be16(body + 4) > 255) return std::nullopt;
+        if (length != 6 || Be16(body) > 255 || Be16(body + 2) > 255 || Be16(body + 4) > 255)
+          return std::nullopt;
         layout.keyed = true;
         for (int k = 0; k < 3; ++k) layout.key[k] = static_cast<std::uint8_t>(Be16(body + 2 * k));
       } else {
@@ -585,8 +593,10 @@ std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::siz
     }
     for (int i = count; i < 256; ++i) {
       std::uint8_t* entry = layout.table.data() + 3 * i;
-      if (layout.bitDepth == 1) std::memset(entry, 255, 3);
-      else std::memcpy(entry, layout.table.data(), 3);
+      if (layout.bitDepth == 1)
+        std::memset(entry, 255, 3);
+      else
+        std::memcpy(entry, layout.table.data(), 3);
     }
   }
 
@@ -612,13 +622,15 @@ std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::siz
 
   std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>> raw(rawSize);
   {
-    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(libdeflate_alloc_decompressor());
+    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
+        libdeflate_alloc_decompressor());
     if (!inflater) throw std::bad_alloc();
     std::size_t used = 0;
     std::size_t produced = 0;
     // Checks the zlib header, every block and the adler32 sum of the stream.
-    switch (libdeflate_zlib_decompress_ex(inflater.get(), compressed, static_cast<std::size_t>(compressedSize),
-                                          raw.data(), rawSize, &used, &produced)) {
+    switch (libdeflate_zlib_decompress_ex(inflater.get(), compressed,
+                                          static_cast<std::size_t>(compressedSize), raw.data(), rawSize,
+                                          &used, &produced)) {
       case LIBDEFLATE_SUCCESS:
         break;
       case LIBDEFLATE_INSUFFICIENT_SPACE:
@@ -669,7 +681,8 @@ std::optional<PictureBuffer> TryLoadPngFast(const QString& fileName, int threads
       std::memcmp(signature, kSignature, sizeof signature) != 0)
     return std::nullopt;
   const qint64 size = file.size();
-  if (const uchar* mapped = file.map(0, size)) return TryDecodePngFast(mapped, static_cast<std::size_t>(size), fileName, threads);
+  if (const uchar* mapped = file.map(0, size))
+    return TryDecodePngFast(mapped, static_cast<std::size_t>(size), fileName, threads);
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return std::nullopt;
   return TryDecodePngFast(reinterpret_cast<const std::uint8_t*>(bytes.constData()),

@@ -19,8 +19,8 @@ namespace zs {
 std::optional<PictureBuffer> TryLoadPngFast(const QString& fileName, int threads = 1);
 
 // The same on a file's bytes in memory; `fileName` only names it in messages.
-std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::size_t size, const QString& fileName,
-                                              int threads = 1);
+std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::size_t size,
+                                              const QString& fileName, int threads = 1);
 
 // Switches TryLoadPngFast off (it then returns nothing) or on again, process-wide,
 // so that tests can compare it with Qt's reading. On by default.
