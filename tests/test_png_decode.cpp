@@ -151,7 +151,7 @@ struct Form {
 
 // A whole file: header, palette (palette forms) among the `beforeData` chunks, the data in chunks of `piece`
 // bytes, `afterData` chunks, end.
-struct PngSpec {
+struct PngRecipe {
   Form form{};
   int width = 37;
   int height = 23;
@@ -164,15 +164,15 @@ struct PngSpec {
   std::size_t piece = 0;  // 0: one data chunk
 };
 
-PngSpec Spec(Form form, int width = 37, int height = 23) {
-  PngSpec spec;
-  spec.form = form;
-  spec.width = width;
-  spec.height = height;
-  return spec;
+PngRecipe Recipe(Form form, int width = 37, int height = 23) {
+  PngRecipe recipe;
+  recipe.form = form;
+  recipe.width = width;
+  recipe.height = height;
+  return recipe;
 }
 
-std::string RawData(const PngSpec& s) {
+std::string RawData(const PngRecipe& s) {
   const int channels = Channels(s.form.colourType);
   int range = s.indexRange;
   if (s.form.colourType == 3 && range == 0) range = s.paletteSize < 0 ? 1 << s.form.depth : s.paletteSize;
@@ -193,7 +193,7 @@ std::string Palette(int entries, std::uint32_t seed) {
   return Chunk("PLTE", body);
 }
 
-std::string Assemble(const PngSpec& s, const std::string& zlibStream) {
+std::string Assemble(const PngRecipe& s, const std::string& zlibStream) {
   std::string file =
       kSignature + Header(static_cast<std::uint32_t>(s.width), static_cast<std::uint32_t>(s.height),
                           s.form.depth, s.form.colourType, s.interlaced ? 1 : 0);
@@ -213,7 +213,7 @@ std::string Assemble(const PngSpec& s, const std::string& zlibStream) {
   return file + Chunk("IEND", "");
 }
 
-std::string Build(const PngSpec& s) { return Assemble(s, Zlib(RawData(s))); }
+std::string Build(const PngRecipe& s) { return Assemble(s, Zlib(RawData(s))); }
 
 std::string Be16s(std::initializer_list<unsigned> values) {
   std::string s;
@@ -350,18 +350,18 @@ TEST_F(PngDecodeTest, EveryFormWithAndWithoutAncillaryChunksGivesQtsPixelsOrGoes
     for (bool interlaced : {false, true}) {
       if (interlaced && form.depth < 8) continue;  // the test's writer interlaces whole bytes
       for (const auto& [name, chunks] : variants) {
-        PngSpec spec = Spec(form);
-        spec.interlaced = interlaced;
-        spec.beforeData = chunks;
-        spec.seed = static_cast<std::uint32_t>(form.depth * 7 + form.colourType);
+        PngRecipe recipe = Recipe(form);
+        recipe.interlaced = interlaced;
+        recipe.beforeData = chunks;
+        recipe.seed = static_cast<std::uint32_t>(form.depth * 7 + form.colourType);
         if (form.colourType == 2 && name.rfind("tRNS", 0) == 0) {
           // Pixels of exactly the transparent colour, where the samples run smoothly.
-          spec.seed = 3;
+          recipe.seed = 3;
         }
         const std::string what = "colour type " + std::to_string(form.colourType) + ", " +
                                  std::to_string(form.depth) + " bits" +
                                  (interlaced ? ", interlaced, " : ", ") + name;
-        const bool took = SameAsQt(Build(spec), what);
+        const bool took = SameAsQt(Build(recipe), what);
         taken += took;
         if (Taken(form, interlaced))
           EXPECT_TRUE(took) << what << ": handed to Qt";
@@ -378,9 +378,9 @@ TEST_F(PngDecodeTest, KeyedRgbPixelsBecomeWhiteAsInQt) {
   std::string rows;
   for (int i = 0; i < 40 * 20; ++i)
     rows += (i % 3 == 0) ? std::string("\x10\x20\x30") : std::string("\x50\x60\x70");
-  PngSpec spec = Spec({2, 8}, 40, 20);
-  spec.beforeData = {Chunk("tRNS", Be16s({0x10, 0x20, 0x30}))};
-  const std::string file = Assemble(spec, Zlib(Filter(rows, 40 * 3, 3)));
+  PngRecipe recipe = Recipe({2, 8}, 40, 20);
+  recipe.beforeData = {Chunk("tRNS", Be16s({0x10, 0x20, 0x30}))};
+  const std::string file = Assemble(recipe, Zlib(Filter(rows, 40 * 3, 3)));
   ASSERT_TRUE(SameAsQt(file, "keyed RGB"));
   const Outcome fast = Fast(Write(file));
   EXPECT_EQ(fast.picture->ReadPixel(0, 0), MakeColor(255, 255, 255));
@@ -400,7 +400,7 @@ TEST_F(PngDecodeTest, OpaqueRowsWithSingleTranslucentPixelsMatchQt) {
                static_cast<char>(translucent ? 90 : 255)};
     }
   for (int first = 0; first < 5; ++first)
-    EXPECT_TRUE(SameAsQt(Assemble(Spec({6, 8}, width, height), Zlib(Filter(rows, width * 4, 4, first))),
+    EXPECT_TRUE(SameAsQt(Assemble(Recipe({6, 8}, width, height), Zlib(Filter(rows, width * 4, 4, first))),
                          "opaque rows, filters from " + std::to_string(first)));
 }
 
@@ -408,12 +408,12 @@ TEST_F(PngDecodeTest, PalettesShorterThanTheIndicesAndPartialTransparencyMatchQt
   for (int depth : {1, 2, 4, 8}) {
     for (int entries : {1, 3, 200}) {
       if (entries > (1 << depth)) continue;
-      PngSpec spec = Spec({3, depth});
-      spec.paletteSize = entries;
-      spec.indexRange = 1 << depth;  // indices past the palette too
-      SameAsQt(Build(spec), "palette of " + std::to_string(entries) + ", " + std::to_string(depth) + " bits");
-      spec.beforeData = {Chunk("tRNS", std::string(static_cast<std::size_t>(entries), '\x40'))};
-      SameAsQt(Build(spec), "translucent palette of " + std::to_string(entries));
+      PngRecipe recipe = Recipe({3, depth});
+      recipe.paletteSize = entries;
+      recipe.indexRange = 1 << depth;  // indices past the palette too
+      SameAsQt(Build(recipe), "palette of " + std::to_string(entries) + ", " + std::to_string(depth) + " bits");
+      recipe.beforeData = {Chunk("tRNS", std::string(static_cast<std::size_t>(entries), '\x40'))};
+      SameAsQt(Build(recipe), "translucent palette of " + std::to_string(entries));
     }
   }
 }
@@ -448,11 +448,11 @@ TEST_F(PngDecodeTest, PicturesWrittenByQtGiveQtsPixels) {
 }
 
 TEST_F(PngDecodeTest, ATallPictureSplitsOverThreadsWithTheSamePixels) {
-  PngSpec spec = Spec({6, 8}, 301, 1100);
-  spec.piece = 8192;  // many data chunks
-  const std::string file = Build(spec);
+  PngRecipe recipe = Recipe({6, 8}, 301, 1100);
+  recipe.piece = 8192;  // many data chunks
+  const std::string file = Build(recipe);
   for (int threads : {1, 3, 8}) EXPECT_TRUE(SameAsQt(file, std::to_string(threads) + " threads", threads));
-  PngSpec grey = Spec({0, 8}, 77, 900);
+  PngRecipe grey = Recipe({0, 8}, 77, 900);
   for (int threads : {1, 5})
     EXPECT_TRUE(SameAsQt(Build(grey), "grey, " + std::to_string(threads) + " threads", threads));
 }
@@ -467,8 +467,8 @@ TEST_F(PngDecodeTest, OtherPicturesAndUnusualLayoutsGoToQt) {
   EXPECT_FALSE(Fast(Write(bmp.toStdString())).picture);
   EXPECT_FALSE(Fast(dir_.filePath(QStringLiteral("missing.png"))).picture);
 
-  PngSpec spec = Spec({2, 8});
-  const std::string stream = Zlib(RawData(spec));
+  PngRecipe recipe = Recipe({2, 8});
+  const std::string stream = Zlib(RawData(recipe));
   std::string badText = Chunk("tEXt", std::string("Comment\0x", 9));
   badText[badText.size() - 1] ^= 1;
   const std::pair<std::string, std::vector<std::string>> unusual[] = {
@@ -479,17 +479,17 @@ TEST_F(PngDecodeTest, OtherPicturesAndUnusualLayoutsGoToQt) {
       {"suggested palette of a wrong length", {Chunk("PLTE", "ab")}},
   };
   for (const auto& [what, chunks] : unusual) {
-    PngSpec s = spec;
+    PngRecipe s = recipe;
     s.beforeData = chunks;
     EXPECT_FALSE(SameAsQt(Assemble(s, stream), what)) << what;
   }
-  PngSpec late = spec;
+  PngRecipe late = recipe;
   late.afterData = {Chunk("tRNS", Be16s({1, 2, 3}))};
   EXPECT_FALSE(SameAsQt(Assemble(late, stream), "tRNS after the data"));
-  PngSpec alpha = Spec({6, 8});
+  PngRecipe alpha = Recipe({6, 8});
   alpha.beforeData = {Chunk("tRNS", Be16s({1, 2, 3}))};
   EXPECT_FALSE(SameAsQt(Build(alpha), "tRNS with an alpha channel"));
-  PngSpec greyPalette = Spec({0, 8});
+  PngRecipe greyPalette = Recipe({0, 8});
   greyPalette.beforeData = {Palette(4, 1)};
   EXPECT_FALSE(SameAsQt(Build(greyPalette), "palette in a grey picture"));
 }
@@ -513,10 +513,10 @@ std::size_t PeakVirtualKb() {
 }
 
 TEST_F(PngDecodeTest, DamagedFilesAreRefusedWithTheSharedReasons) {
-  PngSpec spec = Spec({6, 8}, 50, 30);
-  const std::string raw = RawData(spec);
+  PngRecipe recipe = Recipe({6, 8}, 50, 30);
+  const std::string raw = RawData(recipe);
   const std::string stream = Zlib(raw);
-  const std::string good = Assemble(spec, stream);
+  const std::string good = Assemble(recipe, stream);
   const std::size_t dataAt = good.find("IDAT") - 4;
   const std::size_t rowBytes = 50 * 4 + 1;
 
@@ -533,7 +533,7 @@ TEST_F(PngDecodeTest, DamagedFilesAreRefusedWithTheSharedReasons) {
   unknownCritical.insert(dataAt, Chunk("QXYZ", "whatever"));
   std::string split;
   {
-    PngSpec s = spec;
+    PngRecipe s = recipe;
     s.piece = stream.size() / 2;
     const std::string twoPieces = Assemble(s, stream);
     const std::size_t second = twoPieces.find("IDAT", twoPieces.find("IDAT") + 4) - 4;
@@ -555,18 +555,18 @@ TEST_F(PngDecodeTest, DamagedFilesAreRefusedWithTheSharedReasons) {
       {"cut in the data", good.substr(0, dataAt + 40), TruncatedReason()},
       {"cut before the end chunk", good.substr(0, good.size() - 12), TruncatedReason()},
       {"cut in the signature's wake", good.substr(0, 8), TruncatedReason()},
-      {"stream cut short", Assemble(spec, stream.substr(0, stream.size() / 2)),
+      {"stream cut short", Assemble(recipe, stream.substr(0, stream.size() / 2)),
        DamagedReason("the picture data cannot be decompressed")},
-      {"a row too many", Assemble(spec, Zlib(raw + raw.substr(0, rowBytes))),
+      {"a row too many", Assemble(recipe, Zlib(raw + raw.substr(0, rowBytes))),
        DamagedReason("the picture data is longer than the picture")},
-      {"a row too few", Assemble(spec, Zlib(raw.substr(0, raw.size() - rowBytes))),
+      {"a row too few", Assemble(recipe, Zlib(raw.substr(0, raw.size() - rowBytes))),
        DamagedReason("the picture data is shorter than the picture")},
-      {"bytes after the stream", Assemble(spec, stream + "junk"),
+      {"bytes after the stream", Assemble(recipe, stream + "junk"),
        DamagedReason("data follows the end of the compressed picture data")},
-      {"filter type 5", Assemble(spec, Zlib(badFilter)), DamagedReason("unknown filter type 5 in row 7")},
+      {"filter type 5", Assemble(recipe, Zlib(badFilter)), DamagedReason("unknown filter type 5 in row 7")},
       {"unknown critical chunk", unknownCritical, DamagedReason("unknown critical chunk QXYZ")},
       {"data split by another chunk", split, DamagedReason("the picture data is split by other chunks")},
-      {"no data", Assemble(spec, ""), DamagedReason("the picture data is missing")},
+      {"no data", Assemble(recipe, ""), DamagedReason("the picture data is missing")},
       {"palette missing", noPalette, DamagedReason("the palette is missing")},
       {"palette twice", twoPalettes, DamagedReason("the palette appears twice")},
       {"no header first", kSignature + Chunk("tEXt", std::string("a\0b", 3)) + good.substr(8),
@@ -604,12 +604,12 @@ TEST_F(PngDecodeTest, TooLargePicturesAreRefusedWithQtsReasonBeforeAnyAllocation
 
 TEST_F(PngDecodeTest, FilesThatQtRefusesAreRefused) {
   // Whatever the fast reader refuses for damage, Qt refuses too here.
-  PngSpec spec = Spec({2, 8}, 20, 10);
-  const std::string raw = RawData(spec);
+  PngRecipe recipe = Recipe({2, 8}, 20, 10);
+  const std::string raw = RawData(recipe);
   std::string badFilter = raw;
   badFilter[0] = 9;
   for (const std::string& file :
-       {Assemble(spec, Zlib(badFilter)), Assemble(spec, Zlib(raw.substr(0, 100))), Assemble(spec, "")}) {
+       {Assemble(recipe, Zlib(badFilter)), Assemble(recipe, Zlib(raw.substr(0, 100))), Assemble(recipe, "")}) {
     const QString path = Write(file);
     EXPECT_FALSE(Qt(path).error.empty());
     EXPECT_FALSE(Fast(path).error.empty());
