@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -317,6 +318,168 @@ RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuff
   }
   ParallelRun run(g, picture, scale, options, threads);
   return run.Run(out, observer);
+}
+
+}  // namespace zs
+
+namespace zs {
+
+namespace {
+
+// f(part, begin, end) on `threads` threads for contiguous parts of 0..n-1; the
+// first exception of any part is thrown after all have ended.
+template <class F>
+void ParallelParts(std::int64_t n, int threads, F&& f) {
+  const int parts = static_cast<int>(std::clamp<std::int64_t>(n, 1, threads));
+  if (parts == 1) {
+    f(0, std::int64_t{0}, n);
+    return;
+  }
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(parts));
+  std::vector<std::thread> workers;
+  for (int t = 0; t < parts; ++t) {
+    workers.emplace_back([&, t] {
+      try {
+        f(t, n * t / parts, n * (t + 1) / parts);
+      } catch (...) {
+        errors[static_cast<std::size_t>(t)] = std::current_exception();
+      }
+    });
+  }
+  for (auto& w : workers) w.join();
+  for (auto& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
+void AppendCell(const TImgToFileOpt& options, int i, const std::string& label, std::string_view text,
+                std::string& out) {
+  if (!options.InOneCol && i > 0) out.push_back('\t');
+  out.append(label);
+  out.append(text);
+  if (options.InOneCol) out.append(kLineEnd);
+}
+
+std::string_view Fixed4(float value, char* buffer) {
+  return std::string_view(buffer, FormatFixed4(value, buffer));
+}
+
+std::vector<MatchingSampler> MakeSamplers(const ScaleSnapshot& scale, const MatchingOptions& matching, int n) {
+  std::vector<MatchingSampler> samplers;
+  samplers.reserve(static_cast<std::size_t>(n));
+  for (int t = 0; t < n; ++t) samplers.emplace_back(scale, matching);
+  return samplers;
+}
+
+}  // namespace
+
+void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, const TImgToFileOpt& options,
+                        const MatchingOptions& matching, std::int64_t first, std::int64_t last,
+                        MatchingSampler& sampler, std::string& out, std::string* quality) {
+  const bool labels = options.InOneCol && options.LabelsEnable;
+  int i = static_cast<int>(first % g.C);
+  int j = static_cast<int>(first / g.C);
+  char number[kFixed4MaxLength];
+  std::string label;
+  std::string cell;
+  for (std::int64_t k = first; k < last; ++k) {
+    const TPoint node = MapNodeIndex(options, TPoint{i, j}, g.nx, g.ny);
+    const NodeMatch m = sampler.Sample(picture, SamplingSquare(g, node.X, node.Y));
+    if (labels) label = NodeLabel(g, options, node);
+    if (m.NoData()) {
+      AppendCell(options, i, label, matching.noDataText, out);
+    } else {
+      AppendCell(options, i, label, Fixed4(CheckedNodeValue(m.thickness), number), out);
+    }
+    if (quality) {
+      cell.assign(Fixed4(m.MaskedPercent(), number));
+      cell.push_back('\t');
+      if (m.NoData()) cell.append(matching.noDataText);
+      else cell.append(Fixed4(m.spread, number));
+      AppendCell(options, i, label, cell, *quality);
+    }
+    if (++i == g.C) {
+      if (!options.InOneCol) {
+        out.append(kLineEnd);
+        if (quality) quality->append(kLineEnd);
+      }
+      i = 0;
+      ++j;
+    }
+  }
+}
+
+NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer& picture,
+                               const ScaleSnapshot& scale, const TImgToFileOpt& options,
+                               const MatchingOptions& matching, int threads) {
+  const RunGeometry g = MakeRunGeometry(params, options);
+  CheckScale(scale);
+  threads = std::clamp(threads, 1, 256);
+  NodeResults r;
+  r.nx = g.nx;
+  r.ny = g.ny;
+  const std::int64_t n = static_cast<std::int64_t>(g.nx) * g.ny;
+  r.values.resize(static_cast<std::size_t>(n));
+  r.maskedPercent.assign(static_cast<std::size_t>(n), 0.0f);
+  const bool accurate = matching.Accurate();
+  std::vector<MatchingSampler> samplers;
+  if (accurate) samplers = MakeSamplers(scale, matching, static_cast<int>(std::min<std::int64_t>(n, threads)));
+  ParallelParts(n, threads, [&](int t, std::int64_t begin, std::int64_t end) {
+    if (accurate) {
+      MatchingSampler& sampler = samplers[static_cast<std::size_t>(t)];
+      for (std::int64_t k = begin; k < end; ++k) {
+        const int X = static_cast<int>(k % g.nx), Y = static_cast<int>(k / g.nx);
+        const NodeMatch m = sampler.Sample(picture, SamplingSquare(g, X, Y));
+        r.values[static_cast<std::size_t>(k)] =
+            m.NoData() ? std::numeric_limits<float>::quiet_NaN() : CheckedNodeValue(m.thickness);
+        r.maskedPercent[static_cast<std::size_t>(k)] = m.MaskedPercent();
+      }
+      return;
+    }
+    NodeSampler sampler;
+    constexpr int kChunk = 256;
+    NodeRect squares[kChunk];
+    long double thickness[kChunk];
+    for (std::int64_t k = begin; k < end;) {
+      const int count = static_cast<int>(std::min<std::int64_t>(kChunk, end - k));
+      for (int m = 0; m < count; ++m)
+        squares[m] = SamplingSquare(g, static_cast<int>((k + m) % g.nx), static_cast<int>((k + m) / g.nx));
+      sampler.NodeThicknessBatch(picture, scale, squares, count, thickness);
+      for (int m = 0; m < count; ++m, ++k) r.values[static_cast<std::size_t>(k)] = CheckedNodeValue(thickness[m]);
+    }
+  });
+  return r;
+}
+
+RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
+                                  const ScaleSnapshot& scale, const TImgToFileOpt& options,
+                                  const MatchingOptions& matching, int threads, ResultSink& out,
+                                  ResultSink* quality, RunObserver& observer) {
+  if (!matching.Accurate()) return RunCalculationParallel(params, picture, scale, options, threads, out, observer);
+  const RunGeometry g = MakeRunGeometry(params, options);
+  CheckScale(scale);
+  threads = std::clamp(threads, 1, 256);
+  // Blocks of output positions: each is split among the threads, its parts' texts
+  // written in order, and the observer told after each block.
+  const std::int64_t blockSize = std::clamp<std::int64_t>(g.N / 16, std::int64_t{256} * threads, 1 << 18);
+  std::vector<MatchingSampler> samplers = MakeSamplers(scale, matching, threads);
+  std::vector<std::string> texts(static_cast<std::size_t>(threads));
+  std::vector<std::string> qualityTexts(static_cast<std::size_t>(threads));
+  for (std::int64_t first = 0; first < g.N; first += blockSize) {
+    const std::int64_t last = std::min(g.N, first + blockSize);
+    ParallelParts(last - first, threads, [&](int t, std::int64_t begin, std::int64_t end) {
+      const auto slot = static_cast<std::size_t>(t);
+      texts[slot].clear();
+      qualityTexts[slot].clear();
+      FormatMatchedBlock(g, picture, options, matching, first + begin, first + end, samplers[slot], texts[slot],
+                         quality ? &qualityTexts[slot] : nullptr);
+    });
+    const int parts = static_cast<int>(std::clamp<std::int64_t>(last - first, 1, threads));
+    for (int t = 0; t < parts; ++t) out.Write(texts[static_cast<std::size_t>(t)]);
+    if (quality)
+      for (int t = 0; t < parts; ++t) quality->Write(qualityTexts[static_cast<std::size_t>(t)]);
+    if (observer.ValueWritten(last - 1, g.N)) return RunOutcome::Stopped;
+  }
+  return RunOutcome::Completed;
 }
 
 }  // namespace zs

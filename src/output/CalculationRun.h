@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/PictureBuffer.h"
+#include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "output/ImgToFileOpt.h"
 #include "output/ResultFile.h"
@@ -116,5 +118,36 @@ RunOutcome RunCalculation(const RunParameters& params, RunSources& sources, Resu
 RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
                                   const ScaleSnapshot& scale, const TImgToFileOpt& options, int threads,
                                   ResultSink& out, RunObserver& observer);
+
+// Each node's value and masked share for a whole grid, in source node order: node
+// (X, Y) at Y * nx + X. The values are those that a run writes (NaN for a node with
+// no data); without accurate matching they are the program's own and nothing is
+// masked. Throws CalculationError as a run does.
+struct NodeResults {
+  int nx = 0;
+  int ny = 0;
+  std::vector<float> values;
+  std::vector<float> maskedPercent;
+};
+NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer& picture,
+                               const ScaleSnapshot& scale, const TImgToFileOpt& options,
+                               const MatchingOptions& matching, int threads);
+
+// The text of output positions first..last-1 under accurate matching: the result,
+// and when `quality` is given the quality text (per node the masked share in
+// percent, a tab and the spread of the kept values, in the result's layout and with
+// its labels). A node with no pixel kept gets the no-data text for its value and
+// spread.
+void FormatMatchedBlock(const RunGeometry& geometry, const PictureBuffer& picture, const TImgToFileOpt& options,
+                        const MatchingOptions& matching, std::int64_t first, std::int64_t last,
+                        MatchingSampler& sampler, std::string& out, std::string* quality);
+
+// RunCalculationParallel with matching options: exactly it when they are not
+// accurate (`quality` is then not written); otherwise the matched result, and the
+// quality text to `quality` when it is not null.
+RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
+                                  const ScaleSnapshot& scale, const TImgToFileOpt& options,
+                                  const MatchingOptions& matching, int threads, ResultSink& out,
+                                  ResultSink* quality, RunObserver& observer);
 
 }  // namespace zs

@@ -1,0 +1,129 @@
+#pragma once
+// Accurate matching of picture colours to the scale: the nearest entry by CIEDE2000,
+// masking of colours far from every entry (isolines, text, background), and the
+// continuous legend, whose value is interpolated along the polyline through the
+// scale's colours. All of it is opt-in; MatchingOptions{} is the program's own rule,
+// which NodeSampler computes.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Color.h"
+#include "base/PictureBuffer.h"
+#include "colour/Ciede2000.h"
+#include "colour/NodeSampling.h"
+
+namespace zs {
+
+enum class MatchMethod : std::uint8_t { Rgb, Ciede2000 };
+
+inline constexpr double kDefaultTolerance = 5.0;
+
+struct MatchingOptions {
+  MatchMethod method = MatchMethod::Rgb;
+  bool toleranceOn = false;
+  double tolerance = kDefaultTolerance;  // CIEDE2000 units
+  bool continuous = false;
+  std::string noDataText = "NaN";  // written for a node with no pixel kept
+  bool qualityFile = false;        // write NAME.quality.txt beside the result
+
+  // Anything that changes a result: otherwise the program's own calculation runs.
+  bool Accurate() const { return method != MatchMethod::Rgb || toleranceOn || continuous; }
+  bool operator==(const MatchingOptions&) const = default;
+};
+
+// A colour as three sRGB channel values 0..255, not rounded.
+struct RgbPoint {
+  double r = 0;
+  double g = 0;
+  double b = 0;
+};
+
+// Where a colour falls on a polyline: the segment (from point `segment` to
+// `segment + 1`; 0 for a polyline of one point), the position t (0..1) along it, and
+// the nearest point itself. Among equally near segments the first one wins.
+struct PolylineProjection {
+  int segment = 0;
+  double t = 0;
+  RgbPoint point;
+  double distance2 = 0;  // squared sRGB distance to `point`
+};
+
+// `points` must not be empty.
+PolylineProjection ProjectOntoPolyline(const std::vector<RgbPoint>& points, const RgbPoint& colour);
+
+// One pixel colour's match: masked, or the value it stands for.
+struct ColourMatch {
+  bool masked = false;
+  float value = 0;
+  int entry = 0;       // nearest entry (discrete), or the segment's first entry (continuous)
+  double deltaE = 0;   // CIEDE2000 to the entry or the projection; 0 when not computed
+};
+
+// Matches colours to one scale with fixed options; keeps a per-colour cache.
+class ColourMatcher {
+ public:
+  ColourMatcher(const ScaleSnapshot& scale, const MatchingOptions& options);
+
+  ColourMatch Match(TColor colour) const;
+
+  // The value of a pixel given as its bytes in memory order (blue, green, red ->
+  // bits 0-7, 8-15, 16-23), or NaN when it is masked. Cached.
+  float ValueOfRaw(std::uint32_t raw) {
+    Slot& slot = cache_[SlotOf(raw)];
+    if (slot.key == raw) return slot.value;
+    return Fill(slot, raw);
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t key = 0xFFFFFFFFu;  // no colour has the top byte set
+    float value = 0;
+  };
+  static constexpr int kCacheBits = 17;
+  static std::uint32_t SlotOf(std::uint32_t raw) { return (raw * 0x9E3779B1u) >> (32 - kCacheBits); }
+  float Fill(Slot& slot, std::uint32_t raw);
+
+  ScaleSnapshot scale_;
+  MatchingOptions options_;
+  std::array<LabColor, kScaleSize> lab_{};
+  // The continuous polyline: the entries whose colour is not an earlier entry's.
+  std::vector<int> polylineEntries_;
+  std::vector<RgbPoint> polyline_;
+  std::vector<Slot> cache_;
+};
+
+// A node's outcome under accurate matching.
+struct NodeMatch {
+  long double thickness = 0;  // trimmed mean of the kept values; 0 when none is kept
+  int count = 0;              // pixels sampled
+  int kept = 0;               // pixels not masked
+  float spread = 0;           // range of the kept values left by the trimming
+  bool NoData() const { return kept == 0; }
+  // Share of masked pixels in percent.
+  float MaskedPercent() const {
+    return count == 0 ? 0.0f : static_cast<float>(100.0 * (count - kept) / count);
+  }
+};
+
+// Samples node rectangles with a ColourMatcher; one per thread. Positions outside
+// the picture are white, as in NodeSampler. The trimmed mean is the program's rule
+// applied to the kept values in row order: with more than five of them and the
+// first smallest and first largest at different positions, those two are dropped;
+// the rest are summed in order in single precision. With nothing masked and the
+// same value per pixel as NodeSampler gives, the thickness is bit for bit its.
+class MatchingSampler {
+ public:
+  MatchingSampler(const ScaleSnapshot& scale, const MatchingOptions& options);
+
+  NodeMatch Sample(const PictureBuffer& picture, const NodeRect& rect);
+
+  ColourMatcher& Matcher() { return matcher_; }
+
+ private:
+  ColourMatcher matcher_;
+  std::vector<float> kept_;
+};
+
+}  // namespace zs
