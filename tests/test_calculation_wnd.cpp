@@ -27,6 +27,7 @@
 #include "app/CalculationWnd.h"
 #include "app/MainWnd.h"
 #include "app/PictureView.h"
+#include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
 #include "decode/PictureDecode.h"
@@ -373,8 +374,8 @@ class MainWindowRun : public testing::Test {
     for (int i = 0; i < 16; ++i)
       QTest::mouseClick(form->PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(10 * i + 5, 10));
     for (int i = 0; i < 16; ++i) {
-      form->ScaleEntries[i].Edit->clear();
-      QTest::keyClicks(form->ScaleEntries[i].Edit, QString::fromStdString(valueTexts[i]));
+      form->Scale->Entries[i].Edit->clear();
+      QTest::keyClicks(form->Scale->Entries[i].Edit, QString::fromStdString(valueTexts[i]));
     }
     form->LeftCrd->SetValue(3);
     form->TopCrd->SetValue(21);

@@ -11,6 +11,7 @@
 #include "app/FormFont.h"
 #include "base/Color.h"
 #include "base/NumberText.h"
+#include "geometry/PictureGeometry.h"
 
 StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
   setFixedHeight(kHeight);
@@ -26,6 +27,19 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
   };
   while (!fits() && font.pointSizeF() > 6) font.setPointSizeF(font.pointSizeF() - 0.5);
   setFont(font);
+}
+
+void StatusPanels::ShowCursorReadout(const zs::PictureBuffer& picture, const zs::ScaleSnapshot& scale, int x,
+                                     int y, int nodeSize) {
+  SetPanelText(0, "x = " + QString::number(x) + " pix");
+  SetPanelText(1, "y = " + QString::number(y) + " pix");
+  const zs::NodeRect square = zs::CursorSquare(x, y, nodeSize);
+  SetPanelText(3, QString::number(sampler_.NodeAverageColor(picture, square)));
+  SetPanelText(4, QString::fromStdString(zs::FormatGeneral(sampler_.NodeThickness(picture, scale, square), 4)));
+}
+
+void StatusPanels::ShowPictureSize(int width, int height) {
+  SetPanelText(2, "picture size " + QString::number(height) + " x " + QString::number(width));
 }
 
 QRect StatusPanels::TextRect(const QRect& panel) { return panel.adjusted(2, 0, -1, 0); }

@@ -6,6 +6,10 @@
 #include <QString>
 #include <array>
 
+#include "base/Color.h"
+#include "base/PictureBuffer.h"
+#include "colour/NodeSampling.h"
+
 class StatusPanels : public QStatusBar {
   Q_OBJECT
 
@@ -18,6 +22,12 @@ class StatusPanels : public QStatusBar {
   explicit StatusPanels(QWidget* parent = nullptr);
 
   void SetPanelText(int index, const QString& text);
+
+  // The readout of the cursor: its position, and the average colour and thickness
+  // of the node-size square around it.
+  void ShowCursorReadout(const zs::PictureBuffer& picture, const zs::ScaleSnapshot& scale, int x, int y,
+                         int nodeSize);
+  void ShowPictureSize(int width, int height);
   QString PanelText(int index) const { return texts_[index]; }
 
   // Sum of the widths of all panels but the last.
@@ -38,4 +48,5 @@ class StatusPanels : public QStatusBar {
   void StatusBarDrawPanel(QPainter& p, const QRect& rect) const;
 
   std::array<QString, kPanelCount> texts_;
+  zs::NodeSampler sampler_;
 };
