@@ -228,6 +228,14 @@ std::string ResultPath(const Options& o, const std::string& picture) {
   return dir + BaseName(beside);
 }
 
+// NAME.quality.txt beside the result NAME.txt (a name without .txt gets the suffix).
+std::string QualityPath(const std::string& result) {
+  const std::string base = BaseName(result);
+  const auto dot = base.find_last_of('.');
+  const std::size_t stem = (dot == std::string::npos || dot == 0) ? result.size() : result.size() - base.size() + dot;
+  return result.substr(0, stem) + ".quality.txt";
+}
+
 std::string FormatDuration(double seconds) {
   const long total = static_cast<long>(seconds + 0.5);
   char text[32];
@@ -318,10 +326,12 @@ int main(int argc, char** argv) {
   zs::RunParameters params;
   zs::ScaleSnapshot scale;
   zs::TImgToFileOpt outputOptions;
+  zs::MatchingOptions matching;
   try {
     const zs::IniFile ini(ReadConfigText(options.config));
     const zs::MainSettings settings = zs::ReadMainSettings(ini);
     outputOptions = zs::ReadOutputOptions(ini);
+    matching = zs::ReadMatchingOptions(ini);
     scale = zs::ScaleFromSettings(settings);
     params = zs::RunParameters{settings.GridWidth, settings.GridHeight, settings.NodeSize, settings.Left,
                                settings.Top,       settings.Right,      settings.Bottom};
@@ -383,15 +393,20 @@ int main(int argc, char** argv) {
     ProgressBar progress(showProgress, picture);
     try {
       zs::ResultFile file(out);
-      const zs::RunOutcome outcome =
-          zs::RunCalculationParallel(params, buffer, scale, outputOptions, options.jobs, file, progress);
+      std::optional<zs::ResultFile> quality;
+      if (matching.Accurate() && matching.qualityFile && out != "-") quality.emplace(QualityPath(out));
+      const zs::RunOutcome outcome = zs::RunCalculationParallel(params, buffer, scale, outputOptions, matching,
+                                                                options.jobs, file, quality ? &*quality : nullptr,
+                                                                progress);
       progress.Finish();
       if (outcome == zs::RunOutcome::Stopped) {
         file.Discard();
+        if (quality) quality->Discard();
         Error(picture + ": Calculation is aborted by the user");
         return StopExitCode();
       }
       file.Commit();
+      if (quality) quality->Commit();
       if (showProgress)
         std::fprintf(stderr, "%s -> %s: Results are successfully saved to the file\n", picture.c_str(),
                      out.c_str());
