@@ -80,8 +80,8 @@ TEST_F(CliMatching, SectionWithEverythingOffAndFlagsThatTurnItOffGiveTheGoldenRe
 }
 
 TEST_F(CliMatching, ToleranceMasksTheMapsFrameAndWritesTheQualityFile) {
-  // Over the whole picture with large squares, the map's black frame, the white
-  // around it and the white beyond the picture's edges are sampled too.
+  // Over the whole picture with large squares, the map's black frame and the white
+  // around it are sampled too.
   fs::copy_file(kData / "cli-map.cfg", dir_ / "Zendrasolt.cfg");
   const std::string job = "--field 0,0,189,99 --grid 10x5 --node-size 15 ";
   ASSERT_EQ(Run(job + "-o plain.txt map.png"), 0);

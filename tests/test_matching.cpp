@@ -288,7 +288,6 @@ TEST(MatchingSampler, NothingMaskedGivesTheProgramsThicknessBitForBit) {
     s.colours[i] = MakeColor(i * 16, 255 - i * 8, (i * 97) % 256);
     s.values[i] = 0.1f * static_cast<float>(i * i) + 0.37f;
   }
-  s.colours[15] = clWhite;  // positions outside the picture are white, an entry here
   const PictureBuffer picture = CrispPicture(s, 37, 23, 11);
   MatchingOptions de;
   de.method = MatchMethod::Ciede2000;

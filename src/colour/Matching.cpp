@@ -10,8 +10,6 @@ namespace zs {
 
 namespace {
 
-constexpr std::uint32_t kWhiteRaw = 0xFFFFFFu;
-
 inline TColor RawToColor(std::uint32_t raw) {
   return static_cast<TColor>(((raw & 0xFFu) << 16) | (raw & 0xFF00u) | ((raw >> 16) & 0xFFu));
 }
@@ -124,7 +122,7 @@ float ColourMatcher::Fill(Slot& slot, std::uint32_t raw) {
 }
 
 MatchingSampler::MatchingSampler(const ScaleSnapshot& scale, const MatchingOptions& options)
-    : matcher_(scale, options) {}
+    : matcher_(scale, options), outsideValue_(NearestScaleValue(clWhite, scale)) {}
 
 NodeMatch MatchingSampler::Sample(const PictureBuffer& picture, const NodeRect& rect) {
   NodeMatch result;
@@ -137,12 +135,7 @@ NodeMatch MatchingSampler::Sample(const PictureBuffer& picture, const NodeRect& 
   int minIndex = 0, maxIndex = 0;
   std::uint32_t lastRaw = 0xFFFFFFFFu;
   float last = 0;
-  auto add = [&](std::uint32_t raw) {
-    if (raw != lastRaw) {
-      lastRaw = raw;
-      last = matcher_.ValueOfRaw(raw);
-    }
-    const float v = last;
+  auto add = [&](float v) {
     if (std::isnan(v)) return;
     if (n == 0) {
       minValue = maxValue = v;
@@ -164,12 +157,17 @@ NodeMatch MatchingSampler::Sample(const PictureBuffer& picture, const NodeRect& 
     const std::uint8_t* row = rowInside ? picture.Row(y) : nullptr;
     for (int x = rect.left; x <= rect.right; ++x) {
       if (!rowInside || x < 0 || x >= width) {
-        add(kWhiteRaw);
+        add(outsideValue_);
         continue;
       }
       const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
-      add(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-          (static_cast<std::uint32_t>(p[2]) << 16));
+      const std::uint32_t raw = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                (static_cast<std::uint32_t>(p[2]) << 16);
+      if (raw != lastRaw) {
+        lastRaw = raw;
+        last = matcher_.ValueOfRaw(raw);
+      }
+      add(last);
     }
   }
   result.kept = n;

@@ -108,7 +108,9 @@ struct NodeMatch {
 };
 
 // Samples node rectangles with a ColourMatcher; one per thread. Positions outside
-// the picture are white, as in NodeSampler. The trimmed mean is the program's rule
+// the picture are never masked and keep the program's own value (the nearest entry
+// to white by RGB, as in NodeSampler), so that a square reaching past the picture's
+// edge of a crisp map gives today's thickness. The trimmed mean is the program's rule
 // applied to the kept values in row order: with more than five of them and the
 // first smallest and first largest at different positions, those two are dropped;
 // the rest are summed in order in single precision. With nothing masked and the
@@ -123,6 +125,7 @@ class MatchingSampler {
 
  private:
   ColourMatcher matcher_;
+  float outsideValue_;
   std::vector<float> kept_;
 };
 
