@@ -3,6 +3,7 @@
 // [Matching] section of the configuration file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -309,6 +310,86 @@ TEST(MatchingSampler, NothingMaskedGivesTheProgramsThicknessBitForBit) {
       ASSERT_EQ(m.kept, m.count);
       ASSERT_TRUE(SameBits(m.thickness, reference.NodeThickness(picture, s, r)))
           << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    }
+  }
+}
+
+// The node's outcome written straight from the rule, pixel by pixel.
+NodeMatch ReferenceSample(const ColourMatcher& matcher, const ScaleSnapshot& s, const PictureBuffer& picture,
+                          const NodeRect& r) {
+  std::vector<float> kept;
+  NodeMatch m;
+  for (int y = r.top; y <= r.bottom; ++y)
+    for (int x = r.left; x <= r.right; ++x) {
+      ++m.count;
+      const bool inside = x >= 0 && y >= 0 && x < picture.Width() && y < picture.Height();
+      if (!inside) {
+        kept.push_back(NearestScaleValue(clWhite, s));
+        continue;
+      }
+      const ColourMatch c = matcher.Match(picture.ReadPixel(x, y));
+      if (!c.masked) kept.push_back(c.value);
+    }
+  m.kept = static_cast<int>(kept.size());
+  if (kept.empty()) return m;
+  int minIndex = 0, maxIndex = 0;
+  for (int k = 1; k < m.kept; ++k) {
+    if (kept[k] > kept[maxIndex]) maxIndex = k;
+    if (kept[k] < kept[minIndex]) minIndex = k;
+  }
+  int divisor = m.kept;
+  std::vector<float> rest = kept;
+  if (m.kept > 5 && minIndex != maxIndex) {
+    kept[minIndex] = kept[maxIndex] = 0;
+    rest.erase(rest.begin() + std::max(minIndex, maxIndex));
+    rest.erase(rest.begin() + std::min(minIndex, maxIndex));
+    divisor -= 2;
+  }
+  float sum = 0.0f;
+  for (float v : kept) sum += v;
+  m.thickness = static_cast<long double>(sum) / divisor;
+  m.spread = *std::max_element(rest.begin(), rest.end()) - *std::min_element(rest.begin(), rest.end());
+  return m;
+}
+
+TEST(MatchingSampler, AgreesWithTheRuleWrittenPixelByPixel) {
+  ScaleSnapshot s = GreyScale();
+  s.colours[15] = MakeColor(0, 0, 255);  // white is not an entry: masked inside the picture
+  // Runs of scale greys, in-between greys, white and red.
+  std::mt19937 rng(9);
+  PictureBuffer picture(29, 17);
+  TColor c = clWhite;
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 29; ++x) {
+      if (rng() % 4 == 0) {
+        const int v = static_cast<int>(rng() % 256);
+        const TColor choices[] = {s.colours[rng() % 15], MakeColor(v, v, v), clWhite, MakeColor(255, 0, 0)};
+        c = choices[rng() % 4];
+      }
+      picture.SetPixel(x, y, c);
+    }
+  MatchingOptions discrete;
+  discrete.method = MatchMethod::Ciede2000;
+  discrete.toleranceOn = true;
+  discrete.tolerance = 2;
+  for (const MatchingOptions& o : {discrete, Continuous(true)}) {
+    const ColourMatcher matcher(s, o);
+    MatchingSampler sampler(s, o);
+    for (int n = 0; n < 600; ++n) {
+      NodeRect r;
+      r.left = static_cast<int>(rng() % 37) - 4;
+      r.top = static_cast<int>(rng() % 25) - 4;
+      r.right = r.left + static_cast<int>(rng() % 10);
+      r.bottom = r.top + static_cast<int>(rng() % 10);
+      const NodeMatch want = ReferenceSample(matcher, s, picture, r);
+      const NodeMatch got = sampler.Sample(picture, r);
+      SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+                   std::to_string(r.bottom));
+      ASSERT_EQ(got.count, want.count);
+      ASSERT_EQ(got.kept, want.kept);
+      if (want.kept == 0) continue;
+      ASSERT_TRUE(SameBits(got.thickness, want.thickness));
+      ASSERT_EQ(got.spread, want.spread);
     }
   }
 }

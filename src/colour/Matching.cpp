@@ -1,6 +1,7 @@
 #include "colour/Matching.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -124,73 +125,250 @@ float ColourMatcher::Fill(Slot& slot, std::uint32_t raw) {
 MatchingSampler::MatchingSampler(const ScaleSnapshot& scale, const MatchingOptions& options)
     : matcher_(scale, options), outsideValue_(NearestScaleValue(clWhite, scale)) {}
 
-NodeMatch MatchingSampler::Sample(const PictureBuffer& picture, const NodeRect& rect) {
-  NodeMatch result;
-  result.count = PixelCount(rect);
-  if (result.count == 0) return result;
-  if (kept_.size() < static_cast<std::size_t>(result.count)) kept_.resize(static_cast<std::size_t>(result.count));
-  float* const kept = kept_.data();
-  int n = 0;
-  float minValue = 0, maxValue = 0;
-  int minIndex = 0, maxIndex = 0;
-  std::uint32_t lastRaw = 0xFFFFFFFFu;
-  float last = 0;
-  auto add = [&](float v) {
-    if (std::isnan(v)) return;
-    if (n == 0) {
-      minValue = maxValue = v;
-    } else {
-      if (v > maxValue) {
-        maxValue = v;
-        maxIndex = n;
-      }
-      if (v < minValue) {
-        minValue = v;
-        minIndex = n;
-      }
-    }
-    kept[n++] = v;
+// What the pass over a node leaves besides the kept values themselves.
+struct MatchingSampler::Pass {
+  int count = 0;
+  int kept = 0;
+  int minIndex = 0;  // first position of the smallest kept value
+  int maxIndex = 0;  // first position of the largest
+  bool uniform = true;  // every kept value has the bit pattern of the first
+  // The two smallest and two largest kept values, repeats counted.
+  float low1 = std::numeric_limits<float>::infinity(), low2 = low1;
+  float high1 = -low1, high2 = -low1;
+};
+
+namespace {
+
+inline std::uint32_t Load3(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16);
+}
+
+constexpr std::uint32_t kNoRaw = 0xFFFFFFFFu;
+
+// Sequential float sums of G arrays of one length, interleaved so that the G
+// dependency chains overlap; each array is still summed in its own order.
+template <int G>
+void Sums(float* const* arrays, int count, float* sums) {
+  float s[G];
+  for (int j = 0; j < G; ++j) s[j] = 0.0f;
+  for (int k = 0; k < count; ++k)
+    for (int j = 0; j < G; ++j) s[j] += arrays[j][k];
+  for (int j = 0; j < G; ++j) sums[j] = s[j];
+}
+
+void SumsOf(float* const* arrays, int g, int count, float* sums) {
+  switch (g) {
+    case 1: Sums<1>(arrays, count, sums); break;
+    case 2: Sums<2>(arrays, count, sums); break;
+    case 3: Sums<3>(arrays, count, sums); break;
+    case 4: Sums<4>(arrays, count, sums); break;
+    case 5: Sums<5>(arrays, count, sums); break;
+    case 6: Sums<6>(arrays, count, sums); break;
+    case 7: Sums<7>(arrays, count, sums); break;
+    default: Sums<8>(arrays, count, sums); break;
+  }
+}
+
+}  // namespace
+
+// The pass records the node's kept pixels as runs of one value (the masked ones
+// are left out, neighbouring runs of one bit pattern joined), so that a uniform
+// node is a single run and its values are never stored one by one.
+void MatchingSampler::Fill(const PictureBuffer& picture, const NodeRect& rect, Pass& pass) {
+  pass = Pass{};
+  pass.count = PixelCount(rect);
+  runs_.clear();
+  if (pass.count == 0) return;
+  std::uint32_t runRaw = kNoRaw;
+  float runValue = 0;
+  int runLength = 0;
+  auto flush = [&] {
+    if (runLength == 0 || std::isnan(runValue)) return;
+    if (!runs_.empty() && std::bit_cast<std::uint32_t>(runs_.back().value) == std::bit_cast<std::uint32_t>(runValue))
+      runs_.back().length += runLength;
+    else
+      runs_.push_back(ValueRun{runValue, runLength});
+  };
+  auto start = [&](std::uint32_t raw, float value) {
+    flush();
+    runRaw = raw;
+    runValue = value;
+    runLength = 0;
+  };
+  auto outside = [&](int count) {
+    if (runRaw != kNoRaw - 1) start(kNoRaw - 1, outsideValue_);  // no pixel has this key
+    runLength += count;
   };
   const int width = picture.Width(), height = picture.Height();
+  const int x0 = std::max(rect.left, 0), x1 = std::min(rect.right, width - 1);
   for (int y = rect.top; y <= rect.bottom; ++y) {
-    const bool rowInside = y >= 0 && y < height;
-    const std::uint8_t* row = rowInside ? picture.Row(y) : nullptr;
-    for (int x = rect.left; x <= rect.right; ++x) {
-      if (!rowInside || x < 0 || x >= width) {
-        add(outsideValue_);
+    if (y < 0 || y >= height || x0 > x1) {
+      outside(rect.right - rect.left + 1);
+      continue;
+    }
+    if (x0 > rect.left) outside(x0 - rect.left);
+    const std::uint8_t* p = picture.Row(y) + static_cast<std::size_t>(x0) * 3;
+    int left = x1 - x0 + 1;
+    // Four pixels at a time while they are the run's colour: 12 bytes compared with
+    // the colour repeated, all inside the four pixels.
+    // A run of no pixel colour (none yet, or outside the picture) matches nothing.
+    std::uint64_t pattern8 = 0;
+    std::uint32_t pattern4 = 0;
+    bool pixelRun = false;
+    auto setPattern = [&] {
+      const std::uint64_t r = runRaw & 0xFFFFFFu;
+      pattern8 = r | (r << 24) | (r << 48);
+      pattern4 = static_cast<std::uint32_t>((r >> 16) | (r << 8));
+      pixelRun = runRaw <= 0xFFFFFFu;
+    };
+    setPattern();
+    while (left > 0) {
+      if (left >= 4 && pixelRun) {
+        std::uint64_t a;
+        std::uint32_t b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + 8, 4);
+        if (((a ^ pattern8) | (b ^ pattern4)) == 0) {
+          runLength += 4;
+          p += 12;
+          left -= 4;
+          continue;
+        }
+      }
+      const std::uint32_t raw = Load3(p);
+      if (raw != runRaw) {
+        start(raw, matcher_.ValueOfRaw(raw));
+        setPattern();
+      }
+      ++runLength;
+      p += 3;
+      --left;
+    }
+    if (x1 < rect.right) outside(rect.right - x1);
+  }
+  flush();
+  // First positions of the smallest and largest kept value, and the two smallest
+  // and largest with repeats counted.
+  int position = 0;
+  bool first = true;
+  for (const ValueRun& run : runs_) {
+    const float v = run.value;
+    if (first) {
+      pass.low1 = pass.high1 = v;
+      if (run.length > 1) pass.low2 = pass.high2 = v;
+      first = false;
+    } else {
+      if (v > pass.high1) pass.maxIndex = position;
+      if (v < pass.low1) pass.minIndex = position;
+      for (int twice = 0; twice < std::min(run.length, 2); ++twice) {
+        if (v < pass.low1) {
+          pass.low2 = pass.low1;
+          pass.low1 = v;
+        } else if (v < pass.low2) {
+          pass.low2 = v;
+        }
+        if (v > pass.high1) {
+          pass.high2 = pass.high1;
+          pass.high1 = v;
+        } else if (v > pass.high2) {
+          pass.high2 = v;
+        }
+      }
+    }
+    position += run.length;
+  }
+  pass.kept = position;
+  pass.uniform = runs_.size() == 1;
+}
+
+long double MatchingSampler::UniformThickness(float value, int count) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t slot = (bits * 0x9E3779B1u + static_cast<std::uint32_t>(count) * 0x85EBCA6Bu) >> 26;
+  UniformResult& e = uniformResults_[slot];
+  if (e.count != count || e.bits != bits) {
+    float sum = 0.0f;
+    for (int k = 0; k < count; ++k) sum += value;
+    e.bits = bits;
+    e.count = count;
+    e.thickness = static_cast<long double>(sum) / static_cast<long double>(count);
+  }
+  return e.thickness;
+}
+
+NodeMatch MatchingSampler::Sample(const PictureBuffer& picture, const NodeRect& rect) {
+  NodeMatch m;
+  SampleBatch(picture, &rect, 1, &m);
+  return m;
+}
+
+void MatchingSampler::SampleBatch(const PictureBuffer& picture, const NodeRect* rects, int n, NodeMatch* out) {
+  // Chunks of nodes: the pass over each node of the chunk, then the sums of those
+  // that are not uniform, eight at a time among equal kept counts.
+  constexpr int kChunkNodes = 64;
+  constexpr std::size_t kChunkValues = 32768;
+  std::size_t offsets[kChunkNodes];
+  int divisors[kChunkNodes];
+  int pending[kChunkNodes];
+  for (int start = 0; start < n;) {
+    int chunk = 0;
+    std::size_t total = 0;
+    while (start + chunk < n && chunk < kChunkNodes && (chunk == 0 || total < kChunkValues)) {
+      offsets[chunk] = total;
+      total += static_cast<std::size_t>(PixelCount(rects[start + chunk]));
+      ++chunk;
+    }
+    if (buffer_.size() < total) buffer_.resize(total);
+    float* const buffer = buffer_.data();
+    int pendingCount = 0;
+    for (int j = 0; j < chunk; ++j) {
+      NodeMatch& m = out[start + j];
+      Pass pass;
+      Fill(picture, rects[start + j], pass);
+      m = NodeMatch{};
+      m.count = pass.count;
+      m.kept = pass.kept;
+      if (pass.kept == 0) continue;
+      if (pass.uniform) {
+        m.thickness = UniformThickness(runs_.front().value, pass.kept);
         continue;
       }
-      const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
-      const std::uint32_t raw = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                (static_cast<std::uint32_t>(p[2]) << 16);
-      if (raw != lastRaw) {
-        lastRaw = raw;
-        last = matcher_.ValueOfRaw(raw);
+      float* kept = buffer + offsets[j];
+      for (float* o = kept; const ValueRun& run : runs_) o = std::fill_n(o, run.length, run.value);
+      // The program's trimming, applied to the kept values; a dropped value is
+      // summed as zero.
+      if (pass.kept > 5 && pass.minIndex != pass.maxIndex) {
+        kept[pass.minIndex] = 0;
+        kept[pass.maxIndex] = 0;
+        divisors[j] = pass.kept - 2;
+        m.spread = pass.high2 - pass.low2;
+      } else {
+        divisors[j] = pass.kept;
+        m.spread = pass.high1 - pass.low1;
       }
-      add(last);
+      pending[pendingCount++] = j;
     }
-  }
-  result.kept = n;
-  if (n == 0) return result;
-  const bool drop = n > 5 && minIndex != maxIndex;
-  float sum = 0.0f;
-  if (drop) {
-    // Summing around the two dropped positions adds the same as adding zero there.
-    float low = std::numeric_limits<float>::infinity(), high = -low;
-    for (int k = 0; k < n; ++k) {
-      if (k == minIndex || k == maxIndex) continue;
-      sum += kept[k];
-      low = std::min(low, kept[k]);
-      high = std::max(high, kept[k]);
+    for (int a = 0; a < pendingCount; ++a) {
+      if (pending[a] < 0) continue;
+      const int count = out[start + pending[a]].kept;
+      int group[8];
+      float* arrays[8];
+      int g = 0;
+      for (int b = a; b < pendingCount && g < 8; ++b) {
+        if (pending[b] < 0 || out[start + pending[b]].kept != count) continue;
+        group[g] = pending[b];
+        arrays[g] = buffer + offsets[pending[b]];
+        pending[b] = -1;
+        ++g;
+      }
+      float sums[8];
+      SumsOf(arrays, g, count, sums);
+      for (int i = 0; i < g; ++i)
+        out[start + group[i]].thickness =
+            static_cast<long double>(sums[i]) / static_cast<long double>(divisors[group[i]]);
     }
-    result.spread = high - low;
-    result.thickness = static_cast<long double>(sum) / static_cast<long double>(n - 2);
-  } else {
-    for (int k = 0; k < n; ++k) sum += kept[k];
-    result.spread = maxValue - minValue;
-    result.thickness = static_cast<long double>(sum) / static_cast<long double>(n);
+    start += chunk;
   }
-  return result;
 }
 
 }  // namespace zs

@@ -120,13 +120,30 @@ class MatchingSampler {
   MatchingSampler(const ScaleSnapshot& scale, const MatchingOptions& options);
 
   NodeMatch Sample(const PictureBuffer& picture, const NodeRect& rect);
+  // out[i] = Sample(picture, rects[i]) for i = 0 .. n-1, several nodes at a time.
+  void SampleBatch(const PictureBuffer& picture, const NodeRect* rects, int n, NodeMatch* out);
 
   ColourMatcher& Matcher() { return matcher_; }
 
  private:
+  struct Pass;
+  void Fill(const PictureBuffer& picture, const NodeRect& rect, Pass& pass);
+  long double UniformThickness(float value, int count);
+
   ColourMatcher matcher_;
   float outsideValue_;
-  std::vector<float> kept_;
+  std::vector<float> buffer_;
+  struct ValueRun {
+    float value;
+    int length;
+  };
+  std::vector<ValueRun> runs_;
+  struct UniformResult {
+    std::uint32_t bits = 0;
+    int count = 0;  // 0: empty
+    long double thickness = 0;
+  };
+  std::array<UniformResult, 64> uniformResults_{};
 };
 
 }  // namespace zs

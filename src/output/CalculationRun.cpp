@@ -381,29 +381,44 @@ void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, cons
   char number[kFixed4MaxLength];
   std::string label;
   std::string cell;
-  for (std::int64_t k = first; k < last; ++k) {
-    const TPoint node = MapNodeIndex(options, TPoint{i, j}, g.nx, g.ny);
-    const NodeMatch m = sampler.Sample(picture, SamplingSquare(g, node.X, node.Y));
-    if (labels) label = NodeLabel(g, options, node);
-    if (m.NoData()) {
-      AppendCell(options, i, label, matching.noDataText, out);
-    } else {
-      AppendCell(options, i, label, Fixed4(CheckedNodeValue(m.thickness), number), out);
-    }
-    if (quality) {
-      cell.assign(Fixed4(m.MaskedPercent(), number));
-      cell.push_back('\t');
-      if (m.NoData()) cell.append(matching.noDataText);
-      else cell.append(Fixed4(m.spread, number));
-      AppendCell(options, i, label, cell, *quality);
-    }
-    if (++i == g.C) {
-      if (!options.InOneCol) {
-        out.append(kLineEnd);
-        if (quality) quality->append(kLineEnd);
+  constexpr int kChunk = 256;
+  TPoint nodes[kChunk];
+  NodeRect squares[kChunk];
+  NodeMatch matches[kChunk];
+  for (std::int64_t k = first; k < last;) {
+    const int n = static_cast<int>(std::min<std::int64_t>(kChunk, last - k));
+    for (int c = 0, ci = i, cj = j; c < n; ++c) {
+      nodes[c] = MapNodeIndex(options, TPoint{ci, cj}, g.nx, g.ny);
+      squares[c] = SamplingSquare(g, nodes[c].X, nodes[c].Y);
+      if (++ci == g.C) {
+        ci = 0;
+        ++cj;
       }
-      i = 0;
-      ++j;
+    }
+    sampler.SampleBatch(picture, squares, n, matches);
+    for (int c = 0; c < n; ++c, ++k) {
+      const NodeMatch& m = matches[c];
+      if (labels) label = NodeLabel(g, options, nodes[c]);
+      if (m.NoData()) {
+        AppendCell(options, i, label, matching.noDataText, out);
+      } else {
+        AppendCell(options, i, label, Fixed4(CheckedNodeValue(m.thickness), number), out);
+      }
+      if (quality) {
+        cell.assign(Fixed4(m.MaskedPercent(), number));
+        cell.push_back('\t');
+        if (m.NoData()) cell.append(matching.noDataText);
+        else cell.append(Fixed4(m.spread, number));
+        AppendCell(options, i, label, cell, *quality);
+      }
+      if (++i == g.C) {
+        if (!options.InOneCol) {
+          out.append(kLineEnd);
+          if (quality) quality->append(kLineEnd);
+        }
+        i = 0;
+        ++j;
+      }
     }
   }
 }
@@ -426,12 +441,20 @@ NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer&
   ParallelParts(n, threads, [&](int t, std::int64_t begin, std::int64_t end) {
     if (accurate) {
       MatchingSampler& sampler = samplers[static_cast<std::size_t>(t)];
-      for (std::int64_t k = begin; k < end; ++k) {
-        const int X = static_cast<int>(k % g.nx), Y = static_cast<int>(k / g.nx);
-        const NodeMatch m = sampler.Sample(picture, SamplingSquare(g, X, Y));
-        r.values[static_cast<std::size_t>(k)] =
-            m.NoData() ? std::numeric_limits<float>::quiet_NaN() : CheckedNodeValue(m.thickness);
-        r.maskedPercent[static_cast<std::size_t>(k)] = m.MaskedPercent();
+      constexpr int kChunk = 256;
+      NodeRect squares[kChunk];
+      NodeMatch matches[kChunk];
+      for (std::int64_t k = begin; k < end;) {
+        const int count = static_cast<int>(std::min<std::int64_t>(kChunk, end - k));
+        for (int c = 0; c < count; ++c)
+          squares[c] = SamplingSquare(g, static_cast<int>((k + c) % g.nx), static_cast<int>((k + c) / g.nx));
+        sampler.SampleBatch(picture, squares, count, matches);
+        for (int c = 0; c < count; ++c, ++k) {
+          const NodeMatch& m = matches[c];
+          r.values[static_cast<std::size_t>(k)] =
+              m.NoData() ? std::numeric_limits<float>::quiet_NaN() : CheckedNodeValue(m.thickness);
+          r.maskedPercent[static_cast<std::size_t>(k)] = m.MaskedPercent();
+        }
       }
       return;
     }
@@ -458,25 +481,32 @@ RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuff
   const RunGeometry g = MakeRunGeometry(params, options);
   CheckScale(scale);
   threads = std::clamp(threads, 1, 256);
-  // Blocks of output positions: each is split among the threads, its parts' texts
-  // written in order, and the observer told after each block.
-  const std::int64_t blockSize = std::clamp<std::int64_t>(g.N / 16, std::int64_t{256} * threads, 1 << 18);
+  // Blocks of output positions: each is cut into parts that the threads claim in
+  // turn (several per thread, so that slow parts even out), the parts' texts are
+  // written in order, and the observer is told after each block.
+  const std::int64_t blockSize = std::clamp<std::int64_t>(g.N / 8, std::int64_t{1024} * threads, 1 << 19);
+  const int partsPerBlock = threads == 1 ? 1 : threads * 8;
   std::vector<MatchingSampler> samplers = MakeSamplers(scale, matching, threads);
-  std::vector<std::string> texts(static_cast<std::size_t>(threads));
-  std::vector<std::string> qualityTexts(static_cast<std::size_t>(threads));
+  std::vector<std::string> texts(static_cast<std::size_t>(partsPerBlock));
+  std::vector<std::string> qualityTexts(static_cast<std::size_t>(partsPerBlock));
   for (std::int64_t first = 0; first < g.N; first += blockSize) {
     const std::int64_t last = std::min(g.N, first + blockSize);
-    ParallelParts(last - first, threads, [&](int t, std::int64_t begin, std::int64_t end) {
-      const auto slot = static_cast<std::size_t>(t);
-      texts[slot].clear();
-      qualityTexts[slot].clear();
-      FormatMatchedBlock(g, picture, options, matching, first + begin, first + end, samplers[slot], texts[slot],
-                         quality ? &qualityTexts[slot] : nullptr);
+    const std::int64_t size = last - first;
+    const int parts = static_cast<int>(std::min<std::int64_t>(partsPerBlock, size));
+    std::atomic<int> next{0};
+    ParallelParts(std::min<std::int64_t>(threads, parts), threads, [&](int t, std::int64_t, std::int64_t) {
+      for (int part; (part = next.fetch_add(1)) < parts;) {
+        const auto slot = static_cast<std::size_t>(part);
+        texts[slot].clear();
+        qualityTexts[slot].clear();
+        FormatMatchedBlock(g, picture, options, matching, first + size * part / parts,
+                           first + size * (part + 1) / parts, samplers[static_cast<std::size_t>(t)], texts[slot],
+                           quality ? &qualityTexts[slot] : nullptr);
+      }
     });
-    const int parts = static_cast<int>(std::clamp<std::int64_t>(last - first, 1, threads));
-    for (int t = 0; t < parts; ++t) out.Write(texts[static_cast<std::size_t>(t)]);
+    for (int part = 0; part < parts; ++part) out.Write(texts[static_cast<std::size_t>(part)]);
     if (quality)
-      for (int t = 0; t < parts; ++t) quality->Write(qualityTexts[static_cast<std::size_t>(t)]);
+      for (int part = 0; part < parts; ++part) quality->Write(qualityTexts[static_cast<std::size_t>(part)]);
     if (observer.ValueWritten(last - 1, g.N)) return RunOutcome::Stopped;
   }
   return RunOutcome::Completed;
