@@ -180,74 +180,90 @@ void MatchingSampler::Fill(const PictureBuffer& picture, const NodeRect& rect, P
   pass.count = PixelCount(rect);
   runs_.clear();
   if (pass.count == 0) return;
+  // The current run lives in locals; PushRun is called once per run.
   std::uint32_t runRaw = kNoRaw;
   float runValue = 0;
   int runLength = 0;
-  auto flush = [&] {
-    if (runLength == 0 || std::isnan(runValue)) return;
-    if (!runs_.empty() && std::bit_cast<std::uint32_t>(runs_.back().value) == std::bit_cast<std::uint32_t>(runValue))
-      runs_.back().length += runLength;
-    else
-      runs_.push_back(ValueRun{runValue, runLength});
-  };
-  auto start = [&](std::uint32_t raw, float value) {
-    flush();
-    runRaw = raw;
-    runValue = value;
-    runLength = 0;
-  };
-  auto outside = [&](int count) {
-    if (runRaw != kNoRaw - 1) start(kNoRaw - 1, outsideValue_);  // no pixel has this key
-    runLength += count;
-  };
   const int width = picture.Width(), height = picture.Height();
   const int x0 = std::max(rect.left, 0), x1 = std::min(rect.right, width - 1);
+  const int inside = x1 - x0 + 1;
   for (int y = rect.top; y <= rect.bottom; ++y) {
-    if (y < 0 || y >= height || x0 > x1) {
-      outside(rect.right - rect.left + 1);
+    if (y < 0 || y >= height || inside <= 0) {
+      if (runRaw != kNoRaw - 1) {  // outside the picture: a key that no pixel has
+        PushRun(runValue, runLength);
+        runRaw = kNoRaw - 1;
+        runValue = outsideValue_;
+        runLength = 0;
+      }
+      runLength += rect.right - rect.left + 1;
       continue;
     }
-    if (x0 > rect.left) outside(x0 - rect.left);
+    if (x0 > rect.left) {
+      if (runRaw != kNoRaw - 1) {
+        PushRun(runValue, runLength);
+        runRaw = kNoRaw - 1;
+        runValue = outsideValue_;
+        runLength = 0;
+      }
+      runLength += x0 - rect.left;
+    }
     const std::uint8_t* p = picture.Row(y) + static_cast<std::size_t>(x0) * 3;
-    int left = x1 - x0 + 1;
-    // Four pixels at a time while they are the run's colour: 12 bytes compared with
-    // the colour repeated, all inside the four pixels.
-    // A run of no pixel colour (none yet, or outside the picture) matches nothing.
-    std::uint64_t pattern8 = 0;
-    std::uint32_t pattern4 = 0;
-    bool pixelRun = false;
-    auto setPattern = [&] {
-      const std::uint64_t r = runRaw & 0xFFFFFFu;
-      pattern8 = r | (r << 24) | (r << 48);
-      pattern4 = static_cast<std::uint32_t>((r >> 16) | (r << 8));
-      pixelRun = runRaw <= 0xFFFFFFu;
+    // Four pixels at a time while they are the run's colour: 12 bytes, all inside
+    // the four pixels, compared with the colour repeated. The last one to three
+    // pixels of the row are tried as the group of the row's last four. A run of no
+    // pixel colour (none yet, or outside the picture) matches nothing.
+    const std::uint64_t r = runRaw & 0xFFFFFFu;
+    std::uint64_t pattern8 = r | (r << 24) | (r << 48);
+    std::uint32_t pattern4 = static_cast<std::uint32_t>((r >> 16) | (r << 8));
+    bool pixelRun = runRaw <= 0xFFFFFFu;
+    auto matches4 = [&](const std::uint8_t* q) {
+      std::uint64_t a;
+      std::uint32_t b;
+      std::memcpy(&a, q, 8);
+      std::memcpy(&b, q + 8, 4);
+      return ((a ^ pattern8) | (b ^ pattern4)) == 0;
     };
-    setPattern();
+    int left = inside;
     while (left > 0) {
-      if (left >= 4 && pixelRun) {
-        std::uint64_t a;
-        std::uint32_t b;
-        std::memcpy(&a, p, 8);
-        std::memcpy(&b, p + 8, 4);
-        if (((a ^ pattern8) | (b ^ pattern4)) == 0) {
-          runLength += 4;
-          p += 12;
-          left -= 4;
-          continue;
+      if (pixelRun) {
+        if (left >= 4) {
+          if (matches4(p)) {
+            runLength += 4;
+            p += 12;
+            left -= 4;
+            continue;
+          }
+        } else if (inside >= 4 && matches4(p - 3 * (4 - left))) {
+          runLength += left;
+          break;
         }
       }
       const std::uint32_t raw = Load3(p);
       if (raw != runRaw) {
-        start(raw, matcher_.ValueOfRaw(raw));
-        setPattern();
+        PushRun(runValue, runLength);
+        runRaw = raw;
+        runValue = matcher_.ValueOfRaw(raw);
+        runLength = 0;
+        const std::uint64_t c = raw;
+        pattern8 = c | (c << 24) | (c << 48);
+        pattern4 = static_cast<std::uint32_t>((c >> 16) | (c << 8));
+        pixelRun = true;
       }
       ++runLength;
       p += 3;
       --left;
     }
-    if (x1 < rect.right) outside(rect.right - x1);
+    if (x1 < rect.right) {
+      if (runRaw != kNoRaw - 1) {
+        PushRun(runValue, runLength);
+        runRaw = kNoRaw - 1;
+        runValue = outsideValue_;
+        runLength = 0;
+      }
+      runLength += rect.right - x1;
+    }
   }
-  flush();
+  PushRun(runValue, runLength);
   // First positions of the smallest and largest kept value, and the two smallest
   // and largest with repeats counted.
   int position = 0;
@@ -280,6 +296,14 @@ void MatchingSampler::Fill(const PictureBuffer& picture, const NodeRect& rect, P
   }
   pass.kept = position;
   pass.uniform = runs_.size() == 1;
+}
+
+void MatchingSampler::PushRun(float value, int length) {
+  if (length == 0 || std::isnan(value)) return;
+  if (!runs_.empty() && std::bit_cast<std::uint32_t>(runs_.back().value) == std::bit_cast<std::uint32_t>(value))
+    runs_.back().length += length;
+  else
+    runs_.push_back(ValueRun{value, length});
 }
 
 long double MatchingSampler::UniformThickness(float value, int count) {

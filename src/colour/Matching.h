@@ -128,6 +128,7 @@ class MatchingSampler {
  private:
   struct Pass;
   void Fill(const PictureBuffer& picture, const NodeRect& rect, Pass& pass);
+  void PushRun(float value, int length);
   long double UniformThickness(float value, int count);
 
   ColourMatcher matcher_;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -481,34 +482,98 @@ RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuff
   const RunGeometry g = MakeRunGeometry(params, options);
   CheckScale(scale);
   threads = std::clamp(threads, 1, 256);
-  // Blocks of output positions: each is cut into parts that the threads claim in
-  // turn (several per thread, so that slow parts even out), the parts' texts are
-  // written in order, and the observer is told after each block.
-  const std::int64_t blockSize = std::clamp<std::int64_t>(g.N / 8, std::int64_t{1024} * threads, 1 << 19);
-  const int partsPerBlock = threads == 1 ? 1 : threads * 8;
-  std::vector<MatchingSampler> samplers = MakeSamplers(scale, matching, threads);
-  std::vector<std::string> texts(static_cast<std::size_t>(partsPerBlock));
-  std::vector<std::string> qualityTexts(static_cast<std::size_t>(partsPerBlock));
-  for (std::int64_t first = 0; first < g.N; first += blockSize) {
-    const std::int64_t last = std::min(g.N, first + blockSize);
-    const std::int64_t size = last - first;
-    const int parts = static_cast<int>(std::min<std::int64_t>(partsPerBlock, size));
-    std::atomic<int> next{0};
-    ParallelParts(std::min<std::int64_t>(threads, parts), threads, [&](int t, std::int64_t, std::int64_t) {
-      for (int part; (part = next.fetch_add(1)) < parts;) {
-        const auto slot = static_cast<std::size_t>(part);
-        texts[slot].clear();
-        qualityTexts[slot].clear();
-        FormatMatchedBlock(g, picture, options, matching, first + size * part / parts,
-                           first + size * (part + 1) / parts, samplers[static_cast<std::size_t>(t)], texts[slot],
-                           quality ? &qualityTexts[slot] : nullptr);
+  // Parts of output positions, claimed in turn by the workers (each with its own
+  // sampler, made on its own thread) within a window of parts not yet written; the
+  // calling thread writes them in order and tells the observer after each.
+  const std::int64_t partSize =
+      std::clamp<std::int64_t>(g.N / (std::int64_t{threads} * 32), 256, 16384);
+  const std::int64_t parts = (g.N + partSize - 1) / partSize;
+  const std::int64_t window = std::int64_t{threads} * 4;
+  struct Slot {
+    std::string text, quality;
+    std::exception_ptr error;
+    bool ready = false;
+  };
+  std::vector<Slot> slots(static_cast<std::size_t>(window));
+  std::mutex mutex;
+  std::condition_variable readyCv, spaceCv;
+  std::int64_t next = 0, written = 0;
+  bool stop = false;
+  auto work = [&] {
+    std::optional<MatchingSampler> sampler;
+    std::string text, qualityText;
+    for (;;) {
+      std::int64_t part = 0;
+      {
+        std::unique_lock lock(mutex);
+        spaceCv.wait(lock, [&] { return stop || next >= parts || next < written + window; });
+        if (stop || next >= parts) return;
+        part = next++;
       }
-    });
-    for (int part = 0; part < parts; ++part) out.Write(texts[static_cast<std::size_t>(part)]);
-    if (quality)
-      for (int part = 0; part < parts; ++part) quality->Write(qualityTexts[static_cast<std::size_t>(part)]);
-    if (observer.ValueWritten(last - 1, g.N)) return RunOutcome::Stopped;
+      std::exception_ptr error;
+      text.clear();
+      qualityText.clear();
+      try {
+        if (!sampler) sampler.emplace(scale, matching);
+        const std::int64_t first = part * partSize;
+        FormatMatchedBlock(g, picture, options, matching, first, std::min(g.N, first + partSize), *sampler, text,
+                           quality ? &qualityText : nullptr);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex);
+        Slot& slot = slots[static_cast<std::size_t>(part % window)];
+        slot.text.swap(text);
+        slot.quality.swap(qualityText);
+        slot.error = error;
+        slot.ready = true;
+      }
+      readyCv.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  auto finish = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    spaceCv.notify_all();
+    for (auto& w : workers) w.join();
+    workers.clear();
+  };
+  for (int t = 0; t < std::min<std::int64_t>(threads, parts); ++t) workers.emplace_back(work);
+  std::string text, qualityText;
+  try {
+    for (std::int64_t part = 0; part < parts; ++part) {
+      Slot& slot = slots[static_cast<std::size_t>(part % window)];
+      {
+        std::unique_lock lock(mutex);
+        readyCv.wait(lock, [&] { return slot.ready; });
+        slot.ready = false;
+        if (slot.error) std::rethrow_exception(slot.error);
+        text.swap(slot.text);
+        qualityText.swap(slot.quality);
+      }
+      out.Write(text);
+      if (quality) quality->Write(qualityText);
+      {
+        std::lock_guard lock(mutex);
+        written = part + 1;
+        slot.text.swap(text);  // the buffers go back for reuse
+        slot.quality.swap(qualityText);
+      }
+      spaceCv.notify_all();
+      if (observer.ValueWritten(std::min(g.N, (part + 1) * partSize) - 1, g.N)) {
+        finish();
+        return RunOutcome::Stopped;
+      }
+    }
+  } catch (...) {
+    finish();
+    throw;
   }
+  finish();
   return RunOutcome::Completed;
 }
 
