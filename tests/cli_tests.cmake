@@ -7,3 +7,8 @@ add_dependencies(test_cli zendrasolt-cli)
 zs_core_test(test_cli_matching test_cli_matching.cpp)
 target_compile_definitions(test_cli_matching PRIVATE ZS_CLI_PATH="$<TARGET_FILE:zendrasolt-cli>")
 add_dependencies(test_cli_matching zendrasolt-cli)
+
+# A batch spread by GNU parallel, as the README shows it.
+add_test(NAME ParallelBatch COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/parallel_batch.sh $<TARGET_FILE:zendrasolt-cli>
+         ${ZS_TEST_DATA_DIR})
+set_tests_properties(ParallelBatch PROPERTIES SKIP_RETURN_CODE 77)

@@ -227,6 +227,45 @@ TEST_F(CliTest, GroupedShortOptionsAndAClosedPipe) {
   EXPECT_EQ(ReadAll(dir_ / "err.txt"), "");
 }
 
+TEST_F(CliTest, ABatchGivesTheSameFilesAndMessagesOnAnyNumberOfJobs) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  // Pictures of different sizes (the field reaches past the small ones), one damaged.
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".png";
+    fs::copy_file(kData / (i % 2 ? "cli-map.png" : "../../examples/sample.png"), dir_ / name);
+    pictures.push_back(name);
+  }
+  WriteAll(dir_ / "p3.png", "damaged");
+  std::vector<std::string> outputs;
+  std::string firstErr;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    std::vector<std::string> args = {"-c", cfg, "-j", jobs, "--force", "--output-dir", std::string("out") + jobs};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("p3.png"), std::string::npos) << r.err;
+    if (firstErr.empty()) firstErr = r.err;
+    EXPECT_EQ(r.err, firstErr);
+    EXPECT_FALSE(fs::exists(dir_ / (std::string("out") + jobs) / "p3.txt"));
+    for (int i = 0; i < 6; ++i) {
+      if (i == 3) continue;
+      const std::string text = ReadAll(dir_ / (std::string("out") + jobs) / ("p" + std::to_string(i) + ".txt"));
+      EXPECT_FALSE(text.empty()) << i;
+      if (i % 2) {
+        EXPECT_TRUE(text == ReadAll(kData / "cli-map.txt")) << i;
+      }
+      if (std::string(jobs) == "1") {
+        outputs.push_back(text);
+      } else {
+        EXPECT_TRUE(text == outputs[i < 3 ? i : i - 1]) << i;
+      }
+    }
+  }
+}
+
 TEST_F(CliTest, DISABLED_FileNamesThatAreNotUtf8) {
   const std::string name = "lat\xe9.png";
   fs::copy_file(kData / "cli-map.png", dir_ / name);

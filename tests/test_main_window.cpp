@@ -8,6 +8,8 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QMouseEvent>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -29,8 +31,10 @@
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
+#include "app/WindowCommandLine.h"
 #include "app/dialogs/RangeFrm.h"
 #include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
 
 namespace {
 
@@ -308,6 +312,35 @@ TEST_F(MainWindowTest, LoadingABitmapSizesTheViewAndAFailedLoadKeepsIt) {
   EXPECT_EQ(Panel(2), "picture size 480 x 640");
 }
 
+// The desktop's "Open with" starts the window with the picture's name as it is
+// on disk; main() loads it once the window exists.
+TEST_F(MainWindowTest, APictureNamedOnTheCommandLineIsLoadedAtStart) {
+  QImage bitmap(30, 20, QImage::Format_RGB32);
+  bitmap.fill(qRgb(200, 100, 50));
+  const QString path = Picture(QString::fromUtf8("Wanddicke-\u00fc.png"), bitmap);
+  QByteArray program("zendrasolt"), name = QFile::encodeName(path);
+  char* argv[] = {program.data(), name.data()};
+  const WindowCommandLine line = ParseWindowCommandLine(DecodedArguments(2, argv));
+  ASSERT_EQ(line.action, WindowCommandLine::Action::Run) << line.text.toStdString();
+  EXPECT_EQ(line.picture, path);
+
+  TestMainForm& form = OpenWindow();
+  EXPECT_TRUE(form.LoadPictureFile(line.picture));
+  EXPECT_TRUE(form.errors.isEmpty());
+  EXPECT_EQ(form.pictureDialogs, 0);
+  EXPECT_EQ(Panel(2), "picture size 20 x 30");
+  EXPECT_TRUE(form.Label48->isHidden());
+
+  EXPECT_TRUE(ParseWindowCommandLine({"zendrasolt"}).picture.isEmpty());
+  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "--", "-odd.png"}).picture, "-odd.png");
+  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "--version"}).action, WindowCommandLine::Action::Version);
+  const WindowCommandLine help = ParseWindowCommandLine({"./build/zendrasolt", "--help"});
+  EXPECT_EQ(help.action, WindowCommandLine::Action::Help);
+  EXPECT_TRUE(help.text.startsWith("Usage: zendrasolt [options] [PICTURE]\n")) << help.text.toStdString();
+  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "a.png", "b.png"}).action, WindowCommandLine::Action::Error);
+  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "--bogus"}).action, WindowCommandLine::Action::Error);
+}
+
 // ---------------------------------------------------------------------------
 // Colour scale
 
@@ -397,6 +430,50 @@ TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
   QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
   EXPECT_EQ(form.Scale->Entries[0].Edit->text(), "1");
   EXPECT_EQ(form.Scale->Entries[1].Edit->text(), "1.6");
+}
+
+TEST_F(MainWindowTest, TwoQuickShiftClicksFillTwoEntries) {
+  TestMainForm& form = OpenWindow();
+  QImage two(20, 10, QImage::Format_RGB32);
+  two.fill(qRgb(10, 20, 30));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 10; x < 20; ++x) two.setPixel(x, y, qRgb(200, 100, 50));
+  ASSERT_TRUE(form.LoadPictureFile(Picture("two.png", two)));
+  form.Scale->Entries[3].Edit->setFocus();
+  // A double click arrives as press, release, double-click event, release.
+  QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));
+  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(15, 5), form.PaintBox->mapToGlobal(QPointF(15, 5)),
+                     Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+  QApplication::sendEvent(form.PaintBox, &second);
+  QTest::mouseRelease(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(15, 5));
+  EXPECT_EQ(form.Scale->Entries[3].Shape->BrushColor(), zs::MakeColor(10, 20, 30));
+  EXPECT_EQ(form.Scale->Entries[4].Shape->BrushColor(), zs::MakeColor(200, 100, 50));
+  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[5].Edit);
+}
+
+TEST_F(MainWindowTest, ScaleEditsShowTheStartOfTheirTexts) {
+  {
+    zs::MainSettings s;
+    s.depths[0] = 1.23456;
+    s.depths[1] = -2.98e-7;
+    s.depths[2] = 0.0667;
+    zs::IniFile ini;
+    zs::WriteMainSettings(ini, s);
+    ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
+  }
+  TestMainForm& form = OpenWindow();
+  for (int i = 0; i < 3; ++i) {
+    const QLineEdit* edit = form.Scale->Entries[i].Edit;
+    // A line edit scrolls to keep its cursor in view: at 0, the text's start shows.
+    EXPECT_EQ(edit->cursorPosition(), 0) << edit->text().toStdString();
+  }
+  OnModal<TRangeDlg>([](TRangeDlg* dialog) {
+    dialog->Min->setText("-0.000123");
+    dialog->Max->setText("1.5");
+    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+  });
+  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+  for (const ScaleEntry& e : form.Scale->Entries) EXPECT_EQ(e.Edit->cursorPosition(), 0) << e.Edit->text().toStdString();
 }
 
 // ---------------------------------------------------------------------------
@@ -515,6 +592,17 @@ TEST_F(MainWindowTest, BlankMarginsAreSkippedInTheirOrder) {
 // ---------------------------------------------------------------------------
 // Status bar
 
+TEST_F(MainWindowTest, StatusPanelsShowTheirWidestTextsWhole) {
+  TestMainForm& form = OpenWindow();
+  const StatusPanels& bar = *form.StatusBar;
+  const QRect room = StatusPanels::TextRect(bar.PanelRect(StatusPanels::kThicknessPanel));
+  for (const char* text : StatusPanels::kWidestThicknessTexts)
+    EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kThicknessPanel)).horizontalAdvance(text), room.width())
+        << text;
+  EXPECT_LE(QFontMetrics(bar.PanelFont(2)).horizontalAdvance("picture size 10000 x 10000"),
+            StatusPanels::TextRect(bar.PanelRect(2)).width());
+}
+
 TEST_F(MainWindowTest, MouseMovesShowPositionColourAndThickness) {
   TestMainForm& form = OpenWindow();
   QImage picture(640, 480, QImage::Format_RGB32);
@@ -544,8 +632,10 @@ TEST_F(MainWindowTest, MouseMovesShowPositionColourAndThickness) {
 TEST_F(MainWindowTest, PressesRightOfThePanelsBeforeTheLastOpenTheOptions) {
   TestMainForm& form = OpenWindow();
   int opened = 0;
-  for (auto [x, button, opens] : {std::tuple{360, Qt::LeftButton, false}, {361, Qt::LeftButton, true},
-                                  {361, Qt::RightButton, true}, {100, Qt::RightButton, false}}) {
+  const int edge = StatusPanels::WidthBeforeLastPanel();  // 376: the thickness panel is 66 wide
+  EXPECT_EQ(edge, 376);
+  for (auto [x, button, opens] : {std::tuple{edge, Qt::LeftButton, false}, {edge + 1, Qt::LeftButton, true},
+                                  {edge + 1, Qt::RightButton, true}, {100, Qt::RightButton, false}}) {
     bool seen = false;
     if (opens)
       OnModal<QDialog>([&seen](QDialog* dialog) {

@@ -15,6 +15,7 @@
 #include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
+#include "output/NodeResults.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 
@@ -461,6 +462,14 @@ TEST(MatchedRun, NoDataTextInBothLayoutsAndTheQualityText) {
   EXPECT_EQ(quality,
             "0.0000\t0.0000\t100.0000\tNaN\r\n"
             "0.0000\t0.0000\t100.0000\tNaN\r\n");
+  // The grid's results: the masked half has no data.
+  const NodeResults r = ComputeNodeResults(HalfMaskedParams(), HalfMasked(), s, m, 2);
+  for (int Y = 0; Y < 2; ++Y) {
+    EXPECT_EQ(r.Value(0, Y), 3.0f);
+    EXPECT_EQ(r.maskedShare[static_cast<std::size_t>(Y) * 2], 0.0f);
+    EXPECT_TRUE(std::isnan(r.Value(1, Y)));
+    EXPECT_EQ(r.maskedShare[static_cast<std::size_t>(Y) * 2 + 1], 1.0f);
+  }
   TImgToFileOpt column;
   column.InOneCol = true;
   column.LabelsEnable = true;
@@ -514,9 +523,9 @@ TEST(MatchedRun, NodeResultsAreTheRunsValuesInSourceOrder) {
   TImgToFileOpt flipped;
   flipped.FlipH = true;
   flipped.Rotation = 3;
-  const NodeResults r = ComputeNodeResults(params, picture, s, flipped, m, 3);
-  ASSERT_EQ(r.nx, 8);
-  ASSERT_EQ(r.ny, 5);
+  const NodeResults r = ComputeNodeResults(params, picture, s, m, 3);
+  ASSERT_EQ(r.geometry.nx, 8);
+  ASSERT_EQ(r.geometry.ny, 5);
   // The run's table, turned and flipped back into source order, has the same values.
   const std::string text = RunText(picture, params, s, flipped, m, 2);
   const RunGeometry g = MakeRunGeometry(params, flipped);
@@ -536,16 +545,17 @@ TEST(MatchedRun, NodeResultsAreTheRunsValuesInSourceOrder) {
       const TPoint node = MapNodeIndex(flipped, TPoint{i, j}, g.nx, g.ny);
       const std::size_t k = static_cast<std::size_t>(node.Y) * 8 + static_cast<std::size_t>(node.X);
       EXPECT_EQ(cells[static_cast<std::size_t>(j * g.C + i)], FormatFixed4(r.values[k]));
-      EXPECT_GT(r.maskedPercent[k], 0.0f);
+      EXPECT_GT(r.maskedShare[k], 0.0f);
+      EXPECT_LT(r.maskedShare[k], 1.0f);
     }
   // Without accurate matching, the values are the program's own and nothing is masked.
-  const NodeResults plain = ComputeNodeResults(params, picture, s, TImgToFileOpt{}, MatchingOptions{}, 2);
+  const NodeResults plain = ComputeNodeResults(params, picture, s, MatchingOptions{}, 2);
   NodeSampler sampler;
   for (int Y = 0; Y < 5; ++Y)
     for (int X = 0; X < 8; ++X) {
       const std::size_t k = static_cast<std::size_t>(Y * 8 + X);
       EXPECT_EQ(plain.values[k], static_cast<float>(sampler.NodeThickness(picture, s, SamplingSquare(g, X, Y))));
-      EXPECT_EQ(plain.maskedPercent[k], 0.0f);
+      EXPECT_EQ(plain.maskedShare[k], 0.0f);
     }
 }
 

@@ -129,6 +129,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
   Timer->start();
   CalculateFieldBtn->setFocus();
+  // Styles draw the focus frame only after a focus change by keyboard; the button
+  // that has the focus at start shows it too.
+  setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }

@@ -27,6 +27,13 @@ float EditNumber(const QLineEdit* edit) {
   return static_cast<float>(zs::StrToFloatDef(edit->text().toStdString(), 0));
 }
 
+// A text the program puts into an edit shows its start: a number cut at its front
+// ("23456" of 1.23456, ".98E-7" of -2.98E-7) reads as another number.
+void SetEditText(QLineEdit* edit, const std::string& text) {
+  edit->setText(QString::fromStdString(text));
+  edit->setCursorPosition(0);
+}
+
 }  // namespace
 
 ScalePanel::ScalePanel(QWidget* parent) : QScrollArea(parent) {
@@ -86,7 +93,7 @@ void ScalePanel::SetEntries(const std::array<zs::TColor, zs::kScaleSize>& colour
                             const std::array<double, zs::kScaleSize>& depths) {
   for (int i = 0; i < zs::kScaleSize; ++i) {
     Entries[i].Shape->SetBrushColor(colours[i]);
-    Entries[i].Edit->setText(QString::fromStdString(zs::DepthText(depths[i])));
+    SetEditText(Entries[i].Edit, zs::DepthText(depths[i]));
   }
 }
 
@@ -119,7 +126,7 @@ void ScalePanel::FillRange() {
   float b = EditNumber(Entries.back().Edit);
   if (!RunRangeDialog(a, b, window())) return;
   const auto texts = zs::LinearFillTexts(a, b);
-  for (int i = 0; i < zs::kScaleSize; ++i) Entries[i].Edit->setText(QString::fromStdString(texts[i]));
+  for (int i = 0; i < zs::kScaleSize; ++i) SetEditText(Entries[i].Edit, texts[i]);
 }
 
 void ScalePanel::Refresh() {

@@ -327,31 +327,6 @@ namespace zs {
 
 namespace {
 
-// f(part, begin, end) on `threads` threads for contiguous parts of 0..n-1; the
-// first exception of any part is thrown after all have ended.
-template <class F>
-void ParallelParts(std::int64_t n, int threads, F&& f) {
-  const int parts = static_cast<int>(std::clamp<std::int64_t>(n, 1, threads));
-  if (parts == 1) {
-    f(0, std::int64_t{0}, n);
-    return;
-  }
-  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(parts));
-  std::vector<std::thread> workers;
-  for (int t = 0; t < parts; ++t) {
-    workers.emplace_back([&, t] {
-      try {
-        f(t, n * t / parts, n * (t + 1) / parts);
-      } catch (...) {
-        errors[static_cast<std::size_t>(t)] = std::current_exception();
-      }
-    });
-  }
-  for (auto& w : workers) w.join();
-  for (auto& e : errors)
-    if (e) std::rethrow_exception(e);
-}
-
 void AppendCell(const TImgToFileOpt& options, int i, const std::string& label, std::string_view text,
                 std::string& out) {
   if (!options.InOneCol && i > 0) out.push_back('\t');
@@ -362,13 +337,6 @@ void AppendCell(const TImgToFileOpt& options, int i, const std::string& label, s
 
 std::string_view Fixed4(float value, char* buffer) {
   return std::string_view(buffer, FormatFixed4(value, buffer));
-}
-
-std::vector<MatchingSampler> MakeSamplers(const ScaleSnapshot& scale, const MatchingOptions& matching, int n) {
-  std::vector<MatchingSampler> samplers;
-  samplers.reserve(static_cast<std::size_t>(n));
-  for (int t = 0; t < n; ++t) samplers.emplace_back(scale, matching);
-  return samplers;
 }
 
 }  // namespace
@@ -422,56 +390,6 @@ void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, cons
       }
     }
   }
-}
-
-NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer& picture,
-                               const ScaleSnapshot& scale, const TImgToFileOpt& options,
-                               const MatchingOptions& matching, int threads) {
-  const RunGeometry g = MakeRunGeometry(params, options);
-  CheckScale(scale);
-  threads = std::clamp(threads, 1, 256);
-  NodeResults r;
-  r.nx = g.nx;
-  r.ny = g.ny;
-  const std::int64_t n = static_cast<std::int64_t>(g.nx) * g.ny;
-  r.values.resize(static_cast<std::size_t>(n));
-  r.maskedPercent.assign(static_cast<std::size_t>(n), 0.0f);
-  const bool accurate = matching.Accurate();
-  std::vector<MatchingSampler> samplers;
-  if (accurate) samplers = MakeSamplers(scale, matching, static_cast<int>(std::min<std::int64_t>(n, threads)));
-  ParallelParts(n, threads, [&](int t, std::int64_t begin, std::int64_t end) {
-    if (accurate) {
-      MatchingSampler& sampler = samplers[static_cast<std::size_t>(t)];
-      constexpr int kChunk = 256;
-      NodeRect squares[kChunk];
-      NodeMatch matches[kChunk];
-      for (std::int64_t k = begin; k < end;) {
-        const int count = static_cast<int>(std::min<std::int64_t>(kChunk, end - k));
-        for (int c = 0; c < count; ++c)
-          squares[c] = SamplingSquare(g, static_cast<int>((k + c) % g.nx), static_cast<int>((k + c) / g.nx));
-        sampler.SampleBatch(picture, squares, count, matches);
-        for (int c = 0; c < count; ++c, ++k) {
-          const NodeMatch& m = matches[c];
-          r.values[static_cast<std::size_t>(k)] =
-              m.NoData() ? std::numeric_limits<float>::quiet_NaN() : CheckedNodeValue(m.thickness);
-          r.maskedPercent[static_cast<std::size_t>(k)] = m.MaskedPercent();
-        }
-      }
-      return;
-    }
-    NodeSampler sampler;
-    constexpr int kChunk = 256;
-    NodeRect squares[kChunk];
-    long double thickness[kChunk];
-    for (std::int64_t k = begin; k < end;) {
-      const int count = static_cast<int>(std::min<std::int64_t>(kChunk, end - k));
-      for (int m = 0; m < count; ++m)
-        squares[m] = SamplingSquare(g, static_cast<int>((k + m) % g.nx), static_cast<int>((k + m) / g.nx));
-      sampler.NodeThicknessBatch(picture, scale, squares, count, thickness);
-      for (int m = 0; m < count; ++m, ++k) r.values[static_cast<std::size_t>(k)] = CheckedNodeValue(thickness[m]);
-    }
-  });
-  return r;
 }
 
 RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,

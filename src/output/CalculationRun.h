@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "base/PictureBuffer.h"
 #include "colour/Matching.h"
@@ -118,20 +117,6 @@ RunOutcome RunCalculation(const RunParameters& params, RunSources& sources, Resu
 RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
                                   const ScaleSnapshot& scale, const TImgToFileOpt& options, int threads,
                                   ResultSink& out, RunObserver& observer);
-
-// Each node's value and masked share for a whole grid, in source node order: node
-// (X, Y) at Y * nx + X. The values are those that a run writes (NaN for a node with
-// no data); without accurate matching they are the program's own and nothing is
-// masked. Throws CalculationError as a run does.
-struct NodeResults {
-  int nx = 0;
-  int ny = 0;
-  std::vector<float> values;
-  std::vector<float> maskedPercent;
-};
-NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer& picture,
-                               const ScaleSnapshot& scale, const TImgToFileOpt& options,
-                               const MatchingOptions& matching, int threads);
 
 // The text of output positions first..last-1 under accurate matching: the result,
 // and when `quality` is given the quality text (per node the masked share in
