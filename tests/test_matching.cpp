@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/NumberText.h"
@@ -573,6 +574,15 @@ TEST(MatchedRun, StopsWhenTheObserverAsks) {
             RunOutcome::Stopped);
   EXPECT_EQ(observer.calls, 1);
   EXPECT_LT(out.Text().size(), 100u * 100 * 7);
+}
+
+TEST(MatchedRun, QualityFileName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"result.txt", "result.quality.txt"},       {"out/map.v2.txt", "out/map.v2.quality.txt"},
+      {"dir.d/result", "dir.d/result.quality.txt"}, {".hidden", ".hidden.quality.txt"},
+      {"/tmp/a.dat", "/tmp/a.quality.txt"},
+  };
+  for (const auto& [result, quality] : cases) EXPECT_EQ(QualityFilePath(result), quality) << result;
 }
 
 // ---- Settings ----

@@ -58,14 +58,6 @@ std::string ResultPath(const CliOptions& o, const std::string& picture) {
   return dir + BaseName(beside);
 }
 
-// NAME.quality.txt beside the result NAME.txt (a name without an extension gets the suffix).
-std::string QualityPath(const std::string& result) {
-  const std::string base = BaseName(result);
-  const auto dot = base.find_last_of('.');
-  const std::size_t stem = (dot == std::string::npos || dot == 0) ? result.size() : result.size() - base.size() + dot;
-  return result.substr(0, stem) + ".quality.txt";
-}
-
 std::string FormatDuration(double seconds) {
   const long total = static_cast<long>(seconds + 0.5);
   char text[32];
@@ -187,7 +179,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     ResultFile file(task.target);
     std::optional<ResultFile> quality;
     if (job.matching.Accurate() && job.matching.qualityFile && task.target != "-")
-      quality.emplace(QualityPath(task.target));
+      quality.emplace(QualityFilePath(task.target));
     const RunOutcome outcome = RunCalculationParallel(job.params, buffer, job.scale, job.output, job.matching,
                                                       task.threads, file, quality ? &*quality : nullptr, observer);
     if (outcome == RunOutcome::Stopped) {

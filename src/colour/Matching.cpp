@@ -7,6 +7,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include "base/NumberText.h"
+#include "colour/Colorproc.h"
+
 namespace zs {
 
 namespace {
@@ -29,6 +32,14 @@ int PixelCount(const NodeRect& r) {
 }
 
 }  // namespace
+
+std::string MatchingSummaryText(const MatchingOptions& o) {
+  if (!o.Accurate()) return std::string();
+  std::string text = "accurate matching: ";
+  text += o.continuous ? "continuous" : (o.method == MatchMethod::Ciede2000 ? "CIEDE2000" : "RGB");
+  if (o.toleranceOn) text += ", tolerance " + FloatToStr(o.tolerance);
+  return text;
+}
 
 PolylineProjection ProjectOntoPolyline(const std::vector<RgbPoint>& points, const RgbPoint& c) {
   PolylineProjection best;
@@ -318,6 +329,36 @@ long double MatchingSampler::UniformThickness(float value, int count) {
     e.thickness = static_cast<long double>(sum) / static_cast<long double>(count);
   }
   return e.thickness;
+}
+
+TColor MatchingSampler::KeptAverageColor(const PictureBuffer& picture, const NodeRect& rect) {
+  if (PixelCount(rect) == 0) return clBlack;
+  const SrgbToXyzTables& tables = GetSrgbToXyzTables();
+  for (bool all : {false, true}) {
+    float sumX = 0.0f, sumY = 0.0f, sumZ = 0.0f;
+    int n = 0;
+    for (int y = rect.top; y <= rect.bottom; ++y)
+      for (int x = rect.left; x <= rect.right; ++x) {
+        const TColor c = picture.ReadPixel(x, y);
+        const bool inside = x >= 0 && y >= 0 && x < picture.Width() && y < picture.Height();
+        const std::uint32_t raw = static_cast<std::uint32_t>(BlueOf(c)) |
+                                  (static_cast<std::uint32_t>(GreenOf(c)) << 8) |
+                                  (static_cast<std::uint32_t>(RedOf(c)) << 16);
+        if (!all && inside && std::isnan(matcher_.ValueOfRaw(raw))) continue;
+        XyzColor xyz;
+        SrgbToXyz(tables, c, xyz);
+        sumX += xyz.X;
+        sumY += xyz.Y;
+        sumZ += xyz.Z;
+        ++n;
+      }
+    if (n == 0) continue;
+    const long double count = n;
+    return XyzToSrgb(static_cast<float>(static_cast<long double>(sumX) / count),
+                     static_cast<float>(static_cast<long double>(sumY) / count),
+                     static_cast<float>(static_cast<long double>(sumZ) / count));
+  }
+  return clBlack;
 }
 
 NodeMatch MatchingSampler::Sample(const PictureBuffer& picture, const NodeRect& rect) {

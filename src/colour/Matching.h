@@ -33,6 +33,10 @@ struct MatchingOptions {
   bool operator==(const MatchingOptions&) const = default;
 };
 
+// How the options read in a summary line: empty when nothing is on, otherwise e.g.
+// "accurate matching: CIEDE2000, tolerance 5, continuous".
+std::string MatchingSummaryText(const MatchingOptions& options);
+
 // A colour as three sRGB channel values 0..255, not rounded.
 struct RgbPoint {
   double r = 0;
@@ -122,6 +126,11 @@ class MatchingSampler {
   NodeMatch Sample(const PictureBuffer& picture, const NodeRect& rect);
   // out[i] = Sample(picture, rects[i]) for i = 0 .. n-1, several nodes at a time.
   void SampleBatch(const PictureBuffer& picture, const NodeRect* rects, int n, NodeMatch* out);
+
+  // The average colour (as NodeSampler's: XYZ summed in single precision) of the
+  // pixels that the matching keeps; positions outside the picture count as white.
+  // With every pixel masked, the average of them all.
+  TColor KeptAverageColor(const PictureBuffer& picture, const NodeRect& rect);
 
   ColourMatcher& Matcher() { return matcher_; }
 

@@ -14,6 +14,10 @@ class ResultFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The quality file beside a result: NAME.quality.txt for NAME.txt (the result's
+// extension replaced; a name without one gets the suffix).
+std::string QualityFilePath(const std::string& result);
+
 // Receives the text of a result.
 class ResultSink {
  public:
