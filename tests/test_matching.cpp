@@ -134,6 +134,52 @@ TEST(PolylineProjection, TableOfCases) {
   EXPECT_DOUBLE_EQ(single.distance2, 25.0);
 }
 
+TEST(PolylineProjection, ClippedCornersOfRampMaps) {
+  // Four samples of a map whose blue ramp stops at 255 and whose green ramp starts
+  // after that (jet's first quarter): the corner (0, 0, 255) lies between the
+  // second and third sample, with a value between theirs.
+  const std::vector<RgbPoint> ramp = {{0, 0, 128}, {0, 0, 205}, {0, 8, 255}, {0, 76, 255}};
+  double value = 0;
+  const auto corner = ClippedCorner(ramp, 1, 1.0f, 2.0f, 0.0f, 3.0f, value);
+  ASSERT_TRUE(corner.has_value());
+  EXPECT_NEAR(corner->r, 0.0, 1e-9);
+  EXPECT_NEAR(corner->g, 0.0, 1e-9);
+  EXPECT_NEAR(corner->b, 255.0, 1e-9);
+  // Blue reaches 255 at 1 + 50/77, green leaves 0 at 2 - 8/68: the mean of both.
+  EXPECT_NEAR(value, (1.0 + 50.0 / 77 + 2.0 - 8.0 / 68) / 2, 1e-9);
+  struct Case {
+    const char* what;
+    std::vector<RgbPoint> points;
+    std::size_t k;
+  };
+  const Case none[] = {
+      {"an end segment", ramp, 0},
+      {"the other end segment", ramp, 2},
+      {"a straight line", {{0, 0, 0}, {10, 10, 10}, {20, 20, 20}, {30, 30, 30}}, 1},
+      // A smooth bend inside the cube: the lines meet, but no channel ends there.
+      {"a bend inside the cube", {{60, 40, 100}, {80, 60, 100}, {110, 70, 100}, {140, 70, 100}}, 1},
+      // Lines that pass each other far apart.
+      {"skew lines", {{0, 0, 0}, {0, 0, 100}, {100, 100, 255}, {255, 100, 255}}, 1},
+  };
+  for (const Case& c : none) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(ClippedCorner(c.points, c.k, 1.0f, 2.0f, 0.0f, 3.0f, value).has_value());
+  }
+  // The matcher's polyline has the corner: pure blue reads as the corner's value.
+  ScaleSnapshot s;
+  s.colours.fill(MakeColor(0, 76, 255));
+  s.values.fill(3);
+  for (int i = 0; i < 3; ++i) {
+    s.colours[i] = MakeColor(static_cast<int>(ramp[i].r), static_cast<int>(ramp[i].g), static_cast<int>(ramp[i].b));
+    s.values[i] = static_cast<float>(i);
+  }
+  MatchingOptions o;
+  o.continuous = true;
+  const ColourMatcher m(s, o);
+  EXPECT_NEAR(m.Match(MakeColor(0, 0, 255)).value, (1.0 + 50.0 / 77 + 2.0 - 8.0 / 68) / 2, 1e-6);
+  EXPECT_EQ(m.Match(MakeColor(0, 8, 255)).value, 2.0f);
+}
+
 // ---- Matcher ----
 
 // Entries 0..15: grey levels 0, 17, ..., 255 with values 0..15.

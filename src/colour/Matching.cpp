@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "base/NumberText.h"
@@ -41,6 +42,47 @@ std::string MatchingSummaryText(const MatchingOptions& o) {
   return text;
 }
 
+std::optional<RgbPoint> ClippedCorner(const std::vector<RgbPoint>& points, std::size_t k, float value,
+                                      float nextValue, float previousValue, float afterValue, double& cornerValue) {
+  if (k == 0 || k + 2 >= points.size()) return std::nullopt;
+  const RgbPoint& p0 = points[k - 1];
+  const RgbPoint& p1 = points[k];
+  const RgbPoint& p2 = points[k + 1];
+  const RgbPoint& p3 = points[k + 2];
+  // The line on from p0 through p1, p1 + a d1, and back from p3 through p2, p2 + b d2.
+  const double d1[3] = {p1.r - p0.r, p1.g - p0.g, p1.b - p0.b};
+  const double d2[3] = {p2.r - p3.r, p2.g - p3.g, p2.b - p3.b};
+  const double w[3] = {p2.r - p1.r, p2.g - p1.g, p2.b - p1.b};
+  auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+  // Least squares of p1 + a d1 = p2 + b d2.
+  const double A = dot(d1, d1), B = dot(d1, d2), C = dot(d2, d2), D = dot(d1, w), E = dot(d2, w);
+  const double det = A * C - B * B;
+  if (A == 0 || C == 0 || det <= 1e-9 * A * C) return std::nullopt;
+  const double a = (D * C - B * E) / det;
+  const double b = (B * D - A * E) / det;
+  if (!(a > 0 && a <= 1.5 && b > 0 && b <= 1.5)) return std::nullopt;
+  const double c1[3] = {p1.r + a * d1[0], p1.g + a * d1[1], p1.b + a * d1[2]};
+  const double c2[3] = {p2.r + b * d2[0], p2.g + b * d2[1], p2.b + b * d2[2]};
+  const double gap = std::sqrt((c1[0] - c2[0]) * (c1[0] - c2[0]) + (c1[1] - c2[1]) * (c1[1] - c2[1]) +
+                               (c1[2] - c2[2]) * (c1[2] - c2[2]));
+  const RgbPoint corner{(c1[0] + c2[0]) / 2, (c1[1] + c2[1]) / 2, (c1[2] + c2[2]) / 2};
+  // Only where a channel stops at the end of its range, as a ramp that is clipped does.
+  bool clipped = false;
+  for (double v : {corner.r, corner.g, corner.b}) {
+    if (v < -1 || v > 256) return std::nullopt;
+    clipped = clipped || std::abs(v) < 1.5 || std::abs(v - 255) < 1.5;
+  }
+  const PolylineProjection onChord = ProjectOntoPolyline({p1, p2}, corner);
+  if (gap >= 1.0 || !clipped || onChord.distance2 <= 25.0) return std::nullopt;
+  // The value there: the mean of both lines' values carried on, kept between the
+  // two entries'.
+  const double fromBefore = value + a * (static_cast<double>(value) - previousValue);
+  const double fromAfter = nextValue + b * (static_cast<double>(nextValue) - afterValue);
+  const double low = std::min<double>(value, nextValue), high = std::max<double>(value, nextValue);
+  cornerValue = std::clamp((fromBefore + fromAfter) / 2, low, high);
+  return corner;
+}
+
 PolylineProjection ProjectOntoPolyline(const std::vector<RgbPoint>& points, const RgbPoint& c) {
   PolylineProjection best;
   best.point = points.front();
@@ -69,13 +111,29 @@ PolylineProjection ProjectOntoPolyline(const std::vector<RgbPoint>& points, cons
 ColourMatcher::ColourMatcher(const ScaleSnapshot& scale, const MatchingOptions& options)
     : scale_(scale), options_(options), cache_(std::size_t{1} << kCacheBits) {
   for (int i = 0; i < kScaleSize; ++i) lab_[i] = SrgbToLab(scale.colours[i]);
+  std::vector<int> entries;
   for (int i = 0; i < kScaleSize; ++i) {
     const TColor c = scale.colours[i] & 0xFFFFFF;
     bool repeated = false;
-    for (int k : polylineEntries_) repeated = repeated || (scale.colours[k] & 0xFFFFFF) == c;
-    if (repeated) continue;
-    polylineEntries_.push_back(i);
-    polyline_.push_back(PointOf(c));
+    for (int k : entries) repeated = repeated || (scale.colours[k] & 0xFFFFFF) == c;
+    if (!repeated) entries.push_back(i);
+  }
+  std::vector<RgbPoint> points;
+  for (int i : entries) points.push_back(PointOf(scale.colours[i]));
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    polyline_.push_back(points[k]);
+    polylineValues_.push_back(scale.values[entries[k]]);
+    polylineEntries_.push_back(entries[k]);
+    if (k + 1 == entries.size()) break;
+    double cornerValue = 0;
+    if (const auto corner = ClippedCorner(points, k, scale.values[entries[k]], scale.values[entries[k + 1]],
+                                          k > 0 ? scale.values[entries[k - 1]] : 0.0f,
+                                          k + 2 < entries.size() ? scale.values[entries[k + 2]] : 0.0f,
+                                          cornerValue)) {
+      polyline_.push_back(*corner);
+      polylineValues_.push_back(cornerValue);
+      polylineEntries_.push_back(entries[k]);
+    }
   }
 }
 
@@ -83,12 +141,12 @@ ColourMatch ColourMatcher::Match(TColor colour) const {
   ColourMatch m;
   if (options_.continuous) {
     const PolylineProjection p = ProjectOntoPolyline(polyline_, PointOf(colour));
-    const int first = polylineEntries_[static_cast<std::size_t>(p.segment)];
-    const bool single = polylineEntries_.size() == 1;
-    const int second = single ? first : polylineEntries_[static_cast<std::size_t>(p.segment) + 1];
+    const auto k = static_cast<std::size_t>(p.segment);
+    const bool single = polyline_.size() == 1;
     // (1 - t) a + t b gives each entry's own value exactly at either end.
-    m.value = static_cast<float>((1.0 - p.t) * scale_.values[first] + p.t * scale_.values[second]);
-    m.entry = first;
+    m.value = static_cast<float>(single ? polylineValues_[0]
+                                        : (1.0 - p.t) * polylineValues_[k] + p.t * polylineValues_[k + 1]);
+    m.entry = polylineEntries_[k];
     if (options_.toleranceOn) {
       m.deltaE = DeltaE2000(SrgbToLab(colour), SrgbToLab(p.point.r, p.point.g, p.point.b));
       m.masked = m.deltaE > options_.tolerance;

@@ -6,6 +6,7 @@
 // which NodeSampler computes.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,16 @@ struct PolylineProjection {
 // `points` must not be empty.
 PolylineProjection ProjectOntoPolyline(const std::vector<RgbPoint>& points, const RgbPoint& colour);
 
+// A corner of the colour map between polyline points k and k + 1 that sampling
+// cut off: colour maps made of linear ramps of each channel, clipped to 0..255
+// (jet, hot, hsv), turn where a channel reaches an end of its range, and 16
+// samples miss the turn. The line on through points k - 1 and k and the line back
+// through k + 2 and k + 1 meet there (within a unit), at a channel's end, more than
+// 5 units off the chord. Gives the corner and its value (both lines' values carried
+// on, averaged, kept between the entries'), or nothing.
+std::optional<RgbPoint> ClippedCorner(const std::vector<RgbPoint>& points, std::size_t k, float value,
+                                      float nextValue, float previousValue, float afterValue, double& cornerValue);
+
 // One pixel colour's match: masked, or the value it stands for.
 struct ColourMatch {
   bool masked = false;
@@ -92,9 +103,12 @@ class ColourMatcher {
   ScaleSnapshot scale_;
   MatchingOptions options_;
   std::array<LabColor, kScaleSize> lab_{};
-  // The continuous polyline: the entries whose colour is not an earlier entry's.
-  std::vector<int> polylineEntries_;
+  // The continuous polyline: the entries whose colour is not an earlier entry's,
+  // with the clipped corners between them; each point's value, and the entry that
+  // its segment starts from.
   std::vector<RgbPoint> polyline_;
+  std::vector<double> polylineValues_;
+  std::vector<int> polylineEntries_;
   std::vector<Slot> cache_;
 };
 
