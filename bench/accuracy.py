@@ -29,7 +29,7 @@ ACCURATE = {
     "continuous": "[Matching]\r\nMethod=ciede2000\r\nTolerance=1\r\nToleranceValue=5\r\nContinuous=1\r\n",
 }
 
-# name -> (today's figures as measured before, goal text, goal check on (mean, p95, max, within))
+# name -> (goal text, check on (mean, p95, max, % within half a step)); None: accurate must equal today's bytes
 GOALS = {
     "stepped-grey-isolines": ("p95 <= 0.38, max <= 0.50", lambda m, p, x, w: p <= 0.38 and x <= 0.50),
     "stepped-black-isolines-labels": ("p95 <= 0.42, max <= 0.65, >= 99.5 % within 1/2",
