@@ -51,9 +51,9 @@ class CliMatching : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the tool in the test's directory; returns its exit status.
-  int Run(const std::string& args) {
-    const std::string command = "cd '" + dir_.string() + "' && '" + ZS_CLI_PATH + "' -q --force " + args +
-                                " >.stdout 2>.stderr";
+  int Run(const std::string& args, bool force = true) {
+    const std::string command = "cd '" + dir_.string() + "' && '" + ZS_CLI_PATH + "' -q " +
+                                (force ? "--force " : "") + args + " >.stdout 2>.stderr";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -106,6 +106,12 @@ TEST_F(CliMatching, ToleranceMasksTheMapsFrameAndWritesTheQualityFile) {
   for (int k = 1; k <= 5; ++k) EXPECT_EQ(Cell(result[2], k), Cell(plain[2], k)) << k;
   // The configuration is never written.
   EXPECT_EQ(ReadAll(dir_ / "Zendrasolt.cfg"), ReadAll(kData / "cli-map.cfg"));
+  // Without --force an existing quality file is kept, as a result would be.
+  fs::remove(dir_ / "map.txt");
+  WriteAll(dir_ / "map.quality.txt", "kept");
+  EXPECT_EQ(Run("--tolerance 5 --quality map.png", false), 2);
+  EXPECT_EQ(ReadAll(dir_ / "map.quality.txt"), "kept");
+  EXPECT_FALSE(fs::exists(dir_ / "map.txt"));
 }
 
 TEST_F(CliMatching, BadValuesAreUsageErrors) {

@@ -158,6 +158,15 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     r.error = "\"" + task.target + "\" exists; use --force to replace it";
     return r;
   }
+  const bool writesQuality = job.matching.Accurate() && job.matching.qualityFile && task.target != "-";
+  if (writesQuality && !options.force) {
+    const std::string quality = QualityFilePath(task.target);
+    if (::stat(quality.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      r.status = kBadUsage;
+      r.error = "\"" + quality + "\" exists; use --force to replace it";
+      return r;
+    }
+  }
   if (g_stopSignal) {
     r.stopped = true;
     return r;
@@ -178,8 +187,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
   try {
     ResultFile file(task.target);
     std::optional<ResultFile> quality;
-    if (job.matching.Accurate() && job.matching.qualityFile && task.target != "-")
-      quality.emplace(QualityFilePath(task.target));
+    if (writesQuality) quality.emplace(QualityFilePath(task.target));
     const RunOutcome outcome = RunCalculationParallel(job.params, buffer, job.scale, job.output, job.matching,
                                                       task.threads, file, quality ? &*quality : nullptr, observer);
     if (outcome == RunOutcome::Stopped) {
