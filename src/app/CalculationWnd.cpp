@@ -79,8 +79,10 @@ enum class RunEnd { Success, Abort, Failure };
 
 RunEnd RunToFile(CalculationHost& host, TProgressDlg& progress, const QString& fileName) {
   try {
+    // The save dialog has asked before an existing file is replaced; the quality
+    // file beside it goes with it.
     const std::string path = QFile::encodeName(fileName).toStdString();
-    zs::ResultFile file(path);
+    zs::ResultFile file(path, zs::IfExists::Replace);
     const zs::RunParameters params = host.CurrentParameters();
     ProgressObserver observer(progress, host);
     const zs::MatchingOptions matching = host.CurrentMatching();
@@ -96,7 +98,7 @@ RunEnd RunToFile(CalculationHost& host, TProgressDlg& progress, const QString& f
     const zs::ScaleSnapshot scale = host.CurrentScale();
     const zs::TImgToFileOpt options = host.CurrentOptions();
     std::optional<zs::ResultFile> quality;
-    if (matching.qualityFile) quality.emplace(zs::QualityFilePath(path));
+    if (matching.qualityFile) quality.emplace(zs::QualityFilePath(path), zs::IfExists::Replace);
     const zs::RunOutcome outcome =
         zs::RunCalculationParallel(params, picture, scale, options, matching, QThread::idealThreadCount(), file,
                                    quality ? &*quality : nullptr, observer);
