@@ -296,6 +296,37 @@ TEST(ColourMatcher, DiscreteMethodsAndTolerance) {
   }
 }
 
+TEST(ColourMatcher, PerceptualNearestIsTheLowestIndexOfTheSmallestDifference) {
+  std::mt19937 rng(21);
+  auto random = [&] { return MakeColor(static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
+                                       static_cast<int>(rng() % 256)); };
+  MatchingOptions o;
+  o.method = MatchMethod::Ciede2000;
+  for (int scales = 0; scales < 20; ++scales) {
+    ScaleSnapshot s;
+    for (int i = 0; i < kScaleSize; ++i) {
+      s.colours[i] = i > 0 && rng() % 4 == 0 ? s.colours[rng() % i] : random();  // some repeated
+      s.values[i] = static_cast<float>(i);
+    }
+    const ColourMatcher m(s, o);
+    for (int n = 0; n < 500; ++n) {
+      const TColor c = n < kScaleSize ? s.colours[n] : random();
+      int want = 0;
+      double best = 0;
+      for (int i = 0; i < kScaleSize; ++i) {
+        const double d = DeltaE2000(SrgbToLab(c), SrgbToLab(s.colours[i]));
+        if (i == 0 || d < best) {
+          best = d;
+          want = i;
+        }
+      }
+      const ColourMatch got = m.Match(c);
+      ASSERT_EQ(got.entry, want) << c;
+      ASSERT_EQ(got.deltaE, best);
+    }
+  }
+}
+
 TEST(ColourMatcher, CachedValueAgreesWithMatch) {
   ScaleSnapshot s = GreyScale();
   MatchingOptions o = Continuous(true);

@@ -154,11 +154,22 @@ ColourMatch ColourMatcher::Match(TColor colour) const {
     return m;
   }
   if (options_.method == MatchMethod::Ciede2000) {
+    // The entries in the order of a lower bound of their difference, which ends the
+    // search once the bound passes the best difference found: |dL| / SL, since the
+    // rotation term never takes more than the chroma and hue terms add (|RT| <= 2).
     const LabColor lab = SrgbToLab(colour);
-    double best = 0;
+    std::array<std::pair<double, int>, kScaleSize> order;
     for (int i = 0; i < kScaleSize; ++i) {
+      const double lm = (lab.L + lab_[i].L) / 2 - 50;
+      const double sl = 1 + 0.015 * lm * lm / std::sqrt(20 + lm * lm);
+      order[i] = {std::abs(lab.L - lab_[i].L) / sl * (1 - 1e-12), i};
+    }
+    std::sort(order.begin(), order.end());
+    double best = std::numeric_limits<double>::infinity();
+    for (const auto& [bound, i] : order) {
+      if (bound > best) break;
       const double d = DeltaE2000(lab, lab_[i]);
-      if (i == 0 || d < best) {
+      if (d < best || (d == best && i < m.entry)) {
         best = d;
         m.entry = i;
       }
