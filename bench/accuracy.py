@@ -35,6 +35,7 @@ GOALS = {
     "stepped-black-isolines-labels": ("p95 <= 0.42, max <= 0.65, >= 99.5 % within 1/2",
                                       lambda m, p, x, w: p <= 0.42 and x <= 0.65 and w >= 99.5),
     "stepped-jpeg70": ("max <= 0.55", lambda m, p, x, w: x <= 0.55),
+    "stepped-grey-isolines-jpeg70": ("max <= 0.55", lambda m, p, x, w: x <= 0.55),
     "continuous-viridis": ("p95 <= 0.06, max <= 0.10", lambda m, p, x, w: p <= 0.06 and x <= 0.10),
     "continuous-jet": ("p95 <= 0.08, max <= 0.12", lambda m, p, x, w: p <= 0.08 and x <= 0.12),
     "continuous-jet-isolines-labels": ("max <= 0.30", lambda m, p, x, w: x <= 0.30),
@@ -82,7 +83,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--cli", default=os.path.join(HERE, "..", "build", "src", "cli", "zendrasolt-cli"))
     ap.add_argument("--data", default=os.path.join(HERE, "data", "accuracy"))
+    ap.add_argument("--tolerance", type=float, default=5.0, help="CIEDE2000 tolerance of accurate mode")
     args = ap.parse_args()
+    accurate = {kind: text.replace("ToleranceValue=5", f"ToleranceValue={args.tolerance:g}")
+                for kind, text in ACCURATE.items()}
     t = truth()
     failed = False
     print(f"{'picture':34} {'mode':9} {'mean':>6} {'p95':>6} {'max':>6} {'<=1/2':>7} {'nodata':>6}  goal")
@@ -93,7 +97,7 @@ def main():
                 base = fh.read()
             _, _, step = fx.scale_of(kind, cmap_name)
             today_text = run(args.cli, picture, base, work, "today")
-            accurate_text = run(args.cli, picture, base + ACCURATE[kind], work, "accurate")
+            accurate_text = run(args.cli, picture, base + accurate[kind], work, "accurate")
             goal, check = GOALS[name]
             for mode, text in (("today", today_text), ("accurate", accurate_text)):
                 m, p, x, w, nodata = stats(parse(text), t, step)

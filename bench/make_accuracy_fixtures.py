@@ -118,6 +118,7 @@ CASES = [
     ("stepped-grey-isolines", "png", "stepped", "jet"),
     ("stepped-black-isolines-labels", "png", "stepped", "jet"),
     ("stepped-jpeg70", "jpg", "stepped", "jet"),
+    ("stepped-grey-isolines-jpeg70", "jpg", "stepped", "jet"),
     ("continuous-viridis", "png", "continuous", "viridis"),
     ("continuous-jet", "png", "continuous", "jet"),
     ("continuous-jet-isolines-labels", "png", "continuous", "jet"),
@@ -141,6 +142,8 @@ def main(outdir):
             stepped(path, colours, lines="k", labels=True)
         elif name == "stepped-jpeg70":
             stepped(path, colours, pil_kwargs={"quality": 70})
+        elif name == "stepped-grey-isolines-jpeg70":
+            stepped(path, colours, lines="0.5", pil_kwargs={"quality": 70})
         elif name == "continuous-viridis" or name == "continuous-jet":
             continuous(path, cmap_name)
         elif name == "continuous-jet-isolines-labels":
