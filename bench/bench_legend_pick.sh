@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The legend pick measured on matplotlib maps: 12 stepped and 12 continuous maps
+# (several colour maps, sizes and both bar orientations), each as PNG and JPEG at
+# quality 70 and 50, 40 random drags per picture; then the same with drags that
+# stop up to one cell short of the ends.
+#   bench/bench_legend_pick.sh [BUILD_DIR] [MAPS_PER_KIND] [DRAGS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+maps=${2:-12}
+drags=${3:-40}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+/usr/bin/python3 tests/data/legend/make_legend_fixtures.py --bench "$work" "$maps"
+export QT_QPA_PLATFORM=offscreen
+echo "drags overshooting each end by -4 to +40 pixels:"
+"$build/bench/bench_legend_pick" "$work/manifest.txt" "$drags" 1
+echo "drags stopping 0 to 1 cell short of each end:"
+"$build/bench/bench_legend_pick" "$work/manifest.txt" "$drags" 2 short
