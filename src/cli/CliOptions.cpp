@@ -118,10 +118,15 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   const QCommandLineOption nodeSize("node-size", "Node size in pixels (1..100).", "N");
   const QCommandLineOption field("field", "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000).",
                                  "L,T,R,B");
+  const QCommandLineOption pickLegend(
+      "pick-legend", "Fill the scale's 16 colours from the colour bar under this line of each picture.",
+      "X1,Y1,X2,Y2");
+  const QCommandLineOption printLegend("print-legend", "Print the colours --pick-legend finds, and stop.");
   const QCommandLineOption quiet({"q", "quiet"}, "No progress and no messages except errors.");
   const QCommandLineOption help({"h", "help"}, "Show this text.");
   const QCommandLineOption version("version", "Show the version.");
-  parser.addOptions({config, output, outputDir, force, jobs, grid, nodeSize, field, quiet, help, version});
+  parser.addOptions(
+      {config, output, outputDir, force, jobs, grid, nodeSize, field, pickLegend, printLegend, quiet, help, version});
   parser.addPositionalArgument("PICTURE", "Pictures to calculate (PNG, JPEG, BMP, TIFF, GIF, WebP, ...).",
                                "PICTURE...");
 
@@ -167,6 +172,9 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
     CheckRange((*o.field)[2], kRightBottomRange, "--field right");
     CheckRange((*o.field)[3], kRightBottomRange, "--field bottom");
   }
+  if (parser.isSet(pickLegend)) o.pickLegend = ParseList<4>(Bytes(parser.value(pickLegend)), ',', "--pick-legend");
+  o.printLegend = parser.isSet(printLegend);
+  if (o.printLegend && !o.pickLegend) throw UsageError("--print-legend needs --pick-legend");
   for (const QString& picture : parser.positionalArguments()) o.pictures.push_back(Bytes(picture));
 
   if (o.pictures.empty()) throw UsageError("no picture given");
@@ -174,6 +182,16 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   if (o.output && o.pictures.size() > 1) throw UsageError("--output takes a single picture; use --output-dir");
   if (o.jobs == 0) o.jobs = AvailableCores();
   return o;
+}
+
+std::string LegendLines(const std::array<TColor, kScaleSize>& colours) {
+  std::string text;
+  for (const TColor c : colours) {
+    char line[16];
+    std::snprintf(line, sizeof line, "#%02X%02X%02X\n", RedOf(c), GreenOf(c), BlueOf(c));
+    text += line;
+  }
+  return text;
 }
 
 CliJob LoadJob(const CliOptions& options) {
