@@ -31,6 +31,7 @@
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
+#include "app/WindowCommandLine.h"
 #include "app/dialogs/RangeFrm.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
@@ -309,6 +310,35 @@ TEST_F(MainWindowTest, LoadingABitmapSizesTheViewAndAFailedLoadKeepsIt) {
   EXPECT_EQ(form.pictureDialogs, 3);
   EXPECT_EQ(form.errors.size(), 1);
   EXPECT_EQ(Panel(2), "picture size 480 x 640");
+}
+
+// The desktop's "Open with" starts the window with the picture's name as it is
+// on disk; main() loads it once the window exists.
+TEST_F(MainWindowTest, APictureNamedOnTheCommandLineIsLoadedAtStart) {
+  QImage bitmap(30, 20, QImage::Format_RGB32);
+  bitmap.fill(qRgb(200, 100, 50));
+  const QString path = Picture(QString::fromUtf8("Wanddicke-\u00fc.png"), bitmap);
+  QByteArray program("zendrasolt"), name = QFile::encodeName(path);
+  char* argv[] = {program.data(), name.data()};
+  const WindowCommandLine line = ParseWindowCommandLine(DecodedArguments(2, argv));
+  ASSERT_EQ(line.action, WindowCommandLine::Action::Run) << line.text.toStdString();
+  EXPECT_EQ(line.picture, path);
+
+  TestMainForm& form = OpenWindow();
+  EXPECT_TRUE(form.LoadPictureFile(line.picture));
+  EXPECT_TRUE(form.errors.isEmpty());
+  EXPECT_EQ(form.pictureDialogs, 0);
+  EXPECT_EQ(Panel(2), "picture size 20 x 30");
+  EXPECT_TRUE(form.Label48->isHidden());
+
+  EXPECT_TRUE(ParseWindowCommandLine({"zendrasolt"}).picture.isEmpty());
+  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "--", "-odd.png"}).picture, "-odd.png");
+  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "--version"}).action, WindowCommandLine::Action::Version);
+  const WindowCommandLine help = ParseWindowCommandLine({"./build/zendrasolt", "--help"});
+  EXPECT_EQ(help.action, WindowCommandLine::Action::Help);
+  EXPECT_TRUE(help.text.startsWith("Usage: zendrasolt [options] [PICTURE]\n")) << help.text.toStdString();
+  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "a.png", "b.png"}).action, WindowCommandLine::Action::Error);
+  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "--bogus"}).action, WindowCommandLine::Action::Error);
 }
 
 // ---------------------------------------------------------------------------
