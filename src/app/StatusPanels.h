@@ -33,6 +33,9 @@ class StatusPanels : public QStatusBar {
                          int nodeSize);
   void ShowPictureSize(int width, int height);
   QString PanelText(int index) const { return texts_[index]; }
+  // A message over the readout panels (0 to 4) for a few seconds.
+  void ShowMessage(const QString& text);
+  QString Message() const { return message_; }
 
   // Sum of the widths of all panels but the last.
   static int WidthBeforeLastPanel();
@@ -55,6 +58,8 @@ class StatusPanels : public QStatusBar {
   void StatusBarDrawPanel(QPainter& p, const QRect& rect) const;
 
   std::array<QString, kPanelCount> texts_;
+  QString message_;
+  class QTimer* messageTimer_ = nullptr;
   zs::NodeSampler sampler_;
   QFont thicknessFont_;
 };
