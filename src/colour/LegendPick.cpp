@@ -15,11 +15,29 @@ constexpr int kStepWindow = 3;       // samples on either side of a step candida
 constexpr double kMergeDelta = 3.0;  // runs closer than this are one colour (JPEG noise)
 constexpr double kStepDelta = 1.5;   // weakest step between two cells
 constexpr double kGreyChroma = 8.0;  // below this a run counts as black, white or grey
-constexpr double kFlatDelta = 6.0;   // a cell's two halves differ by less than this
+constexpr double kFlatDelta = 1.0;  // colours 6 pixels apart this close are one flat stretch
+constexpr double kFlatShareOfSmooth = 0.5;  // a smooth bar has fewer flat stretches than this
+constexpr double kFlatRun = 6.0;   // a cell's two halves differ by less than this
 constexpr double kCellMin = 0.6;     // a cell's length against the median cell
 constexpr double kCellMax = 1.5;
 constexpr int kMinCell = 4;          // shortest cell in pixels
-constexpr int kContinuousReach = 20;  // pixels past each end searched for a smooth bar's end
+constexpr int kMinReach = 20;       // pixels searched past each end of the drag at least
+constexpr double kEndChroma = 6.0;  // the frame and the background are black, grey or white:
+constexpr double kFrameLightness = 40.0;       // darker than this,
+constexpr double kBackgroundLightness = 96.0;  // or lighter than this
+constexpr double kBackgroundChroma = 15.0;     // JPEG tints the white beside a bar up to this
+constexpr int kFrameRun = 24;        // a dark stretch this long ends the bar like the background
+constexpr int kFrameWidth = 2;       // the frame's pixels at an end of the bar
+constexpr int kEdgeWidth = 5;        // the blurred pixels at an end of the bar
+constexpr int kEndSkip = 5;          // pixels at a smooth bar's end that JPEG may smear
+constexpr int kEndFit = 10;          // pixels past those that the end colour is fitted to
+constexpr double kEndStray = 3.0;    // an end this far from the fitted colour is smeared
+constexpr double kEdgeDelta = 12.0;  // an end pixel this far from the bar two pixels in is its edge
+constexpr double kGradedShare = 0.85;  // smooth: cells whose halves lean to their neighbours,
+constexpr double kSmoothInner = 0.215;  // and the change inside a cell against the steps
+constexpr double kFlatShare = 0.5;  // an uneven cell's halves differ by this share of the step beside it
+constexpr int kUnevenCells = 2;     // uneven cells allowed
+constexpr double kSameCell = 1.0;    // neighbouring cells differ by more than this
 
 struct Line {
   double x0 = 0, y0 = 0;  // the drag's start
@@ -86,7 +104,7 @@ void Describe(Run& run, const std::vector<TColor>& samples) {
   run.flat = true;
   if (e - b >= 4) {
     const int mid = (b + e) / 2;
-    run.flat = DeltaE(MedianColour(samples, b, mid), MedianColour(samples, mid, e)) < kFlatDelta;
+    run.flat = DeltaE(MedianColour(samples, b, mid), MedianColour(samples, mid, e)) < kFlatRun;
   }
 }
 
@@ -210,125 +228,184 @@ bool CellLike(const Run& r, int median) {
          r.Length() <= kCellMax * median;
 }
 
-// A run beside the 16 cells that cannot be a 17th: the frame, the background, or
-// something of another length. A stretch cut off by the sampled range is one only
-// when it is grey or already longer than a cell.
-bool Bounds(const Run& r, int median) {
-  if (r.truncated) return r.grey || r.Length() > kCellMax * median;
-  return r.grey || !CellLike(r, median);
-}
-
-struct SteppedRead {
-  bool ok = false;
-  int found = 0;
-  std::array<TColor, kScaleSize> colours{};
-};
-
-SteppedRead ReadStepped(const std::vector<TColor>& samples, int dragBegin, int dragEnd) {
+// The count for a refusal: the longest chain of runs of about one length between
+// colour steps, grey ones at its ends left out.
+int CountCells(const std::vector<TColor>& samples, int dragLength) {
   // A drag over the bar, give or take two cells and the overshoot, is about 16 cells.
-  const double cellGuess = (dragEnd - dragBegin) / static_cast<double>(kScaleSize);
+  const double cellGuess = dragLength / static_cast<double>(kScaleSize);
   const std::vector<Run> runs =
       JoinSplitCells(AbsorbShort(FindRuns(samples), samples, std::max(3.0, 0.45 * cellGuess)), samples);
   const int count = static_cast<int>(runs.size());
-  SteppedRead read;
-  int bestOverlap = -1;
-  for (int s = 1; s + kScaleSize < count; ++s) {
-    const int m = MedianLength(runs, s, s + kScaleSize);
-    bool cells = true;
-    for (int i = s; cells && i < s + kScaleSize; ++i) cells = CellLike(runs[i], m);
-    if (!cells || !Bounds(runs[s - 1], m) || !Bounds(runs[s + kScaleSize], m)) continue;
-    const int overlap = std::min(dragEnd, runs[s + kScaleSize - 1].end) - std::max(dragBegin, runs[s].begin);
-    if (overlap <= bestOverlap) continue;
-    bestOverlap = overlap;
-    read.ok = true;
-    read.found = kScaleSize;
-    for (int i = 0; i < kScaleSize; ++i) read.colours[i] = runs[s + i].colour;
-  }
-  if (read.ok) return read;
-
-  // The count for the refusal: the longest chain of cell-like runs, grey ones at
-  // its ends left out.
+  int found = 0;
   for (int s = 0; s < count; ++s) {
     int e = s;
     while (e < count && CellLike(runs[e], MedianLength(runs, s, e + 1))) ++e;
     int b = s;
     while (b < e && runs[b].grey) ++b;
     while (e > b && runs[e - 1].grey) --e;
-    read.found = std::max(read.found, e - b);
+    found = std::max(found, e - b);
   }
-  return read;
+  return found;
 }
 
-struct ContinuousRead {
+// Where the bar stops: the frame's black or dark grey, or the white background.
+bool Background(const LabColor& lab) { return std::hypot(lab.a, lab.b) < kEndChroma && lab.L > kBackgroundLightness; }
+// The white beside the bar as JPEG tints it.
+bool Whitish(const LabColor& lab) { return std::hypot(lab.a, lab.b) < kBackgroundChroma && lab.L > kBackgroundLightness; }
+bool FrameLike(const LabColor& lab) { return std::hypot(lab.a, lab.b) < kEndChroma && lab.L < kFrameLightness; }
+
+// Whether the bar has stopped at sample i, going in direction step: the white
+// background, or a dark stretch kFrameRun pixels long (a thin frame is passed, as
+// a bar may start in black).
+bool EndsBar(const std::vector<LabColor>& lab, int i, int step) {
+  if (Background(lab[i])) return true;
+  for (int k = 0; k < kFrameRun; ++k) {
+    const int j = i + k * step;
+    if (j < 0 || j >= static_cast<int>(lab.size()) || !FrameLike(lab[j])) return false;
+  }
+  return true;
+}
+
+// The colour at `at` of a smooth stretch, from a straight line fitted per channel
+// to samples[from, to).
+TColor Extrapolate(const std::vector<TColor>& samples, int from, int to, double at) {
+  const int n = to - from;
+  double st = 0, stt = 0;
+  std::array<double, 3> sv{}, stv{};
+  for (int i = from; i < to; ++i) {
+    const double t = i;
+    const int v[3] = {RedOf(samples[i]), GreenOf(samples[i]), BlueOf(samples[i])};
+    st += t;
+    stt += t * t;
+    for (int c = 0; c < 3; ++c) {
+      sv[c] += v[c];
+      stv[c] += t * v[c];
+    }
+  }
+  const double denominator = n * stt - st * st;
+  int out[3];
+  for (int c = 0; c < 3; ++c) {
+    const double slope = denominator != 0 ? (n * stv[c] - st * sv[c]) / denominator : 0;
+    const double offset = (sv[c] - slope * st) / n;
+    out[c] = static_cast<int>(std::lround(std::clamp(offset + slope * at, 0.0, 255.0)));
+  }
+  return MakeColor(out[0], out[1], out[2]);
+}
+
+struct BarRead {
   bool ok = false;
-  bool smooth = false;  // the colours change gradually, as a smooth bar's do
+  bool continuous = false;
   std::array<TColor, kScaleSize> colours{};
 };
 
-// `samples` start kContinuousReach pixels before the drag.
-ContinuousRead ReadContinuous(const std::vector<TColor>& samples, int dragBegin, int dragEnd) {
-  ContinuousRead read;
+// Reads the bar that runs through the drag's middle, out to where it stops on each
+// side. Its 16 cells are of one length; a smooth bar is told from a stepped one by
+// how the colour changes inside them.
+BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, LegendBar kind) {
+  BarRead read;
   const int n = static_cast<int>(samples.size());
   std::vector<LabColor> lab(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) lab[i] = SrgbToLab(samples[i]);
-  std::vector<double> jump(static_cast<std::size_t>(n), 0.0);  // jump[i]: from sample i-1 to i
-  for (int i = 1; i < n; ++i) jump[i] = DeltaE2000(lab[i - 1], lab[i]);
 
-  std::vector<double> inDrag(jump.begin() + dragBegin + 1, jump.begin() + dragEnd + 1);
-  if (inDrag.empty()) return read;
-  std::nth_element(inDrag.begin(), inDrag.begin() + static_cast<std::ptrdiff_t>(inDrag.size() / 2), inDrag.end());
-  const double sharp = std::max(10.0, 4.0 * inDrag[inDrag.size() / 2]);
-
-  // From the drag's middle out to the first sharp change on each side.
   const int middle = (dragBegin + dragEnd) / 2;
+  if (EndsBar(lab, middle, 1) || EndsBar(lab, middle, -1)) return read;
   int first = middle;
-  while (first > 0 && jump[first] <= sharp) --first;
+  while (first > 0 && !EndsBar(lab, first - 1, -1)) --first;
   int last = middle;
-  while (last + 1 < n && jump[last + 1] <= sharp) ++last;
+  while (last + 1 < n && !EndsBar(lab, last + 1, 1)) ++last;
   if (first == 0 || last == n - 1) return read;  // no end within reach
-  // Where the colours stop there is the frame or the background: black, white or
-  // grey within a few pixels; otherwise the change is a step inside the bar.
-  auto greyNear = [&](int from, int step) {
-    for (int k = 0; k < 4; ++k) {
-      const int i = from + k * step;
-      if (i < 0 || i >= n) break;
-      if (std::hypot(lab[i].a, lab[i].b) < kGreyChroma) return true;
+  // The frame, up to kFrameWidth pixels, and the edge JPEG blurs: tinted white, and
+  // pixels far from the bar's colour two pixels further in.
+  auto trim = [&](int& end, int inward) {
+    for (int k = 0, frame = 0; k < kFrameWidth + kEdgeWidth && last - first > 16 * kMinCell; ++k) {
+      if (frame < kFrameWidth && FrameLike(lab[end])) ++frame;
+      else if (!Whitish(lab[end]) && DeltaE2000(lab[end], lab[end + 2 * inward]) <= kEdgeDelta) break;
+      end += inward;
     }
-    return false;
   };
-  if (!greyNear(first - 1, -1) || !greyNear(last + 1, 1)) return read;
-  // The pixel at each end may be a blend with the frame: a jump of its own to the
-  // bar's next pixel.
-  if (last - first > 20 && jump[first + 1] > 0.5 * sharp) ++first;
-  if (last - first > 20 && jump[last] > 0.5 * sharp) --last;
-  const int length = last - first;
-  if (length < 2 * kScaleSize) return read;
+  trim(first, 1);
+  trim(last, -1);
+  const double length = last - first + 1;
+  const double cell = length / kScaleSize;
+  if (cell < kMinCell) return read;
 
+  // Each cell's middle half, and its two halves.
+  auto at = [&](double t) { return first + static_cast<int>(std::lround(t * cell)); };
+  std::array<TColor, kScaleSize> middleColour{}, half1{}, half2{};
   for (int k = 0; k < kScaleSize; ++k) {
-    const int p = first + static_cast<int>(std::lround(k * length / 15.0));
-    // The ends are the bar's own first and last pixels; inside, a median of three.
-    read.colours[k] = k == 0 || k == kScaleSize - 1
-                          ? samples[p]
-                          : MedianColour(samples, std::max(first, p - 1), std::min(last, p + 1) + 1);
+    const int b = at(k + 0.25), m = at(k + 0.5), e = std::max(at(k + 0.75), m + 1);
+    middleColour[k] = MedianColour(samples, b, e);
+    half1[k] = MedianColour(samples, b, std::max(m, b + 1));
+    half2[k] = MedianColour(samples, std::min(m, e - 1), e);
   }
-  read.ok = true;
+  double steps = 0, inner = 0;
+  int graded = 0;
+  for (int k = 0; k < kScaleSize; ++k) {
+    inner += DeltaE(half1[k], half2[k]);
+    if (k + 1 < kScaleSize) steps += DeltaE(middleColour[k], middleColour[k + 1]);
+    // On a smooth bar the first half lies nearer the cell before, the second
+    // nearer the cell after.
+    if (k > 0 && k + 1 < kScaleSize &&
+        DeltaE(half1[k], middleColour[k - 1]) < DeltaE(half2[k], middleColour[k - 1]) &&
+        DeltaE(half2[k], middleColour[k + 1]) < DeltaE(half1[k], middleColour[k + 1]))
+      ++graded;
+  }
+  const double meanStep = steps / (kScaleSize - 1);
+  const double innerRatio = meanStep > 0 ? inner / kScaleSize / meanStep : 0;
+  // A bar of many cells leans the same way at this scale; its pixels still keep one
+  // colour over stretches, where a smooth bar's change from pixel to pixel.
+  int flat = 0, triples = 0;
+  for (int p = first + 4; p + 4 <= last; ++p, ++triples)
+    if (DeltaE(MedianColour(samples, p - 4, p - 1), MedianColour(samples, p + 2, p + 5)) < kFlatDelta) ++flat;
+  const bool smooth = graded >= kGradedShare * (kScaleSize - 2) && innerRatio >= kSmoothInner &&
+                      flat < kFlatShareOfSmooth * triples;
+  read.continuous = kind == LegendBar::kContinuous || (kind == LegendBar::kDetect && smooth);
 
-  // Gradual: the colour 4 pixels on changes about as much everywhere, where a
-  // stepped bar's changes gather at its steps and its cells stay flat; and no two
-  // entries apart from neighbours look alike (as on a line across a map, which goes
-  // up and down the scale).
-  std::vector<double> change;
-  for (int i = first + 3; i + 4 <= last + 1; ++i)
-    change.push_back(DeltaE(MedianColour(samples, i - 3, i), MedianColour(samples, i + 1, i + 4)));
-  double mean = 0;
-  for (double c : change) mean += c;
-  mean /= std::max<std::size_t>(1, change.size());
-  std::nth_element(change.begin(), change.begin() + static_cast<std::ptrdiff_t>(change.size() / 2), change.end());
-  bool smooth = !change.empty() && mean > 0 && change[change.size() / 2] >= 0.5 * mean;
-  for (int i = 0; smooth && i < kScaleSize; ++i)
-    for (int j = i + 2; smooth && j < kScaleSize; ++j)
-      if (DeltaE(read.colours[i], read.colours[j]) < kMergeDelta) smooth = false;
-  read.smooth = smooth;
+  if (read.continuous) {
+    for (int k = 0; k < kScaleSize; ++k) {
+      const int p = first + static_cast<int>(std::lround(k * (last - first) / 15.0));
+      read.colours[k] = MedianColour(samples, std::max(first, p - 2), std::min(last, p + 2) + 1);
+    }
+    // JPEG smears the frame's dark into the bar's last few pixels: an end that
+    // strays from the line through the pixels further in takes the line's colour.
+    const int span = std::min(kEndFit, (last - first) / 8);
+    const TColor start = Extrapolate(samples, first + kEndSkip, first + kEndSkip + span, first);
+    const TColor end = Extrapolate(samples, last - kEndSkip - span + 1, last - kEndSkip + 1, last);
+    // A crisp picture's background is one colour; JPEG speckles it.
+    bool speckled = false;
+    for (int i = 0; i < n && !speckled; ++i)
+      if ((i < first || i > last) && Whitish(lab[i]) && samples[i] != clWhite) speckled = true;
+    read.colours[0] = speckled && DeltaE(samples[first], start) > kEndStray ? start : samples[first];
+    read.colours[kScaleSize - 1] = speckled && DeltaE(samples[last], end) > kEndStray ? end : samples[last];
+    // No two entries apart from neighbours alike: a line across a map goes up and
+    // down the scale.
+    if (kind == LegendBar::kDetect)
+      for (int i = 0; i < kScaleSize; ++i)
+        for (int j = i + 2; j < kScaleSize; ++j)
+          if (DeltaE(read.colours[i], read.colours[j]) < kMergeDelta) return read;
+    read.ok = true;
+    return read;
+  }
+  // 16 flat cells, each apart from the next. A bar of 15 or 17 cells puts a step
+  // inside the middle half of about 8 of the 16 equal parts; JPEG noise makes a
+  // cell or two uneven.
+  int uneven = 0;
+  for (int k = 0; k < kScaleSize; ++k) {
+    const double before = k > 0 ? DeltaE(middleColour[k - 1], middleColour[k]) : 0;
+    const double after = k + 1 < kScaleSize ? DeltaE(middleColour[k], middleColour[k + 1]) : 0;
+    const double local = std::max(before, after);
+    // Uneven: a quarter of the middle half or more lies far from its median.
+    const int b = at(k + 0.25), e = std::max(at(k + 0.75), b + 1);
+    int off = 0;
+    for (int i = b; i < e; ++i)
+      if (DeltaE(samples[i], middleColour[k]) > kFlatShare * local + 1.0) ++off;
+    if (4 * off >= e - b) ++uneven;
+  }
+  if (uneven > kUnevenCells) return read;
+  for (int k = 0; k + 1 < kScaleSize; ++k)
+    if (DeltaE(middleColour[k], middleColour[k + 1]) < kSameCell) return read;
+  read.colours = middleColour;
+  read.ok = true;
   return read;
 }
 
@@ -353,34 +430,20 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
   line.dy = ey / length;
   line.length = static_cast<int>(std::lround(length));
 
-  int found = 0;
-  if (bar != LegendBar::kContinuous) {
-    // Reach past each end: at least one cell of a drag that covers 14 of them.
-    const int reach = std::max(kContinuousReach, line.length / 8);
-    const auto samples = SampleLine(picture, line, -reach, line.length + 2 * reach + 1);
-    const SteppedRead stepped = ReadStepped(samples, reach, reach + line.length);
-    if (stepped.ok) {
-      result.ok = true;
-      result.found = kScaleSize;
-      result.colours = stepped.colours;
-      return result;
-    }
-    found = stepped.found;
+  // Reach past each end: at least one cell of a drag that covers 14 of them.
+  const int reach = std::max(kMinReach, line.length / 8);
+  const auto samples = SampleLine(picture, line, -reach, line.length + 2 * reach + 1);
+  const BarRead read = ReadBar(samples, reach, reach + line.length, bar);
+  if (read.ok) {
+    result.ok = true;
+    result.continuous = read.continuous;
+    result.found = kScaleSize;
+    result.colours = read.colours;
+    return result;
   }
-  if (bar != LegendBar::kStepped) {
-    const int reach = kContinuousReach;
-    const auto samples = SampleLine(picture, line, -reach, line.length + 2 * reach + 1);
-    const ContinuousRead smooth = ReadContinuous(samples, reach, reach + line.length);
-    if (smooth.ok && (bar == LegendBar::kContinuous || smooth.smooth)) {
-      result.ok = true;
-      result.continuous = true;
-      result.found = kScaleSize;
-      result.colours = smooth.colours;
-      return result;
-    }
-  }
-  result.found = found;
-  result.message = LegendRefusalText(found);
+  result.found = CountCells(samples, line.length);
+  if (result.found == kScaleSize) result.found = read.continuous ? 0 : kScaleSize - 1;
+  result.message = LegendRefusalText(result.found);
   return result;
 }
 

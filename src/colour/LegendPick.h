@@ -31,20 +31,22 @@ struct LegendPickResult {
 };
 
 // Reads the colour bar under the line from `from` to `to` (picture pixels), in a
-// band 5 pixels wide across the line.
+// band 5 pixels wide across the line (the median of the band at each pixel step).
 //
-// Stepped: the cells are the runs between colour steps, after merging runs within
-// CIEDE2000 3 of each other and dropping the anti-aliased edges, the frame and the
-// background; the 16 must be of about one length and bounded by something that is
-// no cell. The line is searched a little past its ends, so a drag that stops up to
-// about a cell short of an end still finds the whole bar. Each entry is the median
-// of its cell's middle half.
+// The bar runs from the drag's middle out to where it stops on each side: the
+// white background, or a long dark stretch; the thin frame and the pixels that
+// anti-aliasing or JPEG blur at each end are left out. The line is searched past
+// its ends (20 pixels, or an eighth of its length when that is more), so a drag
+// that stops up to about a cell short of an end still finds the whole bar.
 //
-// Continuous: the bar runs from the drag's middle out to the sharp change where its
-// colours stop, searched up to 20 pixels past each end; entry k is the colour at
-// k/15 of its length.
+// Stepped: 16 cells of one length, each entry the median of its cell's middle
+// half; refused when some of the 16 parts hold a step (a bar of another count) or
+// two neighbours are one colour. Continuous: entry k is the colour at k/15 of the
+// bar's length. kDetect takes a bar as smooth when the colour inside each part
+// leans towards its neighbours and no stretch of it keeps one colour.
 //
-// Never guesses: anything but 16 entries is refused with the count found.
+// Never guesses: anything but 16 entries is refused, with the count of cells
+// found between colour steps.
 LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, PixelPoint to,
                             LegendBar bar = LegendBar::kDetect);
 
