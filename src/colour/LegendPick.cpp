@@ -26,15 +26,18 @@ constexpr double kEndChroma = 6.0;  // the frame and the background are black, g
 constexpr double kFrameLightness = 40.0;       // darker than this,
 constexpr double kBackgroundLightness = 96.0;  // or lighter than this
 constexpr double kBackgroundChroma = 15.0;     // JPEG tints the white beside a bar up to this
+constexpr double kWhitishLightness = 92.0;     // and darkens it down to this
 constexpr int kFrameRun = 24;        // a dark stretch this long ends the bar like the background
+constexpr int kBackgroundRun = 4;    // a white stretch this long is the background
 constexpr int kFrameWidth = 2;       // the frame's pixels at an end of the bar
 constexpr int kEdgeWidth = 5;        // the blurred pixels at an end of the bar
 constexpr int kEndSkip = 5;          // pixels at a smooth bar's end that JPEG may smear
 constexpr int kEndFit = 10;          // pixels past those that the end colour is fitted to
 constexpr double kEndStray = 3.0;    // an end this far from the fitted colour is smeared
 constexpr double kEdgeDelta = 12.0;  // an end pixel this far from the bar two pixels in is its edge
-constexpr double kGradedShare = 0.85;  // smooth: cells whose halves lean to their neighbours,
-constexpr double kSmoothInner = 0.215;  // and the change inside a cell against the steps
+constexpr double kGradedShare = 0.75;  // smooth: cells whose halves lean to their neighbours
+constexpr double kPeriodic = 1.6;       // stepped: steps at the cells' boundaries this much stronger than between
+constexpr double kSteppedInner = 0.32;  // a stepped bar's cells change less inside than this
 constexpr double kFlatShare = 0.5;  // an uneven cell's halves differ by this share of the step beside it
 constexpr int kUnevenCells = 2;     // uneven cells allowed
 constexpr double kSameCell = 1.0;    // neighbouring cells differ by more than this
@@ -251,19 +254,22 @@ int CountCells(const std::vector<TColor>& samples, int dragLength) {
 // Where the bar stops: the frame's black or dark grey, or the white background.
 bool Background(const LabColor& lab) { return std::hypot(lab.a, lab.b) < kEndChroma && lab.L > kBackgroundLightness; }
 // The white beside the bar as JPEG tints it.
-bool Whitish(const LabColor& lab) { return std::hypot(lab.a, lab.b) < kBackgroundChroma && lab.L > kBackgroundLightness; }
+bool Whitish(const LabColor& lab) { return std::hypot(lab.a, lab.b) < kBackgroundChroma && lab.L > kWhitishLightness; }
 bool FrameLike(const LabColor& lab) { return std::hypot(lab.a, lab.b) < kEndChroma && lab.L < kFrameLightness; }
 
-// Whether the bar has stopped at sample i, going in direction step: the white
-// background, or a dark stretch kFrameRun pixels long (a thin frame is passed, as
-// a bar may start in black).
+// Whether the bar has stopped at sample i, going in direction step: a white
+// stretch kBackgroundRun pixels long (a smooth bar may pass near white), or a dark
+// one kFrameRun pixels long (a thin frame is passed, as a bar may start in black).
 bool EndsBar(const std::vector<LabColor>& lab, int i, int step) {
-  if (Background(lab[i])) return true;
-  for (int k = 0; k < kFrameRun; ++k) {
-    const int j = i + k * step;
-    if (j < 0 || j >= static_cast<int>(lab.size()) || !FrameLike(lab[j])) return false;
-  }
-  return true;
+  auto stretch = [&](int length, bool (*is)(const LabColor&)) {
+    for (int k = 0; k < length; ++k) {
+      const int j = i + k * step;
+      if (j < 0 || j >= static_cast<int>(lab.size())) return k > 0;
+      if (!is(lab[j])) return false;
+    }
+    return true;
+  };
+  return stretch(kBackgroundRun, Background) || stretch(kFrameRun, FrameLike);
 }
 
 // The colour at `at` of a smooth stretch, from a straight line fitted per channel
@@ -317,6 +323,7 @@ BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, 
   // The frame, up to kFrameWidth pixels, and the edge JPEG blurs: tinted white, and
   // pixels far from the bar's colour two pixels further in.
   auto trim = [&](int& end, int inward) {
+    while (last - first > 16 * kMinCell && Whitish(lab[end])) end += inward;
     for (int k = 0, frame = 0; k < kFrameWidth + kEdgeWidth && last - first > 16 * kMinCell; ++k) {
       if (frame < kFrameWidth && FrameLike(lab[end])) ++frame;
       else if (!Whitish(lab[end]) && DeltaE2000(lab[end], lab[end + 2 * inward]) <= kEdgeDelta) break;
@@ -351,14 +358,29 @@ BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, 
       ++graded;
   }
   const double meanStep = steps / (kScaleSize - 1);
+  // A stepped bar changes at the parts' boundaries and hardly between them; a
+  // smooth one as much at either.
+  auto strength = [&](double t) {
+    double best = 0;
+    for (int d = -1; d <= 1; ++d) {
+      const int i = at(t) + d;
+      if (i - kStepWindow < 0 || i + kStepWindow > n) continue;
+      best = std::max(best, DeltaE(MedianColour(samples, i - kStepWindow, i), MedianColour(samples, i, i + kStepWindow)));
+    }
+    return best;
+  };
+  double atBoundaries = 0, between = 0;
+  for (int k = 1; k < kScaleSize; ++k) atBoundaries += strength(k);
+  for (int k = 0; k < kScaleSize; ++k) between += strength(k + 0.5);
+  const double periodic = (atBoundaries / (kScaleSize - 1)) / std::max(1e-9, between / kScaleSize);
+  const bool cellsAtGrid = periodic >= kPeriodic;
   const double innerRatio = meanStep > 0 ? inner / kScaleSize / meanStep : 0;
   // A bar of many cells leans the same way at this scale; its pixels still keep one
   // colour over stretches, where a smooth bar's change from pixel to pixel.
   int flat = 0, triples = 0;
   for (int p = first + 4; p + 4 <= last; ++p, ++triples)
     if (DeltaE(MedianColour(samples, p - 4, p - 1), MedianColour(samples, p + 2, p + 5)) < kFlatDelta) ++flat;
-  const bool smooth = graded >= kGradedShare * (kScaleSize - 2) && innerRatio >= kSmoothInner &&
-                      flat < kFlatShareOfSmooth * triples;
+  const bool smooth = !cellsAtGrid && graded >= kGradedShare * (kScaleSize - 2) && flat < kFlatShareOfSmooth * triples;
   read.continuous = kind == LegendBar::kContinuous || (kind == LegendBar::kDetect && smooth);
 
   if (read.continuous) {
@@ -389,6 +411,9 @@ BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, 
   // 16 flat cells, each apart from the next. A bar of 15 or 17 cells puts a step
   // inside the middle half of about 8 of the 16 equal parts; JPEG noise makes a
   // cell or two uneven.
+  // Cells are flat: inside a part of a smooth bar the colour changes by about a
+  // quarter of the step between parts.
+  if (!cellsAtGrid || innerRatio >= kSteppedInner) return read;
   int uneven = 0;
   for (int k = 0; k < kScaleSize; ++k) {
     const double before = k > 0 ? DeltaE(middleColour[k - 1], middleColour[k]) : 0;
