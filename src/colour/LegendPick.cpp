@@ -30,7 +30,7 @@ constexpr double kWhitishLightness = 92.0;     // and darkens it down to this
 constexpr int kFrameRun = 24;        // a dark stretch this long ends the bar like the background
 constexpr int kBackgroundRun = 4;    // a white stretch this long is the background
 constexpr int kFrameWidth = 2;       // the frame's pixels at an end of the bar
-constexpr int kEdgeWidth = 5;        // the blurred pixels at an end of the bar
+constexpr int kEdgeWidth = 5;        // the pixels JPEG blurs at an end of the bar
 constexpr int kEndSkip = 5;          // pixels at a smooth bar's end that JPEG may smear
 constexpr int kEndFit = 10;          // pixels past those that the end colour is fitted to
 constexpr double kEndStray = 3.0;    // an end this far from the fitted colour is smeared
@@ -322,11 +322,21 @@ BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, 
   if (first == 0 || last == n - 1) return read;  // no end within reach
   // The frame, up to kFrameWidth pixels, and the edge JPEG blurs: tinted white, and
   // pixels far from the bar's colour two pixels further in.
+  // A crisp picture's background is one colour; JPEG speckles it, and blurs the
+  // frame into the bar further than anti-aliasing does.
+  bool speckled = false;
+  for (int i = 0; i < n && !speckled; ++i)
+    if ((i < first || i > last) && Whitish(lab[i]) && samples[i] != clWhite) speckled = true;
+  const int edgeWidth = speckled ? kEdgeWidth : 1;
   auto trim = [&](int& end, int inward) {
     while (last - first > 16 * kMinCell && Whitish(lab[end])) end += inward;
-    for (int k = 0, frame = 0; k < kFrameWidth + kEdgeWidth && last - first > 16 * kMinCell; ++k) {
-      if (frame < kFrameWidth && FrameLike(lab[end])) ++frame;
-      else if (!Whitish(lab[end]) && DeltaE2000(lab[end], lab[end + 2 * inward]) <= kEdgeDelta) break;
+    for (int frame = 0; frame < kFrameWidth && last - first > 16 * kMinCell && FrameLike(lab[end]); ++frame)
+      end += inward;
+    for (int edge = 0; edge < edgeWidth && last - first > 16 * kMinCell; ++edge) {
+      const double out = DeltaE2000(lab[end], lab[end + inward]);
+      const double in = DeltaE2000(lab[end + inward], lab[end + 2 * inward]);
+      const bool blend = out > 2 * in + 1;  // the bar's colour breaks off at this pixel
+      if (!Whitish(lab[end]) && !blend && DeltaE2000(lab[end], lab[end + 2 * inward]) <= kEdgeDelta) break;
       end += inward;
     }
   };
@@ -393,10 +403,6 @@ BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, 
     const int span = std::min(kEndFit, (last - first) / 8);
     const TColor start = Extrapolate(samples, first + kEndSkip, first + kEndSkip + span, first);
     const TColor end = Extrapolate(samples, last - kEndSkip - span + 1, last - kEndSkip + 1, last);
-    // A crisp picture's background is one colour; JPEG speckles it.
-    bool speckled = false;
-    for (int i = 0; i < n && !speckled; ++i)
-      if ((i < first || i > last) && Whitish(lab[i]) && samples[i] != clWhite) speckled = true;
     read.colours[0] = speckled && DeltaE(samples[first], start) > kEndStray ? start : samples[first];
     read.colours[kScaleSize - 1] = speckled && DeltaE(samples[last], end) > kEndStray ? end : samples[last];
     // No two entries apart from neighbours alike: a line across a map goes up and

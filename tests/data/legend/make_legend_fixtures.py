@@ -2,7 +2,7 @@
 """Thickness maps with a colour bar, and where their bar lies.
 
   make_legend_fixtures.py                 the small test fixtures, written here
-  make_legend_fixtures.py --bench DIR N   N maps per kind for the legend bench
+  make_legend_fixtures.py --bench DIR N [SEED]   N maps per kind for the legend bench
 
 Each map is written as PNG and as JPEG at quality 70 and 50; a manifest line per
 picture gives the bar's interior (left top right bottom, inclusive pixels), the
@@ -113,9 +113,9 @@ def test_fixtures(out_dir):
     write_manifest(keep, out_dir)
 
 
-def bench_maps(out_dir, n):
+def bench_maps(out_dir, n, seed=13):
     os.makedirs(out_dir, exist_ok=True)
-    rng = random.Random(13)
+    rng = random.Random(seed)
     entries = []
     sizes = [((640, 480), 100), ((480, 360), 80), ((800, 600), 100), ((320, 240), 60)]
     for kind in ("stepped", "continuous"):
@@ -130,7 +130,7 @@ def bench_maps(out_dir, n):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 4 and sys.argv[1] == "--bench":
-        bench_maps(sys.argv[2], int(sys.argv[3]))
+    if len(sys.argv) in (4, 5) and sys.argv[1] == "--bench":
+        bench_maps(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]) if len(sys.argv) == 5 else 13)
     else:
         test_fixtures(os.path.dirname(os.path.abspath(__file__)))
