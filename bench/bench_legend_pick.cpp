@@ -7,10 +7,13 @@
 // lie anywhere across the bar (so the line may slant) and overshoot the bar's ends
 // by -4 to +40 pixels; with "short" they stop 0 to 1 cell short instead. Half of
 // the drags run from the high end to the low one. Prints, per encoding and kind
-// of bar: the share of drags that gave 16 colours, the largest and mean CIEDE2000
-// of a picked colour to the true one, the picks with a colour off by more than 5,
-// and the share of map nodes whose thickness with the picked scale equals that
-// with the true scale.
+// of bar: the share of drags that gave 16 colours; of those, the share whose every
+// colour is within CIEDE2000 2.75 of the true one; the largest and mean CIEDE2000
+// of a picked colour to the true one; the picks with a colour off by more than 5
+// (ZS_BENCH_LIMIT sets another limit, ZS_BENCH_VERBOSE lists them and the
+// refusals); and the share of the map's nodes (40 x 30, 5 x 5 pixels, scale
+// values 1..16) whose thickness with the picked scale equals that with the true
+// scale, exactly and within 0.05.
 #include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
@@ -83,11 +86,14 @@ std::vector<long double> MapValues(const zs::PictureBuffer& picture, const Entry
 }
 
 struct Tally {
-  int drags = 0, picked = 0, wrong = 0;
+  int drags = 0, picked = 0, within = 0, wrong = 0;
   double maxDelta = 0, sumDelta = 0;
-  long nodes = 0, nodesEqual = 0;
+  long nodes = 0, nodesEqual = 0, nodesNear = 0;
   int sumDeltaCount = 0;
 };
+
+// A pick is close when every colour is within this of the true one.
+constexpr double kClose = 2.75;
 
 }  // namespace
 
@@ -149,7 +155,8 @@ int main(int argc, char** argv) {
         ++t.sumDeltaCount;
       }
       t.maxDelta = std::max(t.maxDelta, worst);
-      if (worst > 5) {
+      if (worst <= kClose) ++t.within;
+      if (worst > (std::getenv("ZS_BENCH_LIMIT") ? std::atof(std::getenv("ZS_BENCH_LIMIT")) : 5.0)) {
         ++t.wrong;
         if (std::getenv("ZS_BENCH_VERBOSE")) {
           std::printf("%s (%d,%d)-(%d,%d) %s:", e.file.c_str(), point(a0, c0).x, point(a0, c0).y, point(a1, c1).x,
@@ -165,14 +172,16 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; i < values.size(); ++i) {
         ++t.nodes;
         if (values[i] == trueValues[i]) ++t.nodesEqual;
+        if (std::fabs(static_cast<double>(values[i] - trueValues[i])) <= 0.05) ++t.nodesNear;
       }
     }
   }
-  std::printf("%-16s %7s %8s %8s %8s %6s %12s\n", "pictures", "drags", "16 found", "max dE", "mean dE",
-              "wrong", "nodes equal");
+  std::printf("%-16s %6s %8s %8s %7s %7s %6s %8s %8s\n", "pictures", "drags", "16 found", "<=2.75", "max dE",
+              "mean dE", "off>5", "nodes ==", "|d|<=.05");
   for (const auto& [name, t] : tallies)
-    std::printf("%-16s %7d %7.2f%% %8.2f %8.2f %6d %11.3f%%\n", name.c_str(), t.drags, 100.0 * t.picked / t.drags,
-                t.maxDelta, t.sumDeltaCount ? t.sumDelta / t.sumDeltaCount : 0.0, t.wrong,
-                t.nodes ? 100.0 * t.nodesEqual / t.nodes : 0.0);
+    std::printf("%-16s %6d %7.2f%% %7.2f%% %7.2f %7.2f %6d %7.2f%% %7.2f%%\n", name.c_str(), t.drags,
+                100.0 * t.picked / t.drags, t.picked ? 100.0 * t.within / t.picked : 0.0, t.maxDelta,
+                t.sumDeltaCount ? t.sumDelta / t.sumDeltaCount : 0.0, t.wrong,
+                t.nodes ? 100.0 * t.nodesEqual / t.nodes : 0.0, t.nodes ? 100.0 * t.nodesNear / t.nodes : 0.0);
   return 0;
 }

@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                  6.0},
         PickCase{"ContinuousCrisp", "continuous.png", {192, 175}, {192, 10}, LegendBar::kContinuous, false, 3.0},
         PickCase{"ContinuousCrispDetected", "continuous.png", {192, 162}, {191, 20}, LegendBar::kDetect, false, 3.0},
+        PickCase{"ContinuousJpeg50Detected", "continuous-q50.jpg", {191, 15}, {192, 170}, LegendBar::kDetect, true,
+                 6.0},
         PickCase{"TooShort", "stepped.png", {192, 130}, {192, 60}, LegendBar::kDetect, false, -1},
         PickCase{"AcrossThePlot", "stepped.png", {40, 150}, {170, 30}, LegendBar::kDetect, false, -1},
         PickCase{"AcrossTheHeatMap", "continuous.png", {35, 100}, {172, 100}, LegendBar::kDetect, false, -1}),
