@@ -320,18 +320,21 @@ BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, 
   int last = middle;
   while (last + 1 < n && !EndsBar(lab, last + 1, 1)) ++last;
   if (first == 0 || last == n - 1) return read;  // no end within reach
-  // The frame, up to kFrameWidth pixels, and the edge JPEG blurs: tinted white, and
-  // pixels far from the bar's colour two pixels further in.
   // A crisp picture's background is one colour; JPEG speckles it, and blurs the
   // frame into the bar further than anti-aliasing does.
   bool speckled = false;
   for (int i = 0; i < n && !speckled; ++i)
     if ((i < first || i > last) && Whitish(lab[i]) && samples[i] != clWhite) speckled = true;
   const int edgeWidth = speckled ? kEdgeWidth : 1;
-  auto trim = [&](int& end, int inward) {
+  // Left out at each end: the white that JPEG tints and the frame, up to
+  // kFrameWidth pixels; then the blurred edge, pixels whose colour breaks off from
+  // the bar's or lies far from it two pixels further in.
+  auto trimOuter = [&](int& end, int inward) {
     while (last - first > 16 * kMinCell && Whitish(lab[end])) end += inward;
     for (int frame = 0; frame < kFrameWidth && last - first > 16 * kMinCell && FrameLike(lab[end]); ++frame)
       end += inward;
+  };
+  auto trimEdge = [&](int& end, int inward) {
     for (int edge = 0; edge < edgeWidth && last - first > 16 * kMinCell; ++edge) {
       const double out = DeltaE2000(lab[end], lab[end + inward]);
       const double in = DeltaE2000(lab[end + inward], lab[end + 2 * inward]);
@@ -340,14 +343,19 @@ BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, 
       end += inward;
     }
   };
-  trim(first, 1);
-  trim(last, -1);
+  trimOuter(first, 1);
+  trimOuter(last, -1);
+  // The cells lie between the frame's sides, blurred pixels and all; a smooth
+  // bar's colours are read inside the blur.
+  const int barFirst = first;
   const double length = last - first + 1;
+  trimEdge(first, 1);
+  trimEdge(last, -1);
   const double cell = length / kScaleSize;
   if (cell < kMinCell) return read;
 
   // Each cell's middle half, and its two halves.
-  auto at = [&](double t) { return first + static_cast<int>(std::lround(t * cell)); };
+  auto at = [&](double t) { return barFirst + static_cast<int>(std::lround(t * cell)); };
   std::array<TColor, kScaleSize> middleColour{}, half1{}, half2{};
   for (int k = 0; k < kScaleSize; ++k) {
     const int b = at(k + 0.25), m = at(k + 0.5), e = std::max(at(k + 0.75), m + 1);
@@ -414,11 +422,10 @@ BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, 
     read.ok = true;
     return read;
   }
-  // 16 flat cells, each apart from the next. A bar of 15 or 17 cells puts a step
-  // inside the middle half of about 8 of the 16 equal parts; JPEG noise makes a
-  // cell or two uneven.
-  // Cells are flat: inside a part of a smooth bar the colour changes by about a
-  // quarter of the step between parts.
+  // 16 flat cells, each apart from the next. Inside a part of a smooth bar the
+  // colour changes by about a quarter of the step between parts. A bar of 15 or 17
+  // cells puts a step inside the middle half of about 8 of the 16 equal parts;
+  // JPEG noise makes a cell or two uneven.
   if (!cellsAtGrid || innerRatio >= kSteppedInner) return read;
   int uneven = 0;
   for (int k = 0; k < kScaleSize; ++k) {
@@ -443,7 +450,10 @@ BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, 
 }  // namespace
 
 std::string LegendRefusalText(int found) {
-  return "found " + std::to_string(found) + " legend colours, not 16: drag from the first colour to the last";
+  const std::string advice = ": drag from the first colour to the last";
+  // 16 runs between steps that still do not read as the legend's cells.
+  if (found == kScaleSize) return "found 16 legend colours, but not as one bar's 16 cells" + advice;
+  return "found " + std::to_string(found) + " legend colours, not 16" + advice;
 }
 
 LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, PixelPoint to, LegendBar bar) {
@@ -473,7 +483,6 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
     return result;
   }
   result.found = CountCells(samples, line.length);
-  if (result.found == kScaleSize) result.found = read.continuous ? 0 : kScaleSize - 1;
   result.message = LegendRefusalText(result.found);
   return result;
 }

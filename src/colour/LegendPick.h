@@ -50,7 +50,9 @@ struct LegendPickResult {
 LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, PixelPoint to,
                             LegendBar bar = LegendBar::kDetect);
 
-// "found N legend colours, not 16: drag from the first colour to the last"
+// "found N legend colours, not 16: drag from the first colour to the last"; for
+// 16 runs that are not one bar's cells, "found 16 legend colours, but not as one
+// bar's 16 cells: ..."
 std::string LegendRefusalText(int found);
 
 }  // namespace zs
