@@ -1,11 +1,13 @@
 // The legend pick on maps with a known bar: random drags along each bar, as a hand
 // makes them, against the bar's true 16 colours.
 //
-//   bench_legend_pick MANIFEST [DRAGS_PER_PICTURE] [SEED] [short]
+//   bench_legend_pick MANIFEST [DRAGS_PER_PICTURE] [SEED] [short | plot]
 //
 // MANIFEST is written by tests/data/legend/make_legend_fixtures.py. Each drag's ends
 // lie anywhere across the bar (so the line may slant) and overshoot the bar's ends
-// by -4 to +40 pixels; with "short" they stop 0 to 1 cell short instead. Half of
+// by -4 to +40 pixels; with "short" they stop 0 to 1 cell short instead; with
+// "plot" they are lines across the map (and its frame) instead, where every
+// accepted pick is a wrong one ("16 found" is then that share). Half of
 // the drags run from the high end to the low one. Prints, per encoding and kind
 // of bar: the share of drags that gave 16 colours; of those, the share whose every
 // colour is within CIEDE2000 2.75 of the true one; the largest and mean CIEDE2000
@@ -107,6 +109,7 @@ int main(int argc, char** argv) {
   const int drags = argc > 2 ? std::atoi(argv[2]) : 50;
   std::mt19937 rng(argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1u);
   const bool shortDrags = argc > 4 && std::string(argv[4]) == "short";
+  const bool plotDrags = argc > 4 && std::string(argv[4]) == "plot";
   const std::string base = manifest.substr(0, manifest.find_last_of('/') + 1);
 
   std::map<std::string, Tally> tallies;
@@ -124,6 +127,24 @@ int main(int argc, char** argv) {
     std::uniform_real_distribution<double> across(acrossMin, acrossMax);
     std::uniform_real_distribution<double> over(shortDrags ? -cell : -4.0, shortDrags ? 0.0 : 40.0);
     Tally& t = tallies[e.encoding + " " + e.kind];
+    if (plotDrags) {
+      // Lines across the map, at least a bar's length long: each pick is a guess.
+      std::uniform_real_distribution<double> px(e.plot[0] - 20, e.plot[2] + 20), py(e.plot[1] - 20, e.plot[3] + 20);
+      for (int d = 0; d < drags; ++d) {
+        zs::PixelPoint a, b;
+        do {
+          a = {static_cast<int>(px(rng)), static_cast<int>(py(rng))};
+          b = {static_cast<int>(px(rng)), static_cast<int>(py(rng))};
+        } while (std::hypot(a.x - b.x, a.y - b.y) < std::fabs(highEnd - lowEnd) * 0.8);
+        ++t.drags;
+        if (zs::PickLegend(picture, a, b).ok) {
+          ++t.picked;
+          if (std::getenv("ZS_BENCH_VERBOSE"))
+            std::printf("%s (%d,%d)-(%d,%d) picked on the map\n", e.file.c_str(), a.x, a.y, b.x, b.y);
+        }
+      }
+      continue;
+    }
     for (int d = 0; d < drags; ++d) {
       double a0 = lowEnd - sign * over(rng), a1 = highEnd + sign * over(rng);
       double c0 = across(rng), c1 = across(rng);

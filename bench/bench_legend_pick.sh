@@ -2,7 +2,8 @@
 # The legend pick measured on matplotlib maps: 12 stepped and 12 continuous maps
 # (several colour maps, sizes and both bar orientations), each as PNG and JPEG at
 # quality 70 and 50, 40 random drags per picture; then the same with drags that
-# stop up to one cell short of the ends.
+# stop up to one cell short of the ends; then lines across the maps, which must
+# all be refused.
 #   bench/bench_legend_pick.sh [BUILD_DIR] [MAPS_PER_KIND] [DRAGS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,3 +18,5 @@ echo "drags overshooting each end by -4 to +40 pixels:"
 "$build/bench/bench_legend_pick" "$work/manifest.txt" "$drags" 1
 echo "drags stopping 0 to 1 cell short of each end:"
 "$build/bench/bench_legend_pick" "$work/manifest.txt" "$drags" 2 short
+echo "lines across the maps instead of the bar (16 found: wrong picks):"
+"$build/bench/bench_legend_pick" "$work/manifest.txt" "$drags" 3 plot

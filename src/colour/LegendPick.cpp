@@ -302,6 +302,8 @@ struct BarRead {
   bool ok = false;
   bool continuous = false;
   std::array<TColor, kScaleSize> colours{};
+  int first = 0;  // the bar's first and last sample
+  int last = 0;
 };
 
 // Reads the bar that runs through the drag's middle, out to where it stops on each
@@ -353,6 +355,8 @@ BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, 
   trimEdge(last, -1);
   const double cell = length / kScaleSize;
   if (cell < kMinCell) return read;
+  read.first = barFirst;
+  read.last = barFirst + static_cast<int>(length) - 1;
 
   // Each cell's middle half, and its two halves.
   auto at = [&](double t) { return barFirst + static_cast<int>(std::lround(t * cell)); };
@@ -447,6 +451,28 @@ BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, 
   return read;
 }
 
+// Whether the bar is narrow across the line, as a colour bar is and a stretch of
+// the map is not: at a quarter, half and three quarters of its length the colour
+// stops within a quarter of its length on either side.
+bool NarrowAcross(const PictureBuffer& picture, const Line& line, double from, double to) {
+  const double nx = -line.dy, ny = line.dx;
+  const int reach = std::max(kMinReach, static_cast<int>((to - from) / 4));
+  for (double share : {0.25, 0.5, 0.75}) {
+    const double t = from + share * (to - from);
+    const double px = line.x0 + t * line.dx, py = line.y0 + t * line.dy;
+    for (int side : {-1, 1}) {
+      bool stopped = false;
+      for (int d = 1; d <= reach && !stopped; ++d) {
+        const LabColor lab = SrgbToLab(picture.ReadPixel(static_cast<int>(std::lround(px + side * d * nx)),
+                                                         static_cast<int>(std::lround(py + side * d * ny))));
+        stopped = Whitish(lab) || FrameLike(lab);
+      }
+      if (!stopped) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string LegendRefusalText(int found) {
@@ -475,7 +501,7 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
   const int reach = std::max(kMinReach, line.length / 8);
   const auto samples = SampleLine(picture, line, -reach, line.length + 2 * reach + 1);
   const BarRead read = ReadBar(samples, reach, reach + line.length, bar);
-  if (read.ok) {
+  if (read.ok && NarrowAcross(picture, line, read.first - reach, read.last - reach)) {
     result.ok = true;
     result.continuous = read.continuous;
     result.found = kScaleSize;

@@ -45,8 +45,10 @@ struct LegendPickResult {
 // bar's length. kDetect takes a bar as smooth when the colour inside each part
 // leans towards its neighbours and no stretch of it keeps one colour.
 //
-// Never guesses: anything but 16 entries is refused, with the count of cells
-// found between colour steps.
+// A bar is narrow across the line (its colour stops within a quarter of its
+// length on either side), which a stretch of the map is not. Never guesses:
+// anything but 16 entries is refused, with the count of cells found between
+// colour steps.
 LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, PixelPoint to,
                             LegendBar bar = LegendBar::kDetect);
 
