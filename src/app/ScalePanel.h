@@ -10,10 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "base/Color.h"
 #include "base/PictureBuffer.h"
 #include "colour/LegendPick.h"
-
-#include "base/Color.h"
 #include "colour/NodeSampling.h"
 
 class QColorDialog;

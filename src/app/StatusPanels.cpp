@@ -92,11 +92,12 @@ void StatusPanels::ShowMessage(const QString& text) {
 void StatusPanels::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.fillRect(event->rect(), palette().window());
-  const int firstPanel = message_.isEmpty() ? 0 : kPanelCount - 1;
-  for (int i = firstPanel; i < kPanelCount; ++i)
-    if (PanelRect(i).intersects(event->rect())) DrawPanel(p, i);
-  if (message_.isEmpty()) return;
-  const QRect r = PanelRect(0).united(PanelRect(kPanelCount - 2));
+  if (message_.isEmpty()) {
+    for (int i = 0; i < kPanelCount; ++i)
+      if (PanelRect(i).intersects(event->rect())) DrawPanel(p, i);
+    return;
+  }
+  const QRect r = PanelRect(0).united(PanelRect(kPanelCount - 1));
   qDrawShadePanel(&p, r, palette(), true, 1);
   p.setClipRect(r.adjusted(1, 1, -1, -1));
   p.setPen(palette().color(QPalette::WindowText));

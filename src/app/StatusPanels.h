@@ -33,7 +33,7 @@ class StatusPanels : public QStatusBar {
                          int nodeSize);
   void ShowPictureSize(int width, int height);
   QString PanelText(int index) const { return texts_[index]; }
-  // A message over the readout panels (0 to 4) for a few seconds.
+  // A message over the whole bar for a few seconds; an empty text takes it away.
   void ShowMessage(const QString& text);
   QString Message() const { return message_; }
 
