@@ -26,9 +26,9 @@ const char* const kDescription =
 const char* const kExitStatus =
     "\n"
     "Exit status: 0 every picture written; 1 a calculation failed; 2 bad usage, an\n"
-    "unreadable picture or configuration, or a result that exists without --force;\n"
-    "130 interrupted (Ctrl-C); 141 standard output closed by its reader (SIGPIPE);\n"
-    "143 terminated (SIGTERM).\n";
+    "unreadable picture or configuration, a legend that --pick-legend does not find,\n"
+    "or a result that exists without --force; 130 interrupted (Ctrl-C); 141 standard\n"
+    "output closed by its reader (SIGPIPE); 143 terminated (SIGTERM).\n";
 
 // Arguments are taken byte for byte as Latin-1, so that option names parse as usual
 // and every value turns back into the exact bytes the system gave: Qt's own
@@ -119,7 +119,9 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   const QCommandLineOption field("field", "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000).",
                                  "L,T,R,B");
   const QCommandLineOption pickLegend(
-      "pick-legend", "Fill the scale's 16 colours from the colour bar under this line of each picture.",
+      "pick-legend",
+      "Fill the scale's 16 colours from the colour bar under this line of each picture, drawn from the "
+      "first legend colour to the last.",
       "X1,Y1,X2,Y2");
   const QCommandLineOption printLegend("print-legend", "Print the colours --pick-legend finds, and stop.");
   const QCommandLineOption quiet({"q", "quiet"}, "No progress and no messages except errors.");
