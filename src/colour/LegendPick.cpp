@@ -32,8 +32,8 @@ constexpr int kBackgroundRun = 4;    // a white stretch this long is the backgro
 constexpr int kFrameWidth = 2;       // the frame's pixels at an end of the bar
 constexpr int kEdgeWidth = 5;        // the pixels JPEG blurs at an end of the bar
 constexpr int kEndSkip = 5;          // pixels at a smooth bar's end that JPEG may smear
-constexpr int kEndFit = 10;          // pixels past those that the end colour is fitted to
-constexpr double kEndStray = 3.0;    // an end this far from the fitted colour is smeared
+constexpr int kEndFit = 12;          // pixels past those that the end colour is fitted to
+constexpr double kEndStray = 2.5;    // an end this far from the fitted colour is smeared
 constexpr double kEdgeDelta = 12.0;  // an end pixel this far from the bar two pixels in is its edge
 constexpr double kGradedShare = 0.75;  // smooth: cells whose halves lean to their neighbours
 constexpr double kPeriodic = 1.6;       // stepped: steps at the cells' boundaries this much stronger than between
@@ -408,7 +408,8 @@ BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, 
   if (read.continuous) {
     for (int k = 0; k < kScaleSize; ++k) {
       const int p = first + static_cast<int>(std::lround(k * (last - first) / 15.0));
-      read.colours[k] = MedianColour(samples, std::max(first, p - 2), std::min(last, p + 2) + 1);
+      // A median of 9 pixels along a smooth bar is its colour at the middle one.
+      read.colours[k] = MedianColour(samples, std::max(first, p - 4), std::min(last, p + 4) + 1);
     }
     // JPEG smears the frame's dark into the bar's last few pixels: an end that
     // strays from the line through the pixels further in takes the line's colour.
