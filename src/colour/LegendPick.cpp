@@ -71,8 +71,10 @@ TColor MedianColour(const std::vector<TColor>& colours, int begin, int end) {
 }
 
 // One colour per pixel step along the line from t = first to t = first + count - 1:
-// the per-channel median of the 5 pixels across the line there.
-std::vector<TColor> SampleLine(const PictureBuffer& picture, const Line& line, int first, int count) {
+// the per-channel median of the 5 pixels across the line there. `pixels`, when
+// given, gets those 5 pixels of every step, in order.
+std::vector<TColor> SampleLine(const PictureBuffer& picture, const Line& line, int first, int count,
+                               std::vector<TColor>* pixels = nullptr) {
   std::vector<TColor> samples(static_cast<std::size_t>(count));
   std::vector<TColor> band(2 * kBandHalf + 1);
   const double nx = -line.dy, ny = line.dx;
@@ -83,6 +85,7 @@ std::vector<TColor> SampleLine(const PictureBuffer& picture, const Line& line, i
       band[o + kBandHalf] = picture.ReadPixel(static_cast<int>(std::lround(px + o * nx)),
                                               static_cast<int>(std::lround(py + o * ny)));
     samples[i] = MedianColour(band, 0, static_cast<int>(band.size()));
+    if (pixels) pixels->insert(pixels->end(), band.begin(), band.end());
   }
   return samples;
 }
@@ -309,7 +312,8 @@ struct BarRead {
 // Reads the bar that runs through the drag's middle, out to where it stops on each
 // side. Its 16 cells are of one length; a smooth bar is told from a stepped one by
 // how the colour changes inside them.
-BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, LegendBar kind) {
+BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& pixels, int dragBegin, int dragEnd,
+                LegendBar kind) {
   BarRead read;
   const int n = static_cast<int>(samples.size());
   std::vector<LabColor> lab(static_cast<std::size_t>(n));
@@ -358,12 +362,13 @@ BarRead ReadBar(const std::vector<TColor>& samples, int dragBegin, int dragEnd, 
   read.first = barFirst;
   read.last = barFirst + static_cast<int>(length) - 1;
 
-  // Each cell's middle half, and its two halves.
+  // Each cell's middle half, and its two halves; a cell's colour is the median of
+  // all the band's pixels in its middle half.
   auto at = [&](double t) { return barFirst + static_cast<int>(std::lround(t * cell)); };
   std::array<TColor, kScaleSize> middleColour{}, half1{}, half2{};
   for (int k = 0; k < kScaleSize; ++k) {
     const int b = at(k + 0.25), m = at(k + 0.5), e = std::max(at(k + 0.75), m + 1);
-    middleColour[k] = MedianColour(samples, b, e);
+    middleColour[k] = MedianColour(pixels, b * (2 * kBandHalf + 1), e * (2 * kBandHalf + 1));
     half1[k] = MedianColour(samples, b, std::max(m, b + 1));
     half2[k] = MedianColour(samples, std::min(m, e - 1), e);
   }
@@ -500,8 +505,9 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
 
   // Reach past each end: at least one cell of a drag that covers 14 of them.
   const int reach = std::max(kMinReach, line.length / 8);
-  const auto samples = SampleLine(picture, line, -reach, line.length + 2 * reach + 1);
-  const BarRead read = ReadBar(samples, reach, reach + line.length, bar);
+  std::vector<TColor> pixels;
+  const auto samples = SampleLine(picture, line, -reach, line.length + 2 * reach + 1, &pixels);
+  const BarRead read = ReadBar(samples, pixels, reach, reach + line.length, bar);
   if (read.ok && NarrowAcross(picture, line, read.first - reach, read.last - reach)) {
     result.ok = true;
     result.continuous = read.continuous;
