@@ -11,6 +11,7 @@ namespace zs {
 namespace {
 
 constexpr int kBandHalf = 2;         // the band is 5 pixels wide across the line
+constexpr int kBand = 2 * kBandHalf + 1;
 constexpr int kStepWindow = 3;       // samples on either side of a step candidate
 constexpr double kMergeDelta = 3.0;  // runs closer than this are one colour (JPEG noise)
 constexpr double kStepDelta = 1.5;   // weakest step between two cells
@@ -76,7 +77,7 @@ TColor MedianColour(const std::vector<TColor>& colours, int begin, int end) {
 std::vector<TColor> SampleLine(const PictureBuffer& picture, const Line& line, int first, int count,
                                std::vector<TColor>* pixels = nullptr) {
   std::vector<TColor> samples(static_cast<std::size_t>(count));
-  std::vector<TColor> band(2 * kBandHalf + 1);
+  std::vector<TColor> band(kBand);
   const double nx = -line.dy, ny = line.dx;
   for (int i = 0; i < count; ++i) {
     const double t = first + i;
@@ -368,7 +369,7 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
   std::array<TColor, kScaleSize> middleColour{}, half1{}, half2{};
   for (int k = 0; k < kScaleSize; ++k) {
     const int b = at(k + 0.25), m = at(k + 0.5), e = std::max(at(k + 0.75), m + 1);
-    middleColour[k] = MedianColour(pixels, b * (2 * kBandHalf + 1), e * (2 * kBandHalf + 1));
+    middleColour[k] = MedianColour(pixels, b * kBand, e * kBand);
     half1[k] = MedianColour(samples, b, std::max(m, b + 1));
     half2[k] = MedianColour(samples, std::min(m, e - 1), e);
   }
@@ -413,8 +414,9 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
   if (read.continuous) {
     for (int k = 0; k < kScaleSize; ++k) {
       const int p = first + static_cast<int>(std::lround(k * (last - first) / 15.0));
-      // A median of 9 pixels along a smooth bar is its colour at the middle one.
-      read.colours[k] = MedianColour(samples, std::max(first, p - 4), std::min(last, p + 4) + 1);
+      // The median of the band over 9 pixels along a smooth bar is its colour at
+      // the middle one.
+      read.colours[k] = MedianColour(pixels, std::max(first, p - 4) * kBand, (std::min(last, p + 4) + 1) * kBand);
     }
     // JPEG smears the frame's dark into the bar's last few pixels: an end that
     // strays from the line through the pixels further in takes the line's colour.
