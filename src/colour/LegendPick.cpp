@@ -21,6 +21,7 @@ constexpr double kFlatShareOfSmooth = 0.5;  // a smooth bar has fewer flat stret
 constexpr double kFlatRun = 6.0;   // a cell's two halves differ by less than this
 constexpr double kCellMin = 0.6;     // a cell's length against the median cell
 constexpr double kCellMax = 1.5;
+constexpr double kCellEdge = 0.15;   // the share of a cell at either end left out of its colour
 constexpr int kMinCell = 4;          // shortest cell in pixels
 constexpr int kMinReach = 20;       // pixels searched past each end of the drag at least
 constexpr double kEndChroma = 6.0;  // the frame and the background are black, grey or white:
@@ -363,13 +364,17 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
   read.first = barFirst;
   read.last = barFirst + static_cast<int>(length) - 1;
 
-  // Each cell's middle half, and its two halves; a cell's colour is the median of
-  // all the band's pixels in its middle half.
+  // Each cell's middle half and its two halves, which tell the kind of bar; and
+  // the cell's colour, the median of all the band's pixels in its middle 70 %
+  // (more of JPEG's noise evened out than in the middle half, the blurred edges
+  // still left out).
   auto at = [&](double t) { return barFirst + static_cast<int>(std::lround(t * cell)); };
-  std::array<TColor, kScaleSize> middleColour{}, half1{}, half2{};
+  std::array<TColor, kScaleSize> middleColour{}, half1{}, half2{}, cellColour{};
   for (int k = 0; k < kScaleSize; ++k) {
     const int b = at(k + 0.25), m = at(k + 0.5), e = std::max(at(k + 0.75), m + 1);
-    middleColour[k] = MedianColour(pixels, b * kBand, e * kBand);
+    middleColour[k] = MedianColour(samples, b, e);
+    const int cb = at(k + kCellEdge), ce = std::max(at(k + 1 - kCellEdge), cb + 1);
+    cellColour[k] = MedianColour(pixels, cb * kBand, ce * kBand);
     half1[k] = MedianColour(samples, b, std::max(m, b + 1));
     half2[k] = MedianColour(samples, std::min(m, e - 1), e);
   }
@@ -454,7 +459,7 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
   if (uneven > kUnevenCells) return read;
   for (int k = 0; k + 1 < kScaleSize; ++k)
     if (DeltaE(middleColour[k], middleColour[k + 1]) < kSameCell) return read;
-  read.colours = middleColour;
+  read.colours = cellColour;
   read.ok = true;
   return read;
 }

@@ -39,11 +39,14 @@ struct LegendPickResult {
 // its ends (20 pixels, or an eighth of its length when that is more), so a drag
 // that stops up to about a cell short of an end still finds the whole bar.
 //
-// Stepped: 16 cells of one length, each entry the median of its cell's middle
-// half; refused when some of the 16 parts hold a step (a bar of another count) or
-// two neighbours are one colour. Continuous: entry k is the colour at k/15 of the
-// bar's length. kDetect takes a bar as smooth when the colour inside each part
-// leans towards its neighbours and no stretch of it keeps one colour.
+// Stepped: 16 cells of one length, each entry the median of the band over its
+// cell's middle 70 %; refused when some of the 16 parts hold a step (a bar of
+// another count) or two neighbours are one colour. Continuous: entry k is the
+// colour at k/15 of the bar's length (the median of the band over 9 steps; an
+// end that JPEG smeared is taken from a line fitted further in). kDetect takes a
+// bar as smooth when its steps do not gather at the 16 parts' boundaries, the
+// colour inside each part leans towards its neighbours and no stretch of it
+// keeps one colour.
 //
 // A bar is narrow across the line (its colour stops within a quarter of its
 // length on either side), which a stretch of the map is not. Never guesses:
