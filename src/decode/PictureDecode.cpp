@@ -1,5 +1,7 @@
 #include "decode/PictureDecode.h"
 
+#include "decode/PngDecode.h"
+
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -62,6 +64,7 @@ void AllowLargePictures() {
 }
 
 PictureBuffer LoadPicture(const QString& fileName, int threads) {
+  if (auto fast = TryLoadPngFast(fileName, threads)) return std::move(*fast);
   if (!QFileInfo(fileName).isFile()) throw PictureLoadError(Describe(fileName, QStringLiteral("no such file")));
 
   QImageReader reader(fileName);
