@@ -755,3 +755,67 @@ TEST_F(MainWindowTest, DISABLED_TimingOfMouseMovesAndBlinkRepaints) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Ctrl+drag on the picture view, pressed, moved in steps and released.
+void CtrlDrag(QWidget* view, QPoint from, QPoint to) {
+  QTest::mousePress(view, Qt::LeftButton, Qt::ControlModifier, from);
+  for (int k = 1; k <= 4; ++k) {
+    const QPoint at = from + (to - from) * k / 4;
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     Qt::ControlModifier);
+    QApplication::sendEvent(view, &move);
+  }
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier, to);
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack) {
+  TestMainForm& form = OpenWindow();
+  // 16 flat cells of 8 pixels down a framed bar.
+  QImage bar(60, 170, QImage::Format_RGB32);
+  bar.fill(Qt::white);
+  for (int y = 19; y <= 20 + 16 * 8; ++y)
+    for (int x = 19; x <= 32; ++x) {
+      const bool frame = y == 19 || y == 20 + 16 * 8 || x == 19 || x == 32;
+      const int k = (y - 20) / 8;
+      bar.setPixel(x, y, frame ? qRgb(0, 0, 0) : qRgb(10 + 14 * k, 220 - 12 * k, 40 + 9 * k));
+    }
+  ASSERT_TRUE(form.LoadPictureFile(Picture("bar.png", bar)));
+  std::array<zs::TColor, 16> before;
+  for (int i = 0; i < 16; ++i) {
+    form.Scale->Entries[i].Shape->SetBrushColor(zs::MakeColor(i, i, i));
+    form.Scale->Entries[i].Edit->setText(QString::number(i * 2));
+    before[i] = form.Scale->Entries[i].Shape->BrushColor();
+  }
+
+  // Short of 16 cells: refused with the count, nothing changes.
+  CtrlDrag(form.PaintBox, QPoint(26, 60), QPoint(26, 110));
+  EXPECT_TRUE(form.StatusBar->Message().startsWith("found ")) << form.StatusBar->Message().toStdString();
+  EXPECT_TRUE(form.StatusBar->Message().endsWith("legend colours, not 16: drag from the first colour to the last"));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
+
+  CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
+  EXPECT_EQ(form.StatusBar->Message(), "");
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), zs::MakeColor(10 + 14 * i, 220 - 12 * i, 40 + 9 * i)) << i;
+    EXPECT_EQ(form.Scale->Entries[i].Edit->text(), QString::number(i * 2)) << i;
+  }
+  EXPECT_EQ(form.CurrentScale().colours[15], zs::MakeColor(10 + 14 * 15, 220 - 12 * 15, 40 + 9 * 15));
+
+  // Ctrl+Z with the focus in a thickness edit puts the colours back once.
+  form.Scale->Entries[3].Edit->setFocus();
+  QTest::keyClick(form.Scale->Entries[3].Edit, Qt::Key_Z, Qt::ControlModifier);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
+  EXPECT_EQ(form.Scale->Entries[3].Edit->text(), "6");
+  EXPECT_FALSE(form.Scale->UndoPick());
+
+  // And with the focus outside the scale.
+  CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
+  EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), zs::MakeColor(10, 220, 40));
+  form.CalculateFieldBtn->setFocus();
+  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), before[0]);
+}

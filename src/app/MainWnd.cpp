@@ -191,6 +191,10 @@ void TMainForm::BuildPicturePanel() {
   connect(PaintBox, &PictureView::MouseDown, this, &TMainForm::PaintBoxMouseDown);
   connect(PaintBox, &PictureView::MouseMove, this, &TMainForm::PaintBoxMouseMove);
   connect(PaintBox, &PictureView::MouseUp, this, &TMainForm::PaintBoxMouseUp);
+  connect(PaintBox, &PictureView::LegendDragged, this, [this](QPoint from, QPoint to) {
+    const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
+    StatusBar->ShowMessage(Scale->PickLegend(PictureBitmap, {from.x(), from.y()}, {to.x(), to.y()}, bar));
+  });
 }
 
 void TMainForm::BuildControlPanel() {
@@ -274,7 +278,9 @@ void TMainForm::BuildControlPanel() {
   Label49->setFont(bold);
   Label49->move(144, 272);
   Label49->adjustSize();
-  Label49->setToolTip("Use Shift+Click to take colors from the image");
+  Label49->setToolTip(
+      "Use Shift+Click to take colors from the image, or Ctrl+drag along the legend from its first color to its "
+      "last");
 
   Scale = new ScalePanel(Panel1);
   Scale->setObjectName("ScrollBox1");

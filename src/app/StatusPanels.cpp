@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QtMath>
 #include <qdrawutil.h>
 
@@ -90,11 +91,30 @@ void StatusPanels::SetPanelText(int index, const QString& text) {
   update(PanelRect(index));
 }
 
+void StatusPanels::ShowMessage(const QString& text) {
+  if (!messageTimer_) {
+    messageTimer_ = new QTimer(this);
+    messageTimer_->setSingleShot(true);
+    connect(messageTimer_, &QTimer::timeout, this, [this] { ShowMessage({}); });
+  }
+  message_ = text;
+  if (!text.isEmpty()) messageTimer_->start(8000);
+  update();
+}
+
 void StatusPanels::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.fillRect(event->rect(), palette().window());
-  for (int i = 0; i < kPanelCount; ++i)
-    if (PanelRect(i).intersects(event->rect())) DrawPanel(p, i);
+  if (message_.isEmpty()) {
+    for (int i = 0; i < kPanelCount; ++i)
+      if (PanelRect(i).intersects(event->rect())) DrawPanel(p, i);
+    return;
+  }
+  const QRect r = PanelRect(0).united(PanelRect(kPanelCount - 1));
+  qDrawShadePanel(&p, r, palette(), true, 1);
+  p.setClipRect(r.adjusted(1, 1, -1, -1));
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(TextRect(r), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, message_);
 }
 
 void StatusPanels::DrawPanel(QPainter& p, int index) const {

@@ -37,6 +37,9 @@ class StatusPanels : public QStatusBar {
                          int nodeSize, const zs::MatchingOptions& matching = {});
   void ShowPictureSize(int width, int height);
   QString PanelText(int index) const { return texts_[index]; }
+  // A message over the whole bar for a few seconds; an empty text takes it away.
+  void ShowMessage(const QString& text);
+  QString Message() const { return message_; }
 
   // Sum of the widths of all panels but the last.
   static int WidthBeforeLastPanel();
@@ -59,6 +62,8 @@ class StatusPanels : public QStatusBar {
   void StatusBarDrawPanel(QPainter& p, const QRect& rect) const;
 
   std::array<QString, kPanelCount> texts_;
+  QString message_;
+  class QTimer* messageTimer_ = nullptr;
   zs::NodeSampler sampler_;
   // The accurate readout's sampler, kept while the scale and options stay the same.
   std::optional<zs::MatchingSampler> matched_;

@@ -21,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
 #include "output/ResultFile.h"
 #include "settings/ConfigFile.h"
@@ -150,6 +151,13 @@ struct PictureTask {
   std::promise<PictureOutcome> outcome;
 };
 
+// A scale marked continuous takes its colours from a smooth bar; otherwise the
+// pick tells the kind of bar itself.
+LegendPickResult PickOnLine(const PictureBuffer& picture, const std::array<int, 4>& line, bool continuous) {
+  return PickLegend(picture, {line[0], line[1]}, {line[2], line[3]},
+                    continuous ? LegendBar::kContinuous : LegendBar::kDetect);
+}
+
 PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureTask& task) {
   PictureOutcome r;
   struct stat st {};
@@ -183,13 +191,23 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     r.stopped = true;
     return r;
   }
+  ScaleSnapshot scale = job.scale;
+  if (options.pickLegend) {
+    const LegendPickResult pick = PickOnLine(buffer, *options.pickLegend, job.matching.continuous);
+    if (!pick.ok) {
+      r.status = kBadUsage;
+      r.error = task.picture + ": " + pick.message;
+      return r;
+    }
+    scale.colours = pick.colours;
+  }
   ProgressObserver observer(task.progress);
   try {
     ResultFile file(task.target, options.force ? IfExists::Replace : IfExists::Refuse);
     std::optional<ResultFile> quality;
     if (writesQuality)
       quality.emplace(QualityFilePath(task.target), options.force ? IfExists::Replace : IfExists::Refuse);
-    const RunOutcome outcome = RunCalculationParallel(job.params, buffer, job.scale, job.output, job.matching,
+    const RunOutcome outcome = RunCalculationParallel(job.params, buffer, scale, job.output, job.matching,
                                                       task.threads, file, quality ? &*quality : nullptr, observer);
     if (outcome == RunOutcome::Stopped) {
       file.Discard();
@@ -257,6 +275,28 @@ void SilenceQtMessages() {
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg) std::fprintf(stderr, "%s: %s\n", kProgram, message.toLocal8Bit().constData());
   });
+}
+
+int PrintLegends(const CliOptions& options) {
+  int status = kOk;
+  for (const std::string& picture : options.pictures) {
+    try {
+      const PictureBuffer buffer = LoadPicture(QFile::decodeName(QByteArray::fromStdString(picture)), options.jobs);
+      const LegendPickResult pick = PickOnLine(buffer, *options.pickLegend, options.continuous);
+      if (!pick.ok) {
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, picture.c_str(), pick.message.c_str());
+        status = kBadUsage;
+        continue;
+      }
+      if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
+      std::fputs(LegendLines(pick.colours).c_str(), stdout);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+      status = kBadUsage;
+    }
+  }
+  std::fflush(stdout);
+  return status;
 }
 
 int RunBatch(const CliOptions& options, const CliJob& job) {

@@ -27,9 +27,9 @@ const char* const kDescription =
 const char* const kExitStatus =
     "\n"
     "Exit status: 0 every picture written; 1 a calculation failed; 2 bad usage, an\n"
-    "unreadable picture or configuration, or a result that exists without --force;\n"
-    "130 interrupted (Ctrl-C); 141 standard output closed by its reader (SIGPIPE);\n"
-    "143 terminated (SIGTERM).\n";
+    "unreadable picture or configuration, a legend that --pick-legend does not find,\n"
+    "or a result that exists without --force; 130 interrupted (Ctrl-C); 141 standard\n"
+    "output closed by its reader (SIGPIPE); 143 terminated (SIGTERM).\n";
 
 // Arguments are taken byte for byte as Latin-1, so that option names parse as usual
 // and every value turns back into the exact bytes the system gave: Qt's own
@@ -137,11 +137,17 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   const QCommandLineOption quality("quality",
                                    "With accurate matching, also write NAME.quality.txt beside each result: "
                                    "per node the share of pixels left out (%) and the spread of the rest.");
+  const QCommandLineOption pickLegend(
+      "pick-legend",
+      "Fill the scale's 16 colours from the colour bar under this line of each picture, drawn from the "
+      "first legend colour to the last.",
+      "X1,Y1,X2,Y2");
+  const QCommandLineOption printLegend("print-legend", "Print the colours --pick-legend finds, and stop.");
   const QCommandLineOption quiet({"q", "quiet"}, "No progress and no messages except errors.");
   const QCommandLineOption help({"h", "help"}, "Show this text.");
   const QCommandLineOption version("version", "Show the version.");
   parser.addOptions({config, output, outputDir, force, jobs, grid, nodeSize, field, match, tolerance, noTolerance,
-                     continuous, noData, quality, quiet, help, version});
+                     continuous, noData, quality, pickLegend, printLegend, quiet, help, version});
   parser.addPositionalArgument("PICTURE", "Pictures to calculate (PNG, JPEG, BMP, TIFF, GIF, WebP, ...).",
                                "PICTURE...");
 
@@ -206,6 +212,9 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   o.continuous = parser.isSet(continuous);
   if (parser.isSet(noData)) o.noData = Bytes(parser.value(noData));
   o.quality = parser.isSet(quality);
+  if (parser.isSet(pickLegend)) o.pickLegend = ParseList<4>(Bytes(parser.value(pickLegend)), ',', "--pick-legend");
+  o.printLegend = parser.isSet(printLegend);
+  if (o.printLegend && !o.pickLegend) throw UsageError("--print-legend needs --pick-legend");
   for (const QString& picture : parser.positionalArguments()) o.pictures.push_back(Bytes(picture));
 
   if (o.pictures.empty()) throw UsageError("no picture given");
@@ -215,13 +224,23 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   return o;
 }
 
+std::string LegendLines(const std::array<TColor, kScaleSize>& colours) {
+  std::string text;
+  for (const TColor c : colours) {
+    char line[16];
+    std::snprintf(line, sizeof line, "#%02X%02X%02X\n", RedOf(c), GreenOf(c), BlueOf(c));
+    text += line;
+  }
+  return text;
+}
+
 CliJob LoadJob(const CliOptions& options) {
   const IniFile ini(ReadConfigText(options.config));
   const MainSettings settings = ReadMainSettings(ini);
   CliJob job;
   job.output = ReadOutputOptions(ini);
   job.scale = ScaleFromSettings(settings);
-  if (!HasScale(job.scale))
+  if (!options.pickLegend && !HasScale(job.scale))
     throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +
                      "\" is empty: it holds no two different colours");
   job.matching = ReadMatchingOptions(ini);

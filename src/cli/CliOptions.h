@@ -50,6 +50,10 @@ struct CliOptions {
   bool continuous = false;
   std::optional<std::string> noData;
   bool quality = false;
+  // The colour bar's line (x1, y1, x2, y2) in each picture: the scale's colours are
+  // picked from it before the run.
+  std::optional<std::array<int, 4>> pickLegend;
+  bool printLegend = false;  // print the picked colours and stop
   std::vector<std::string> pictures;
 };
 
@@ -63,6 +67,9 @@ struct CliJob {
   TImgToFileOpt output;
   MatchingOptions matching;
 };
+
+// The picked colours of a --print-legend run, one #RRGGBB a line, entry 1 first.
+std::string LegendLines(const std::array<TColor, kScaleSize>& colours);
 
 // Reads the configuration file (never writes it) and applies the overrides.
 // Throws UsageError for a missing or unreadable file, one without a colour scale,
