@@ -10,6 +10,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -76,11 +77,11 @@ constexpr int kAllocationLimitMiB = static_cast<int>(
 // Qt's readers report damage through Qt's logging (the JPEG reader passes on
 // libjpeg's "Corrupt JPEG data" warnings that way, and reads the picture anyway),
 // while libpng and libtiff, under Qt's PNG and TIFF readers, print to standard
-// error themselves. Both are taken while a picture decodes: Qt's messages by a
-// handler installed once, chained to the one before it, that keeps the messages
-// of a thread with a decode under way; standard error by pointing descriptor 2 at
-// a memory file for the duration (one decode at a time, as descriptor 2 belongs
-// to the whole process).
+// error themselves. Both are taken while a picture decodes, one decode at a time
+// (descriptor 2 and the handler belong to the whole process): Qt's messages by a
+// handler that keeps those of the decoding thread and passes every other on to
+// the handler it replaced, restored afterwards; standard error by pointing
+// descriptor 2 at a memory file for the duration.
 
 struct DecoderMessages {
   QStringList logged;      // through Qt's logging, with their category
@@ -89,7 +90,7 @@ struct DecoderMessages {
 };
 
 thread_local DecoderMessages* t_messages = nullptr;
-QtMessageHandler g_previousHandler = nullptr;
+std::atomic<QtMessageHandler> g_previousHandler{nullptr};
 
 void KeepDecoderMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (t_messages != nullptr && type != QtFatalMsg) {
@@ -97,7 +98,8 @@ void KeepDecoderMessage(QtMsgType type, const QMessageLogContext& context, const
     t_messages->logCategory << QString::fromLatin1(context.category ? context.category : "");
     return;
   }
-  if (g_previousHandler != nullptr) g_previousHandler(type, context, message);
+  if (const QtMessageHandler previous = g_previousHandler.load(); previous != nullptr)
+    previous(type, context, message);
 }
 
 // A sanitizer's report of a fault inside a decoder still reaches the real
@@ -107,9 +109,8 @@ extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 class CaptureDecoderMessages {
  public:
   explicit CaptureDecoderMessages(DecoderMessages& messages) : lock_(StderrMutex()), messages_(messages) {
-    static std::once_flag installed;
-    std::call_once(installed, [] { g_previousHandler = qInstallMessageHandler(KeepDecoderMessage); });
     t_messages = &messages_;
+    g_previousHandler = qInstallMessageHandler(KeepDecoderMessage);
     std::fflush(stderr);
     memory_ = ::memfd_create("zendrasolt-decoder-stderr", MFD_CLOEXEC);
     saved_ = memory_ < 0 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -122,6 +123,7 @@ class CaptureDecoderMessages {
   }
 
   ~CaptureDecoderMessages() {
+    qInstallMessageHandler(g_previousHandler.load());
     t_messages = nullptr;
     if (saved_ >= 0) {
       std::fflush(stderr);
@@ -175,7 +177,13 @@ QString ReadFailure(const DecoderMessages& messages, const QString& readerError)
           .arg(kAllocationLimitMiB)
           .arg(PictureBuffer::kMaxSide);
   }
-  if (!messages.printed.trimmed().isEmpty()) return Damaged(FirstLine(messages.printed));
+  if (!messages.printed.trimmed().isEmpty()) {
+    // libtiff warns before it fails: the failure is the reason.
+    for (const QString& line : messages.printed.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      if (!line.contains(QLatin1String("Warning"))) return Damaged(FirstLine(line));
+    }
+    return Damaged(FirstLine(messages.printed));
+  }
   if (!messages.logged.isEmpty()) return Damaged(FirstLine(messages.logged.front()));
   return Damaged(readerError.toLower());
 }
