@@ -199,10 +199,11 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
 std::string ReadConfigText(const std::optional<std::string>& given) {
   const std::string path = given ? *given : zs::kConfigFileName;
   std::string text;
-  const int error = zs::ReadFileText(path, text);
+  const int error = zs::ReadFileText(path, text, zs::IniFile::kMaxFileSize);
   if (error == 0) return text;
   if (error == ENOENT && !given) return std::string();
-  throw std::runtime_error("Cannot read the configuration file \"" + path + "\": " + std::strerror(error));
+  throw std::runtime_error("Cannot read the configuration file \"" + path +
+                           "\": " + (error == EFBIG ? zs::IniFile::TooLargeReason() : std::strerror(error)));
 }
 
 std::string BaseName(const std::string& path) {
