@@ -166,7 +166,9 @@ TEST_F(PictureDecodeTest, PathsThatAreNoReadableFileNameTheCause) {
   EXPECT_NE(Refusal(dir_.path()).find(": is a directory"), std::string::npos);
   EXPECT_NE(Refusal(QStringLiteral("/dev/null")).find(": not a regular file"), std::string::npos);
   EXPECT_NE(Refusal(Write("empty.png", {})).find(": not a picture of a known kind"), std::string::npos);
+}
 
+TEST_F(PictureDecodeTest, AFileThatMayNotBeReadIsPermissionDenied) {
   const QString locked = dir_.filePath("locked.png");
   ASSERT_TRUE(Gradient(4, 4).save(locked));
   ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
