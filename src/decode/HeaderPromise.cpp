@@ -68,8 +68,8 @@ HeaderPromise Bmp(Bytes b) {
     return p;
   }
   if (compression == 0 || compression == 3) {  // uncompressed, or bit fields
-    const std::int64_t stride = (p.width * bpp + 31) / 32 * 4;
-    p.truncated = static_cast<std::int64_t>(b.size()) - offset < stride * p.height;
+    const std::int64_t stride = (p.width * bpp + 31) / 32 * 4;  // below 2^47
+    p.truncated = stride > 0 && (static_cast<std::int64_t>(b.size()) - offset) / stride < p.height;
   } else if (compression == 1 || compression == 2) {
     p.truncated = !RleReachesEnd(b, offset, compression == 2);
   }
@@ -276,7 +276,7 @@ HeaderPromise Pnm(Bytes b) {
     rowBytes = p.width * (kind == '6' ? 3 : 1) * (maxValue > 255 ? 2 : 1);
   }
   ++at;  // the single blank before the raster
-  p.truncated = at > b.size() || static_cast<std::int64_t>(b.size() - at) < rowBytes * p.height;
+  p.truncated = at > b.size() || (rowBytes > 0 && static_cast<std::int64_t>(b.size() - at) / rowBytes < p.height);
   return p;
 }
 
