@@ -161,6 +161,23 @@ TEST_F(PictureDecodeTest, AJpegThatOnlyWarnsIsRefusedWithTheWarning) {
   EXPECT_EQ(printed, "");
 }
 
+// A warning that leaves the pixels whole (stray bytes before the scan's marker)
+// lets the picture load, and goes on to the message handler as before.
+TEST_F(PictureDecodeTest, WarningsOfAPictureThatLoadsArePassedOn) {
+  static QStringList seen;
+  const QtMessageHandler before =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { seen << m; });
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QImageWriter(&buffer, "jpg").write(Gradient(16, 16)));
+  jpeg.insert(jpeg.indexOf("\xff\xda"), "abc");
+  EXPECT_EQ(Refusal(Write("padded.jpg", jpeg)), "");
+  qInstallMessageHandler(before);
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_TRUE(seen[0].contains("extraneous bytes")) << seen[0].toStdString();
+}
+
 TEST_F(PictureDecodeTest, PathsThatAreNoReadableFileNameTheCause) {
   EXPECT_NE(Refusal(dir_.filePath("missing.png")).find(": no such file"), std::string::npos);
   EXPECT_NE(Refusal(dir_.path()).find(": is a directory"), std::string::npos);

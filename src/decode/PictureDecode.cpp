@@ -83,10 +83,15 @@ constexpr int kAllocationLimitMiB = static_cast<int>(
 // the handler it replaced, restored afterwards; standard error by pointing
 // descriptor 2 at a memory file for the duration.
 
+struct LoggedMessage {
+  QtMsgType type;
+  QByteArray category;
+  QString text;
+};
+
 struct DecoderMessages {
-  QStringList logged;      // through Qt's logging, with their category
-  QStringList logCategory;
-  QString printed;         // on standard error
+  QList<LoggedMessage> logged;  // through Qt's logging
+  QString printed;              // on standard error
 };
 
 thread_local DecoderMessages* t_messages = nullptr;
@@ -94,8 +99,7 @@ std::atomic<QtMessageHandler> g_previousHandler{nullptr};
 
 void KeepDecoderMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (t_messages != nullptr && type != QtFatalMsg) {
-    t_messages->logged << message;
-    t_messages->logCategory << QString::fromLatin1(context.category ? context.category : "");
+    t_messages->logged << LoggedMessage{type, QByteArray(context.category ? context.category : ""), message};
     return;
   }
   if (const QtMessageHandler previous = g_previousHandler.load(); previous != nullptr)
@@ -139,8 +143,14 @@ class CaptureDecoderMessages {
     if (memory_ >= 0) ::close(memory_);
   }
 
-  // Passes what the decoders printed on to standard error, as when nothing is taken.
+  // Passes what the decoders said about a picture that loaded on, as when nothing
+  // is taken: their messages to the handler, their lines to standard error.
   static void PassOn(const DecoderMessages& messages) {
+    for (const LoggedMessage& m : messages.logged) {
+      const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+      if (const QtMessageHandler previous = g_previousHandler.load(); previous != nullptr)
+        previous(m.type, context, m.text);
+    }
     if (messages.printed.isEmpty()) return;
     const QByteArray text = messages.printed.toLocal8Bit();
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
@@ -171,8 +181,8 @@ QString Damaged(const QString& why) { return QString::fromStdString(DamagedReaso
 
 // Why a picture that Qt's reader could not read was refused.
 QString ReadFailure(const DecoderMessages& messages, const QString& readerError) {
-  for (const QString& message : messages.logged) {
-    if (message.contains(QLatin1String("exceeds the current allocation limit")))
+  for (const LoggedMessage& message : messages.logged) {
+    if (message.text.contains(QLatin1String("exceeds the current allocation limit")))
       return QStringLiteral("decoding it needs more than %1 MB, more than a picture of %2 x %2 pixels")
           .arg(kAllocationLimitMiB)
           .arg(PictureBuffer::kMaxSide);
@@ -184,14 +194,22 @@ QString ReadFailure(const DecoderMessages& messages, const QString& readerError)
     }
     return Damaged(FirstLine(messages.printed));
   }
-  if (!messages.logged.isEmpty()) return Damaged(FirstLine(messages.logged.front()));
+  if (!messages.logged.isEmpty()) return Damaged(FirstLine(messages.logged.front().text));
   return Damaged(readerError.toLower());
 }
 
-// A warning of a decoder that reads on over damage (libjpeg's), or an empty text.
+// A warning of libjpeg, which reads on over damage, that means pixels are missing
+// or wrong; an empty text when there is none. Its other warnings (an unknown
+// JFIF revision, bytes between markers, a bad ICC marker) leave the pixels whole.
 QString DamageWarning(const DecoderMessages& messages) {
-  for (int i = 0; i < messages.logged.size(); ++i) {
-    if (messages.logCategory[i] == QLatin1String("qt.gui.imageio.jpeg")) return FirstLine(messages.logged[i]);
+  for (const LoggedMessage& m : messages.logged) {
+    if (m.category != "qt.gui.imageio.jpeg") continue;
+    const bool damaged = (m.text.startsWith(QLatin1String("Corrupt JPEG data")) &&
+                          !m.text.contains(QLatin1String("extraneous bytes")) &&
+                          !m.text.contains(QLatin1String("ICC"))) ||
+                         m.text.startsWith(QLatin1String("Premature end of JPEG file")) ||
+                         m.text.startsWith(QLatin1String("Inconsistent progression sequence"));
+    if (damaged) return FirstLine(m.text);
   }
   return {};
 }
