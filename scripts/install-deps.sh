@@ -6,6 +6,8 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  dpkg-dev file librsvg2-bin help2man man-db groff-base bash-completion
+  desktop-file-utils appstream parallel
   clang libclang-rt-14-dev
 )
 missing=()

@@ -1,4 +1,5 @@
 #include "output/CalculationRun.h"
+#include "output/NodeResults.h"
 
 #include "literal_sampling.h"
 
@@ -538,3 +539,34 @@ TEST(CalculationRunTest, WriteErrorsEndTheRun) {
 
 }  // namespace
 }  // namespace zs
+
+namespace {
+
+// The node values shown over the picture are the values a run writes.
+TEST(NodeResultsTest, AreTheValuesOfTheRun) {
+  zs::PictureBuffer picture(37, 23);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) picture.SetPixel(x, y, zs::MakeColor((x * 7) % 256, (y * 11) % 256, (x * y) % 256));
+  zs::ScaleSnapshot scale;
+  for (int i = 0; i < zs::kScaleSize; ++i) {
+    scale.colours[i] = zs::MakeColor(i * 16, 255 - i * 16, (i * 37) % 256);
+    scale.values[i] = 0.5f * static_cast<float>(i);
+  }
+  const zs::RunParameters params{.nx = 5, .ny = 4, .s = 3, .Left = 1, .Top = 2, .Right = 35, .Bottom = 20};
+  zs::StringSink sink;
+  class Never : public zs::RunObserver {
+    bool ValueWritten(std::int64_t, std::int64_t) override { return false; }
+  } never;
+  zs::RunCalculationParallel(params, picture, scale, zs::TImgToFileOpt{}, 1, sink, never);
+  for (int threads : {1, 3}) {
+    const zs::NodeResults r = zs::ComputeNodeResults(params, picture, scale, threads);
+    std::string text;
+    for (int Y = 0; Y < 4; ++Y) {
+      for (int X = 0; X < 5; ++X) zs::AppendValueText(zs::TImgToFileOpt{}, X, "", r.Value(X, Y), text);
+      text += "\r\n";
+    }
+    EXPECT_EQ(text, sink.Text()) << threads;
+  }
+}
+
+}  // namespace

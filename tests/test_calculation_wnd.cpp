@@ -27,6 +27,7 @@
 #include "app/CalculationWnd.h"
 #include "app/MainWnd.h"
 #include "app/PictureView.h"
+#include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
 #include "decode/PictureDecode.h"
@@ -255,6 +256,27 @@ TEST_F(CalculationWnd, AbortAfterTheFirstValueLeavesNoFile) {
   EXPECT_EQ(host.panel5.toStdString(), summary);
 }
 
+TEST_F(CalculationWnd, EnterAcknowledgesTheFinalMessageAndNeverAborts) {
+  // Enter during the run is ignored; Enter on the final message closes it.
+  QTimer::singleShot(0, [&] {
+    if (TProgressDlg* progress = ProgressOf(host)) QTest::keyClick(progress, Qt::Key_Return);
+  });
+  QString text;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget());
+    if (!progress) return;
+    text = progress->Message->text();
+    host.log.push_back("message " + text.toStdString());
+    QTest::keyClick(progress, Qt::Key_Return);
+  });
+  poll.start(5);
+  CalculateField(host);
+  EXPECT_EQ(text, "Results are successfully saved to the file");
+  EXPECT_TRUE(QFile::exists(target));
+  EXPECT_EQ(host.log, RunLog("Results are successfully saved to the file"));
+}
+
 TEST_F(CalculationWnd, AbortKeepsAnExistingFile) {
   WriteFile(target, "kept\r\n");
   QTimer::singleShot(0, [&] {
@@ -373,8 +395,8 @@ class MainWindowRun : public testing::Test {
     for (int i = 0; i < 16; ++i)
       QTest::mouseClick(form->PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(10 * i + 5, 10));
     for (int i = 0; i < 16; ++i) {
-      form->ScaleEntries[i].Edit->clear();
-      QTest::keyClicks(form->ScaleEntries[i].Edit, QString::fromStdString(valueTexts[i]));
+      form->Scale->Entries[i].Edit->clear();
+      QTest::keyClicks(form->Scale->Entries[i].Edit, QString::fromStdString(valueTexts[i]));
     }
     form->LeftCrd->SetValue(3);
     form->TopCrd->SetValue(21);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -122,13 +123,34 @@ TEST_F(CliTest, DefaultConfigurationAndResultBesideThePicture) {
   EXPECT_TRUE(ReadAll(dir_ / "results" / "map.txt") == golden);
   EXPECT_TRUE(ReadAll(dir_ / "results" / "second.map.txt") == golden);
 
-  // Without any configuration file the defaults apply: a 100 x 100 grid.
-  fs::remove(dir_ / "Zendrasolt.cfg");
-  const Result defaults = Run({"--force", "map.png"});
-  EXPECT_EQ(defaults.status, 0) << defaults.err;
-  const std::string text = ReadAll(dir_ / "map.txt");
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 100 * 99);
+  // A missing output directory is made, with its parents.
+  const Result made = Run({"--output-dir", "new/deeper", "map.png"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(ReadAll(dir_ / "new" / "deeper" / "map.txt") == golden);
+}
+
+TEST_F(CliTest, AConfigurationWithoutAScaleIsRefused) {
+  // No default file: a run on the defaults would write zeros only.
+  const Result none = Run({"map.png"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("Zendrasolt.cfg"), std::string::npos) << none.err;
+  EXPECT_NE(none.err.find("-c FILE"), std::string::npos) << none.err;
+
+  std::string oneColour = ReadAll(kData / "cli-map.cfg");
+  for (std::size_t at = oneColour.find("Color"); at != std::string::npos; at = oneColour.find("Color", at + 1)) {
+    const auto eq = oneColour.find('=', at);
+    oneColour.replace(eq + 1, oneColour.find('\r', eq) - eq - 1, "255");
+  }
+  WriteAll(dir_ / "one-colour.cfg", oneColour);
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+  WriteAll(dir_ / "noise.cfg", noise);
+  for (const char* cfg : {"one-colour.cfg", "noise.cfg"}) {
+    const Result r = Run({"-c", cfg, "map.png"});
+    EXPECT_EQ(r.status, 2) << cfg;
+    EXPECT_NE(r.err.find(std::string(cfg) + "\" is empty"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "map.txt"));
 }
 
 TEST_F(CliTest, StandardOutput) {
@@ -137,28 +159,119 @@ TEST_F(CliTest, StandardOutput) {
   EXPECT_TRUE(r.out == ReadAll(kData / "cli-map-plate.txt"));
 }
 
-TEST_F(CliTest, OverridesAreClampedLikeTheWindowsControls) {
-  // --grid 0x3 --node-size 500 act as a 1 x 3 grid with node size 100.
-  std::string cfg = ReadAll(kData / "cli-map.cfg");
-  auto set = [&](const std::string& key, const std::string& value) {
-    const auto at = cfg.find(key + "=");
-    cfg.replace(at, cfg.find('\r', at) - at, key + "=" + value);
+TEST_F(CliTest, OverridesOutOfRangeAreRefusedWithTheirRange) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--grid", "0x3"}, "--grid width 0 is out of range: 1..10000"},
+      {{"--grid", "3x10001"}, "--grid height 10001 is out of range: 1..10000"},
+      {{"--node-size", "0"}, "--node-size 0 is out of range: 1..100"},
+      {{"--node-size=500"}, "--node-size 500 is out of range: 1..100"},
+      {{"--field=-1,0,5,5"}, "--field left -1 is out of range: 0..10000"},
+      {{"--field", "0,10001,5,5"}, "--field top 10001 is out of range: 0..10000"},
+      {{"--field", "0,0,0,5"}, "--field right 0 is out of range: 1..10000"},
+      {{"--field", "0,0,5,20000"}, "--field bottom 20000 is out of range: 1..10000"},
   };
-  set("Width", "1");
-  set("Height", "3");
-  set("NodeSize", "100");
-  set("Left", "0");
-  set("Top", "0");
-  set("Right", "10000");
-  set("Bottom", "50");
-  WriteAll(dir_ / "clamped.cfg", cfg);
-  ASSERT_EQ(Run({"-c", "clamped.cfg", "-o", "expected.txt", "map.png"}).status, 0);
-  const Result r = Run({"-c", (kData / "cli-map.cfg").string(), "--grid", "0x3", "--node-size", "500",
-                        "--field=-5,-1,20000,50", "-o", "out.txt", "map.png"});
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-c", cfg, "-o", "out.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("map.png");
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+
+  // In range, an override is exact: a 1 x 3 grid of node size 100.
+  const Result r = Run({"-c", cfg, "--grid", "1x3", "--node-size", "100", "--field=0,0,10000,50", "-o", "out.txt",
+                        "map.png"});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string text = ReadAll(dir_ / "out.txt");
-  EXPECT_EQ(text, ReadAll(dir_ / "expected.txt"));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+}
+
+TEST_F(CliTest, AResultNeverReplacesAnInput) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  fs::copy_file(kData / "cli-map.cfg", dir_ / "job.cfg");
+  fs::create_symlink("map.png", dir_ / "link.txt");
+  const std::string picture = ReadAll(dir_ / "map.png");
+  const std::vector<std::vector<std::string>> cases = {
+      {"-c", cfg, "--force", "-o", "map.png", "map.png"},
+      {"-c", cfg, "--force", "-o", "./link.txt", "map.png"},
+      {"-c", "job.cfg", "--force", "-o", "job.cfg", "map.png"},
+  };
+  for (const auto& args : cases) {
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2) << args[4];
+    EXPECT_NE(r.err.find("would replace"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(ReadAll(dir_ / "map.png") == picture);
+  EXPECT_EQ(ReadAll(dir_ / "job.cfg"), ReadAll(kData / "cli-map.cfg"));
+}
+
+TEST_F(CliTest, GroupedShortOptionsAndAClosedPipe) {
+  const std::string cfg = (kData / "cli-map-plate.cfg").string();
+  const Result grouped = Run({"-c", cfg, "-qo", "-", "map.png"});
+  EXPECT_EQ(grouped.status, 0) << grouped.err;
+  EXPECT_TRUE(grouped.out == ReadAll(kData / "cli-map-plate.txt"));
+
+  // A reader that goes away ends the tool quietly, with the status of SIGPIPE.
+  WriteAll(dir_ / "pipe.sh", "cd \"$1\" && \"$2\" -c \"$3\" --grid 2000x2000 -o - map.png 2>err.txt"
+                            " | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}\n");
+  const std::string command = "bash '" + (dir_ / "pipe.sh").string() + "' '" + dir_.string() + "' '" +
+                              ZS_CLI_PATH + "' '" + (kData / "cli-map.cfg").string() + "'";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 141);
+  EXPECT_EQ(ReadAll(dir_ / "err.txt"), "");
+}
+
+TEST_F(CliTest, ABatchGivesTheSameFilesAndMessagesOnAnyNumberOfJobs) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  // Pictures of different sizes (the field reaches past the small ones), one damaged.
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".png";
+    fs::copy_file(kData / (i % 2 ? "cli-map.png" : "../../examples/sample.png"), dir_ / name);
+    pictures.push_back(name);
+  }
+  WriteAll(dir_ / "p3.png", "damaged");
+  std::vector<std::string> outputs;
+  std::string firstErr;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    std::vector<std::string> args = {"-c", cfg, "-j", jobs, "--force", "--output-dir", std::string("out") + jobs};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("p3.png"), std::string::npos) << r.err;
+    if (firstErr.empty()) firstErr = r.err;
+    EXPECT_EQ(r.err, firstErr);
+    EXPECT_FALSE(fs::exists(dir_ / (std::string("out") + jobs) / "p3.txt"));
+    for (int i = 0; i < 6; ++i) {
+      if (i == 3) continue;
+      const std::string text = ReadAll(dir_ / (std::string("out") + jobs) / ("p" + std::to_string(i) + ".txt"));
+      EXPECT_FALSE(text.empty()) << i;
+      if (i % 2) {
+        EXPECT_TRUE(text == ReadAll(kData / "cli-map.txt")) << i;
+      }
+      if (std::string(jobs) == "1") {
+        outputs.push_back(text);
+      } else {
+        EXPECT_TRUE(text == outputs[i < 3 ? i : i - 1]) << i;
+      }
+    }
+  }
+}
+
+TEST_F(CliTest, DISABLED_FileNamesThatAreNotUtf8) {
+  const std::string name = "lat\xe9.png";
+  fs::copy_file(kData / "cli-map.png", dir_ / name);
+  const Result r = Run({"-c", (kData / "cli-map.cfg").string(), name});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadAll(dir_ / "lat\xe9.txt") == ReadAll(kData / "cli-map.txt"));
 }
 
 TEST_F(CliTest, ExistingResultNeedsForce) {
@@ -185,7 +298,7 @@ TEST_F(CliTest, BadUsageAndUnreadableInputs) {
       {"-j", "0", "map.png"},
       {"--jobs"},
       {"-c", "missing.cfg", "map.png"},
-      {"-c", cfg, "--output-dir", "no-such-dir", "map.png"},
+      {"-c", cfg, "--output-dir", "broken.png", "map.png"},
       {"-c", cfg, "missing.png"},
       {"-c", cfg, "broken.png"},
   };

@@ -8,6 +8,8 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QMouseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -27,11 +29,14 @@
 #include "app/dialogs/About.h"
 #include "app/ColorSwatch.h"
 #include "app/PictureView.h"
+#include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
+#include "app/WindowCommandLine.h"
 #include "app/dialogs/RangeFrm.h"
 #include "decode/PictureDecode.h"
 #include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
 
 namespace {
 
@@ -152,8 +157,8 @@ TEST_F(MainWindowTest, FirstStartShowsTheStoredDefaultsAndWritesAllSevenSections
   EXPECT_EQ(Field(), (std::array<int, 4>{0, 0, 100, 100}));
   EXPECT_EQ(form.GridWidth->Value(), 100);
   EXPECT_EQ(form.NodeSize->Value(), 5);
-  EXPECT_EQ(form.ScaleEntries[0].Edit->text(), "0");
-  EXPECT_EQ(form.ScaleEntries[15].Shape->BrushColor(), zs::clWhite);
+  EXPECT_EQ(form.Scale->Entries[0].Edit->text(), "0");
+  EXPECT_EQ(form.Scale->Entries[15].Shape->BrushColor(), zs::clWhite);
   EXPECT_EQ(form.FrameBlinkColor, zs::clRed);
   EXPECT_EQ(Panel(5), "");
   EXPECT_EQ(form.focusWidget(), form.CalculateFieldBtn);
@@ -176,10 +181,10 @@ TEST_F(MainWindowTest, SettingsSurviveARestartAndOptionsAreReadFirst) {
   TestMainForm& form = OpenWindow();
   EXPECT_EQ(Panel(5), " plate: x = 0...1, y = 0...1");
   EXPECT_EQ(form.NodeSize->Value(), 100);  // clamped on loading
-  form.ScaleEntries[0].Edit->setText("2.5");
-  form.ScaleEntries[1].Edit->setText("abc");
-  form.ScaleEntries[2].Edit->setText("0.000");
-  form.ScaleEntries[6].Shape->SetBrushColor(0x123456);
+  form.Scale->Entries[0].Edit->setText("2.5");
+  form.Scale->Entries[1].Edit->setText("abc");
+  form.Scale->Entries[2].Edit->setText("0.000");
+  form.Scale->Entries[6].Shape->SetBrushColor(0x123456);
   form.GridWidth->SetValue(7);
   form.GridHeight->SetValue(9);
   form.NodeSize->SetValue(3);
@@ -187,10 +192,10 @@ TEST_F(MainWindowTest, SettingsSurviveARestartAndOptionsAreReadFirst) {
   CloseWindow();
 
   TestMainForm& again = OpenWindow();
-  EXPECT_EQ(again.ScaleEntries[0].Edit->text(), "2.5");
-  EXPECT_EQ(again.ScaleEntries[1].Edit->text(), "0");
-  EXPECT_EQ(again.ScaleEntries[2].Edit->text(), "0");
-  EXPECT_EQ(again.ScaleEntries[6].Shape->BrushColor(), 0x123456);
+  EXPECT_EQ(again.Scale->Entries[0].Edit->text(), "2.5");
+  EXPECT_EQ(again.Scale->Entries[1].Edit->text(), "0");
+  EXPECT_EQ(again.Scale->Entries[2].Edit->text(), "0");
+  EXPECT_EQ(again.Scale->Entries[6].Shape->BrushColor(), 0x123456);
   EXPECT_EQ(again.GridWidth->Value(), 7);
   EXPECT_EQ(again.GridHeight->Value(), 9);
   EXPECT_EQ(again.NodeSize->Value(), 3);
@@ -243,7 +248,7 @@ TEST_F(MainWindowTest, TabOrderRunsFromTheButtonThroughTheScaleGridAndField) {
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   std::vector<QWidget*> expected;
-  for (const ScaleEntry& e : form.ScaleEntries) expected.push_back(e.Edit);
+  for (const ScaleEntry& e : form.Scale->Entries) expected.push_back(e.Edit);
   for (SpinEdit* s : {form.GridWidth, form.GridHeight, form.NodeSize, form.LeftCrd, form.TopCrd, form.RightCrd,
                       form.BottomCrd})
     expected.push_back(s);
@@ -351,16 +356,45 @@ TEST_F(MainWindowTest, RefusedPicturesKeepThePreviousOne) {
   }
 }
 
+// The desktop's "Open with" starts the window with the picture's name as it is
+// on disk; main() loads it once the window exists.
+TEST_F(MainWindowTest, APictureNamedOnTheCommandLineIsLoadedAtStart) {
+  QImage bitmap(30, 20, QImage::Format_RGB32);
+  bitmap.fill(qRgb(200, 100, 50));
+  const QString path = Picture(QString::fromUtf8("Wanddicke-\u00fc.png"), bitmap);
+  QByteArray program("zendrasolt"), name = QFile::encodeName(path);
+  char* argv[] = {program.data(), name.data()};
+  const WindowCommandLine line = ParseWindowCommandLine(DecodedArguments(2, argv));
+  ASSERT_EQ(line.action, WindowCommandLine::Action::Run) << line.text.toStdString();
+  EXPECT_EQ(line.picture, path);
+
+  TestMainForm& form = OpenWindow();
+  EXPECT_TRUE(form.LoadPictureFile(line.picture));
+  EXPECT_TRUE(form.errors.isEmpty());
+  EXPECT_EQ(form.pictureDialogs, 0);
+  EXPECT_EQ(Panel(2), "picture size 20 x 30");
+  EXPECT_TRUE(form.Label48->isHidden());
+
+  EXPECT_TRUE(ParseWindowCommandLine({"zendrasolt"}).picture.isEmpty());
+  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "--", "-odd.png"}).picture, "-odd.png");
+  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "--version"}).action, WindowCommandLine::Action::Version);
+  const WindowCommandLine help = ParseWindowCommandLine({"./build/zendrasolt", "--help"});
+  EXPECT_EQ(help.action, WindowCommandLine::Action::Help);
+  EXPECT_TRUE(help.text.startsWith("Usage: zendrasolt [options] [PICTURE]\n")) << help.text.toStdString();
+  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "a.png", "b.png"}).action, WindowCommandLine::Action::Error);
+  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "--bogus"}).action, WindowCommandLine::Action::Error);
+}
+
 // ---------------------------------------------------------------------------
 // Colour scale
 
 TEST_F(MainWindowTest, ShiftClicksFillTheScaleFromTheCurrentEntryDownwards) {
   TestMainForm& form = OpenWindow();
-  form.ScaleEntries[0].Shape->SetBrushColor(zs::clBlack);
+  form.Scale->Entries[0].Shape->SetBrushColor(zs::clBlack);
   // Before any picture every pixel is white.
   QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(3, 3));
-  EXPECT_EQ(form.ScaleEntries[0].Shape->BrushColor(), zs::clWhite);
-  EXPECT_EQ(form.focusWidget(), form.ScaleEntries[1].Edit);
+  EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), zs::clWhite);
+  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[1].Edit);
 
   QImage stripes(160, 20, QImage::Format_RGB32);
   for (int x = 0; x < 160; ++x)
@@ -369,22 +403,22 @@ TEST_F(MainWindowTest, ShiftClicksFillTheScaleFromTheCurrentEntryDownwards) {
   form.CalculateFieldBtn->setFocus();
   for (int i = 0; i < 16; ++i) {
     QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(10 * i + 5, 10));
-    EXPECT_EQ(form.ScaleEntries[i].Shape->BrushColor(), zs::MakeColor(i * 15, 200 - i * 10, 7)) << i;
-    EXPECT_EQ(form.focusWidget(), form.ScaleEntries[std::min(i + 1, 15)].Edit) << i;
+    EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), zs::MakeColor(i * 15, 200 - i * 10, 7)) << i;
+    EXPECT_EQ(form.focusWidget(), form.Scale->Entries[std::min(i + 1, 15)].Edit) << i;
   }
   QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 10));
-  EXPECT_EQ(form.ScaleEntries[15].Shape->BrushColor(), zs::MakeColor(0, 200, 7));
-  EXPECT_EQ(form.focusWidget(), form.ScaleEntries[15].Edit);
+  EXPECT_EQ(form.Scale->Entries[15].Shape->BrushColor(), zs::MakeColor(0, 200, 7));
+  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[15].Edit);
   EXPECT_EQ(form.CurrentScale().colours[15], zs::MakeColor(0, 200, 7));
 }
 
 TEST_F(MainWindowTest, SwatchClickSelectsTheEntryAndDoubleClickPicksItsColour) {
   TestMainForm& form = OpenWindow();
-  ColorSwatch* shape7 = form.ScaleEntries[6].Shape;
+  ColorSwatch* shape7 = form.Scale->Entries[6].Shape;
   shape7->SetBrushColor(0x336699);
   QTest::mouseClick(shape7, Qt::LeftButton);
-  EXPECT_EQ(form.focusWidget(), form.ScaleEntries[6].Edit);
-  EXPECT_EQ(form.CurrentEntryIndex(), 6);
+  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[6].Edit);
+  EXPECT_EQ(form.Scale->CurrentEntryIndex(), 6);
 
   QColor shown;
   OnModal<QColorDialog>([&shown](QColorDialog* dialog) {
@@ -406,8 +440,8 @@ TEST_F(MainWindowTest, SwatchClickSelectsTheEntryAndDoubleClickPicksItsColour) {
 
 TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
   TestMainForm& form = OpenWindow();
-  form.ScaleEntries[0].Edit->setText("0.000");
-  form.ScaleEntries[15].Edit->setText("10");
+  form.Scale->Entries[0].Edit->setText("0.000");
+  form.Scale->Entries[15].Edit->setText("10");
   QString shownMin, shownMax;
   OnModal<TRangeDlg>([&](TRangeDlg* dialog) {
     shownMin = dialog->Min->text();
@@ -419,7 +453,7 @@ TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
   EXPECT_EQ(shownMax, "10");
   const char* expected[] = {"0",    "0.667", "1.33", "2", "2.67", "3.33", "4",    "4.67",
                             "5.33", "6",     "6.67", "7.33", "8", "8.67", "9.33", "10"};
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(form.ScaleEntries[i].Edit->text(), expected[i]) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Edit->text(), expected[i]) << i;
   EXPECT_FLOAT_EQ(form.CurrentScale().values[1], 0.667f);
 
   // Letters as the maximum keep the value shown; Esc changes nothing.
@@ -429,17 +463,61 @@ TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
     QTest::keyClick(dialog, Qt::Key_Return);
   });
   QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
-  EXPECT_EQ(form.ScaleEntries[0].Edit->text(), "1");
-  EXPECT_EQ(form.ScaleEntries[15].Edit->text(), "10");
-  EXPECT_EQ(form.ScaleEntries[1].Edit->text(), "1.6");
+  EXPECT_EQ(form.Scale->Entries[0].Edit->text(), "1");
+  EXPECT_EQ(form.Scale->Entries[15].Edit->text(), "10");
+  EXPECT_EQ(form.Scale->Entries[1].Edit->text(), "1.6");
 
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
     dialog->Min->setText("100");
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
-  EXPECT_EQ(form.ScaleEntries[0].Edit->text(), "1");
-  EXPECT_EQ(form.ScaleEntries[1].Edit->text(), "1.6");
+  EXPECT_EQ(form.Scale->Entries[0].Edit->text(), "1");
+  EXPECT_EQ(form.Scale->Entries[1].Edit->text(), "1.6");
+}
+
+TEST_F(MainWindowTest, TwoQuickShiftClicksFillTwoEntries) {
+  TestMainForm& form = OpenWindow();
+  QImage two(20, 10, QImage::Format_RGB32);
+  two.fill(qRgb(10, 20, 30));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 10; x < 20; ++x) two.setPixel(x, y, qRgb(200, 100, 50));
+  ASSERT_TRUE(form.LoadPictureFile(Picture("two.png", two)));
+  form.Scale->Entries[3].Edit->setFocus();
+  // A double click arrives as press, release, double-click event, release.
+  QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));
+  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(15, 5), form.PaintBox->mapToGlobal(QPointF(15, 5)),
+                     Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+  QApplication::sendEvent(form.PaintBox, &second);
+  QTest::mouseRelease(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(15, 5));
+  EXPECT_EQ(form.Scale->Entries[3].Shape->BrushColor(), zs::MakeColor(10, 20, 30));
+  EXPECT_EQ(form.Scale->Entries[4].Shape->BrushColor(), zs::MakeColor(200, 100, 50));
+  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[5].Edit);
+}
+
+TEST_F(MainWindowTest, ScaleEditsShowTheStartOfTheirTexts) {
+  {
+    zs::MainSettings s;
+    s.depths[0] = 1.23456;
+    s.depths[1] = -2.98e-7;
+    s.depths[2] = 0.0667;
+    zs::IniFile ini;
+    zs::WriteMainSettings(ini, s);
+    ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
+  }
+  TestMainForm& form = OpenWindow();
+  for (int i = 0; i < 3; ++i) {
+    const QLineEdit* edit = form.Scale->Entries[i].Edit;
+    // A line edit scrolls to keep its cursor in view: at 0, the text's start shows.
+    EXPECT_EQ(edit->cursorPosition(), 0) << edit->text().toStdString();
+  }
+  OnModal<TRangeDlg>([](TRangeDlg* dialog) {
+    dialog->Min->setText("-0.000123");
+    dialog->Max->setText("1.5");
+    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+  });
+  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+  for (const ScaleEntry& e : form.Scale->Entries) EXPECT_EQ(e.Edit->cursorPosition(), 0) << e.Edit->text().toStdString();
 }
 
 // ---------------------------------------------------------------------------
@@ -448,7 +526,7 @@ TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
 struct DragCase {
   QPoint press;
   Qt::KeyboardModifiers modifiers;
-  int edge;
+  zs::FieldEdge edge;
   std::array<int, 4> fieldAfterMoveTo150x60;  // Left, Top, Right, Bottom
 };
 
@@ -458,50 +536,27 @@ TEST_F(MainWindowTest, PressesOnTheFrameDragTheEdgeThatTheHitTestNames) {
   grey.fill(qRgb(128, 128, 128));
   ASSERT_TRUE(form.LoadPictureFile(Picture("grey.png", grey)));
   const DragCase cases[] = {
-      {{101, 50}, {}, TMainForm::kRightEdge, {10, 10, 150, 100}},
-      {{103, 50}, {}, TMainForm::kNoEdge, {10, 10, 100, 100}},
-      {{100, 100}, {}, TMainForm::kNoEdge, {10, 10, 100, 100}},
-      {{99, 99}, {}, TMainForm::kRightEdge, {10, 10, 150, 100}},
-      {{50, 12}, {}, TMainForm::kTopEdge, {10, 60, 100, 100}},
-      {{50, 99}, {}, TMainForm::kBottomEdge, {10, 10, 100, 60}},
-      {{8, 50}, {}, TMainForm::kLeftEdge, {150, 10, 100, 100}},
-      {{50, 10}, Qt::ShiftModifier, TMainForm::kNoEdge, {10, 10, 100, 100}},
+      {{101, 50}, {}, zs::FieldEdge::Right, {10, 10, 150, 100}},
+      {{103, 50}, {}, zs::FieldEdge::None, {10, 10, 100, 100}},
+      {{100, 100}, {}, zs::FieldEdge::None, {10, 10, 100, 100}},
+      {{99, 99}, {}, zs::FieldEdge::Right, {10, 10, 150, 100}},
+      {{50, 12}, {}, zs::FieldEdge::Top, {10, 60, 100, 100}},
+      {{50, 99}, {}, zs::FieldEdge::Bottom, {10, 10, 100, 60}},
+      {{8, 50}, {}, zs::FieldEdge::Left, {150, 10, 100, 100}},
+      {{50, 10}, Qt::ShiftModifier, zs::FieldEdge::None, {10, 10, 100, 100}},
   };
   for (const DragCase& c : cases) {
     SetField(10, 10, 100, 100);
-    form.ScaleEntries[0].Shape->SetBrushColor(zs::clWhite);
+    form.Scale->Entries[0].Shape->SetBrushColor(zs::clWhite);
     form.CalculateFieldBtn->setFocus();
     QTest::mousePress(form.PaintBox, Qt::LeftButton, c.modifiers, c.press);
     EXPECT_EQ(form.DragEdge, c.edge) << c.press.x() << "," << c.press.y();
     QTest::mouseMove(form.PaintBox, QPoint(150, 60));
     QTest::mouseRelease(form.PaintBox, Qt::LeftButton, c.modifiers, QPoint(150, 60));
-    EXPECT_EQ(form.DragEdge, TMainForm::kNoEdge);
+    EXPECT_EQ(form.DragEdge, zs::FieldEdge::None);
     EXPECT_EQ(Field(), c.fieldAfterMoveTo150x60) << c.press.x() << "," << c.press.y();
     const bool shift = c.modifiers & Qt::ShiftModifier;
-    EXPECT_EQ(form.ScaleEntries[0].Shape->BrushColor(), shift ? zs::MakeColor(128, 128, 128) : zs::clWhite);
-  }
-}
-
-TEST_F(MainWindowTest, HitTestPrecedenceNearCornersAndOnNarrowFields) {
-  TestMainForm& form = OpenWindow();
-  struct {
-    std::array<int, 4> field;  // Left, Top, Right, Bottom
-    QPoint at;
-    int edge;
-  } cases[] = {
-      // The first rule that holds wins: right, bottom, left, top.
-      {{10, 10, 100, 100}, {98, 12}, TMainForm::kRightEdge},
-      {{10, 10, 100, 100}, {12, 12}, TMainForm::kLeftEdge},
-      {{10, 10, 100, 100}, {12, 98}, TMainForm::kBottomEdge},
-      {{10, 10, 100, 100}, {10, 10}, TMainForm::kNoEdge},      // corner
-      {{10, 10, 14, 100}, {12, 50}, TMainForm::kRightEdge},    // narrow: right beats left
-      {{10, 10, 100, 14}, {50, 12}, TMainForm::kBottomEdge},   // low: bottom beats top
-      {{10, 10, 100, 100}, {50, 8}, TMainForm::kTopEdge},
-      {{10, 10, 100, 100}, {50, 7}, TMainForm::kNoEdge},
-  };
-  for (const auto& c : cases) {
-    SetField(c.field[0], c.field[1], c.field[2], c.field[3]);
-    EXPECT_EQ(form.HitTestFieldEdge(c.at.x(), c.at.y()), c.edge) << c.at.x() << "," << c.at.y();
+    EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), shift ? zs::MakeColor(128, 128, 128) : zs::clWhite);
   }
 }
 
@@ -581,6 +636,17 @@ TEST_F(MainWindowTest, BlankMarginsAreSkippedInTheirOrder) {
 // ---------------------------------------------------------------------------
 // Status bar
 
+TEST_F(MainWindowTest, StatusPanelsShowTheirWidestTextsWhole) {
+  TestMainForm& form = OpenWindow();
+  const StatusPanels& bar = *form.StatusBar;
+  const QRect room = StatusPanels::TextRect(bar.PanelRect(StatusPanels::kThicknessPanel));
+  for (const char* text : StatusPanels::kWidestThicknessTexts)
+    EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kThicknessPanel)).horizontalAdvance(text), room.width())
+        << text;
+  EXPECT_LE(QFontMetrics(bar.PanelFont(2)).horizontalAdvance("picture size 10000 x 10000"),
+            StatusPanels::TextRect(bar.PanelRect(2)).width());
+}
+
 TEST_F(MainWindowTest, MouseMovesShowPositionColourAndThickness) {
   TestMainForm& form = OpenWindow();
   QImage picture(640, 480, QImage::Format_RGB32);
@@ -588,9 +654,9 @@ TEST_F(MainWindowTest, MouseMovesShowPositionColourAndThickness) {
   for (int y = 400; y < 480; ++y)
     for (int x = 0; x < 100; ++x) picture.setPixel(x, y, qRgb(0, 0, 0));
   ASSERT_TRUE(form.LoadPictureFile(Picture("half.png", picture)));
-  form.ScaleEntries[0].Edit->setText("1.23456");  // white
-  form.ScaleEntries[1].Shape->SetBrushColor(zs::clBlack);
-  form.ScaleEntries[1].Edit->setText("12");
+  form.Scale->Entries[0].Edit->setText("1.23456");  // white
+  form.Scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
+  form.Scale->Entries[1].Edit->setText("12");
 
   QTest::mouseMove(form.PaintBox, QPoint(12, 345));
   EXPECT_EQ(Panel(0), "x = 12 pix");
@@ -610,8 +676,10 @@ TEST_F(MainWindowTest, MouseMovesShowPositionColourAndThickness) {
 TEST_F(MainWindowTest, PressesRightOfThePanelsBeforeTheLastOpenTheOptions) {
   TestMainForm& form = OpenWindow();
   int opened = 0;
-  for (auto [x, button, opens] : {std::tuple{360, Qt::LeftButton, false}, {361, Qt::LeftButton, true},
-                                  {361, Qt::RightButton, true}, {100, Qt::RightButton, false}}) {
+  const int edge = StatusPanels::WidthBeforeLastPanel();  // 376: the thickness panel is 66 wide
+  EXPECT_EQ(edge, 376);
+  for (auto [x, button, opens] : {std::tuple{edge, Qt::LeftButton, false}, {edge + 1, Qt::LeftButton, true},
+                                  {edge + 1, Qt::RightButton, true}, {100, Qt::RightButton, false}}) {
     bool seen = false;
     if (opens)
       OnModal<QDialog>([&seen](QDialog* dialog) {
@@ -693,8 +761,8 @@ TEST_F(MainWindowTest, DISABLED_TimingOfMouseMovesAndBlinkRepaints) {
   form.PictureBitmap = picture;
   form.PaintBox->SetPicture(form.PictureBitmap);
   for (int i = 0; i < 16; ++i) {
-    form.ScaleEntries[i].Shape->SetBrushColor(zs::MakeColor(i * 16, 255 - i * 16, (i * 37) % 256));
-    form.ScaleEntries[i].Edit->setText(QString::number(i * 0.5));
+    form.Scale->Entries[i].Shape->SetBrushColor(zs::MakeColor(i * 16, 255 - i * 16, (i * 37) % 256));
+    form.Scale->Entries[i].Edit->setText(QString::number(i * 0.5));
   }
   form.NodeSize->SetValue(100);
   SetField(100, 100, 3900, 2900);

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -20,22 +19,18 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
-#include "app/dialogs/About.h"
 #include "app/ButtonGlyphs.h"
-#include "app/ColorSwatch.h"
 #include "app/FormFont.h"
 #include "app/PictureView.h"
+#include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
-#include "base/NumberText.h"
-#include "decode/PictureDecode.h"
-#include "app/dialogs/RangeFrm.h"
-#include "colour/ScaleFill.h"
+#include "app/dialogs/About.h"
 #include "app/dialogs/ImgToFileFrm.h"
+#include "decode/PictureDecode.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 
@@ -49,17 +44,9 @@ constexpr int kScaleBoxTop = 288;
 constexpr int kScaleBoxMarginBottom = 48;
 constexpr int kScaleBoxMinHeight = 60;
 constexpr int kCalculateMarginBottom = 40;
-constexpr int kScaleRowPitch = 24;
 constexpr int kBlinkMilliseconds = 500;
 
-constexpr const char* kTagProperty = "tag";
 constexpr const char* kCaption = "Zendrasolt";
-
-QString StatusNumber(int value) { return QString::number(value); }
-
-QString EditText(const QLineEdit* edit) { return edit->text(); }
-
-std::string ToStd(const QString& text) { return text.toStdString(); }
 
 QLabel* RightAlignedLabel(const QString& text, QWidget* parent, const QRect& geometry) {
   auto* label = new QLabel(text, parent);
@@ -119,8 +106,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setStatusBar(StatusBar);
   connect(StatusBar, &StatusPanels::MouseDown, this, &TMainForm::StatusBarMouseDown);
 
-  ColorDialog = new QColorDialog(this);
-  ColorDialog->setObjectName("ColorDialog");
   AboutBox = new TAboutBox(this);
   Timer = new QTimer(this);
   Timer->setObjectName("Timer");
@@ -136,7 +121,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   bool configTooLarge = false;
   if (QFileInfo::exists(zs::kConfigFileName))
     OutputOptions = zs::ReadOutputOptions(zs::IniFile::Load(zs::kConfigFileName, &configTooLarge));
-  DragEdge = kNoEdge;
+  DragEdge = zs::FieldEdge::None;
   LoadSettings();
   // Told once the window is up (and a subclass's message box in place); the
   // defaults are used, as for a file that cannot be read.
@@ -150,11 +135,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   FrameBlinkColor = zs::clRed;
   PaintBox->SetFrameColor(FrameBlinkColor);
   StatusBar->SetPanelText(5, QString::fromStdString(zs::OptionsSummaryText(OutputOptions)));
-  RefreshScale();
   FieldChange();
 
   Timer->start();
   CalculateFieldBtn->setFocus();
+  // Styles draw the focus frame only after a focus change by keyboard; the button
+  // that has the focus at start shows it too.
+  setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -293,14 +280,8 @@ void TMainForm::BuildControlPanel() {
   Label49->adjustSize();
   Label49->setToolTip("Use Shift+Click to take colors from the image");
 
-  ScrollBox1 = new QScrollArea(Panel1);
-  ScrollBox1->setObjectName("ScrollBox1");
-  ScrollBox1->setFrameStyle(QFrame::NoFrame);
-  ScrollBox1->setFocusPolicy(Qt::NoFocus);
-  ScrollBox1->setWidgetResizable(true);
-  auto* rows = new QWidget;
-  BuildScaleRows(rows);
-  ScrollBox1->setWidget(rows);
+  Scale = new ScalePanel(Panel1);
+  Scale->setObjectName("ScrollBox1");
 
   CalculateFieldBtn = new QPushButton("Calculate field...", Panel1);
   CalculateFieldBtn->setObjectName("CalculateFieldBtn");
@@ -311,42 +292,13 @@ void TMainForm::BuildControlPanel() {
   connect(OptionsBtn, &QToolButton::clicked, this, &TMainForm::OptionsBtnClick);
 }
 
-void TMainForm::BuildScaleRows(QWidget* rows) {
-  QFont bold = rows->font();
-  bold.setBold(true);
-  for (int k = 0; k < zs::kScaleSize; ++k) {
-    const int y = 8 + kScaleRowPitch * k;
-    auto* number = RightAlignedLabel(QString::number(k + 1), rows, QRect(0, y, 20, 21));
-    number->setFont(bold);
-    auto* shape = new ColorSwatch(rows);
-    shape->setObjectName(QString("Shape%1").arg(k + 1));
-    shape->setGeometry(23, y, 31, 21);
-    shape->setProperty(kTagProperty, k);
-    auto* edit = new QLineEdit("0.000", rows);
-    edit->setObjectName(QString("Edit%1").arg(k + 1));
-    edit->setGeometry(56, y, 41, 21);
-    edit->setProperty(kTagProperty, k);
-    UnitLabel("mm", rows, QRect(99, y, 26, 21));
-    ScaleEntries[k] = ScaleEntry{shape, edit};
-    connect(shape, &ColorSwatch::MouseDown, this, &TMainForm::ShapeMouseDown);
-    connect(shape, &ColorSwatch::BrushColorChanged, this, &TMainForm::RefreshScale);
-    connect(edit, &QLineEdit::textChanged, this, &TMainForm::RefreshScale);
-  }
-  rows->setMinimumSize(125, 8 + kScaleRowPitch * zs::kScaleSize);
-  // A focused edit is scrolled into view, also when the program moves the focus.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    for (const ScaleEntry& entry : ScaleEntries)
-      if (entry.Edit == now) ScrollBox1->ensureWidgetVisible(now, 0, 4);
-  });
-}
-
 void TMainForm::SetTabOrder() {
   QWidget* previous = CalculateFieldBtn;
   auto chain = [&previous](QWidget* next) {
     setTabOrder(previous, next);
     previous = next;
   };
-  for (const ScaleEntry& entry : ScaleEntries) chain(entry.Edit);
+  for (const ScaleEntry& entry : Scale->Entries) chain(entry.Edit);
   chain(GridWidth);
   chain(GridHeight);
   chain(NodeSize);
@@ -366,7 +318,7 @@ void TMainForm::LayoutClientArea() {
   Panel1->setGeometry(pictureWidth, 0, kControlPanelWidth, h);
   ScrollBox->setGeometry(8, 8, std::max(0, pictureWidth - 8 - kScrollBoxMarginRight),
                          std::max(0, h - 8 - kScrollBoxMarginBottom));
-  ScrollBox1->setGeometry(8, kScaleBoxTop, 145,
+  Scale->setGeometry(8, kScaleBoxTop, 145,
                           std::max(kScaleBoxMinHeight, h - kScaleBoxTop - kScaleBoxMarginBottom));
   CalculateFieldBtn->setGeometry(8, h - kCalculateMarginBottom, 116, 25);
   OptionsBtn->move(128, h - kCalculateMarginBottom);
@@ -400,10 +352,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::LoadSettings() {
   const zs::MainSettings s = zs::ReadMainSettings(zs::IniFile::Load(zs::kConfigFileName));
-  for (int n = 0; n < zs::kScaleSize; ++n) {
-    ScaleEntries[n].Shape->SetBrushColor(s.colours[n]);
-    ScaleEntries[n].Edit->setText(QString::fromStdString(zs::DepthText(s.depths[n])));
-  }
+  Scale->SetEntries(s.colours, s.depths);
   GridWidth->SetValue(s.GridWidth);
   GridHeight->SetValue(s.GridHeight);
   NodeSize->SetValue(s.NodeSize);
@@ -415,10 +364,8 @@ void TMainForm::LoadSettings() {
 
 void TMainForm::SaveSettings() {
   zs::MainSettings s;
-  for (int n = 0; n < zs::kScaleSize; ++n) {
-    s.colours[n] = ScaleEntries[n].Shape->BrushColor();
-    s.depths[n] = static_cast<double>(zs::StrToFloatDef(ToStd(EditText(ScaleEntries[n].Edit)), 0));
-  }
+  s.colours = Scale->Colours();
+  s.depths = Scale->Depths();
   s.GridWidth = GridWidth->Value();
   s.GridHeight = GridHeight->Value();
   s.NodeSize = NodeSize->Value();
@@ -485,8 +432,7 @@ bool TMainForm::LoadPictureFile(const QString& fileName) {
     return false;
   }
   PaintBox->SetPicture(PictureBitmap);
-  StatusBar->SetPanelText(
-      2, "picture size " + StatusNumber(PictureBitmap.Height()) + " x " + StatusNumber(PictureBitmap.Width()));
+  StatusBar->ShowPictureSize(PictureBitmap.Width(), PictureBitmap.Height());
   Label48->hide();
   return true;
 }
@@ -529,28 +475,8 @@ void TMainForm::TimerTimer() {
   PaintBox->SetFrameColor(FrameBlinkColor);
 }
 
-int TMainForm::HitTestFieldEdge(int X, int Y) {
-  const int left = LeftCrd->Value();
-  const int right = RightCrd->Value();
-  const int top = TopCrd->Value();
-  const int bottom = BottomCrd->Value();
-  if (std::abs(X - right) < 3 && top < Y && Y < bottom) return kRightEdge;
-  if (std::abs(Y - bottom) < 3 && left < X && X < right) return kBottomEdge;
-  if (std::abs(X - left) < 3 && top < Y && Y < bottom) return kLeftEdge;
-  if (std::abs(Y - top) < 3 && left < X && X < right) return kTopEdge;
-  return kNoEdge;
-}
-
-bool TMainForm::IsBlankRow(int y, int x1, int x2) const {
-  for (int x = x1; x <= x2; ++x)
-    if (PictureBitmap.ReadPixel(x, y) != zs::clBlack) return false;
-  return true;
-}
-
-bool TMainForm::IsBlankColumn(int x, int y1, int y2) const {
-  for (int y = y1; y <= y2; ++y)
-    if (PictureBitmap.ReadPixel(x, y) != zs::clBlack) return false;
-  return true;
+zs::FieldRect TMainForm::Field() const {
+  return zs::FieldRect{LeftCrd->Value(), TopCrd->Value(), RightCrd->Value(), BottomCrd->Value()};
 }
 
 void TMainForm::FullBtnClick() {
@@ -561,46 +487,32 @@ void TMainForm::FullBtnClick() {
 }
 
 void TMainForm::FieldsBtnClick() {
-  int left = LeftCrd->Value();
-  int right = RightCrd->Value();
-  int top = TopCrd->Value();
-  int bottom = BottomCrd->Value();
-  while (top < PictureBitmap.Height() && IsBlankRow(top, left, right)) ++top;
-  while (left < PictureBitmap.Width() && IsBlankColumn(left, top, bottom)) ++left;
-  while (bottom > 0 && IsBlankRow(bottom, left, right)) --bottom;
-  while (right > 0 && IsBlankColumn(right, top, bottom)) --right;
-  LeftCrd->SetValue(left);
-  RightCrd->SetValue(right);
-  TopCrd->SetValue(top);
-  BottomCrd->SetValue(bottom);
+  const zs::FieldRect f = zs::TrimBlankMargins(PictureBitmap, Field());
+  LeftCrd->SetValue(f.left);
+  RightCrd->SetValue(f.right);
+  TopCrd->SetValue(f.top);
+  BottomCrd->SetValue(f.bottom);
 }
 
 void TMainForm::PaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int X, int Y) {
   if (button != Qt::LeftButton) return;
   if (modifiers & Qt::ShiftModifier) {
-    TakePictureColor(X, Y);
+    Scale->TakeColor(PictureBitmap.ReadPixel(X, Y));
     return;
   }
-  DragEdge = HitTestFieldEdge(X, Y);
+  DragEdge = zs::HitTestFieldEdge(Field(), X, Y);
 }
 
 void TMainForm::PaintBoxMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X, int Y) {
-  StatusBar->SetPanelText(0, "x = " + StatusNumber(X) + " pix");
-  StatusBar->SetPanelText(1, "y = " + StatusNumber(Y) + " pix");
-  const int n = NodeSize->Value();
-  const int h = n / 2;
-  const zs::NodeRect square{X - h, Y - h, X - h + n - 1, Y - h + n - 1};
-  StatusBar->SetPanelText(3, StatusNumber(sampler_.NodeAverageColor(PictureBitmap, square)));
-  StatusBar->SetPanelText(
-      4, QString::fromStdString(zs::FormatGeneral(sampler_.NodeThickness(PictureBitmap, scale_, square), 4)));
+  StatusBar->ShowCursorReadout(PictureBitmap, Scale->Scale(), X, Y, NodeSize->Value());
 
-  switch (HitTestFieldEdge(X, Y)) {
-    case kRightEdge:
-    case kLeftEdge:
+  switch (zs::HitTestFieldEdge(Field(), X, Y)) {
+    case zs::FieldEdge::Right:
+    case zs::FieldEdge::Left:
       PaintBox->setCursor(Qt::SizeHorCursor);
       break;
-    case kBottomEdge:
-    case kTopEdge:
+    case zs::FieldEdge::Bottom:
+    case zs::FieldEdge::Top:
       PaintBox->setCursor(Qt::SizeVerCursor);
       break;
     default:
@@ -609,70 +521,29 @@ void TMainForm::PaintBoxMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X
   }
 
   switch (DragEdge) {
-    case kRightEdge:
+    case zs::FieldEdge::Right:
       RightCrd->SetValue(X);
       break;
-    case kBottomEdge:
+    case zs::FieldEdge::Bottom:
       BottomCrd->SetValue(Y);
       break;
-    case kLeftEdge:
+    case zs::FieldEdge::Left:
       LeftCrd->SetValue(X);
       break;
-    case kTopEdge:
+    case zs::FieldEdge::Top:
       TopCrd->SetValue(Y);
       break;
-    default:
+    case zs::FieldEdge::None:
       break;
   }
 }
 
-void TMainForm::PaintBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) { DragEdge = kNoEdge; }
+void TMainForm::PaintBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) { DragEdge = zs::FieldEdge::None; }
 
 // ---------------------------------------------------------------------------
 // Colour scale
 
-int TMainForm::CurrentEntryIndex() const {
-  const QWidget* focused = focusWidget();
-  for (const ScaleEntry& entry : ScaleEntries)
-    if (entry.Edit == focused) return entry.Edit->property(kTagProperty).toInt();
-  return 0;
-}
-
-void TMainForm::TakePictureColor(int X, int Y) {
-  const int i = CurrentEntryIndex();
-  ScaleEntries[i].Shape->SetBrushColor(PictureBitmap.ReadPixel(X, Y));
-  if (i < zs::kScaleSize - 1) ScaleEntries[i + 1].Edit->setFocus();
-}
-
-void TMainForm::ShapeMouseDown(ColorSwatch* sender, Qt::MouseButton, bool isDouble) {
-  const int i = sender->property(kTagProperty).toInt();
-  if (isDouble) {
-    ColorDialog->setCurrentColor(ToQColor(ScaleEntries[i].Shape->BrushColor()));
-    if (ColorDialog->exec() == QDialog::Accepted)
-      ScaleEntries[i].Shape->SetBrushColor(FromQColor(ColorDialog->selectedColor()));
-    return;
-  }
-  ScaleEntries[i].Edit->setFocus();
-}
-
-void TMainForm::SpeedButton1Click() {
-  float a = static_cast<float>(zs::StrToFloatDef(ToStd(EditText(ScaleEntries.front().Edit)), 0));
-  float b = static_cast<float>(zs::StrToFloatDef(ToStd(EditText(ScaleEntries.back().Edit)), 0));
-  if (!RunRangeDialog(a, b, this)) return;
-  const auto texts = zs::LinearFillTexts(a, b);
-  for (int i = 0; i < zs::kScaleSize; ++i) ScaleEntries[i].Edit->setText(QString::fromStdString(texts[i]));
-}
-
-void TMainForm::RefreshScale() {
-  std::array<zs::TColor, zs::kScaleSize> colours;
-  std::array<std::string, zs::kScaleSize> texts;
-  for (int i = 0; i < zs::kScaleSize; ++i) {
-    if (!ScaleEntries[i].Shape) return;  // rows still being built
-    colours[i] = ScaleEntries[i].Shape->BrushColor();
-    texts[i] = ToStd(EditText(ScaleEntries[i].Edit));
-  }
-  scale_ = zs::ReadScale(colours, texts);
-}
+void TMainForm::SpeedButton1Click() { Scale->FillRange(); }
 
 // ---------------------------------------------------------------------------
 // What the calculation run reads and sets
@@ -681,7 +552,7 @@ QWidget* TMainForm::HostWindow() { return this; }
 
 const zs::PictureBuffer& TMainForm::CurrentPicture() { return PictureBitmap; }
 
-zs::ScaleSnapshot TMainForm::CurrentScale() { return scale_; }
+zs::ScaleSnapshot TMainForm::CurrentScale() { return Scale->Scale(); }
 
 const zs::TImgToFileOpt& TMainForm::CurrentOptions() { return OutputOptions; }
 

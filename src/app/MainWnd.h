@@ -1,46 +1,35 @@
 #pragma once
-// The main window: picture view with the field frame, field and grid spin boxes,
-// the colour scale, the status bar, menus, and the configuration file at start and end.
+// The main window: lays out the picture view, the field and grid spin boxes, the
+// scale panel and the status bar, wires them together, holds the menus, reads and
+// saves the configuration file, and hands the run its inputs.
 #include <QMainWindow>
 #include <QString>
-#include <array>
 
 #include "app/CalculationWnd.h"
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
 #include "colour/NodeSampling.h"
+#include "geometry/PictureGeometry.h"
 #include "output/ImgToFileOpt.h"
 
 class QAction;
-class QColorDialog;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QPushButton;
 class QScrollArea;
 class QTimer;
 class QToolButton;
-class ColorSwatch;
 class PictureView;
+class ScalePanel;
 class SpinEdit;
 class StatusPanels;
 class TAboutBox;
-
-// One entry of the colour scale: its colour is the swatch's brush colour, its
-// thickness the edit's text.
-struct ScaleEntry {
-  ColorSwatch* Shape = nullptr;
-  QLineEdit* Edit = nullptr;
-};
 
 class TMainForm : public QMainWindow, public CalculationHost {
   Q_OBJECT
 
  public:
-  // Edge codes of HitTestFieldEdge and DragEdge.
-  enum Edge { kNoEdge = 0, kRightEdge = 1, kBottomEdge = 2, kLeftEdge = 3, kTopEdge = 4 };
-
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
 
@@ -69,25 +58,20 @@ class TMainForm : public QMainWindow, public CalculationHost {
   QLabel* Label33 = nullptr;
   QToolButton* SpeedButton1 = nullptr;
   QLabel* Label49 = nullptr;
-  QScrollArea* ScrollBox1 = nullptr;
+  ScalePanel* Scale = nullptr;
   QPushButton* CalculateFieldBtn = nullptr;
   QToolButton* OptionsBtn = nullptr;
   StatusPanels* StatusBar = nullptr;
   QTimer* Timer = nullptr;
-  QColorDialog* ColorDialog = nullptr;
   TAboutBox* AboutBox = nullptr;
 
   zs::PictureBuffer PictureBitmap;
   zs::TImgToFileOpt OutputOptions;
-  std::array<ScaleEntry, zs::kScaleSize> ScaleEntries;
-  int DragEdge = kNoEdge;
+  zs::FieldEdge DragEdge = zs::FieldEdge::None;
   zs::TColor FrameBlinkColor = zs::clRed;
 
-  int HitTestFieldEdge(int X, int Y);
-  bool IsBlankRow(int y, int x1, int x2) const;
-  bool IsBlankColumn(int x, int y1, int y2) const;
-  // The entry whose thickness edit has the focus; 0 when the focus is elsewhere.
-  int CurrentEntryIndex() const;
+  // The field as the four spin boxes hold it.
+  zs::FieldRect Field() const;
   // Loads the file into PictureBitmap and the view; shows the error and keeps the
   // previous picture when it cannot be read.
   bool LoadPictureFile(const QString& fileName);
@@ -123,7 +107,6 @@ class TMainForm : public QMainWindow, public CalculationHost {
   void PaintBoxMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int X, int Y);
   void PaintBoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int X, int Y);
   void StatusBarMouseDown(Qt::MouseButton button, int X, int Y);
-  void ShapeMouseDown(ColorSwatch* sender, Qt::MouseButton button, bool isDouble);
 
  protected:
   // The open-picture dialog; an empty name when it is cancelled.
@@ -138,17 +121,12 @@ class TMainForm : public QMainWindow, public CalculationHost {
   void BuildMenus();
   void BuildPicturePanel();
   void BuildControlPanel();
-  void BuildScaleRows(QWidget* rows);
   void SetTabOrder();
   void LayoutClientArea();
-  void RefreshScale();
   void RunOptionsDialog();
-  void TakePictureColor(int X, int Y);
   // Saves the window's sections, then the options'; shows the first failure only.
   void FormDestroy();
 
-  zs::NodeSampler sampler_;
-  zs::ScaleSnapshot scale_;
   QWidget* clientArea_ = nullptr;
   QObject* clickPressedOn_ = nullptr;
   bool settingsSaved_ = false;

@@ -102,4 +102,6 @@ void PictureView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 // The second press of a double click already arrives as a press of its own.
-void PictureView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+// The second press of a quick double click is a press like any other: a second
+// Shift+click takes a second colour, a second press on an edge drags it.
+void PictureView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }

@@ -11,6 +11,7 @@
 #include "app/FormFont.h"
 #include "base/Color.h"
 #include "base/NumberText.h"
+#include "geometry/PictureGeometry.h"
 
 StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
   setFixedHeight(kHeight);
@@ -26,7 +27,33 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
   };
   while (!fits() && font.pointSizeF() > 6) font.setPointSizeF(font.pointSizeF() - 0.5);
   setFont(font);
+  // The thickness panel's widest texts must show whole: a cut "-1.235E-1" reads as
+  // another value.
+  thicknessFont_ = font;
+  auto thicknessFits = [this] {
+    const QFontMetrics metrics(thicknessFont_);
+    for (const char* widest : kWidestThicknessTexts)
+      if (metrics.horizontalAdvance(QString::fromLatin1(widest)) > TextRect(PanelRect(kThicknessPanel)).width())
+        return false;
+    return true;
+  };
+  while (!thicknessFits() && thicknessFont_.pointSizeF() > 5) thicknessFont_.setPointSizeF(thicknessFont_.pointSizeF() - 0.5);
 }
+
+void StatusPanels::ShowCursorReadout(const zs::PictureBuffer& picture, const zs::ScaleSnapshot& scale, int x,
+                                     int y, int nodeSize) {
+  SetPanelText(0, "x = " + QString::number(x) + " pix");
+  SetPanelText(1, "y = " + QString::number(y) + " pix");
+  const zs::NodeRect square = zs::CursorSquare(x, y, nodeSize);
+  SetPanelText(3, QString::number(sampler_.NodeAverageColor(picture, square)));
+  SetPanelText(4, QString::fromStdString(zs::FormatGeneral(sampler_.NodeThickness(picture, scale, square), 4)));
+}
+
+void StatusPanels::ShowPictureSize(int width, int height) {
+  SetPanelText(2, "picture size " + QString::number(height) + " x " + QString::number(width));
+}
+
+QFont StatusPanels::PanelFont(int index) const { return index == kThicknessPanel ? thicknessFont_ : font(); }
 
 QRect StatusPanels::TextRect(const QRect& panel) { return panel.adjusted(2, 0, -1, 0); }
 
@@ -67,7 +94,9 @@ void StatusPanels::DrawPanel(QPainter& p, int index) const {
   p.save();
   p.setClipRect(r.adjusted(1, 1, -1, -1));
   p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(TextRect(r), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts_[index]);
+  p.setFont(PanelFont(index));
+  const Qt::Alignment horizontal = index == kPictureSizePanel ? Qt::AlignHCenter : Qt::AlignLeft;
+  p.drawText(TextRect(r), horizontal | Qt::AlignVCenter | Qt::TextSingleLine, texts_[index]);
   p.restore();
 }
 

@@ -6,24 +6,42 @@
 #include <QString>
 #include <array>
 
+#include "base/Color.h"
+#include "base/PictureBuffer.h"
+#include "colour/NodeSampling.h"
+
 class StatusPanels : public QStatusBar {
   Q_OBJECT
 
  public:
   static constexpr int kPanelCount = 6;
+  static constexpr int kPictureSizePanel = 2;
   static constexpr int kSwatchPanel = 3;
-  static constexpr std::array<int, kPanelCount - 1> kPanelWidths{70, 70, 150, 20, 50};
+  static constexpr int kThicknessPanel = 4;
+  // The longest texts of the thickness panel (four significant digits).
+  static constexpr const char* kWidestThicknessTexts[] = {"-1.235E-15", "-0.0001234", "-8.888E+18"};
+  static constexpr std::array<int, kPanelCount - 1> kPanelWidths{70, 70, 150, 20, 66};
   static constexpr int kHeight = 19;
 
   explicit StatusPanels(QWidget* parent = nullptr);
 
   void SetPanelText(int index, const QString& text);
+
+  // The readout of the cursor: its position, and the average colour and thickness
+  // of the node-size square around it.
+  void ShowCursorReadout(const zs::PictureBuffer& picture, const zs::ScaleSnapshot& scale, int x, int y,
+                         int nodeSize);
+  void ShowPictureSize(int width, int height);
   QString PanelText(int index) const { return texts_[index]; }
 
   // Sum of the widths of all panels but the last.
   static int WidthBeforeLastPanel();
   // The panel's rectangle in the bar, right and bottom exclusive as QRect's own.
   QRect PanelRect(int index) const;
+  // The font of the panel's text.
+  QFont PanelFont(int index) const;
+  // Where the panel's text is drawn.
+  static QRect TextRect(const QRect& panel);
 
  signals:
   void MouseDown(Qt::MouseButton button, int x, int y);
@@ -33,9 +51,10 @@ class StatusPanels : public QStatusBar {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  static QRect TextRect(const QRect& panel);
   void DrawPanel(class QPainter& p, int index) const;
   void StatusBarDrawPanel(QPainter& p, const QRect& rect) const;
 
   std::array<QString, kPanelCount> texts_;
+  zs::NodeSampler sampler_;
+  QFont thicknessFont_;
 };

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <exception>
 
 #include "app/dialogs/About.h"
 #include "app/MainWnd.h"
+#include "app/WindowCommandLine.h"
 #include "decode/PictureDecode.h"
 
 namespace {
@@ -31,10 +33,27 @@ class Application : public QApplication {
 int main(int argc, char** argv) {
   zs::AllowLargePictures();
   Application app(argc, argv);
-  app.setWindowIcon(QIcon(ProgramIconPixmap(32)));
+  // Qt's own options are gone from argv now; the rest is ours.
+  const WindowCommandLine line = ParseWindowCommandLine(DecodedArguments(argc, argv));
+  switch (line.action) {
+    case WindowCommandLine::Action::Help:
+    case WindowCommandLine::Action::Version:
+      std::fputs(line.text.toLocal8Bit().constData(), stdout);
+      return 0;
+    case WindowCommandLine::Action::Error:
+      std::fprintf(stderr, "zendrasolt: %s\nTry 'zendrasolt --help' for more information.\n",
+                   line.text.toLocal8Bit().constData());
+      return 2;
+    case WindowCommandLine::Action::Run:
+      break;
+  }
+  // The installed desktop entry and icon, when there are; the drawn icon otherwise.
+  QGuiApplication::setDesktopFileName("org.zendrasolt.Zendrasolt");
+  app.setWindowIcon(QIcon::fromTheme("org.zendrasolt.Zendrasolt", QIcon(ProgramIconPixmap(32))));
   try {
-    TMainForm mainForm;
+    TMainForm mainForm;  // reads the settings
     mainForm.show();
+    if (!line.picture.isEmpty()) mainForm.LoadPictureFile(line.picture);
     app.exec();
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, "Zendrasolt", QString::fromUtf8(e.what()));

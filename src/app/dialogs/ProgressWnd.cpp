@@ -52,9 +52,13 @@ void TProgressDlg::ShowFinalMessage(const QString& text, const QColor& colour) {
   Button->setText(QStringLiteral("Ok"));
   ProgressBar->hide();
   Message->show();
+  // Enter acknowledges the message; during the run it must not press Abort.
+  Button->setDefault(true);
+  Button->setFocus();
   inFinalMessage_ = true;
   exec();
   inFinalMessage_ = false;
+  Button->setDefault(false);
 }
 
 void TProgressDlg::reject() {}

@@ -1,0 +1,319 @@
+#include "cli/CliBatch.h"
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QThreadPool>
+#include <QtGlobal>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "decode/PictureDecode.h"
+#include "output/ResultFile.h"
+#include "settings/ConfigFile.h"
+
+namespace zs::cli {
+
+namespace {
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+void Error(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str()); }
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The picture's name with its extension replaced by .txt.
+std::string ResultName(const std::string& picture) {
+  const std::string base = BaseName(picture);
+  const auto dot = base.find_last_of('.');
+  const std::string stem = (dot == std::string::npos || dot == 0) ? base : base.substr(0, dot);
+  const std::string dir = picture.substr(0, picture.size() - base.size());
+  return dir + stem + ".txt";
+}
+
+std::string ResultPath(const CliOptions& o, const std::string& picture) {
+  if (o.output) return *o.output;
+  const std::string beside = ResultName(picture);
+  if (!o.outputDir) return beside;
+  std::string dir = *o.outputDir;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + BaseName(beside);
+}
+
+std::string FormatDuration(double seconds) {
+  const long total = static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (total >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+  return text;
+}
+
+// One picture's progress, written by its run and read by the reporting thread.
+struct Progress {
+  std::atomic<std::int64_t> done{0};
+  std::atomic<std::int64_t> total{0};
+};
+
+class ProgressObserver : public RunObserver {
+ public:
+  explicit ProgressObserver(Progress& progress) : progress_(progress) {}
+  bool ValueWritten(std::int64_t index, std::int64_t total) override {
+    progress_.total.store(total, std::memory_order_relaxed);
+    progress_.done.store(index + 1, std::memory_order_relaxed);
+    return g_stopSignal != 0;
+  }
+
+ private:
+  Progress& progress_;
+};
+
+// The progress line on a terminal: "k/n name [####....]  42%  0:03 left".
+class ProgressLine {
+ public:
+  void Start(std::string name) {
+    name_ = std::move(name);
+    start_ = Clock::now();
+  }
+
+  void Draw(std::int64_t done, std::int64_t total) {
+    if (total <= 0) return;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+    int columns = 80;
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns = size.ws_col;
+    const int percent = static_cast<int>(done * 100 / total);
+    // The estimate waits for enough progress to mean something.
+    const bool estimable = done > 0 && (elapsed >= 0.5 || done * 100 >= total);
+    const std::string left = done >= total ? "done"
+                             : estimable  ? FormatDuration(elapsed * static_cast<double>(total - done) / done) + " left"
+                                          : "--:-- left";
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "] %3d%%  %s", percent, left.c_str());
+    std::string name = name_;
+    const int width = std::clamp(columns - 1 - static_cast<int>(std::strlen(tail)) - 2 - 20, 10, 40);
+    const int room = columns - 1 - width - static_cast<int>(std::strlen(tail)) - 2;
+    if (room < 4) name.clear();
+    else if (static_cast<int>(name.size()) > room) name = "..." + name.substr(name.size() - (room - 3));
+    const int filled = static_cast<int>(done * width / total);
+    const std::string line = "\r" + name + (name.empty() ? "[" : " [") + std::string(filled, '#') +
+                             std::string(width - filled, '.') + tail + "\x1b[K";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+  void Finish() {
+    if (drawn_) std::fputs("\n", stderr);
+    drawn_ = false;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::string name_;
+  Clock::time_point start_ = Clock::now();
+  bool drawn_ = false;
+};
+
+// What one picture's run reports, printed by the reporting thread in order.
+struct PictureOutcome {
+  int status = kOk;
+  bool stopped = false;
+  std::string error;    // one line, without the program's prefix
+  std::string success;  // shown with the progress
+};
+
+struct PictureTask {
+  std::string picture;
+  std::string target;
+  int threads = 1;
+  Progress progress;
+  std::promise<PictureOutcome> outcome;
+};
+
+PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureTask& task) {
+  PictureOutcome r;
+  struct stat st {};
+  if (task.target != "-" && !options.force && ::stat(task.target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    r.status = kBadUsage;
+    r.error = "\"" + task.target + "\" exists; use --force to replace it";
+    return r;
+  }
+  if (g_stopSignal) {
+    r.stopped = true;
+    return r;
+  }
+  PictureBuffer buffer;
+  try {
+    buffer = LoadPicture(QFile::decodeName(QByteArray::fromStdString(task.picture)), task.threads);
+  } catch (const std::exception& e) {
+    r.status = kBadUsage;
+    r.error = e.what();
+    return r;
+  }
+  if (g_stopSignal) {
+    r.stopped = true;
+    return r;
+  }
+  ProgressObserver observer(task.progress);
+  try {
+    ResultFile file(task.target);
+    const RunOutcome outcome =
+        RunCalculationParallel(job.params, buffer, job.scale, job.output, task.threads, file, observer);
+    if (outcome == RunOutcome::Stopped) {
+      file.Discard();
+      r.stopped = true;
+      return r;
+    }
+    file.Commit();
+    r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
+  } catch (const std::exception& e) {
+    r.status = kCalculationFailed;
+    r.error = task.picture + ": Calculation is aborted by error: " + e.what();
+  }
+  return r;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Refuses a result that would overwrite a picture of the run or the configuration.
+void CheckTargetsAreNotInputs(const CliOptions& options, const std::vector<std::string>& targets) {
+  std::vector<std::pair<struct stat, std::string>> inputs;
+  auto add = [&inputs](const std::string& path, const std::string& what) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) inputs.emplace_back(st, what);
+  };
+  for (const std::string& picture : options.pictures) add(picture, "the picture \"" + picture + "\"");
+  add(options.config.value_or(kConfigFileName), "the configuration file");
+  for (const std::string& target : targets) {
+    struct stat st {};
+    if (target == "-" || ::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    for (const auto& [input, what] : inputs)
+      if (SameFile(st, input)) throw UsageError("the result \"" + target + "\" would replace " + what);
+  }
+}
+
+void MakeOutputDirectory(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (!error && std::filesystem::is_directory(dir, error)) return;
+  if (std::filesystem::exists(dir)) throw UsageError("not a directory: " + dir);
+  throw UsageError("cannot make the directory \"" + dir + "\": " + error.message());
+}
+
+int StopExitCode() { return g_stopSignal == SIGTERM ? kTerminated : kInterrupted; }
+
+std::string StopText() {
+  return g_stopSignal == SIGTERM ? "Calculation is terminated" : "Calculation is aborted by the user";
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void SilenceQtMessages() {
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "%s: %s\n", kProgram, message.toLocal8Bit().constData());
+  });
+}
+
+int RunBatch(const CliOptions& options, const CliJob& job) {
+  if (options.outputDir) MakeOutputDirectory(*options.outputDir);
+
+  const std::size_t count = options.pictures.size();
+  std::vector<std::string> targets;
+  std::map<std::string, std::string> seen;  // result path -> picture
+  for (const std::string& picture : options.pictures) {
+    targets.push_back(ResultPath(options, picture));
+    const auto [it, inserted] = seen.emplace(targets.back(), picture);
+    if (!inserted && targets.back() != "-" && it->second != picture)
+      throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
+                       targets.back() + "\"");
+  }
+  CheckTargetsAreNotInputs(options, targets);
+
+  // Up to `jobs` pictures at once; the threads go to the calculation when there are
+  // fewer pictures than jobs.
+  const int parallel = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(options.jobs)));
+  std::vector<std::unique_ptr<PictureTask>> tasks;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto task = std::make_unique<PictureTask>();
+    task->picture = options.pictures[i];
+    task->target = targets[i];
+    const int slot = static_cast<int>(i % static_cast<std::size_t>(parallel));
+    task->threads = options.jobs / parallel + (slot < options.jobs % parallel ? 1 : 0);
+    tasks.push_back(std::move(task));
+  }
+
+  QThreadPool pool;
+  pool.setMaxThreadCount(parallel);
+  std::vector<std::future<PictureOutcome>> outcomes;
+  for (auto& task : tasks) {
+    outcomes.push_back(task->outcome.get_future());
+    PictureTask* t = task.get();
+    pool.start([&options, &job, t] {
+      try {
+        t->outcome.set_value(RunPicture(options, job, *t));
+      } catch (...) {
+        t->outcome.set_exception(std::current_exception());
+      }
+    });
+  }
+
+  const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
+  int status = kOk;
+  bool stopped = false;
+  std::string stoppedPicture;
+  ProgressLine line;
+  for (std::size_t i = 0; i < count; ++i) {
+    PictureTask& task = *tasks[i];
+    if (showProgress) {
+      line.Start(count > 1 ? std::to_string(i + 1) + "/" + std::to_string(count) + " " + task.picture : task.picture);
+      while (outcomes[i].wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        line.Draw(task.progress.done.load(std::memory_order_relaxed), task.progress.total.load(std::memory_order_relaxed));
+      if (task.progress.total.load() > 0) line.Draw(task.progress.done.load(), task.progress.total.load());
+      line.Finish();
+    }
+    const PictureOutcome r = outcomes[i].get();
+    if (r.stopped) {
+      if (!stopped) stoppedPicture = task.picture;
+      stopped = true;
+      continue;
+    }
+    if (!r.error.empty()) Error(r.error);
+    if (showProgress && !r.success.empty()) std::fprintf(stderr, "%s\n", r.success.c_str());
+    status = std::max(status, r.status);
+  }
+  pool.waitForDone();
+  if (stopped || g_stopSignal) {
+    Error((stoppedPicture.empty() ? "" : stoppedPicture + ": ") + StopText());
+    return StopExitCode();
+  }
+  return status;
+}
+
+}  // namespace zs::cli

@@ -1,0 +1,19 @@
+#pragma once
+// The batch of zendrasolt-cli: every picture decoded, calculated and written, up to
+// as many at once as there are jobs, reported in the order given.
+#include "cli/CliOptions.h"
+
+namespace zs::cli {
+
+// Ctrl-C and SIGTERM stop the runs between values; a closed standard output ends
+// the program through SIGPIPE, as command-line tools do.
+void InstallSignalHandlers();
+
+// Qt's own messages (the image plugins' warnings among them) are not printed: a
+// picture that fails is reported by one line of ours, with the reason in it.
+void SilenceQtMessages();
+
+// Runs the job on every picture and returns the exit status.
+int RunBatch(const CliOptions& options, const CliJob& job);
+
+}  // namespace zs::cli

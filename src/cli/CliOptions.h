@@ -1,0 +1,62 @@
+#pragma once
+// The command line of zendrasolt-cli: what the user asked for, checked, and the job
+// it gives (the run's parameters, scale and output options from the configuration
+// file, with the overrides applied).
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "colour/NodeSampling.h"
+#include "output/CalculationRun.h"
+#include "output/ImgToFileOpt.h"
+
+namespace zs::cli {
+
+inline constexpr const char* kProgram = "zendrasolt-cli";
+
+enum ExitCode : int {
+  kOk = 0,
+  kCalculationFailed = 1,
+  kBadUsage = 2,
+  kInterrupted = 130,
+  kBrokenPipe = 141,
+  kTerminated = 143,
+};
+
+// Bad usage or an unusable input named on the command line: exit status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// File names are kept as the bytes the system gave, so that every name works.
+struct CliOptions {
+  std::optional<std::string> config;
+  std::optional<std::string> output;
+  std::optional<std::string> outputDir;
+  bool force = false;
+  int jobs = 0;  // 0 until parsed: then all cores unless given
+  bool quiet = false;
+  std::optional<std::array<int, 2>> grid;
+  std::optional<int> nodeSize;
+  std::optional<std::array<int, 4>> field;
+  std::vector<std::string> pictures;
+};
+
+// Parses the arguments. Returns nullopt when the program should end at once with
+// success (--help and --version, whose texts it has printed). Throws UsageError.
+std::optional<CliOptions> ParseArguments(int argc, char** argv);
+
+struct CliJob {
+  RunParameters params;
+  ScaleSnapshot scale;
+  TImgToFileOpt output;
+};
+
+// Reads the configuration file (never writes it) and applies the overrides.
+// Throws UsageError for a missing or unreadable file, one without a colour scale,
+// and an override out of its range.
+CliJob LoadJob(const CliOptions& options);
+
+}  // namespace zs::cli
