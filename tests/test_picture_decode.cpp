@@ -116,6 +116,21 @@ TEST_F(PictureDecodeTest, RegressionFilesAreRefusedWithTheirCause) {
   }
 }
 
+// A GIF whose codes grow to 12 bits and pass a table clear loads whole; cut
+// anywhere in its frame, it is refused.
+TEST_F(PictureDecodeTest, AWholeGifLoadsAndItsCutsAreRefused) {
+  QFile file(kDamaged + "gif-whole-72.gif");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray whole = file.readAll();
+  const zs::PictureBuffer picture = zs::LoadPicture(file.fileName());
+  EXPECT_EQ(picture.Width(), 72);
+  EXPECT_EQ(picture.Height(), 72);
+  for (int size = 800; size < whole.size(); size += 997) {
+    const std::string message = Refusal(Write("cut.gif", whole.left(size)));
+    EXPECT_NE(message.find(kTruncated), std::string::npos) << size << ": " << message;
+  }
+}
+
 // Every format Qt writes here: the whole file loads, and the same file cut in
 // half, or with its second half zeroed where the format lets a decoder notice, is
 // refused without a decoder's line reaching standard error.

@@ -92,6 +92,42 @@ def gif_frame_codes(count):
     return codes
 
 
+def lzw_encode(pixels, min_size):
+    """A GIF encoder's LZW: the code width grows with the table, cleared when full."""
+    clear, end = 1 << min_size, (1 << min_size) + 1
+    codes = [(clear, min_size + 1)]
+    table = {bytes([i]): i for i in range(clear)}
+    width, next_code, run = min_size + 1, end + 1, b""
+    for p in pixels:
+        grown = run + bytes([p])
+        if grown in table:
+            run = grown
+            continue
+        codes.append((table[run], width))
+        if next_code < 4096:
+            table[grown] = next_code
+            next_code += 1
+            if next_code > (1 << width) and width < 12:
+                width += 1
+        else:
+            codes.append((clear, width))
+            table = {bytes([i]): i for i in range(clear)}
+            width, next_code = min_size + 1, end + 1
+        run = bytes([p])
+    codes.append((table[run], width))
+    codes.append((end, width))
+    return codes
+
+
+def gif_whole(width, height):
+    """A 256-colour GIF whose codes grow to 12 bits and pass a table clear."""
+    pixels = bytes((x * x + y * 7 + (x * y) // 5) % 256 for y in range(height) for x in range(width))
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0xF7, 0, 0)
+    out += b"".join(bytes([i, 255 - i, (i * 3) % 256]) for i in range(256))
+    out += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x08"
+    return out + lzw_blocks(lzw_encode(pixels, 8)) + b";"
+
+
 def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
@@ -138,6 +174,7 @@ def main():
 
     frame = gif((16, 16), (16, 16), lzw_blocks(gif_frame_codes(256)))
     write("truncated.gif", frame[:len(frame) * 2 // 3])
+    write("gif-whole-72.gif", gif_whole(72, 72))  # not damaged: it must load
     write("gif-header-only.gif", gif((16, 16), (16, 16), b"", trailer=False)[:35])
     # The frame's data ends (end code) after 8 of its 256 pixels.
     write("gif-short-frame.gif", gif((16, 16), (16, 16), lzw_blocks(gif_frame_codes(8))))
