@@ -77,11 +77,11 @@ constexpr int kAllocationLimitMiB = static_cast<int>(
 // Qt's readers report damage through Qt's logging (the JPEG reader passes on
 // libjpeg's "Corrupt JPEG data" warnings that way, and reads the picture anyway),
 // while libpng and libtiff, under Qt's PNG and TIFF readers, print to standard
-// error themselves. Both are taken while a picture decodes, one decode at a time
-// (descriptor 2 and the handler belong to the whole process): Qt's messages by a
-// handler that keeps those of the decoding thread and passes every other on to
-// the handler it replaced, restored afterwards; standard error by pointing
-// descriptor 2 at a memory file for the duration.
+// error themselves. Both are taken while a picture decodes: Qt's messages by a
+// handler that keeps those of a decoding thread and passes every other on to the
+// handler it replaced, restored when no decode is under way; standard error, for
+// the decoders that print, by pointing descriptor 2 at a memory file for the
+// duration (one such decode at a time: descriptor 2 belongs to the whole process).
 
 struct LoggedMessage {
   QtMsgType type;
@@ -112,9 +112,17 @@ extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
 class CaptureDecoderMessages {
  public:
-  explicit CaptureDecoderMessages(DecoderMessages& messages) : lock_(StderrMutex()), messages_(messages) {
+  // `printing`: the file is for a decoder that prints (PNG, TIFF, ICO holding
+  // PNG); only those decodes wait for each other, for standard error.
+  CaptureDecoderMessages(DecoderMessages& messages, bool printing) : messages_(messages) {
     t_messages = &messages_;
-    g_previousHandler = qInstallMessageHandler(KeepDecoderMessage);
+    {
+      // The handler is installed by the first decode under way and restored by the last.
+      const std::lock_guard<std::mutex> lock(HandlerMutex());
+      if (ActiveCaptures()++ == 0) g_previousHandler = qInstallMessageHandler(KeepDecoderMessage);
+    }
+    if (!printing) return;
+    stderrLock_ = std::unique_lock<std::mutex>(StderrMutex());
     std::fflush(stderr);
     memory_ = ::memfd_create("zendrasolt-decoder-stderr", MFD_CLOEXEC);
     saved_ = memory_ < 0 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -127,7 +135,10 @@ class CaptureDecoderMessages {
   }
 
   ~CaptureDecoderMessages() {
-    qInstallMessageHandler(g_previousHandler.load());
+    {
+      const std::lock_guard<std::mutex> lock(HandlerMutex());
+      if (--ActiveCaptures() == 0) qInstallMessageHandler(g_previousHandler.load());
+    }
     t_messages = nullptr;
     if (saved_ >= 0) {
       std::fflush(stderr);
@@ -164,8 +175,16 @@ class CaptureDecoderMessages {
     static std::mutex mutex;
     return mutex;
   }
+  static std::mutex& HandlerMutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static int& ActiveCaptures() {
+    static int count = 0;
+    return count;
+  }
 
-  std::lock_guard<std::mutex> lock_;
+  std::unique_lock<std::mutex> stderrLock_;
   DecoderMessages& messages_;
   int memory_ = -1;
   int saved_ = -1;
@@ -232,16 +251,27 @@ QString FileProblem(const QString& fileName) {
   return {};
 }
 
-// The header's promise, read from the file mapped into memory.
-HeaderPromise FilePromise(const QString& fileName) {
+// What the file's bytes tell before it decodes.
+struct FileLook {
+  HeaderPromise promise;
+  bool printing = false;  // for a decoder whose library prints to standard error
+};
+
+FileLook LookAtFile(const QString& fileName) {
   QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly) || file.size() == 0) return {};
+  FileLook look;
+  if (!file.open(QIODevice::ReadOnly) || file.size() == 0) return look;
   const qint64 size = file.size();
   uchar* data = file.map(0, size);
-  if (data == nullptr) return {};
-  const HeaderPromise promise = ReadHeaderPromise(std::span<const std::uint8_t>(data, static_cast<std::size_t>(size)));
+  if (data == nullptr) return look;
+  const std::span<const std::uint8_t> bytes(data, static_cast<std::size_t>(size));
+  look.promise = ReadHeaderPromise(bytes);
+  // libpng (also for a PNG inside an ICO) and libtiff print their errors.
+  auto starts = [&](const char* magic, std::size_t n) { return bytes.size() >= n && std::memcmp(data, magic, n) == 0; };
+  look.printing = starts("\x89PNG", 4) || starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) ||
+                  starts("MM\0+", 4) || starts("\0\0\1\0", 4);
   file.unmap(data);
-  return promise;
+  return look;
 }
 
 }  // namespace
@@ -262,7 +292,8 @@ PictureBuffer LoadPicture(const QString& fileName, int threads) {
     throw PictureLoadError(Describe(fileName, problem));
 
   // What the header promises, before any decoder allocates the pixels.
-  const HeaderPromise promise = FilePromise(fileName);
+  const FileLook look = LookAtFile(fileName);
+  const HeaderPromise& promise = look.promise;
   if (IsTooLarge(promise.width, promise.height))
     throw PictureLoadError(Describe(fileName, TooLarge(promise.width, promise.height)));
   if (promise.truncated) throw PictureLoadError(Describe(fileName, QString::fromStdString(TruncatedReason())));
@@ -272,7 +303,7 @@ PictureBuffer LoadPicture(const QString& fileName, int threads) {
   QString failure;
   bool readFailed = false;  // its reason is known only once the decoder's messages are in
   {
-    CaptureDecoderMessages capture(messages);
+    CaptureDecoderMessages capture(messages, look.printing);
     QImageReader reader(fileName);
     reader.setAutoTransform(false);
     if (!reader.canRead()) {
