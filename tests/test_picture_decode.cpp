@@ -116,9 +116,11 @@ TEST_F(PictureDecodeTest, RegressionFilesAreRefusedWithTheirCause) {
   }
 }
 
-// A GIF whose codes grow to 12 bits and pass a table clear loads whole; cut
-// anywhere in its frame, it is refused.
-TEST_F(PictureDecodeTest, AWholeGifLoadsAndItsCutsAreRefused) {
+// Whole files of the layouts the header checks follow load: an RLE bitmap whose
+// rows all end without an end-of-bitmap code, and a GIF whose codes grow to 12
+// bits and pass a table clear; that GIF cut anywhere in its frame is refused.
+TEST_F(PictureDecodeTest, WholeFilesLoadAndCutsAreRefused) {
+  EXPECT_EQ(Refusal(kDamaged + "rle-without-end.bmp"), "");
   QFile file(kDamaged + "gif-whole-72.gif");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray whole = file.readAll();

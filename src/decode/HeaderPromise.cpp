@@ -27,16 +27,26 @@ HeaderPromise Truncated() {
   return p;
 }
 
-// RLE4/RLE8 codes up to the end-of-bitmap code; false when the file ends first.
-bool RleReachesEnd(Bytes b, std::size_t at, bool rle4) {
+// RLE4/RLE8 codes up to the end-of-bitmap code, or up to the end of the last of
+// `rows` lines; false when the file ends first.
+bool RleReachesEnd(Bytes b, std::size_t at, bool rle4, std::int64_t rows) {
+  std::int64_t row = 0;
   while (at + 2 <= b.size()) {
     const std::uint32_t count = b[at];
     const std::uint32_t code = b[at + 1];
     at += 2;
-    if (count != 0) continue;          // a run: count pixels of one value
-    if (code == 1) return true;        // end of bitmap
-    if (code == 0) continue;           // end of line
-    if (code == 2) { at += 2; continue; }  // delta
+    if (count != 0) continue;  // a run: count pixels of one value
+    if (code == 1) return true;  // end of bitmap
+    if (code == 0) {             // end of line
+      if (++row >= rows) return true;
+      continue;
+    }
+    if (code == 2) {  // delta: right, then down
+      if (at + 2 > b.size()) return false;
+      row += b[at + 1];
+      at += 2;
+      continue;
+    }
     const std::size_t bytes = rle4 ? (code + 1) / 2 : code;  // absolute pixels, padded to 16 bits
     at += bytes + (bytes & 1);
   }
@@ -71,7 +81,7 @@ HeaderPromise Bmp(Bytes b) {
     const std::int64_t stride = (p.width * bpp + 31) / 32 * 4;  // below 2^47
     p.truncated = stride > 0 && (static_cast<std::int64_t>(b.size()) - offset) / stride < p.height;
   } else if (compression == 1 || compression == 2) {
-    p.truncated = !RleReachesEnd(b, offset, compression == 2);
+    p.truncated = !RleReachesEnd(b, offset, compression == 2, p.height);
   }
   return p;
 }

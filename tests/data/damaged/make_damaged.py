@@ -171,6 +171,8 @@ def main():
     write("bmp-width-60000.bmp", bmp(60000, 1, pixels=b"\x40" * 16))
     # RLE8: a run of 4 pixels, then the data stops before the rows and the end-of-bitmap code.
     write("truncated-rle.bmp", bmp(16, 16, bpp=8, compression=1, pixels=b"\x04\x07", image_size=256))
+    # Not damaged: every row ends with its end-of-line code, and no end-of-bitmap code follows.
+    write("rle-without-end.bmp", bmp(16, 16, bpp=8, compression=1, pixels=b"".join(bytes([16, y * 9, 0, 0]) for y in range(16))))
 
     frame = gif((16, 16), (16, 16), lzw_blocks(gif_frame_codes(256)))
     write("truncated.gif", frame[:len(frame) * 2 // 3])
