@@ -16,14 +16,16 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_CO
 cmake --build build-fuzz -j "$jobs" --target zs_fuzz
 
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
+if [ ${#targets[@]} -eq 0 ]; then  # every target built
+  for program in build-fuzz/fuzz/fuzz_*; do
+    [ -f "$program" ] && [ -x "$program" ] && targets+=("$(basename "$program")")
+  done
 fi
 run=$(mktemp -d /tmp/zs-fuzz-XXXXXX)
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$run/$t/corpus"
-  cp -r "fuzz/corpus/$t/." "$run/$t/corpus/"
+  [ -d "fuzz/corpus/$t" ] && cp -r "fuzz/corpus/$t/." "$run/$t/corpus/"
   # Qt's platform plugin is not needed; -rss_limit_mb leaves room for the largest
   # picture's decoding under AddressSanitizer.
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
