@@ -190,9 +190,10 @@ class CaptureDecoderMessages {
   int saved_ = -1;
 };
 
-// The first line of what a decoder said, as a reason.
+// The first line of what a decoder said, as a reason. Qt's TIFF reader names every
+// file "foo" to libtiff; that name is dropped.
 QString FirstLine(const QString& text) {
-  const QString line = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+  const QString line = text.section(QLatin1Char('\n'), 0, 0).trimmed().replace(QLatin1String(": foo: "), QLatin1String(": "));
   return line.endsWith(QLatin1Char('.')) ? line.chopped(1) : line;
 }
 
