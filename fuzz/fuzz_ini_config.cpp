@@ -17,7 +17,8 @@ void Check(bool condition) {
 // Depths go through 15-digit text; a double survives that as its text does.
 bool SameSettings(const zs::MainSettings& a, const zs::MainSettings& b) {
   for (int n = 0; n < zs::kScaleSize; ++n) {
-    if (a.colours[n] != b.colours[n] || zs::DepthText(a.depths[n]) != zs::DepthText(b.depths[n])) return false;
+    if (a.colours[n] != b.colours[n] || zs::DepthText(a.depths[n]) != zs::DepthText(b.depths[n]))
+      return false;
   }
   return a.GridWidth == b.GridWidth && a.GridHeight == b.GridHeight && a.NodeSize == b.NodeSize &&
          a.Left == b.Left && a.Right == b.Right && a.Top == b.Top && a.Bottom == b.Bottom;

@@ -2,13 +2,14 @@
 // ParseInteger against a grammar of their own and strtold_l / strtoll_l,
 // FormatGeneral against printf's exact decimal expansion rounded half away from
 // zero, FormatFixed4 against printf("%0.4f").
+#include <locale.h>
+
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <regex>
 #include <string>
 
@@ -79,9 +80,12 @@ std::string ReferenceGeneral(double value, int digits) {
   const int count = static_cast<int>(kept.size());
   std::string out = value < 0 ? "-" : "";
   if (e >= -3 && e <= digits) {
-    if (e <= 0) out += "0." + std::string(static_cast<std::size_t>(-e), '0') + kept;
-    else if (count <= e) out += kept + std::string(static_cast<std::size_t>(e - count), '0');
-    else out += kept.substr(0, static_cast<std::size_t>(e)) + "." + kept.substr(static_cast<std::size_t>(e));
+    if (e <= 0)
+      out += "0." + std::string(static_cast<std::size_t>(-e), '0') + kept;
+    else if (count <= e)
+      out += kept + std::string(static_cast<std::size_t>(e - count), '0');
+    else
+      out += kept.substr(0, static_cast<std::size_t>(e)) + "." + kept.substr(static_cast<std::size_t>(e));
   } else {
     out += kept.substr(0, 1) + (count > 1 ? "." + kept.substr(1) : "") + "E" + std::to_string(e - 1);
   }

@@ -1,7 +1,5 @@
 // Loading pictures that lie: cut, damaged, or larger than their reader reports;
 // paths that are no picture file. Every refusal names the file and the cause.
-#include "decode/PictureDecode.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "decode/PictureDecode.h"
 
 namespace {
 
@@ -153,8 +153,8 @@ TEST_F(PictureDecodeTest, CutPicturesOfEveryFormatAreRefusedQuietly) {
     std::string message;
     const std::string printed = Stderr([&] { message = Refusal(cut); });
     EXPECT_EQ(printed, "") << format;
-    const bool named = message.find(kTruncated) != std::string::npos ||
-                       message.find(kDamagedPrefix) != std::string::npos;
+    const bool named =
+        message.find(kTruncated) != std::string::npos || message.find(kDamagedPrefix) != std::string::npos;
     EXPECT_TRUE(named) << format << ": " << message;
   }
 }
@@ -235,10 +235,11 @@ TEST_F(PictureDecodeTest, ConcurrentLoadsKeepTheirOwnMessages) {
   static std::atomic<int> passedOn{0};
   static std::atomic<int> decoders{0};
   zs::LoadPicture(kDamaged + "../cli-map.png");  // a load before the handler changes nothing
-  const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-    if (m == QLatin1String("outside a load")) ++passedOn;
-    if (m.contains(QLatin1String("JPEG"))) ++decoders;
-  });
+  const QtMessageHandler before =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (m == QLatin1String("outside a load")) ++passedOn;
+        if (m.contains(QLatin1String("JPEG"))) ++decoders;
+      });
   const QString good = dir_.filePath("good.jpg");
   ASSERT_TRUE(Gradient(64, 64).save(good));
   const QString bad = Write("smeared.jpg", SmearedJpeg());

@@ -35,7 +35,7 @@ bool RleReachesEnd(Bytes b, std::size_t at, bool rle4, std::int64_t rows) {
     const std::uint32_t count = b[at];
     const std::uint32_t code = b[at + 1];
     at += 2;
-    if (count != 0) continue;  // a run: count pixels of one value
+    if (count != 0) continue;    // a run: count pixels of one value
     if (code == 1) return true;  // end of bitmap
     if (code == 0) {             // end of line
       if (++row >= rows) return true;
@@ -77,7 +77,7 @@ HeaderPromise Bmp(Bytes b) {
     p.truncated = true;
     return p;
   }
-  if (compression == 0 || compression == 3) {  // uncompressed, or bit fields
+  if (compression == 0 || compression == 3) {                   // uncompressed, or bit fields
     const std::int64_t stride = (p.width * bpp + 31) / 32 * 4;  // below 2^47
     p.truncated = stride > 0 && (static_cast<std::int64_t>(b.size()) - offset) / stride < p.height;
   } else if (compression == 1 || compression == 2) {
@@ -286,7 +286,8 @@ HeaderPromise Pnm(Bytes b) {
     rowBytes = p.width * (kind == '6' ? 3 : 1) * (maxValue > 255 ? 2 : 1);
   }
   ++at;  // the single blank before the raster
-  p.truncated = at > b.size() || (rowBytes > 0 && static_cast<std::int64_t>(b.size() - at) / rowBytes < p.height);
+  p.truncated =
+      at > b.size() || (rowBytes > 0 && static_cast<std::int64_t>(b.size() - at) / rowBytes < p.height);
   return p;
 }
 

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -193,7 +192,8 @@ class CaptureDecoderMessages {
 // The first line of what a decoder said, as a reason. Qt's TIFF reader names every
 // file "foo" to libtiff; that name is dropped.
 QString FirstLine(const QString& text) {
-  const QString line = text.section(QLatin1Char('\n'), 0, 0).trimmed().replace(QLatin1String(": foo: "), QLatin1String(": "));
+  const QString line =
+      text.section(QLatin1Char('\n'), 0, 0).trimmed().replace(QLatin1String(": foo: "), QLatin1String(": "));
   return line.endsWith(QLatin1Char('.')) ? line.chopped(1) : line;
 }
 
@@ -224,11 +224,11 @@ QString ReadFailure(const DecoderMessages& messages, const QString& readerError)
 QString DamageWarning(const DecoderMessages& messages) {
   for (const LoggedMessage& m : messages.logged) {
     if (m.category != "qt.gui.imageio.jpeg") continue;
-    const bool damaged = (m.text.startsWith(QLatin1String("Corrupt JPEG data")) &&
-                          !m.text.contains(QLatin1String("extraneous bytes")) &&
-                          !m.text.contains(QLatin1String("ICC"))) ||
-                         m.text.startsWith(QLatin1String("Premature end of JPEG file")) ||
-                         m.text.startsWith(QLatin1String("Inconsistent progression sequence"));
+    const bool damaged =
+        (m.text.startsWith(QLatin1String("Corrupt JPEG data")) &&
+         !m.text.contains(QLatin1String("extraneous bytes")) && !m.text.contains(QLatin1String("ICC"))) ||
+        m.text.startsWith(QLatin1String("Premature end of JPEG file")) ||
+        m.text.startsWith(QLatin1String("Inconsistent progression sequence"));
     if (damaged) return FirstLine(m.text);
   }
   return {};
@@ -241,7 +241,7 @@ QString FileProblem(const QString& fileName) {
   struct stat st {};
   if (::stat(path.constData(), &st) != 0)
     return errno == ENOENT || errno == ENOTDIR ? QStringLiteral("no such file")
-                                                : QString::fromLocal8Bit(std::strerror(errno)).toLower();
+                                               : QString::fromLocal8Bit(std::strerror(errno)).toLower();
   if (S_ISDIR(st.st_mode)) return QStringLiteral("is a directory");
   if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -268,7 +268,9 @@ FileLook LookAtFile(const QString& fileName) {
   const std::span<const std::uint8_t> bytes(data, static_cast<std::size_t>(size));
   look.promise = ReadHeaderPromise(bytes);
   // libpng (also for a PNG inside an ICO) and libtiff print their errors.
-  auto starts = [&](const char* magic, std::size_t n) { return bytes.size() >= n && std::memcmp(data, magic, n) == 0; };
+  auto starts = [&](const char* magic, std::size_t n) {
+    return bytes.size() >= n && std::memcmp(data, magic, n) == 0;
+  };
   look.printing = starts("\x89PNG", 4) || starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) ||
                   starts("MM\0+", 4) || starts("\0\0\1\0", 4);
   file.unmap(data);
@@ -297,7 +299,8 @@ PictureBuffer LoadPicture(const QString& fileName, int threads) {
   const HeaderPromise& promise = look.promise;
   if (IsTooLarge(promise.width, promise.height))
     throw PictureLoadError(Describe(fileName, TooLarge(promise.width, promise.height)));
-  if (promise.truncated) throw PictureLoadError(Describe(fileName, QString::fromStdString(TruncatedReason())));
+  if (promise.truncated)
+    throw PictureLoadError(Describe(fileName, QString::fromStdString(TruncatedReason())));
 
   DecoderMessages messages;
   QImage image;
@@ -308,8 +311,9 @@ PictureBuffer LoadPicture(const QString& fileName, int threads) {
     QImageReader reader(fileName);
     reader.setAutoTransform(false);
     if (!reader.canRead()) {
-      failure = reader.error() == QImageReader::UnsupportedFormatError ? QStringLiteral("not a picture of a known kind")
-                                                                       : reader.errorString();
+      failure = reader.error() == QImageReader::UnsupportedFormatError
+                    ? QStringLiteral("not a picture of a known kind")
+                    : reader.errorString();
     } else if (const QSize declared = reader.size();
                declared.isValid() && IsTooLarge(declared.width(), declared.height())) {
       // A size that is not valid (a negative BMP height) is unknown, not small:
@@ -344,8 +348,8 @@ PictureBuffer LoadPicture(const QString& fileName, int threads) {
   } else {
     std::vector<std::thread> workers;
     for (int k = 1; k < parts; ++k)
-      workers.emplace_back(ConvertRows, std::cref(image), opaque, height * k / parts, height * (k + 1) / parts,
-                           std::ref(picture));
+      workers.emplace_back(ConvertRows, std::cref(image), opaque, height * k / parts,
+                           height * (k + 1) / parts, std::ref(picture));
     ConvertRows(image, opaque, 0, height / parts, picture);
     for (std::thread& worker : workers) worker.join();
   }
