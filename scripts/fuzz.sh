@@ -11,7 +11,7 @@ seconds=${1:-30}
 shift || true
 jobs=${ZS_JOBS:-$(nproc)}
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DZENDRASOLT_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs" --target zs_fuzz
 
