@@ -102,8 +102,8 @@ void BM_LargeJobSequential(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * job.Lookups());
 }
 
-// Writing the large job's text to a result file (temporary beside it, then rename),
-// in blocks as the run hands them over.
+// Writing the large job's text to a result file (unnamed temporary, synced, then
+// linked in place), in blocks as the run hands them over.
 void BM_WriteResultFile(benchmark::State& state) {
   const LargeJob& job = Job();
   std::string text;
@@ -117,13 +117,29 @@ void BM_WriteResultFile(benchmark::State& state) {
   const std::string path = "/tmp/zs-bench-result-" + std::to_string(::getpid()) + ".txt";
   constexpr std::size_t kBlock = 64 << 10;
   for (auto _ : state) {
-    ResultFile file(path);
+    ResultFile file(path, IfExists::Replace);
     for (std::size_t at = 0; at < text.size(); at += kBlock)
       file.Write(std::string_view(text).substr(at, kBlock));
     file.Commit();
   }
   ::unlink(path.c_str());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+// The command line's whole run into a result file, for the share of writing and
+// syncing beside BM_LargeJobParallel on as many threads.
+void BM_LargeJobToFile(benchmark::State& state) {
+  const LargeJob& job = Job();
+  const int threads = static_cast<int>(state.range(0));
+  const std::string path = "/tmp/zs-bench-run-" + std::to_string(::getpid()) + ".txt";
+  for (auto _ : state) {
+    ResultFile file(path, IfExists::Replace);
+    NoStop observer;
+    RunCalculationParallel(job.params, job.picture, job.scale, job.options, threads, file, observer);
+    file.Commit();
+  }
+  ::unlink(path.c_str());
+  state.SetItemsProcessed(state.iterations() * job.Lookups());
 }
 
 // Formatting the values of the large job's table (no sampling).
@@ -154,6 +170,7 @@ void ThreadCounts(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_LargeJobParallel)->Apply(ThreadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargeJobSequential)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeJobToFile)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteResultFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FormatValues)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build-fuzz/) and runs each for SECONDS
-# (default 30), all at once, on a copy of its seeds in fuzz/corpus/<target>/, so
-# that the repository is left as it is. Prints each target's executions and
+# (default 30), all at once, on a copy of its seeds in fuzz/corpus/<target>/ (and
+# with fuzz/<target>.dict when there is one), so that the repository is left as
+# it is. Prints each target's executions and
 # coverage; fails when a target finds a crash, a leak or a sanitizer report,
 # whose input is kept in the run's folder (printed).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
@@ -26,11 +27,13 @@ pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$run/$t/corpus"
   [ -d "fuzz/corpus/$t" ] && cp -r "fuzz/corpus/$t/." "$run/$t/corpus/"
+  dict=()
+  [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
   # Qt's platform plugin is not needed; -rss_limit_mb leaves room for the largest
   # picture's decoding under AddressSanitizer.
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "build-fuzz/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 \
-    -artifact_prefix="$run/$t/" "$run/$t/corpus" >"$run/$t/log" 2>&1 &
+    "${dict[@]}" -artifact_prefix="$run/$t/" "$run/$t/corpus" >"$run/$t/log" 2>&1 &
   pids+=($!)
 done
 status=0

@@ -46,13 +46,14 @@ class CliTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Starts the tool in the test's directory; stdout and stderr go to files.
-  pid_t Start(const std::vector<std::string>& args) {
+  // Starts the tool in the test's directory; stdout and stderr go to files, named
+  // apart by `tag` for runs at the same time.
+  pid_t Start(const std::vector<std::string>& args, const std::string& tag = "") {
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(dir_.c_str()) != 0) ::_exit(99);
-      const int out = ::open((dir_ / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = ::open((dir_ / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int out = ::open((dir_ / (".stdout" + tag)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open((dir_ / (".stderr" + tag)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(out, 1);
       ::dup2(err, 2);
       std::vector<char*> argv;
@@ -67,15 +68,15 @@ class CliTest : public testing::Test {
     return pid;
   }
 
-  Result Wait(pid_t pid) {
+  Result Wait(pid_t pid, const std::string& tag = "") {
     int status = 0;
     ::waitpid(pid, &status, 0);
     Result r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadAll(dir_ / ".stdout");
-    r.err = ReadAll(dir_ / ".stderr");
-    fs::remove(dir_ / ".stdout");
-    fs::remove(dir_ / ".stderr");
+    r.out = ReadAll(dir_ / (".stdout" + tag));
+    r.err = ReadAll(dir_ / (".stderr" + tag));
+    fs::remove(dir_ / (".stdout" + tag));
+    fs::remove(dir_ / (".stderr" + tag));
     return r;
   }
 
@@ -86,6 +87,34 @@ class CliTest : public testing::Test {
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+  }
+
+  // The size of the file the tool is writing its result into in the test's directory,
+  // or -1 while it has none open. Named or not, that is any file there other than its
+  // standard output and error and the picture.
+  long long StagedSize(pid_t pid) const {
+    const fs::path fds = fs::path("/proc") / std::to_string(pid) / "fd";
+    std::error_code ec;
+    for (fs::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code linkError;
+      const fs::path target = fs::read_symlink(it->path(), linkError);
+      if (linkError || target.parent_path() != dir_) continue;
+      const std::string name = target.filename().string();
+      if (name.rfind(".stdout", 0) == 0 || name.rfind(".stderr", 0) == 0 || name == "map.png") continue;
+      struct stat st {};
+      if (::stat(it->path().c_str(), &st) == 0) return st.st_size;
+    }
+    return -1;
+  }
+
+  // Waits up to a minute for the tool to have written at least `size` bytes.
+  bool WaitForStaged(pid_t pid, long long size) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (StagedSize(pid) >= size) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
   }
 
   fs::path dir_;
@@ -346,19 +375,85 @@ TEST_F(CliTest, InterruptRemovesTheTemporaryAndKeepsTheOldFile) {
   // Long enough never to finish: 100 million nodes of 101 x 101 pixels.
   const pid_t pid = Start({"-c", (kData / "cli-map.cfg").string(), "--grid", "10000x10000", "--node-size", "100",
                            "--force", "-o", "out.txt", "map.png"});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool started = false;
-  while (!started && std::chrono::steady_clock::now() < deadline) {
-    for (const auto& name : Entries()) started = started || name.rfind(".out.txt.", 0) == 0;
-    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(started) << "no temporary file appeared";
+  ASSERT_TRUE(WaitForStaged(pid, 0)) << "no temporary file appeared";
   ::kill(pid, SIGINT);
   const Result r = Wait(pid);
   EXPECT_EQ(r.status, 130);
   EXPECT_NE(r.err.find("Calculation is aborted by the user"), std::string::npos) << r.err;
   EXPECT_EQ(ReadAll(dir_ / "out.txt"), "old result");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"map.png", "out.txt"}));
+}
+
+// Two runs without --force on the same new target, both past the check at the start:
+// the first to finish writes, the other keeps its hands off and exits 2.
+TEST_F(CliTest, ConcurrentRunsWithoutForceWriteOnce) {
+  const std::vector<std::string> job = {"-c", (kData / "cli-map.cfg").string(), "--grid", "1000x1000",
+                                        "--node-size", "20", "-j", "2"};
+  auto with = [&](std::vector<std::string> tail) {
+    std::vector<std::string> args = job;
+    args.insert(args.end(), tail.begin(), tail.end());
+    return args;
+  };
+  ASSERT_EQ(Run(with({"-o", "expected.txt", "map.png"})).status, 0);
+  const pid_t first = Start(with({"-o", "out.txt", "map.png"}), "1");
+  const pid_t second = Start(with({"-o", "out.txt", "map.png"}), "2");
+  bool bothWriting = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!bothWriting && std::chrono::steady_clock::now() < deadline && !fs::exists(dir_ / "out.txt")) {
+    bothWriting = StagedSize(first) >= 0 && StagedSize(second) >= 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(bothWriting) << "one run ended before the other started writing";
+  const Result a = Wait(first, "1");
+  const Result b = Wait(second, "2");
+
+  std::vector<int> statuses{a.status, b.status};
+  std::sort(statuses.begin(), statuses.end());
+  EXPECT_EQ(statuses, (std::vector<int>{0, 2})) << a.err << b.err;
+  const std::string& loser = a.status == 2 ? a.err : b.err;
+  EXPECT_NE(loser.find("\"out.txt\" exists; use --force to replace it"), std::string::npos) << loser;
+  EXPECT_TRUE(ReadAll(dir_ / "out.txt") == ReadAll(dir_ / "expected.txt"));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"expected.txt", "map.png", "out.txt"}));
+}
+
+// Killed while writing, with or without a file to replace: nothing of the run is
+// left in the directory.
+TEST_F(CliTest, KilledRunLeavesNoFileBehind) {
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing" : "new file");
+    if (replacing) WriteAll(dir_ / "out.txt", "old result");
+    std::vector<std::string> args = {"-c", (kData / "cli-map.cfg").string(), "--grid", "10000x10000",
+                                     "--node-size", "1", "-o", "out.txt", "map.png"};
+    if (replacing) args.insert(args.begin(), "--force");
+    const pid_t pid = Start(args);
+    const bool writing = WaitForStaged(pid, 1);
+    ::kill(pid, SIGKILL);
+    const Result r = Wait(pid);
+    ASSERT_TRUE(writing) << "nothing was written";
+    EXPECT_EQ(r.status, 128 + SIGKILL);
+    if (replacing) {
+      EXPECT_EQ(ReadAll(dir_ / "out.txt"), "old result");
+      EXPECT_EQ(Entries(), (std::vector<std::string>{"map.png", "out.txt"}));
+    } else {
+      EXPECT_EQ(Entries(), (std::vector<std::string>{"map.png"}));
+    }
+  }
+}
+
+// The temporary file needs no name of its own, so a picture whose result's name is
+// near the file system's limit is written, new or replaced.
+TEST_F(CliTest, LongPictureName) {
+  const std::string stem(246, 'p');
+  fs::copy_file(dir_ / "map.png", dir_ / (stem + ".png"));
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  for (const bool force : {false, true}) {
+    std::vector<std::string> args = {"-c", cfg, stem + ".png"};
+    if (force) args.insert(args.begin(), "--force");
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << force << ": " << r.err;
+    EXPECT_TRUE(ReadAll(dir_ / (stem + ".txt")) == ReadAll(kData / "cli-map.txt")) << force;
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"map.png", stem + ".png", stem + ".txt"}));
 }
 
 }  // namespace

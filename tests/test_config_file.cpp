@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "base/NumberText.h"
 #include "settings/ConfigFile.h"
 
 namespace zs {
@@ -206,6 +209,35 @@ TEST(ConfigFile, GarbageGivesTheDefaults) {
     EXPECT_EQ(ReadMainSettings(ini), MainSettings());
     EXPECT_EQ(ReadOutputOptions(ini), TImgToFileOpt());
   }
+}
+
+// A depth so near the largest double that its 15-digit text lies beyond it: saved, it
+// reads back as the same value, whose run fails as before the restart.
+TEST(ConfigFile, DepthsNearTheLargestDoubleReadBack) {
+  const double largest = std::numeric_limits<double>::max();
+  std::vector<double> depths;
+  for (double d = largest; d > 1.797693134862315e308; d = std::nextafter(d, 0.0)) depths.push_back(d);
+  ASSERT_EQ(depths.size(), 4u);
+  for (const double d : depths) {
+    SCOPED_TRACE(FormatGeneral(d, 18));
+    for (const double depth : {d, -d}) {
+      MainSettings s;
+      s.depths[4] = depth;
+      IniFile ini;
+      WriteMainSettings(ini, s);
+      const MainSettings back = ReadMainSettings(IniFile(ini.Text()));
+      EXPECT_EQ(back.depths[4], depth);
+      EXPECT_TRUE(std::isinf(ScaleFromSettings(back).values[4]));
+    }
+  }
+  MainSettings s;
+  s.depths[0] = largest;
+  s.depths[1] = 1.797693134862315e308;  // the largest double whose 15-digit text fits
+  IniFile ini;
+  WriteMainSettings(ini, s);
+  EXPECT_EQ(ini.ReadString("Scale", "Depth0"), "1.7976931348623157E308");
+  EXPECT_EQ(ini.ReadString("Scale", "Depth1"), "1.79769313486231E308");  // as before
+  EXPECT_EQ(ReadMainSettings(ini).depths[1], 1.79769313486231e308);  // rounded, as before
 }
 
 TEST(ConfigFile, DepthTextAndScale) {

@@ -77,7 +77,8 @@ enum class RunEnd { Success, Abort, Failure };
 
 RunEnd RunToFile(CalculationHost& host, TProgressDlg& progress, const QString& fileName) {
   try {
-    zs::ResultFile file(QFile::encodeName(fileName).toStdString());
+    // The save dialog has asked before an existing file is replaced.
+    zs::ResultFile file(QFile::encodeName(fileName).toStdString(), zs::IfExists::Replace);
     const zs::RunParameters params = host.CurrentParameters();
     HostSources sources(host);
     ProgressObserver observer(progress, host);

@@ -2,20 +2,36 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "base/Color.h"
 
 namespace zs {
 
+// Large blocks of memory that are cheap to touch for the first time: from 2 MiB
+// on they are 2 MiB-aligned and marked for the kernel's huge pages, so that
+// writing a fresh 36 MB picture takes a few dozen page faults instead of
+// thousands. Smaller blocks come from operator new.
+void* AllocateLargeBlock(std::size_t bytes);
+void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
+
 // Leaves new bytes uninitialised, so that a buffer about to be overwritten is not
-// first filled.
+// first filled; large buffers come from AllocateLargeBlock.
 template <typename T>
 struct UninitialisedAllocator : std::allocator<T> {
   template <typename U>
   struct rebind {
     using other = UninitialisedAllocator<U>;
   };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateLargeBlock(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { FreeLargeBlock(p, n * sizeof(T)); }
   template <typename U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;

@@ -175,7 +175,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
   }
   ProgressObserver observer(task.progress);
   try {
-    ResultFile file(task.target);
+    ResultFile file(task.target, options.force ? IfExists::Replace : IfExists::Refuse);
     const RunOutcome outcome =
         RunCalculationParallel(job.params, buffer, job.scale, job.output, task.threads, file, observer);
     if (outcome == RunOutcome::Stopped) {
@@ -185,6 +185,9 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     }
     file.Commit();
     r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
+  } catch (const ResultExistsError&) {  // it appeared while the result was calculated
+    r.status = kBadUsage;
+    r.error = "\"" + task.target + "\" exists; use --force to replace it";
   } catch (const std::exception& e) {
     r.status = kCalculationFailed;
     r.error = task.picture + ": Calculation is aborted by error: " + e.what();

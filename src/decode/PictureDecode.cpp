@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "decode/HeaderPromise.h"
+#include "decode/PngDecode.h"
 
 namespace zs {
 
@@ -291,6 +292,7 @@ void AllowLargePictures() {
 int PictureAllocationLimitMiB() { return kAllocationLimitMiB; }
 
 PictureBuffer LoadPicture(const QString& fileName, int threads) {
+  if (auto fast = TryLoadPngFast(fileName, threads)) return std::move(*fast);
   if (const QString problem = FileProblem(fileName); !problem.isEmpty())
     throw PictureLoadError(Describe(fileName, problem));
 

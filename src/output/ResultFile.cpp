@@ -1,18 +1,24 @@
 #include "output/ResultFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "base/FileIo.h"
 
 namespace zs {
 
 namespace {
+
+std::atomic<bool> g_refuseUnnamed{false};
 
 std::string Describe(const std::string& path, const std::string& what, int error) {
   std::string text = "Cannot " + what + " the result file \"" + path + "\"";
@@ -38,9 +44,51 @@ mode_t DefaultFileMode() {
   return 0666 & ~mask;
 }
 
+// Cuts a UTF-8 name to at most `size` bytes without splitting a character.
+void CutName(std::string& name, std::size_t size) {
+  if (name.size() <= size) return;
+  std::size_t start = size;  // the first byte left out, or the start of its character
+  while (start > 0 && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80) --start;
+  name.resize(start);
+}
+
+// The hidden name of a temporary beside `target`: "." + the target's name + `suffix`,
+// the target's name shortened so that the whole fits the directory's name limit.
+std::string TemporaryName(const std::string& target, const std::string& suffix) {
+  const std::string dir = DirectoryOf(target);
+  long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = NAME_MAX;
+  std::string base = BaseNameOf(target);
+  const std::size_t room = static_cast<std::size_t>(limit) - 1 - suffix.size();
+  CutName(base, room);
+  return dir + "/." + base + suffix;
+}
+
+// Six random letters and digits after a dot, as mkstemp uses. Written here because
+// mkstemp creates the file, and a name for linkat() must not exist yet.
+std::string RandomSuffix() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::string suffix = ".";
+  for (int n = 0; n < 6; ++n) suffix += kLetters[random() % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+// After a file was put in place: the directory entry goes to disk too. Failures are
+// not reported, as the complete file already stands under its name and some file
+// systems refuse to sync a directory.
+void SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
-ResultFile::ResultFile(const std::string& path) : path_(path) {
+void ResultFile::RefuseUnnamedTemporaries(bool refuse) { g_refuseUnnamed = refuse; }
+
+ResultFile::ResultFile(const std::string& path, IfExists ifExists) : path_(path), ifExists_(ifExists) {
   if (path.empty()) throw ResultFileError("Cannot open the result file: no file name given");
   if (path == "-") {
     fd_ = STDOUT_FILENO;
@@ -61,25 +109,52 @@ ResultFile::ResultFile(const std::string& path) : path_(path) {
       buffer_.resize(kBufferSize);
       return;
     }
+    if (ifExists_ == IfExists::Refuse) FailExists();
     if (::access(target_.c_str(), W_OK) != 0) throw ResultFileError(Describe(path_, "open", errno));
     mode = st.st_mode & 07777;
   } else if (errno == ENOENT) {
+    // A dangling symbolic link holds the name too.
+    if (ifExists_ == IfExists::Refuse && ::lstat(target_.c_str(), &st) == 0) FailExists();
     mode = DefaultFileMode();
   } else {
     throw ResultFileError(Describe(path_, "open", errno));
   }
 
-  std::string pattern = DirectoryOf(target_) + "/." + BaseNameOf(target_) + ".XXXXXX";
+  if (!g_refuseUnnamed) OpenUnnamed(mode);
+  if (fd_ < 0) OpenNamed(mode);
+  buffer_.resize(kBufferSize);
+}
+
+void ResultFile::OpenUnnamed(mode_t mode) {
+  const int fd = ::open(DirectoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) {
+    // The file system (or an old kernel, which opens the directory) has no unnamed files.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return;
+    throw ResultFileError(Describe(path_, "open", errno));
+  }
+  // Commit() links the file in through /proc; without /proc a named one is used.
+  struct stat st {};
+  if (::fchmod(fd, mode) != 0 || ::stat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &st) != 0) {
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+  ownsFd_ = true;
+  staging_ = Staging::Unnamed;
+}
+
+void ResultFile::OpenNamed(mode_t mode) {
+  std::string pattern = TemporaryName(target_, ".XXXXXX");
   fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) throw ResultFileError(Describe(path_, "open", errno));
   ownsFd_ = true;
+  staging_ = Staging::Named;
   temporary_ = pattern;
   if (::fchmod(fd_, mode) != 0) {
     const int error = errno;
     Discard();
     throw ResultFileError(Describe(path_, "open", error));
   }
-  buffer_.resize(kBufferSize);
 }
 
 ResultFile::~ResultFile() { Discard(); }
@@ -88,8 +163,17 @@ void ResultFile::Fail(const std::string& what, int error) {
   throw ResultFileError(Describe(path_, what, error));
 }
 
+void ResultFile::FailExists() {
+  throw ResultExistsError("The result file \"" + path_ + "\" exists and is not replaced");
+}
+
 void ResultFile::WriteAll(const char* data, std::size_t size) {
   if (const int error = WriteFully(fd_, data, size)) Fail("write", error);
+  if (staging_ == Staging::Direct || size == 0) return;
+  // Starts writing back what was written, so that the sync in Commit() has little
+  // left to wait for. Only a hint: the sync reports any failure.
+  ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+  written_ += size;
 }
 
 void ResultFile::Flush() {
@@ -111,18 +195,79 @@ void ResultFile::Write(std::string_view text) {
   used_ += text.size();
 }
 
+void ResultFile::PutUnnamedInPlace() {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  // A link never replaces: it fails with EEXIST when the name is taken.
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+  if (errno != EEXIST) Fail("write", errno);
+  if (ifExists_ == IfExists::Refuse) FailExists();
+  // Replacing: linked under a name of its own, then renamed over the target.
+  for (int attempt = 0;; ++attempt) {
+    const std::string name = TemporaryName(target_, RandomSuffix());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (::rename(name.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(name.c_str());
+        Fail("replace", error);
+      }
+      return;
+    }
+    if (errno != EEXIST || attempt == 99) Fail("replace", errno);
+  }
+}
+
+void ResultFile::PutNamedInPlace() {
+  if (ifExists_ == IfExists::Replace) {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail("replace", errno);
+    temporary_.clear();
+    return;
+  }
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+    temporary_.clear();
+    return;
+  }
+  if (errno == EEXIST) FailExists();
+  if (errno != EINVAL && errno != ENOSYS) Fail("write", errno);
+  // No renaming without replacing on this file system: a hard link does not replace either.
+  if (::link(temporary_.c_str(), target_.c_str()) == 0) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    return;
+  }
+  if (errno == EEXIST) FailExists();
+  // Neither (some network and FUSE file systems): look, then rename, leaving a short race.
+  struct stat st {};
+  if (::lstat(target_.c_str(), &st) == 0) FailExists();
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail("write", errno);
+  temporary_.clear();
+}
+
 void ResultFile::Commit() {
   if (finished_) throw ResultFileError(Describe(path_, "write", 0) + ": the file is already closed");
   Flush();
-  if (ownsFd_) {
+  if (staging_ == Staging::Direct) {
+    if (ownsFd_) {
+      const int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0) Fail("write", errno);
+    }
+    finished_ = true;
+    return;
+  }
+  // On disk before it has the target's name, so that a crash never leaves a partial
+  // file under it.
+  if (::fsync(fd_) != 0) Fail("write", errno);
+  if (staging_ == Staging::Unnamed) {
+    PutUnnamedInPlace();  // needs the open file
+    ::close(fd_);         // its data are already synced
+    fd_ = -1;
+  } else {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) Fail("write", errno);
+    PutNamedInPlace();
   }
-  if (!temporary_.empty()) {
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail("replace", errno);
-    temporary_.clear();
-  }
+  SyncDirectory(DirectoryOf(target_));
   finished_ = true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The result file: written through a buffer, every write checked, and put in place
 // only when complete.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -13,6 +15,16 @@ class ResultFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The target exists and the file was opened not to replace it; nothing was written
+// under the target's name.
+class ResultExistsError : public ResultFileError {
+ public:
+  using ResultFileError::ResultFileError;
+};
+
+// What becomes of a regular file that already has the target's name.
+enum class IfExists { Refuse, Replace };
 
 // Receives the text of a result.
 class ResultSink {
@@ -31,40 +43,57 @@ class StringSink : public ResultSink {
   std::string text_;
 };
 
-// A result file. A regular file or a new name is written to a temporary file beside
-// it, which Commit() renames into place; until then an existing file stays exactly
-// as it was. A target that exists and is not a regular file (a device, a named
-// pipe) is written directly and never replaced; "-" is standard output.
+// A result file. A regular file or a new name is written to a temporary file in the
+// same directory, which Commit() puts in place, synced to disk; until then an existing
+// file stays exactly as it was. The temporary has no name where the file system
+// allows (nothing is left behind when the process dies), else a hidden name beside
+// the target. With IfExists::Refuse an existing file is never replaced, even one that
+// appears while the result is written: the constructor or Commit() then throws
+// ResultExistsError. A target that exists and is not a regular file (a device, a
+// named pipe) is written directly and never replaced; "-" is standard output.
 class ResultFile : public ResultSink {
  public:
-  explicit ResultFile(const std::string& path);  // throws ResultFileError
-  ~ResultFile() override;                        // discards when not committed
+  ResultFile(const std::string& path, IfExists ifExists);  // throws ResultFileError
+  ~ResultFile() override;                                  // discards when not committed
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;
 
   void Write(std::string_view text) override;  // throws ResultFileError
-  void Commit();                               // flush, close, rename; throws ResultFileError
+  void Commit();                               // flush, sync, put in place; throws ResultFileError
   void Discard() noexcept;                     // close and remove the temporary
 
+  enum class Staging { Direct, Unnamed, Named };
+  Staging How() const { return staging_; }
   const std::string& Path() const { return path_; }
-  // The temporary file being written; empty when the target is written directly.
+  // The named temporary being written; empty unless How() is Staging::Named.
   const std::string& TemporaryPath() const { return temporary_; }
+
+  // For tests: act as though no file system allowed unnamed temporaries.
+  static void RefuseUnnamedTemporaries(bool refuse);
 
  private:
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
+  void OpenUnnamed(mode_t mode);
+  void OpenNamed(mode_t mode);
+  void PutUnnamedInPlace();
+  void PutNamedInPlace();
   void Flush();
   void WriteAll(const char* data, std::size_t size);
   [[noreturn]] void Fail(const std::string& what, int error);
+  [[noreturn]] void FailExists();
 
   std::string path_;       // as given, for messages
-  std::string target_;     // what Commit() renames onto
-  std::string temporary_;  // empty when writing directly
+  std::string target_;     // what Commit() puts in place
+  std::string temporary_;  // the named temporary, else empty
+  IfExists ifExists_;
+  Staging staging_ = Staging::Direct;
   int fd_ = -1;
   bool ownsFd_ = false;  // false for standard output
   bool finished_ = false;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  std::size_t written_ = 0;  // bytes in the file
 };
 
 }  // namespace zs

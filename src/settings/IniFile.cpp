@@ -227,7 +227,12 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 void IniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
-  WriteString(section, key, FloatToStr(value));
+  std::string text = FloatToStr(value);
+  // Within 5E292 of the largest double, 15 digits round up beyond it, and such a text
+  // would read back as missing. 17 digits read back as the same double.
+  if (std::isfinite(value) && !std::isfinite(static_cast<double>(StrToFloatDef(text, 0))))
+    text = FormatGeneral(value, 17);
+  WriteString(section, key, text);
 }
 
 }  // namespace zs

@@ -1,0 +1,29 @@
+#pragma once
+// A fast reader of the common PNG forms, beside Qt's reader: the same pixels as
+// LoadPicture gets through Qt, in a fraction of the time.
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "base/PictureBuffer.h"
+
+namespace zs {
+
+// The picture of a PNG file of a common form: not interlaced, 8-bit RGB, RGBA and
+// grey with alpha, grey and palette pictures of 1 to 8 bits, with or without
+// transparency. Gives exactly the pixels of LoadPicture's reading through Qt.
+// Returns nothing for every other file (another format, a 16-bit or interlaced
+// PNG, an unusual chunk layout that Qt tolerates); the caller reads those through
+// Qt. Throws PictureLoadError for a damaged PNG, before allocating the picture.
+std::optional<PictureBuffer> TryLoadPngFast(const QString& fileName, int threads = 1);
+
+// The same on a file's bytes in memory; `fileName` only names it in messages.
+std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::size_t size,
+                                              const QString& fileName, int threads = 1);
+
+// Switches TryLoadPngFast off (it then returns nothing) or on again, process-wide,
+// so that tests can compare it with Qt's reading. On by default.
+void SetPngFastPathEnabled(bool enabled);
+
+}  // namespace zs
