@@ -30,6 +30,7 @@
 #include "app/StatusPanels.h"
 #include "app/dialogs/About.h"
 #include "app/dialogs/ImgToFileFrm.h"
+#include "app/dialogs/MatchingFrm.h"
 #include "decode/PictureDecode.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
@@ -119,8 +120,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
   // Output options first, then the window's own settings.
   bool configTooLarge = false;
-  if (QFileInfo::exists(zs::kConfigFileName))
-    OutputOptions = zs::ReadOutputOptions(zs::IniFile::Load(zs::kConfigFileName, &configTooLarge));
+  if (QFileInfo::exists(zs::kConfigFileName)) {
+    const zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName, &configTooLarge);
+    OutputOptions = zs::ReadOutputOptions(ini);
+    Matching = zs::ReadMatchingOptions(ini);
+  }
   DragEdge = zs::FieldEdge::None;
   LoadSettings();
   // Told once the window is up (and a subclass's message box in place); the
@@ -134,7 +138,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   }
   FrameBlinkColor = zs::clRed;
   PaintBox->SetFrameColor(FrameBlinkColor);
-  StatusBar->SetPanelText(5, QString::fromStdString(zs::OptionsSummaryText(OutputOptions)));
+  ShowSummary();
   FieldChange();
 
   Timer->start();
@@ -157,6 +161,7 @@ void TMainForm::BuildMenus() {
   RunMnu->setShortcut(QKeySequence(Qt::Key_F9));
   OptionsMnu = calculation->addAction("&Options...");
   OptionsMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
+  MatchingMnu = calculation->addAction("&Matching...");
   QMenu* help = menuBar()->addMenu("Help");
   AboutMnu = help->addAction("&About");
   AboutMnu->setShortcut(QKeySequence(Qt::Key_F1));
@@ -165,6 +170,7 @@ void TMainForm::BuildMenus() {
   connect(ExitMnu, &QAction::triggered, this, &TMainForm::ExitMnuClick);
   connect(RunMnu, &QAction::triggered, this, &TMainForm::CalculateFieldBtnClick);
   connect(OptionsMnu, &QAction::triggered, this, &TMainForm::OptionsMnuClick);
+  connect(MatchingMnu, &QAction::triggered, this, &TMainForm::MatchingMnuClick);
   connect(AboutMnu, &QAction::triggered, this, &TMainForm::AboutMnuClick);
 }
 
@@ -391,6 +397,7 @@ void TMainForm::FormDestroy() {
   try {
     zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
     zs::WriteOutputOptions(ini, OutputOptions);
+    zs::WriteMatchingOptions(ini, Matching);  // nothing when it was never on
     ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
   } catch (const zs::IniWriteError& e) {
     // The same failure as above is not reported twice.
@@ -443,7 +450,19 @@ void TMainForm::AboutMnuClick() { AboutBox->exec(); }
 
 void TMainForm::RunOptionsDialog() {
   Execute(OutputOptions, this);
-  StatusBar->SetPanelText(5, QString::fromStdString(zs::OptionsSummaryText(OutputOptions)));
+  ShowSummary();
+}
+
+void TMainForm::ShowSummary() {
+  std::string text = zs::OptionsSummaryText(OutputOptions);
+  const std::string matching = zs::MatchingSummaryText(Matching);
+  if (!matching.empty()) text += (text.empty() ? "" : "; ") + matching;
+  StatusBar->SetPanelText(5, QString::fromStdString(text));
+}
+
+void TMainForm::MatchingMnuClick() {
+  if (running_) return;
+  if (RunMatchingDialog(Matching, this)) ShowSummary();
 }
 
 void TMainForm::OptionsBtnClick() { RunOptionsDialog(); }
@@ -504,7 +523,7 @@ void TMainForm::PaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers 
 }
 
 void TMainForm::PaintBoxMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X, int Y) {
-  StatusBar->ShowCursorReadout(PictureBitmap, Scale->Scale(), X, Y, NodeSize->Value());
+  StatusBar->ShowCursorReadout(PictureBitmap, Scale->Scale(), X, Y, NodeSize->Value(), Matching);
 
   switch (zs::HitTestFieldEdge(Field(), X, Y)) {
     case zs::FieldEdge::Right:
@@ -555,6 +574,8 @@ const zs::PictureBuffer& TMainForm::CurrentPicture() { return PictureBitmap; }
 zs::ScaleSnapshot TMainForm::CurrentScale() { return Scale->Scale(); }
 
 const zs::TImgToFileOpt& TMainForm::CurrentOptions() { return OutputOptions; }
+
+zs::MatchingOptions TMainForm::CurrentMatching() { return Matching; }
 
 zs::RunParameters TMainForm::CurrentParameters() {
   zs::RunParameters p;

@@ -8,6 +8,7 @@
 #include "app/CalculationWnd.h"
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
+#include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "geometry/PictureGeometry.h"
 #include "output/ImgToFileOpt.h"
@@ -38,6 +39,7 @@ class TMainForm : public QMainWindow, public CalculationHost {
   QAction* ExitMnu = nullptr;
   QAction* RunMnu = nullptr;
   QAction* OptionsMnu = nullptr;
+  QAction* MatchingMnu = nullptr;
   QAction* AboutMnu = nullptr;
   QWidget* Panel1 = nullptr;
   QWidget* Panel2 = nullptr;
@@ -67,6 +69,7 @@ class TMainForm : public QMainWindow, public CalculationHost {
 
   zs::PictureBuffer PictureBitmap;
   zs::TImgToFileOpt OutputOptions;
+  zs::MatchingOptions Matching;  // the [Matching] section; all off unless the user turns it on
   zs::FieldEdge DragEdge = zs::FieldEdge::None;
   zs::TColor FrameBlinkColor = zs::clRed;
 
@@ -84,6 +87,7 @@ class TMainForm : public QMainWindow, public CalculationHost {
   const zs::PictureBuffer& CurrentPicture() override;
   zs::ScaleSnapshot CurrentScale() override;
   const zs::TImgToFileOpt& CurrentOptions() override;
+  zs::MatchingOptions CurrentMatching() override;
   zs::RunParameters CurrentParameters() override;
   QString StatusSummaryText() override;
   void SetStatusSummaryText(const QString& text) override;
@@ -103,6 +107,7 @@ class TMainForm : public QMainWindow, public CalculationHost {
   void CalculateFieldBtnClick();
   void OptionsBtnClick();
   void OptionsMnuClick();
+  void MatchingMnuClick();
   void PaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int X, int Y);
   void PaintBoxMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int X, int Y);
   void PaintBoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int X, int Y);
@@ -124,6 +129,8 @@ class TMainForm : public QMainWindow, public CalculationHost {
   void SetTabOrder();
   void LayoutClientArea();
   void RunOptionsDialog();
+  // Panel 5: the output options' summary, and accurate matching when it is on.
+  void ShowSummary();
   // Saves the window's sections, then the options'; shows the first failure only.
   void FormDestroy();
 

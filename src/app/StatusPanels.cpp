@@ -41,10 +41,23 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
 }
 
 void StatusPanels::ShowCursorReadout(const zs::PictureBuffer& picture, const zs::ScaleSnapshot& scale, int x,
-                                     int y, int nodeSize) {
+                                     int y, int nodeSize, const zs::MatchingOptions& matching) {
   SetPanelText(0, "x = " + QString::number(x) + " pix");
   SetPanelText(1, "y = " + QString::number(y) + " pix");
   const zs::NodeRect square = zs::CursorSquare(x, y, nodeSize);
+  if (matching.Accurate()) {
+    if (!matched_ || !(matchedOptions_ == matching) || matchedScale_.colours != scale.colours ||
+        matchedScale_.values != scale.values) {
+      matched_.emplace(scale, matching);
+      matchedScale_ = scale;
+      matchedOptions_ = matching;
+    }
+    SetPanelText(3, QString::number(matched_->KeptAverageColor(picture, square)));
+    const zs::NodeMatch m = matched_->Sample(picture, square);
+    SetPanelText(4, m.NoData() ? QString::fromStdString(matching.noDataText)
+                               : QString::fromStdString(zs::FormatGeneral(m.thickness, 4)));
+    return;
+  }
   SetPanelText(3, QString::number(sampler_.NodeAverageColor(picture, square)));
   SetPanelText(4, QString::fromStdString(zs::FormatGeneral(sampler_.NodeThickness(picture, scale, square), 4)));
 }

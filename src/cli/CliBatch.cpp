@@ -17,6 +17,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -157,6 +158,15 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     r.error = "\"" + task.target + "\" exists; use --force to replace it";
     return r;
   }
+  const bool writesQuality = job.matching.Accurate() && job.matching.qualityFile && task.target != "-";
+  if (writesQuality && !options.force) {
+    const std::string quality = QualityFilePath(task.target);
+    if (::stat(quality.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      r.status = kBadUsage;
+      r.error = "\"" + quality + "\" exists; use --force to replace it";
+      return r;
+    }
+  }
   if (g_stopSignal) {
     r.stopped = true;
     return r;
@@ -176,14 +186,19 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
   ProgressObserver observer(task.progress);
   try {
     ResultFile file(task.target, options.force ? IfExists::Replace : IfExists::Refuse);
-    const RunOutcome outcome =
-        RunCalculationParallel(job.params, buffer, job.scale, job.output, task.threads, file, observer);
+    std::optional<ResultFile> quality;
+    if (writesQuality)
+      quality.emplace(QualityFilePath(task.target), options.force ? IfExists::Replace : IfExists::Refuse);
+    const RunOutcome outcome = RunCalculationParallel(job.params, buffer, job.scale, job.output, job.matching,
+                                                      task.threads, file, quality ? &*quality : nullptr, observer);
     if (outcome == RunOutcome::Stopped) {
       file.Discard();
+      if (quality) quality->Discard();
       r.stopped = true;
       return r;
     }
     file.Commit();
+    if (quality) quality->Commit();
     r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
   } catch (const ResultExistsError&) {  // it appeared while the result was calculated
     r.status = kBadUsage;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -119,10 +120,29 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   const QCommandLineOption nodeSize("node-size", "Node size in pixels (1..100).", "N");
   const QCommandLineOption field("field", "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000).",
                                  "L,T,R,B");
+  const QCommandLineOption match("match",
+                                 "Nearest scale colour by rgb (the program's own rule) or ciede2000 "
+                                 "(perceptual); overrides the configuration's [Matching] section, as the "
+                                 "next five options do.",
+                                 "METHOD");
+  const QCommandLineOption tolerance("tolerance",
+                                     "Leave out pixels farther than DE (CIEDE2000) from the scale: isolines, "
+                                     "text, background.",
+                                     "DE");
+  const QCommandLineOption noTolerance("no-tolerance", "Keep every pixel.");
+  const QCommandLineOption continuous("continuous",
+                                      "The scale samples a continuous colour map: values are interpolated "
+                                      "between entries.");
+  const QCommandLineOption noData("no-data", "Text of a node whose pixels are all left out (default NaN).",
+                                  "TEXT");
+  const QCommandLineOption quality("quality",
+                                   "With accurate matching, also write NAME.quality.txt beside each result: "
+                                   "per node the share of pixels left out (%) and the spread of the rest.");
   const QCommandLineOption quiet({"q", "quiet"}, "No progress and no messages except errors.");
   const QCommandLineOption help({"h", "help"}, "Show this text.");
   const QCommandLineOption version("version", "Show the version.");
-  parser.addOptions({config, output, outputDir, force, jobs, grid, nodeSize, field, quiet, help, version});
+  parser.addOptions({config, output, outputDir, force, jobs, grid, nodeSize, field, match, tolerance, noTolerance,
+                     continuous, noData, quality, quiet, help, version});
   parser.addPositionalArgument("PICTURE", "Pictures to calculate (PNG, JPEG, BMP, TIFF, GIF, WebP, ...).",
                                "PICTURE...");
 
@@ -168,6 +188,25 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
     CheckRange((*o.field)[2], kRightBottomRange, "--field right");
     CheckRange((*o.field)[3], kRightBottomRange, "--field bottom");
   }
+  if (parser.isSet(match)) {
+    const std::string name = Bytes(parser.value(match));
+    o.match = MatchMethodFromName(name);
+    if (!o.match) throw UsageError("invalid value \"" + name + "\" for --match: rgb or ciede2000");
+  }
+  if (parser.isSet(tolerance)) {
+    const std::string text = Bytes(parser.value(tolerance));
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || !(value >= 0) || !std::isfinite(value))
+      throw UsageError("invalid value \"" + text + "\" for --tolerance: a number of 0 or more");
+    o.tolerance = value;
+  }
+  o.noTolerance = parser.isSet(noTolerance);
+  if (o.tolerance && o.noTolerance) throw UsageError("--tolerance and --no-tolerance exclude each other");
+  o.continuous = parser.isSet(continuous);
+  if (parser.isSet(noData)) o.noData = Bytes(parser.value(noData));
+  o.quality = parser.isSet(quality);
   for (const QString& picture : parser.positionalArguments()) o.pictures.push_back(Bytes(picture));
 
   if (o.pictures.empty()) throw UsageError("no picture given");
@@ -186,6 +225,16 @@ CliJob LoadJob(const CliOptions& options) {
   if (!HasScale(job.scale))
     throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +
                      "\" is empty: it holds no two different colours");
+  job.matching = ReadMatchingOptions(ini);
+  if (options.match) job.matching.method = *options.match;
+  if (options.tolerance) {
+    job.matching.toleranceOn = true;
+    job.matching.tolerance = *options.tolerance;
+  }
+  if (options.noTolerance) job.matching.toleranceOn = false;
+  if (options.continuous) job.matching.continuous = true;
+  if (options.noData) job.matching.noDataText = *options.noData;
+  if (options.quality) job.matching.qualityFile = true;
   job.params = RunParameters{settings.GridWidth, settings.GridHeight, settings.NodeSize, settings.Left,
                              settings.Top,       settings.Right,      settings.Bottom};
   if (options.grid) {

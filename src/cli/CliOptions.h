@@ -2,11 +2,13 @@
 // The command line of zendrasolt-cli: what the user asked for, checked, and the job
 // it gives (the run's parameters, scale and output options from the configuration
 // file, with the overrides applied).
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
@@ -41,6 +43,13 @@ struct CliOptions {
   std::optional<std::array<int, 2>> grid;
   std::optional<int> nodeSize;
   std::optional<std::array<int, 4>> field;
+  // Overrides of the configuration's [Matching] section.
+  std::optional<MatchMethod> match;
+  std::optional<double> tolerance;  // --tolerance DE
+  bool noTolerance = false;
+  bool continuous = false;
+  std::optional<std::string> noData;
+  bool quality = false;
   std::vector<std::string> pictures;
 };
 
@@ -52,6 +61,7 @@ struct CliJob {
   RunParameters params;
   ScaleSnapshot scale;
   TImgToFileOpt output;
+  MatchingOptions matching;
 };
 
 // Reads the configuration file (never writes it) and applies the overrides.

@@ -170,6 +170,8 @@ std::string IniFile::Text() const {
   return out;
 }
 
+bool IniFile::HasSection(std::string_view section) const { return FindSection(lines_, section).has_value(); }
+
 std::optional<std::string> IniFile::ReadString(std::string_view section, std::string_view key) const {
   auto span = FindSection(lines_, section);
   if (!span) return std::nullopt;

@@ -39,6 +39,7 @@ class IniFile {
 
   std::string Text() const;  // CR LF line ends
 
+  bool HasSection(std::string_view section) const;
   std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
