@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,7 @@
 #include "app/StatusPanels.h"
 #include "app/WindowCommandLine.h"
 #include "app/dialogs/RangeFrm.h"
+#include "decode/PictureDecode.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 
@@ -210,6 +212,24 @@ TEST_F(MainWindowTest, AFileThatCannotBeWrittenIsReportedOnceAndClosingGoesOn) {
   EXPECT_FALSE(form.isVisible());
 }
 
+// A configuration file past the size limit is told once; the defaults are used and
+// closing saves them, as for a file that cannot be read.
+TEST_F(MainWindowTest, AConfigurationFileTooLargeIsToldAndTheDefaultsAreUsed) {
+  {
+    QFile file(zs::kConfigFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Grig]\r\nWidth=7\r\n");
+    ASSERT_TRUE(file.resize(zs::IniFile::kMaxFileSize + 1));
+  }
+  TestMainForm& form = OpenWindow();
+  QTRY_COMPARE(form.errors.size(), 1);
+  EXPECT_EQ(form.errors[0],
+            "Unable to read ./Zendrasolt.cfg: the file is larger than 16 MiB; the default settings are used");
+  EXPECT_EQ(form.GridWidth->Value(), 100);
+  CloseWindow();
+  EXPECT_LT(QFileInfo(zs::kConfigFileName).size(), 4096);
+}
+
 TEST_F(MainWindowTest, ClosingDuringARunWaitsForTheRunToEnd) {
   TestMainForm& form = OpenWindow();
   form.SetCalculationRunning(true);
@@ -310,6 +330,30 @@ TEST_F(MainWindowTest, LoadingABitmapSizesTheViewAndAFailedLoadKeepsIt) {
   EXPECT_EQ(form.pictureDialogs, 3);
   EXPECT_EQ(form.errors.size(), 1);
   EXPECT_EQ(Panel(2), "picture size 480 x 640");
+}
+
+// Pictures whose data ends early or that lie about their size are refused with
+// the cause, and the picture before them stays.
+TEST_F(MainWindowTest, RefusedPicturesKeepThePreviousOne) {
+  TestMainForm& form = OpenWindow();
+  QImage bitmap(40, 30, QImage::Format_RGB32);
+  bitmap.fill(qRgb(10, 20, 30));
+  ASSERT_TRUE(form.LoadPictureFile(Picture("good.png", bitmap)));
+  const QString damaged = QStringLiteral(ZS_TEST_DATA_DIR "/damaged/");
+  const std::pair<const char*, QString> cases[] = {
+      {"truncated-half.bmp", QString::fromStdString(zs::TruncatedReason())},
+      {"jpeg-header-only.jpg", QString::fromStdString(zs::TruncatedReason())},
+      {"gif-canvas-16000.gif", "the picture is 16000 x 16000 pixels"},
+  };
+  for (const auto& [file, cause] : cases) {
+    form.errors.clear();
+    LoadThroughClick(damaged + file);
+    ASSERT_EQ(form.errors.size(), 1) << file;
+    EXPECT_TRUE(form.errors[0].contains(file) && form.errors[0].contains(cause)) << form.errors[0].toStdString();
+    EXPECT_EQ(form.PaintBox->size(), QSize(40, 30));
+    EXPECT_EQ(form.PictureBitmap.ReadPixel(0, 0), zs::MakeColor(10, 20, 30));
+    EXPECT_EQ(Panel(2), "picture size 30 x 40");
+  }
 }
 
 // The desktop's "Open with" starts the window with the picture's name as it is

@@ -119,13 +119,23 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   move(313, 228);
 
   // Output options first, then the window's own settings.
+  bool configTooLarge = false;
   if (QFileInfo::exists(zs::kConfigFileName)) {
-    const zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
+    const zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName, &configTooLarge);
     OutputOptions = zs::ReadOutputOptions(ini);
     Matching = zs::ReadMatchingOptions(ini);
   }
   DragEdge = zs::FieldEdge::None;
   LoadSettings();
+  // Told once the window is up (and a subclass's message box in place); the
+  // defaults are used, as for a file that cannot be read.
+  if (configTooLarge) {
+    QTimer::singleShot(0, this, [this] {
+      ShowErrorMessage(QStringLiteral("Unable to read %1: %2; the default settings are used")
+                           .arg(QString::fromUtf8(zs::kConfigDisplayName),
+                                QString::fromStdString(zs::IniFile::TooLargeReason())));
+    });
+  }
   FrameBlinkColor = zs::clRed;
   PaintBox->SetFrameColor(FrameBlinkColor);
   ShowSummary();

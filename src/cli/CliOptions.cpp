@@ -81,13 +81,14 @@ void CheckRange(int value, IntRange range, const std::string& what) {
 std::string ReadConfigText(const std::optional<std::string>& given) {
   const std::string path = given ? *given : kConfigFileName;
   std::string text;
-  const int error = ReadFileText(path, text);
+  const int error = ReadFileText(path, text, IniFile::kMaxFileSize);
   if (error == 0) return text;
   if (error == ENOENT && !given)
     throw UsageError(std::string("no configuration file: ") + kConfigFileName +
                      " is not in the current directory; give one with -c FILE, or make one with the "
                      "window (zendrasolt saves it on exit)");
-  throw UsageError("Cannot read the configuration file \"" + path + "\": " + std::strerror(error));
+  throw UsageError("Cannot read the configuration file \"" + path +
+                   "\": " + (error == EFBIG ? IniFile::TooLargeReason() : std::strerror(error)));
 }
 
 bool HasScale(const ScaleSnapshot& scale) {
