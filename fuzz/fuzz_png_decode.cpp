@@ -10,11 +10,9 @@
 // together itself (header fields, palette, transparency, raw rows that it
 // compresses), which reaches the unfiltering and conversion of every form.
 //
-// Seeds in fuzz/corpus/png, chunk names in fuzz/png.dict. Built by hand against
-// zendrasolt_decode and zendrasolt_core compiled with -fsanitize=fuzzer-no-link,address:
-//   clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -Isrc fuzz/fuzz_png_decode.cpp \
-//     libzendrasolt_decode.a libzendrasolt_core.a $(pkg-config --cflags --libs Qt6Gui libdeflate)
-//   ./a.out -dict=fuzz/png.dict -max_len=4096 -rss_limit_mb=4096 CORPUS fuzz/corpus/png
+// Seeds in fuzz/corpus/fuzz_png_decode, chunk names in fuzz/fuzz_png_decode.dict.
+// Built with the other targets (fuzz/CMakeLists.txt); run alone for ten minutes:
+//   scripts/fuzz.sh 600 fuzz_png_decode
 #include <libdeflate.h>
 #include <unistd.h>
 

@@ -539,3 +539,64 @@ TEST_F(CliTest, APreviewThatCannotBeWrittenExitsWithTwo) {
     EXPECT_FALSE(fs::exists(dir_ / "map.txt"));
   }
 }
+
+namespace {
+
+// The configuration's text with its 16 colours replaced by #RRGGBB lines' colours.
+std::string WithColours(std::string cfg, const std::string& lines) {
+  for (int i = 0; i < 16; ++i) {
+    const unsigned rgb = static_cast<unsigned>(std::stoul(lines.substr(i * 8 + 1, 6), nullptr, 16));
+    const unsigned colour = (rgb >> 16) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+    const std::string key = "Color" + std::to_string(i) + "=";
+    const auto at = cfg.find(key);
+    const auto eol = cfg.find_first_of("\r\n", at);
+    cfg.replace(at + key.size(), eol - at - key.size(), std::to_string(colour));
+  }
+  return cfg;
+}
+
+}  // namespace
+
+TEST_F(CliTest, PickedLegendIsPrintedOrFillsTheScaleOfTheRun) {
+  fs::copy_file(kData / "legend" / "stepped.png", dir_ / "bar.png");
+  const Result printed = Run({"--pick-legend", "192,170,191,15", "--print-legend", "bar.png"});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  ASSERT_EQ(printed.out.size(), 16u * 8u) << printed.out;  // no configuration needed
+  EXPECT_EQ(printed.out.substr(0, 8), "#0000A4\n");
+  EXPECT_EQ(printed.out.substr(15 * 8), "#9F0000\n");
+
+  // A run with the picked colours equals one with those colours configured, the
+  // thickness values staying the configuration's.
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  WriteAll(dir_ / "picked.cfg", WithColours(ReadAll(cfg), printed.out));
+  const std::vector<std::string> common = {"--field", "30,22,177,159", "--grid", "20x15", "--node-size", "3"};
+  std::vector<std::string> a = {"-c", cfg, "--pick-legend", "192,170,191,15", "-o", "a.txt", "bar.png"};
+  std::vector<std::string> b = {"-c", "picked.cfg", "-o", "b.txt", "bar.png"};
+  a.insert(a.begin(), common.begin(), common.end());
+  b.insert(b.begin(), common.begin(), common.end());
+  const Result ra = Run(a), rb = Run(b);
+  ASSERT_EQ(ra.status, 0) << ra.err;
+  ASSERT_EQ(rb.status, 0) << rb.err;
+  EXPECT_FALSE(ReadAll(dir_ / "a.txt").empty());
+  EXPECT_TRUE(ReadAll(dir_ / "a.txt") == ReadAll(dir_ / "b.txt"));
+}
+
+TEST_F(CliTest, ARefusedLegendPickStopsThatPicture) {
+  fs::copy_file(kData / "legend" / "stepped.png", dir_ / "bar.png");
+  const std::string refusal = "bar.png: found 11 legend colours, not 16: drag from the first colour to the last";
+  const Result printed = Run({"--pick-legend", "192,130,192,60", "--print-legend", "bar.png"});
+  EXPECT_EQ(printed.status, 2);
+  EXPECT_EQ(printed.out, "");
+  EXPECT_NE(printed.err.find(refusal), std::string::npos) << printed.err;
+
+  const Result run = Run({"-c", (kData / "cli-map.cfg").string(), "--pick-legend", "192,130,192,60", "--field",
+                          "30,22,177,159", "bar.png"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir_ / "bar.txt"));
+
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--print-legend", "bar.png"}, {"--pick-legend", "1,2,3", "--print-legend", "bar.png"}}) {
+    EXPECT_EQ(Run(bad).status, 2) << bad[0] << " " << bad[1];
+  }
+}

@@ -3,9 +3,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FileIo.h"
 #include "settings/IniFile.h"
 
 namespace zs {
@@ -225,6 +228,42 @@ TEST(IniFile, LoadOfMissingOrUnreadableFileIsEmpty) {
   EXPECT_EQ(IniFile::Load(dir.File("adir")).Text(), "");
 }
 
+// A file past the limit is read no further than the limit and one byte more, also
+// from a device or a pipe that never ends; one at the limit reads whole.
+TEST(IniFile, LoadStopsAtTheSizeLimit) {
+  TempDir dir;
+  const std::string fits = dir.File("fits.cfg");
+  const std::string over = dir.File("over.cfg");
+  std::string text = "[S]\nk=1\n";
+  text.resize(IniFile::kMaxFileSize, ';');
+  WriteAll(fits, text);
+  WriteAll(over, text + ";");
+  bool tooLarge = true;
+  EXPECT_EQ(IniFile::Load(fits, &tooLarge).ReadString("S", "k"), "1");
+  EXPECT_FALSE(tooLarge);
+  EXPECT_EQ(IniFile::Load(over, &tooLarge).Text(), "");
+  EXPECT_TRUE(tooLarge);
+  EXPECT_EQ(IniFile::Load("/dev/zero", &tooLarge).Text(), "");
+  EXPECT_TRUE(tooLarge);
+  EXPECT_EQ(IniFile::TooLargeReason(), "the file is larger than 16 MiB");
+
+  // A pipe whose writer would go on for ever: the reader takes 1001 bytes of it.
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    std::FILE* out = std::fopen(fifo.c_str(), "w");
+    while (out != nullptr && std::fputs("[S]\nk=1\n", out) >= 0) {
+    }
+    ::_exit(0);
+  }
+  std::string read;
+  EXPECT_EQ(ReadFileText(fifo, read, 1000), EFBIG);
+  EXPECT_EQ(read.size(), 1001u);
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+}
+
 TEST(IniFile, SaveAndLoad) {
   TempDir dir;
   const std::string path = dir.File("z.cfg");
@@ -267,6 +306,21 @@ void ExpectWriteError(const IniFile& ini, const std::string& path, const std::st
   } catch (const IniWriteError& e) {
     EXPECT_STREQ(e.what(), ("Unable to write to " + display).c_str());
   }
+}
+
+// Saving never replaces a device or a pipe, also through a link and for root.
+TEST(IniFile, SaveRefusesASpecialFile) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("fifo", dir.File("link.cfg").c_str()), 0);
+  const IniFile ini("[S]\nk=1\n");
+  ExpectWriteError(ini, dir.File("link.cfg"), "./Zendrasolt.cfg");
+  ExpectWriteError(ini, fifo, "./Zendrasolt.cfg");
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"fifo", "link.cfg"}));
 }
 
 TEST(IniFile, SaveIntoMissingDirectoryThrows) {

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,7 @@
 #include "app/WindowCommandLine.h"
 #include "app/dialogs/RangeFrm.h"
 #include "base/NumberText.h"
+#include "decode/PictureDecode.h"
 #include "output/NodeResults.h"
 #include "render/ResultPicture.h"
 #include "settings/ConfigFile.h"
@@ -215,6 +217,24 @@ TEST_F(MainWindowTest, AFileThatCannotBeWrittenIsReportedOnceAndClosingGoesOn) {
   EXPECT_FALSE(form.isVisible());
 }
 
+// A configuration file past the size limit is told once; the defaults are used and
+// closing saves them, as for a file that cannot be read.
+TEST_F(MainWindowTest, AConfigurationFileTooLargeIsToldAndTheDefaultsAreUsed) {
+  {
+    QFile file(zs::kConfigFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Grig]\r\nWidth=7\r\n");
+    ASSERT_TRUE(file.resize(zs::IniFile::kMaxFileSize + 1));
+  }
+  TestMainForm& form = OpenWindow();
+  QTRY_COMPARE(form.errors.size(), 1);
+  EXPECT_EQ(form.errors[0],
+            "Unable to read ./Zendrasolt.cfg: the file is larger than 16 MiB; the default settings are used");
+  EXPECT_EQ(form.GridWidth->Value(), 100);
+  CloseWindow();
+  EXPECT_LT(QFileInfo(zs::kConfigFileName).size(), 4096);
+}
+
 TEST_F(MainWindowTest, ClosingDuringARunWaitsForTheRunToEnd) {
   TestMainForm& form = OpenWindow();
   form.SetCalculationRunning(true);
@@ -315,6 +335,30 @@ TEST_F(MainWindowTest, LoadingABitmapSizesTheViewAndAFailedLoadKeepsIt) {
   EXPECT_EQ(form.pictureDialogs, 3);
   EXPECT_EQ(form.errors.size(), 1);
   EXPECT_EQ(Panel(2), "picture size 480 x 640");
+}
+
+// Pictures whose data ends early or that lie about their size are refused with
+// the cause, and the picture before them stays.
+TEST_F(MainWindowTest, RefusedPicturesKeepThePreviousOne) {
+  TestMainForm& form = OpenWindow();
+  QImage bitmap(40, 30, QImage::Format_RGB32);
+  bitmap.fill(qRgb(10, 20, 30));
+  ASSERT_TRUE(form.LoadPictureFile(Picture("good.png", bitmap)));
+  const QString damaged = QStringLiteral(ZS_TEST_DATA_DIR "/damaged/");
+  const std::pair<const char*, QString> cases[] = {
+      {"truncated-half.bmp", QString::fromStdString(zs::TruncatedReason())},
+      {"jpeg-header-only.jpg", QString::fromStdString(zs::TruncatedReason())},
+      {"gif-canvas-16000.gif", "the picture is 16000 x 16000 pixels"},
+  };
+  for (const auto& [file, cause] : cases) {
+    form.errors.clear();
+    LoadThroughClick(damaged + file);
+    ASSERT_EQ(form.errors.size(), 1) << file;
+    EXPECT_TRUE(form.errors[0].contains(file) && form.errors[0].contains(cause)) << form.errors[0].toStdString();
+    EXPECT_EQ(form.PaintBox->size(), QSize(40, 30));
+    EXPECT_EQ(form.PictureBitmap.ReadPixel(0, 0), zs::MakeColor(10, 20, 30));
+    EXPECT_EQ(Panel(2), "picture size 30 x 40");
+  }
 }
 
 // The desktop's "Open with" starts the window with the picture's name as it is
@@ -845,4 +889,68 @@ TEST_F(MainWindowTest, ResultOverlayWaitsForAPictureAndSkipsHugeGrids) {
   EXPECT_EQ(form.Overlay->Results(), nullptr);
   QTest::mouseMove(form.PaintBox, QPoint(10, 10));
   EXPECT_EQ(Panel(2), "picture size 50 x 50");
+}
+
+namespace {
+
+// A Ctrl+drag on the picture view, pressed, moved in steps and released.
+void CtrlDrag(QWidget* view, QPoint from, QPoint to) {
+  QTest::mousePress(view, Qt::LeftButton, Qt::ControlModifier, from);
+  for (int k = 1; k <= 4; ++k) {
+    const QPoint at = from + (to - from) * k / 4;
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     Qt::ControlModifier);
+    QApplication::sendEvent(view, &move);
+  }
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier, to);
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack) {
+  TestMainForm& form = OpenWindow();
+  // 16 flat cells of 8 pixels down a framed bar.
+  QImage bar(60, 170, QImage::Format_RGB32);
+  bar.fill(Qt::white);
+  for (int y = 19; y <= 20 + 16 * 8; ++y)
+    for (int x = 19; x <= 32; ++x) {
+      const bool frame = y == 19 || y == 20 + 16 * 8 || x == 19 || x == 32;
+      const int k = (y - 20) / 8;
+      bar.setPixel(x, y, frame ? qRgb(0, 0, 0) : qRgb(10 + 14 * k, 220 - 12 * k, 40 + 9 * k));
+    }
+  ASSERT_TRUE(form.LoadPictureFile(Picture("bar.png", bar)));
+  std::array<zs::TColor, 16> before;
+  for (int i = 0; i < 16; ++i) {
+    form.Scale->Entries[i].Shape->SetBrushColor(zs::MakeColor(i, i, i));
+    form.Scale->Entries[i].Edit->setText(QString::number(i * 2));
+    before[i] = form.Scale->Entries[i].Shape->BrushColor();
+  }
+
+  // Short of 16 cells: refused with the count, nothing changes.
+  CtrlDrag(form.PaintBox, QPoint(26, 60), QPoint(26, 110));
+  EXPECT_TRUE(form.StatusBar->Message().startsWith("found ")) << form.StatusBar->Message().toStdString();
+  EXPECT_TRUE(form.StatusBar->Message().endsWith("legend colours, not 16: drag from the first colour to the last"));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
+
+  CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
+  EXPECT_EQ(form.StatusBar->Message(), "");
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), zs::MakeColor(10 + 14 * i, 220 - 12 * i, 40 + 9 * i)) << i;
+    EXPECT_EQ(form.Scale->Entries[i].Edit->text(), QString::number(i * 2)) << i;
+  }
+  EXPECT_EQ(form.CurrentScale().colours[15], zs::MakeColor(10 + 14 * 15, 220 - 12 * 15, 40 + 9 * 15));
+
+  // Ctrl+Z with the focus in a thickness edit puts the colours back once.
+  form.Scale->Entries[3].Edit->setFocus();
+  QTest::keyClick(form.Scale->Entries[3].Edit, Qt::Key_Z, Qt::ControlModifier);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
+  EXPECT_EQ(form.Scale->Entries[3].Edit->text(), "6");
+  EXPECT_FALSE(form.Scale->UndoPick());
+
+  // And with the focus outside the scale.
+  CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
+  EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), zs::MakeColor(10, 220, 40));
+  form.CalculateFieldBtn->setFocus();
+  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), before[0]);
 }

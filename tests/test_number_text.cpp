@@ -234,6 +234,28 @@ TEST(FormatGeneral, ExtremeMagnitudes) {
             "1.40129846432482E-45");
 }
 
+// The limit of the round trip: a text that rounds up past the largest long double
+// (1.18973149535723176...E4932) does not parse back, as ParseFloat refuses a value
+// out of range. The program formats only doubles, far inside that range, where
+// every text parses back.
+TEST(FormatGeneral, TextsRoundedPastTheLargestLongDoubleDoNotParseBack) {
+  const long double max = std::numeric_limits<long double>::max();
+  const struct {
+    int digits;
+    const char* text;
+    bool parses;
+  } cases[] = {
+      {1, "1E4932", true},   {2, "1.2E4932", false},  {5, "1.1897E4932", true},
+      {15, "1.18973149535723E4932", true},             {18, "1.18973149535723177E4932", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatGeneral(max, c.digits), c.text);
+    EXPECT_EQ(ParseFloat(c.text).has_value(), c.parses) << c.text;
+  }
+  for (const double value : {DBL_MAX, -DBL_MAX, DBL_MIN, std::numeric_limits<double>::denorm_min()})
+    EXPECT_TRUE(ParseFloat(FloatToStr(value)).has_value()) << value;
+}
+
 TEST(FormatGeneral, DigitsOutsideTheRangeAreClamped) {
   EXPECT_EQ(FormatGeneral(1.25L, 0), "1");
   EXPECT_EQ(FormatGeneral(1.25L, -5), "1");

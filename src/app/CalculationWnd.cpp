@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QProgressBar>
 #include <QStringList>
+#include <QThread>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "app/dialogs/ProgressWnd.h"
 #include "output/ResultFile.h"
@@ -77,14 +79,33 @@ enum class RunEnd { Success, Abort, Failure };
 
 RunEnd RunToFile(CalculationHost& host, TProgressDlg& progress, const QString& fileName) {
   try {
-    // The save dialog has asked before an existing file is replaced.
-    zs::ResultFile file(QFile::encodeName(fileName).toStdString(), zs::IfExists::Replace);
+    // The save dialog has asked before an existing file is replaced; the quality
+    // file beside it goes with it.
+    const std::string path = QFile::encodeName(fileName).toStdString();
+    zs::ResultFile file(path, zs::IfExists::Replace);
     const zs::RunParameters params = host.CurrentParameters();
-    HostSources sources(host);
     ProgressObserver observer(progress, host);
-    zs::RunCalculation(params, sources, file, observer);
-    if (progress.ModalResult() != 0 || host.CloseRequested()) return RunEnd::Abort;  // file discarded
+    const zs::MatchingOptions matching = host.CurrentMatching();
+    if (!matching.Accurate()) {
+      HostSources sources(host);
+      zs::RunCalculation(params, sources, file, observer);
+      if (progress.ModalResult() != 0 || host.CloseRequested()) return RunEnd::Abort;  // file discarded
+      file.Commit();
+      return RunEnd::Success;
+    }
+    // The workers read a copy: the window may load another picture meanwhile.
+    const zs::PictureBuffer picture = host.CurrentPicture();
+    const zs::ScaleSnapshot scale = host.CurrentScale();
+    const zs::TImgToFileOpt options = host.CurrentOptions();
+    std::optional<zs::ResultFile> quality;
+    if (matching.qualityFile) quality.emplace(zs::QualityFilePath(path), zs::IfExists::Replace);
+    const zs::RunOutcome outcome =
+        zs::RunCalculationParallel(params, picture, scale, options, matching, QThread::idealThreadCount(), file,
+                                   quality ? &*quality : nullptr, observer);
+    if (outcome == zs::RunOutcome::Stopped || progress.ModalResult() != 0 || host.CloseRequested())
+      return RunEnd::Abort;  // files discarded
     file.Commit();
+    if (quality) quality->Commit();
     return RunEnd::Success;
   } catch (const std::exception&) {
     return RunEnd::Failure;

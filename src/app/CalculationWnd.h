@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/PictureBuffer.h"
+#include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
@@ -19,6 +20,9 @@ class CalculationHost {
   virtual const zs::PictureBuffer& CurrentPicture() = 0;  // read at each node
   virtual zs::ScaleSnapshot CurrentScale() = 0;           // read at each node, must be cheap
   virtual const zs::TImgToFileOpt& CurrentOptions() = 0;  // read at each node
+  // Accurate matching runs on a copy of the picture, scale and options taken at the
+  // start, on all cores; off (the default), the run is the program's own.
+  virtual zs::MatchingOptions CurrentMatching() { return {}; }
   virtual zs::RunParameters CurrentParameters() = 0;      // grid, node size, field
   virtual QString StatusSummaryText() = 0;                // status panel 5
   virtual void SetStatusSummaryText(const QString& text) = 0;

@@ -33,6 +33,7 @@
 #include "app/StatusPanels.h"
 #include "app/dialogs/About.h"
 #include "app/dialogs/ImgToFileFrm.h"
+#include "app/dialogs/MatchingFrm.h"
 #include "base/NumberText.h"
 #include "decode/PictureDecode.h"
 #include "settings/ConfigFile.h"
@@ -123,13 +124,26 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   move(313, 228);
 
   // Output options first, then the window's own settings.
-  if (QFileInfo::exists(zs::kConfigFileName))
-    OutputOptions = zs::ReadOutputOptions(zs::IniFile::Load(zs::kConfigFileName));
+  bool configTooLarge = false;
+  if (QFileInfo::exists(zs::kConfigFileName)) {
+    const zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName, &configTooLarge);
+    OutputOptions = zs::ReadOutputOptions(ini);
+    Matching = zs::ReadMatchingOptions(ini);
+  }
   DragEdge = zs::FieldEdge::None;
   LoadSettings();
+  // Told once the window is up (and a subclass's message box in place); the
+  // defaults are used, as for a file that cannot be read.
+  if (configTooLarge) {
+    QTimer::singleShot(0, this, [this] {
+      ShowErrorMessage(QStringLiteral("Unable to read %1: %2; the default settings are used")
+                           .arg(QString::fromUtf8(zs::kConfigDisplayName),
+                                QString::fromStdString(zs::IniFile::TooLargeReason())));
+    });
+  }
   FrameBlinkColor = zs::clRed;
   PaintBox->SetFrameColor(FrameBlinkColor);
-  StatusBar->SetPanelText(5, QString::fromStdString(zs::OptionsSummaryText(OutputOptions)));
+  ShowSummary();
   FieldChange();
 
   Timer->start();
@@ -152,6 +166,7 @@ void TMainForm::BuildMenus() {
   RunMnu->setShortcut(QKeySequence(Qt::Key_F9));
   OptionsMnu = calculation->addAction("&Options...");
   OptionsMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
+  MatchingMnu = calculation->addAction("&Matching...");
   menuBar()->addMenu("View")->setObjectName("ViewMenu");
   QMenu* help = menuBar()->addMenu("Help");
   AboutMnu = help->addAction("&About");
@@ -161,6 +176,7 @@ void TMainForm::BuildMenus() {
   connect(ExitMnu, &QAction::triggered, this, &TMainForm::ExitMnuClick);
   connect(RunMnu, &QAction::triggered, this, &TMainForm::CalculateFieldBtnClick);
   connect(OptionsMnu, &QAction::triggered, this, &TMainForm::OptionsMnuClick);
+  connect(MatchingMnu, &QAction::triggered, this, &TMainForm::MatchingMnuClick);
   connect(AboutMnu, &QAction::triggered, this, &TMainForm::AboutMnuClick);
 }
 
@@ -230,6 +246,10 @@ void TMainForm::BuildPicturePanel() {
   connect(PaintBox, &PictureView::MouseDown, this, &TMainForm::PaintBoxMouseDown);
   connect(PaintBox, &PictureView::MouseMove, this, &TMainForm::PaintBoxMouseMove);
   connect(PaintBox, &PictureView::MouseUp, this, &TMainForm::PaintBoxMouseUp);
+  connect(PaintBox, &PictureView::LegendDragged, this, [this](QPoint from, QPoint to) {
+    const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
+    StatusBar->ShowMessage(Scale->PickLegend(PictureBitmap, {from.x(), from.y()}, {to.x(), to.y()}, bar));
+  });
 }
 
 void TMainForm::BuildControlPanel() {
@@ -313,7 +333,9 @@ void TMainForm::BuildControlPanel() {
   Label49->setFont(bold);
   Label49->move(144, 272);
   Label49->adjustSize();
-  Label49->setToolTip("Use Shift+Click to take colors from the image");
+  Label49->setToolTip(
+      "Use Shift+Click to take colors from the image, or Ctrl+drag along the legend from its first color to its "
+      "last");
 
   Scale = new ScalePanel(Panel1);
   Scale->setObjectName("ScrollBox1");
@@ -426,6 +448,7 @@ void TMainForm::FormDestroy() {
   try {
     zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
     zs::WriteOutputOptions(ini, OutputOptions);
+    zs::WriteMatchingOptions(ini, Matching);  // nothing when it was never on
     ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
   } catch (const zs::IniWriteError& e) {
     // The same failure as above is not reported twice.
@@ -479,7 +502,22 @@ void TMainForm::AboutMnuClick() { AboutBox->exec(); }
 
 void TMainForm::RunOptionsDialog() {
   Execute(OutputOptions, this);
-  StatusBar->SetPanelText(5, QString::fromStdString(zs::OptionsSummaryText(OutputOptions)));
+  ShowSummary();
+}
+
+void TMainForm::ShowSummary() {
+  std::string text = zs::OptionsSummaryText(OutputOptions);
+  const std::string matching = zs::MatchingSummaryText(Matching);
+  if (!matching.empty()) text += (text.empty() ? "" : "; ") + matching;
+  StatusBar->SetPanelText(5, QString::fromStdString(text));
+}
+
+void TMainForm::MatchingMnuClick() {
+  if (running_) return;
+  if (RunMatchingDialog(Matching, this)) {
+    ShowSummary();
+    Overlay->Refresh();
+  }
 }
 
 void TMainForm::OptionsBtnClick() { RunOptionsDialog(); }
@@ -541,7 +579,7 @@ void TMainForm::PaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers 
 }
 
 void TMainForm::PaintBoxMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X, int Y) {
-  StatusBar->ShowCursorReadout(PictureBitmap, Scale->Scale(), X, Y, NodeSize->Value());
+  StatusBar->ShowCursorReadout(PictureBitmap, Scale->Scale(), X, Y, NodeSize->Value(), Matching);
   ShowNodeReadout(X, Y);
 
   switch (zs::HitTestFieldEdge(Field(), X, Y)) {
@@ -593,6 +631,8 @@ const zs::PictureBuffer& TMainForm::CurrentPicture() { return PictureBitmap; }
 zs::ScaleSnapshot TMainForm::CurrentScale() { return Scale->Scale(); }
 
 const zs::TImgToFileOpt& TMainForm::CurrentOptions() { return OutputOptions; }
+
+zs::MatchingOptions TMainForm::CurrentMatching() { return Matching; }
 
 zs::RunParameters TMainForm::CurrentParameters() {
   zs::RunParameters p;

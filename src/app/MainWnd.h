@@ -8,6 +8,7 @@
 #include "app/CalculationWnd.h"
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
+#include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "geometry/PictureGeometry.h"
 #include "output/ImgToFileOpt.h"
@@ -39,6 +40,7 @@ class TMainForm : public QMainWindow, public CalculationHost {
   QAction* ExitMnu = nullptr;
   QAction* RunMnu = nullptr;
   QAction* OptionsMnu = nullptr;
+  QAction* MatchingMnu = nullptr;
   QAction* AboutMnu = nullptr;
   QAction* ResultOverlayMnu = nullptr;  // View: the node squares in their values' colours
   QAction* MaskedPixelsMnu = nullptr;   // View: the pixels that the matching leaves out
@@ -71,6 +73,7 @@ class TMainForm : public QMainWindow, public CalculationHost {
 
   zs::PictureBuffer PictureBitmap;
   zs::TImgToFileOpt OutputOptions;
+  zs::MatchingOptions Matching;  // the [Matching] section; all off unless the user turns it on
   zs::FieldEdge DragEdge = zs::FieldEdge::None;
   zs::TColor FrameBlinkColor = zs::clRed;
 
@@ -88,6 +91,7 @@ class TMainForm : public QMainWindow, public CalculationHost {
   const zs::PictureBuffer& CurrentPicture() override;
   zs::ScaleSnapshot CurrentScale() override;
   const zs::TImgToFileOpt& CurrentOptions() override;
+  zs::MatchingOptions CurrentMatching() override;
   zs::RunParameters CurrentParameters() override;
   QString StatusSummaryText() override;
   void SetStatusSummaryText(const QString& text) override;
@@ -107,6 +111,7 @@ class TMainForm : public QMainWindow, public CalculationHost {
   void CalculateFieldBtnClick();
   void OptionsBtnClick();
   void OptionsMnuClick();
+  void MatchingMnuClick();
   void PaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int X, int Y);
   void PaintBoxMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int X, int Y);
   void PaintBoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int X, int Y);
@@ -132,6 +137,8 @@ class TMainForm : public QMainWindow, public CalculationHost {
   void SetTabOrder();
   void LayoutClientArea();
   void RunOptionsDialog();
+  // Panel 5: the output options' summary, and accurate matching when it is on.
+  void ShowSummary();
   // Saves the window's sections, then the options'; shows the first failure only.
   void FormDestroy();
 

@@ -97,19 +97,51 @@ void PictureView::paintEvent(QPaintEvent* event) {
   p.setPen(pen);
   DrawOutline(p, left_, top_, right_, bottom_);
   DrawOutline(p, left_ + 1, top_ + 1, right_ + 1, bottom_ + 1);
+
+  if (legendDrag_) {
+    // White under black dashes, visible on any bar.
+    QPen line(Qt::white, 0, Qt::SolidLine);
+    line.setCosmetic(true);
+    p.setPen(line);
+    p.drawLine(dragFrom_, dragTo_);
+    line.setColor(Qt::black);
+    line.setStyle(Qt::DashLine);
+    p.setPen(line);
+    p.drawLine(dragFrom_, dragTo_);
+  }
 }
 
 void PictureView::mousePressEvent(QMouseEvent* event) {
+  const QPoint at(PixelOf(event->position().x()), PixelOf(event->position().y()));
+  if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier) &&
+      !(event->modifiers() & Qt::ShiftModifier)) {
+    legendDrag_ = true;
+    dragFrom_ = dragTo_ = at;
+    update();
+    return;
+  }
   emit MouseDown(event->button(), event->modifiers(), PixelOf(event->position().x()),
                  PixelOf(event->position().y()));
 }
 
 void PictureView::mouseMoveEvent(QMouseEvent* event) {
+  if (legendDrag_) {
+    const QRect before = QRect(dragFrom_, dragTo_).normalized();
+    dragTo_ = QPoint(PixelOf(event->position().x()), PixelOf(event->position().y()));
+    update((before | QRect(dragFrom_, dragTo_).normalized()).adjusted(-2, -2, 2, 2));
+  }
   emit MouseMove(event->buttons(), event->modifiers(), PixelOf(event->position().x()),
                  PixelOf(event->position().y()));
 }
 
 void PictureView::mouseReleaseEvent(QMouseEvent* event) {
+  if (legendDrag_ && event->button() == Qt::LeftButton) {
+    legendDrag_ = false;
+    dragTo_ = QPoint(PixelOf(event->position().x()), PixelOf(event->position().y()));
+    update();
+    emit LegendDragged(dragFrom_, dragTo_);
+    return;
+  }
   emit MouseUp(event->button(), event->modifiers(), PixelOf(event->position().x()),
                PixelOf(event->position().y()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The picture view: shows the loaded picture at its natural size and the field
-// frame over it, and reports the mouse in picture pixels.
+// frame over it, and reports the mouse in picture pixels. A Ctrl+drag draws a line
+// and reports it as a drag along the legend.
 #include <QPixmap>
 #include <QImage>
 #include <QWidget>
@@ -32,6 +33,9 @@ class PictureView : public QWidget {
   void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
   void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
   void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+  // A Ctrl+drag with the left button, from press to release; its press and release
+  // are not reported as MouseDown and MouseUp.
+  void LegendDragged(QPoint from, QPoint to);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -49,4 +53,6 @@ class PictureView : public QWidget {
   int right_ = 0;
   int bottom_ = 0;
   zs::TColor frameColor_ = zs::clRed;
+  bool legendDrag_ = false;
+  QPoint dragFrom_, dragTo_;
 };

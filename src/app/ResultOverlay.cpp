@@ -34,9 +34,10 @@ void ResultOverlay::Refresh() {
   }
   const zs::RunParameters params = host_.CurrentParameters();
   const zs::ScaleSnapshot scale = host_.CurrentScale();
+  const zs::MatchingOptions matching = host_.CurrentMatching();
   if (mode_ == Mode::Masked) {
     const zs::NodeRect field{params.Left, params.Top, params.Right, params.Bottom};
-    view_->SetOverlay(zs::RenderMaskedPixels(picture, field, MaskRuleFor(scale)), 1);
+    view_->SetOverlay(zs::RenderMaskedPixels(picture, field, MaskRuleFor(scale, matching)), 1);
     return;
   }
   if (static_cast<std::int64_t>(params.nx) * params.ny > kMaxNodes) {
@@ -45,7 +46,7 @@ void ResultOverlay::Refresh() {
   }
   try {
     results_ = std::make_unique<zs::NodeResults>(
-        zs::ComputeNodeResults(params, picture, scale, QThread::idealThreadCount()));
+        zs::ComputeNodeResults(params, picture, scale, matching, QThread::idealThreadCount()));
   } catch (const zs::CalculationError&) {
     // Parameters that a run refuses show nothing; the run itself says why.
     view_->SetOverlay(QImage(), 1);

@@ -1,9 +1,9 @@
 #pragma once
 // The result shown over the picture ("View" menu): every node's square in the
 // colour of its value, or the pixels that the matching leaves out. The values are a
-// calculation of the window's current picture, field, grid and scale, without a
-// file: after a run they are the run's own, made again whenever one of those
-// inputs changes while the layer is shown.
+// calculation of the window's current picture, field, grid, scale and matching,
+// without a file: after a run they are the run's own, made again whenever one of
+// those inputs changes while the layer is shown.
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -39,12 +39,11 @@ class ResultOverlay : public QObject {
   // Makes the shown layer now (after a run, and for a pending change).
   void Refresh();
 
-  // The rule of the masked pixels for a scale. Today's matching has no tolerance,
-  // so the layer masks colours farther than CIEDE2000 5 from every scale colour;
-  // a matching with its own mask puts its rule here.
-  std::function<zs::PixelMaskRule(const zs::ScaleSnapshot&)> MaskRuleFor = [](const zs::ScaleSnapshot& scale) {
-    return zs::FarFromScaleRule(scale);
-  };
+  // The rule of the masked pixels for a scale and matching: the matching's own
+  // mask when its tolerance is on, else colours farther than CIEDE2000 5 from every
+  // scale colour.
+  std::function<zs::PixelMaskRule(const zs::ScaleSnapshot&, const zs::MatchingOptions&)> MaskRuleFor =
+      zs::MatchingMaskRule;
 
   // The values shown, null when none are.
   const zs::NodeResults* Results() const { return results_.get(); }

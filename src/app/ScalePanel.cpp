@@ -1,7 +1,9 @@
 #include "app/ScalePanel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -45,7 +47,41 @@ ScalePanel::ScalePanel(QWidget* parent) : QScrollArea(parent) {
   setWidget(rows);
   ColorDialog = new QColorDialog(this);
   ColorDialog->setObjectName("ColorDialog");
+  // Ctrl+Z takes back a legend pick wherever the focus is in the window; the
+  // thickness edits pass it on when a pick is there to take back.
+  auto* undo = new QAction(this);
+  undo->setShortcut(QKeySequence::Undo);
+  undo->setShortcutContext(Qt::WindowShortcut);
+  connect(undo, &QAction::triggered, this, [this] { UndoPick(); });
+  addAction(undo);
+  for (const ScaleEntry& entry : Entries) entry.Edit->installEventFilter(this);
   Refresh();
+}
+
+QString ScalePanel::PickLegend(const zs::PictureBuffer& picture, zs::PixelPoint from, zs::PixelPoint to,
+                               zs::LegendBar bar) {
+  const zs::LegendPickResult pick = zs::PickLegend(picture, from, to, bar);
+  if (!pick.ok) return QString::fromStdString(pick.message);
+  beforePick_ = Colours();
+  for (int i = 0; i < zs::kScaleSize; ++i) Entries[i].Shape->SetBrushColor(pick.colours[i]);
+  return {};
+}
+
+bool ScalePanel::UndoPick() {
+  if (!beforePick_) return false;
+  for (int i = 0; i < zs::kScaleSize; ++i) Entries[i].Shape->SetBrushColor((*beforePick_)[i]);
+  beforePick_.reset();
+  return true;
+}
+
+bool ScalePanel::eventFilter(QObject* watched, QEvent* event) {
+  if (beforePick_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)) {
+    if (event->type() == QEvent::KeyPress) UndoPick();
+    event->accept();
+    return true;
+  }
+  return QScrollArea::eventFilter(watched, event);
 }
 
 void ScalePanel::BuildRows(QWidget* rows) {

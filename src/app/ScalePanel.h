@@ -5,10 +5,14 @@
 // goes into the focused entry and moves the focus on, and the a..b fill writes the
 // thickness texts. ScaleChanged() follows every change of a colour or a text.
 #include <QScrollArea>
+#include <QString>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "base/Color.h"
+#include "base/PictureBuffer.h"
+#include "colour/LegendPick.h"
 #include "colour/NodeSampling.h"
 
 class QColorDialog;
@@ -46,6 +50,13 @@ class ScalePanel : public QScrollArea {
   void TakeColor(zs::TColor colour);
   // Asks for a and b and fills the thickness texts linearly from the first to the last.
   void FillRange();
+  // Fills the 16 colours from the colour bar under the line (entry 1 at `from`),
+  // the thickness texts left as they are. Returns the refusal text, empty when the
+  // colours were taken; a refused drag changes nothing.
+  QString PickLegend(const zs::PictureBuffer& picture, zs::PixelPoint from, zs::PixelPoint to,
+                     zs::LegendBar bar = zs::LegendBar::kDetect);
+  // Puts back the 16 colours from before the last pick; false when there is none.
+  bool UndoPick();
 
  signals:
   void ScaleChanged();
@@ -55,5 +66,8 @@ class ScalePanel : public QScrollArea {
   void SwatchPressed(ColorSwatch* sender, Qt::MouseButton button, bool isDouble);
   void Refresh();
 
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
   zs::ScaleSnapshot scale_;
+  std::optional<std::array<zs::TColor, zs::kScaleSize>> beforePick_;
 };

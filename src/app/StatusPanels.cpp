@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QtMath>
 #include <qdrawutil.h>
 
@@ -41,10 +42,23 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
 }
 
 void StatusPanels::ShowCursorReadout(const zs::PictureBuffer& picture, const zs::ScaleSnapshot& scale, int x,
-                                     int y, int nodeSize) {
+                                     int y, int nodeSize, const zs::MatchingOptions& matching) {
   SetPanelText(0, "x = " + QString::number(x) + " pix");
   SetPanelText(1, "y = " + QString::number(y) + " pix");
   const zs::NodeRect square = zs::CursorSquare(x, y, nodeSize);
+  if (matching.Accurate()) {
+    if (!matched_ || !(matchedOptions_ == matching) || matchedScale_.colours != scale.colours ||
+        matchedScale_.values != scale.values) {
+      matched_.emplace(scale, matching);
+      matchedScale_ = scale;
+      matchedOptions_ = matching;
+    }
+    SetPanelText(3, QString::number(matched_->KeptAverageColor(picture, square)));
+    const zs::NodeMatch m = matched_->Sample(picture, square);
+    SetPanelText(4, m.NoData() ? QString::fromStdString(matching.noDataText)
+                               : QString::fromStdString(zs::FormatGeneral(m.thickness, 4)));
+    return;
+  }
   SetPanelText(3, QString::number(sampler_.NodeAverageColor(picture, square)));
   SetPanelText(4, QString::fromStdString(zs::FormatGeneral(sampler_.NodeThickness(picture, scale, square), 4)));
 }
@@ -77,11 +91,30 @@ void StatusPanels::SetPanelText(int index, const QString& text) {
   update(PanelRect(index));
 }
 
+void StatusPanels::ShowMessage(const QString& text) {
+  if (!messageTimer_) {
+    messageTimer_ = new QTimer(this);
+    messageTimer_->setSingleShot(true);
+    connect(messageTimer_, &QTimer::timeout, this, [this] { ShowMessage({}); });
+  }
+  message_ = text;
+  if (!text.isEmpty()) messageTimer_->start(8000);
+  update();
+}
+
 void StatusPanels::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.fillRect(event->rect(), palette().window());
-  for (int i = 0; i < kPanelCount; ++i)
-    if (PanelRect(i).intersects(event->rect())) DrawPanel(p, i);
+  if (message_.isEmpty()) {
+    for (int i = 0; i < kPanelCount; ++i)
+      if (PanelRect(i).intersects(event->rect())) DrawPanel(p, i);
+    return;
+  }
+  const QRect r = PanelRect(0).united(PanelRect(kPanelCount - 1));
+  qDrawShadePanel(&p, r, palette(), true, 1);
+  p.setClipRect(r.adjusted(1, 1, -1, -1));
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(TextRect(r), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, message_);
 }
 
 void StatusPanels::DrawPanel(QPainter& p, int index) const {

@@ -5,9 +5,11 @@
 #include <QStatusBar>
 #include <QString>
 #include <array>
+#include <optional>
 
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
+#include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 
 class StatusPanels : public QStatusBar {
@@ -28,11 +30,16 @@ class StatusPanels : public QStatusBar {
   void SetPanelText(int index, const QString& text);
 
   // The readout of the cursor: its position, and the average colour and thickness
-  // of the node-size square around it.
+  // of the node-size square around it. With accurate matching the thickness is the
+  // matched one (the no-data text when every pixel is left out) and the average
+  // colour is that of the pixels kept.
   void ShowCursorReadout(const zs::PictureBuffer& picture, const zs::ScaleSnapshot& scale, int x, int y,
-                         int nodeSize);
+                         int nodeSize, const zs::MatchingOptions& matching = {});
   void ShowPictureSize(int width, int height);
   QString PanelText(int index) const { return texts_[index]; }
+  // A message over the whole bar for a few seconds; an empty text takes it away.
+  void ShowMessage(const QString& text);
+  QString Message() const { return message_; }
 
   // Sum of the widths of all panels but the last.
   static int WidthBeforeLastPanel();
@@ -55,6 +62,12 @@ class StatusPanels : public QStatusBar {
   void StatusBarDrawPanel(QPainter& p, const QRect& rect) const;
 
   std::array<QString, kPanelCount> texts_;
+  QString message_;
+  class QTimer* messageTimer_ = nullptr;
   zs::NodeSampler sampler_;
+  // The accurate readout's sampler, kept while the scale and options stay the same.
+  std::optional<zs::MatchingSampler> matched_;
+  zs::ScaleSnapshot matchedScale_;
+  zs::MatchingOptions matchedOptions_;
   QFont thicknessFont_;
 };

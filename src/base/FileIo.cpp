@@ -33,13 +33,21 @@ int WriteFully(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-int ReadFileText(const std::string& path, std::string& text) {
+int ReadFileText(const std::string& path, std::string& text, std::size_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   char buffer[65536];
   int error = 0;
+  const std::size_t start = text.size();
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const std::size_t read = text.size() - start;
+    if (read > limit) {
+      error = EFBIG;
+      break;
+    }
+    // One byte past the limit tells a file that is too large from one that just fits.
+    const std::size_t room = limit - read + 1;
+    const ssize_t n = ::read(fd, buffer, room != 0 && room < sizeof buffer ? room : sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;

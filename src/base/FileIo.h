@@ -2,6 +2,7 @@
 // Whole-file reads and writes on file descriptors, shared by the result file, the
 // INI file and the command line.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace zs {
@@ -16,7 +17,8 @@ std::string FollowLink(const std::string& path);
 int WriteFully(int fd, const char* data, std::size_t size);
 
 // Reads the whole file into `text`. Returns 0, or the errno of the failure (EISDIR
-// for a directory); `text` is then incomplete.
-int ReadFileText(const std::string& path, std::string& text);
+// for a directory; EFBIG for a file, device or pipe holding more than `limit`
+// bytes, of which no more than limit + 1 are read); `text` is then incomplete.
+int ReadFileText(const std::string& path, std::string& text, std::size_t limit = SIZE_MAX);
 
 }  // namespace zs

@@ -19,9 +19,11 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
+#include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
 #include "output/NodeResults.h"
 #include "output/ResultFile.h"
@@ -82,10 +84,11 @@ std::string PreviewPath(const CliOptions& o, const std::string& picture) {
 
 // Writes the preview as a result file is written: complete or not at all, and not
 // over an existing file without --force. Returns the reason of a failure.
-std::string WritePreview(const std::string& path, const PictureBuffer& picture, const CliJob& job, bool force,
-                         int threads) {
-  const QImage image =
-      RenderResultPreview(picture, ComputeNodeResults(job.params, picture, job.scale, threads), job.scale);
+// `scale` is the picture's own: the job's, or the one picked from its legend.
+std::string WritePreview(const std::string& path, const PictureBuffer& picture, const CliJob& job,
+                         const ScaleSnapshot& scale, bool force, int threads) {
+  const QImage image = RenderResultPreview(
+      picture, ComputeNodeResults(job.params, picture, scale, job.matching, threads), scale);
   QByteArray png;
   QBuffer buffer(&png);
   if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return "the PNG encoder failed";
@@ -194,6 +197,13 @@ struct PictureTask {
   std::promise<PictureOutcome> outcome;
 };
 
+// A scale marked continuous takes its colours from a smooth bar; otherwise the
+// pick tells the kind of bar itself.
+LegendPickResult PickOnLine(const PictureBuffer& picture, const std::array<int, 4>& line, bool continuous) {
+  return PickLegend(picture, {line[0], line[1]}, {line[2], line[3]},
+                    continuous ? LegendBar::kContinuous : LegendBar::kDetect);
+}
+
 PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureTask& task) {
   PictureOutcome r;
   struct stat st {};
@@ -201,6 +211,15 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     r.status = kBadUsage;
     r.error = "\"" + task.target + "\" exists; use --force to replace it";
     return r;
+  }
+  const bool writesQuality = job.matching.Accurate() && job.matching.qualityFile && task.target != "-";
+  if (writesQuality && !options.force) {
+    const std::string quality = QualityFilePath(task.target);
+    if (::stat(quality.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      r.status = kBadUsage;
+      r.error = "\"" + quality + "\" exists; use --force to replace it";
+      return r;
+    }
   }
   if (!task.preview.empty() && !options.force && ::stat(task.preview.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     r.status = kBadUsage;
@@ -223,21 +242,37 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     r.stopped = true;
     return r;
   }
+  ScaleSnapshot scale = job.scale;
+  if (options.pickLegend) {
+    const LegendPickResult pick = PickOnLine(buffer, *options.pickLegend, job.matching.continuous);
+    if (!pick.ok) {
+      r.status = kBadUsage;
+      r.error = task.picture + ": " + pick.message;
+      return r;
+    }
+    scale.colours = pick.colours;
+  }
   ProgressObserver observer(task.progress);
   try {
     ResultFile file(task.target, options.force ? IfExists::Replace : IfExists::Refuse);
-    const RunOutcome outcome =
-        RunCalculationParallel(job.params, buffer, job.scale, job.output, task.threads, file, observer);
+    std::optional<ResultFile> quality;
+    if (writesQuality)
+      quality.emplace(QualityFilePath(task.target), options.force ? IfExists::Replace : IfExists::Refuse);
+    const RunOutcome outcome = RunCalculationParallel(job.params, buffer, scale, job.output, job.matching,
+                                                      task.threads, file, quality ? &*quality : nullptr, observer);
     if (outcome == RunOutcome::Stopped) {
       file.Discard();
+      if (quality) quality->Discard();
       r.stopped = true;
       return r;
     }
     file.Commit();
+    if (quality) quality->Commit();
     r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
   } catch (const ResultExistsError&) {  // it appeared while the result was calculated
     r.status = kBadUsage;
     r.error = "\"" + task.target + "\" exists; use --force to replace it";
+    return r;
   } catch (const std::exception& e) {
     r.status = kCalculationFailed;
     r.error = task.picture + ": Calculation is aborted by error: " + e.what();
@@ -247,7 +282,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
   if (!task.preview.empty()) {
     std::string why;
     try {
-      why = WritePreview(task.preview, buffer, job, options.force, task.threads);
+      why = WritePreview(task.preview, buffer, job, scale, options.force, task.threads);
     } catch (const std::exception& e) {
       why = e.what();
     }
@@ -336,6 +371,28 @@ void SilenceQtMessages() {
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg) std::fprintf(stderr, "%s: %s\n", kProgram, message.toLocal8Bit().constData());
   });
+}
+
+int PrintLegends(const CliOptions& options) {
+  int status = kOk;
+  for (const std::string& picture : options.pictures) {
+    try {
+      const PictureBuffer buffer = LoadPicture(QFile::decodeName(QByteArray::fromStdString(picture)), options.jobs);
+      const LegendPickResult pick = PickOnLine(buffer, *options.pickLegend, options.continuous);
+      if (!pick.ok) {
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, picture.c_str(), pick.message.c_str());
+        status = kBadUsage;
+        continue;
+      }
+      if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
+      std::fputs(LegendLines(pick.colours).c_str(), stdout);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+      status = kBadUsage;
+    }
+  }
+  std::fflush(stdout);
+  return status;
 }
 
 int RunBatch(const CliOptions& options, const CliJob& job) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -26,8 +27,8 @@ const char* const kDescription =
 const char* const kExitStatus =
     "\n"
     "Exit status: 0 every picture written; 1 a calculation failed; 2 bad usage, an\n"
-    "unreadable picture or configuration, a result that exists without --force, or\n"
-    "a preview that cannot be written;\n"
+    "unreadable picture or configuration, a legend that --pick-legend does not find,\n"
+    "a result that exists without --force, or a preview that cannot be written;\n"
     "130 interrupted (Ctrl-C); 141 standard output closed by its reader (SIGPIPE);\n"
     "143 terminated (SIGTERM).\n";
 
@@ -81,13 +82,14 @@ void CheckRange(int value, IntRange range, const std::string& what) {
 std::string ReadConfigText(const std::optional<std::string>& given) {
   const std::string path = given ? *given : kConfigFileName;
   std::string text;
-  const int error = ReadFileText(path, text);
+  const int error = ReadFileText(path, text, IniFile::kMaxFileSize);
   if (error == 0) return text;
   if (error == ENOENT && !given)
     throw UsageError(std::string("no configuration file: ") + kConfigFileName +
                      " is not in the current directory; give one with -c FILE, or make one with the "
                      "window (zendrasolt saves it on exit)");
-  throw UsageError("Cannot read the configuration file \"" + path + "\": " + std::strerror(error));
+  throw UsageError("Cannot read the configuration file \"" + path +
+                   "\": " + (error == EFBIG ? IniFile::TooLargeReason() : std::strerror(error)));
 }
 
 bool HasScale(const ScaleSnapshot& scale) {
@@ -126,10 +128,35 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   const QCommandLineOption nodeSize("node-size", "Node size in pixels (1..100).", "N");
   const QCommandLineOption field("field", "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000).",
                                  "L,T,R,B");
+  const QCommandLineOption match("match",
+                                 "Nearest scale colour by rgb (the program's own rule) or ciede2000 "
+                                 "(perceptual); overrides the configuration's [Matching] section, as the "
+                                 "next five options do.",
+                                 "METHOD");
+  const QCommandLineOption tolerance("tolerance",
+                                     "Leave out pixels farther than DE (CIEDE2000) from the scale: isolines, "
+                                     "text, background.",
+                                     "DE");
+  const QCommandLineOption noTolerance("no-tolerance", "Keep every pixel.");
+  const QCommandLineOption continuous("continuous",
+                                      "The scale samples a continuous colour map: values are interpolated "
+                                      "between entries.");
+  const QCommandLineOption noData("no-data", "Text of a node whose pixels are all left out (default NaN).",
+                                  "TEXT");
+  const QCommandLineOption quality("quality",
+                                   "With accurate matching, also write NAME.quality.txt beside each result: "
+                                   "per node the share of pixels left out (%) and the spread of the rest.");
+  const QCommandLineOption pickLegend(
+      "pick-legend",
+      "Fill the scale's 16 colours from the colour bar under this line of each picture, drawn from the "
+      "first legend colour to the last.",
+      "X1,Y1,X2,Y2");
+  const QCommandLineOption printLegend("print-legend", "Print the colours --pick-legend finds, and stop.");
   const QCommandLineOption quiet({"q", "quiet"}, "No progress and no messages except errors.");
   const QCommandLineOption help({"h", "help"}, "Show this text.");
   const QCommandLineOption version("version", "Show the version.");
-  parser.addOptions({config, output, outputDir, preview, force, jobs, grid, nodeSize, field, quiet, help, version});
+  parser.addOptions({config, output, outputDir, preview, force, jobs, grid, nodeSize, field, match, tolerance,
+                     noTolerance, continuous, noData, quality, pickLegend, printLegend, quiet, help, version});
   parser.addPositionalArgument("PICTURE", "Pictures to calculate (PNG, JPEG, BMP, TIFF, GIF, WebP, ...).",
                                "PICTURE...");
 
@@ -179,6 +206,28 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
     CheckRange((*o.field)[2], kRightBottomRange, "--field right");
     CheckRange((*o.field)[3], kRightBottomRange, "--field bottom");
   }
+  if (parser.isSet(match)) {
+    const std::string name = Bytes(parser.value(match));
+    o.match = MatchMethodFromName(name);
+    if (!o.match) throw UsageError("invalid value \"" + name + "\" for --match: rgb or ciede2000");
+  }
+  if (parser.isSet(tolerance)) {
+    const std::string text = Bytes(parser.value(tolerance));
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || !(value >= 0) || !std::isfinite(value))
+      throw UsageError("invalid value \"" + text + "\" for --tolerance: a number of 0 or more");
+    o.tolerance = value;
+  }
+  o.noTolerance = parser.isSet(noTolerance);
+  if (o.tolerance && o.noTolerance) throw UsageError("--tolerance and --no-tolerance exclude each other");
+  o.continuous = parser.isSet(continuous);
+  if (parser.isSet(noData)) o.noData = Bytes(parser.value(noData));
+  o.quality = parser.isSet(quality);
+  if (parser.isSet(pickLegend)) o.pickLegend = ParseList<4>(Bytes(parser.value(pickLegend)), ',', "--pick-legend");
+  o.printLegend = parser.isSet(printLegend);
+  if (o.printLegend && !o.pickLegend) throw UsageError("--print-legend needs --pick-legend");
   for (const QString& picture : parser.positionalArguments()) o.pictures.push_back(Bytes(picture));
 
   if (o.pictures.empty()) throw UsageError("no picture given");
@@ -188,15 +237,35 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   return o;
 }
 
+std::string LegendLines(const std::array<TColor, kScaleSize>& colours) {
+  std::string text;
+  for (const TColor c : colours) {
+    char line[16];
+    std::snprintf(line, sizeof line, "#%02X%02X%02X\n", RedOf(c), GreenOf(c), BlueOf(c));
+    text += line;
+  }
+  return text;
+}
+
 CliJob LoadJob(const CliOptions& options) {
   const IniFile ini(ReadConfigText(options.config));
   const MainSettings settings = ReadMainSettings(ini);
   CliJob job;
   job.output = ReadOutputOptions(ini);
   job.scale = ScaleFromSettings(settings);
-  if (!HasScale(job.scale))
+  if (!options.pickLegend && !HasScale(job.scale))
     throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +
                      "\" is empty: it holds no two different colours");
+  job.matching = ReadMatchingOptions(ini);
+  if (options.match) job.matching.method = *options.match;
+  if (options.tolerance) {
+    job.matching.toleranceOn = true;
+    job.matching.tolerance = *options.tolerance;
+  }
+  if (options.noTolerance) job.matching.toleranceOn = false;
+  if (options.continuous) job.matching.continuous = true;
+  if (options.noData) job.matching.noDataText = *options.noData;
+  if (options.quality) job.matching.qualityFile = true;
   job.params = RunParameters{settings.GridWidth, settings.GridHeight, settings.NodeSize, settings.Left,
                              settings.Top,       settings.Right,      settings.Bottom};
   if (options.grid) {

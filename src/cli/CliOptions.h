@@ -2,11 +2,13 @@
 // The command line of zendrasolt-cli: what the user asked for, checked, and the job
 // it gives (the run's parameters, scale and output options from the configuration
 // file, with the overrides applied).
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
@@ -44,6 +46,17 @@ struct CliOptions {
   std::optional<std::array<int, 2>> grid;
   std::optional<int> nodeSize;
   std::optional<std::array<int, 4>> field;
+  // Overrides of the configuration's [Matching] section.
+  std::optional<MatchMethod> match;
+  std::optional<double> tolerance;  // --tolerance DE
+  bool noTolerance = false;
+  bool continuous = false;
+  std::optional<std::string> noData;
+  bool quality = false;
+  // The colour bar's line (x1, y1, x2, y2) in each picture: the scale's colours are
+  // picked from it before the run.
+  std::optional<std::array<int, 4>> pickLegend;
+  bool printLegend = false;  // print the picked colours and stop
   std::vector<std::string> pictures;
 };
 
@@ -55,7 +68,11 @@ struct CliJob {
   RunParameters params;
   ScaleSnapshot scale;
   TImgToFileOpt output;
+  MatchingOptions matching;
 };
+
+// The picked colours of a --print-legend run, one #RRGGBB a line, entry 1 first.
+std::string LegendLines(const std::array<TColor, kScaleSize>& colours);
 
 // Reads the configuration file (never writes it) and applies the overrides.
 // Throws UsageError for a missing or unreadable file, one without a colour scale,

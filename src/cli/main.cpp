@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, e.what(), kProgram);
     return kBadUsage;
   }
+  if (options->printLegend) return PrintLegends(*options);
   try {
     const CliJob job = LoadJob(*options);
     return RunBatch(*options, job);

@@ -13,14 +13,17 @@ constexpr double kPi = std::numbers::pi;
 double Degrees(double radians) { return radians * 180.0 / kPi; }
 double Radians(double degrees) { return degrees * kPi / 180.0; }
 
-// Linear light (0..1) of each 8-bit sRGB channel value.
+// Linear light (0..1) of an sRGB channel value 0..255.
+double LinearOf(double v) {
+  const double c = v / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// The same for each 8-bit value.
 const std::array<double, 256>& LinearChannel() {
   static const std::array<double, 256> table = [] {
     std::array<double, 256> t{};
-    for (int v = 0; v < 256; ++v) {
-      const double c = v / 255.0;
-      t[v] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    }
+    for (int v = 0; v < 256; ++v) t[v] = LinearOf(v);
     return t;
   }();
   return table;
@@ -32,13 +35,8 @@ double LabCurve(double t) {
   return t > e ? std::cbrt(t) : (k * t + 16.0) / 116.0;
 }
 
-}  // namespace
-
-LabColor SrgbToLab(TColor colour) {
-  const auto& lin = LinearChannel();
-  const double r = lin[RedOf(colour)];
-  const double g = lin[GreenOf(colour)];
-  const double b = lin[BlueOf(colour)];
+// CIELAB of linear-light sRGB.
+LabColor LinearToLab(double r, double g, double b) {
   // sRGB primaries to XYZ, and the D65 white of the same matrix.
   const double X = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
   const double Y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
@@ -51,6 +49,17 @@ LabColor SrgbToLab(TColor colour) {
   const double fy = LabCurve(Y / Yn);
   const double fz = LabCurve(Z / Zn);
   return LabColor{116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+}  // namespace
+
+LabColor SrgbToLab(TColor colour) {
+  const auto& lin = LinearChannel();
+  return LinearToLab(lin[RedOf(colour)], lin[GreenOf(colour)], lin[BlueOf(colour)]);
+}
+
+LabColor SrgbToLab(double red, double green, double blue) {
+  return LinearToLab(LinearOf(red), LinearOf(green), LinearOf(blue));
 }
 
 double DeltaE2000(const LabColor& x, const LabColor& y) {

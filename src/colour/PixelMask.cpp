@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include "colour/Ciede2000.h"
@@ -18,6 +19,12 @@ PixelMaskRule FarFromScaleRule(const ScaleSnapshot& scale, double limit) {
     for (const LabColor& entry : lab) nearest = std::min(nearest, DeltaE2000(c, entry));
     return nearest > limit;
   };
+}
+
+PixelMaskRule MatchingMaskRule(const ScaleSnapshot& scale, const MatchingOptions& matching) {
+  if (!matching.toleranceOn) return FarFromScaleRule(scale);
+  auto matcher = std::make_shared<const ColourMatcher>(scale, matching);
+  return [matcher](TColor colour) { return matcher->Match(colour & 0xFFFFFF).masked; };
 }
 
 std::vector<std::uint8_t> MaskPixels(const PictureBuffer& picture, NodeRect& rect, const PixelMaskRule& rule) {

@@ -1,15 +1,25 @@
 #include "decode/PictureDecode.h"
 
-#include "decode/PngDecode.h"
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <QFileInfo>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
-
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
+
+#include "decode/HeaderPromise.h"
+#include "decode/PngDecode.h"
 
 namespace zs {
 
@@ -45,11 +55,227 @@ void ConvertRows(const QImage& image, bool opaque, int first, int last, PictureB
   }
 }
 
-QString TooLarge(QSize size) {
+QString TooLarge(qint64 width, qint64 height) {
   return QStringLiteral("the picture is %1 x %2 pixels; at most %3 x %3 are allowed")
-      .arg(size.width())
-      .arg(size.height())
+      .arg(width)
+      .arg(height)
       .arg(PictureBuffer::kMaxSide);
+}
+
+bool IsTooLarge(qint64 width, qint64 height) {
+  return width > PictureBuffer::kMaxSide || height > PictureBuffer::kMaxSide;
+}
+
+// The largest allowed picture at the widest pixel format Qt's readers decode to
+// (16-bit RGBA, 8 bytes a pixel), in the whole MiB that Qt's allocation limit counts.
+constexpr int kAllocationLimitMiB = static_cast<int>(
+    (std::int64_t{PictureBuffer::kMaxSide} * PictureBuffer::kMaxSide * 8 + (1 << 20) - 1) >> 20);
+
+// ---------------------------------------------------------------------------
+// What the decoders say while they decode.
+//
+// Qt's readers report damage through Qt's logging (the JPEG reader passes on
+// libjpeg's "Corrupt JPEG data" warnings that way, and reads the picture anyway),
+// while libpng and libtiff, under Qt's PNG and TIFF readers, print to standard
+// error themselves. Both are taken while a picture decodes: Qt's messages by a
+// handler that keeps those of a decoding thread and passes every other on to the
+// handler it replaced, restored when no decode is under way; standard error, for
+// the decoders that print, by pointing descriptor 2 at a memory file for the
+// duration (one such decode at a time: descriptor 2 belongs to the whole process).
+
+struct LoggedMessage {
+  QtMsgType type;
+  QByteArray category;
+  QString text;
+};
+
+struct DecoderMessages {
+  QList<LoggedMessage> logged;  // through Qt's logging
+  QString printed;              // on standard error
+};
+
+thread_local DecoderMessages* t_messages = nullptr;
+std::atomic<QtMessageHandler> g_previousHandler{nullptr};
+
+void KeepDecoderMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (t_messages != nullptr && type != QtFatalMsg) {
+    t_messages->logged << LoggedMessage{type, QByteArray(context.category ? context.category : ""), message};
+    return;
+  }
+  if (const QtMessageHandler previous = g_previousHandler.load(); previous != nullptr)
+    previous(type, context, message);
+}
+
+// A sanitizer's report of a fault inside a decoder still reaches the real
+// standard error (weak: absent in a build without sanitizers).
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+
+class CaptureDecoderMessages {
+ public:
+  // `printing`: the file is for a decoder that prints (PNG, TIFF, ICO holding
+  // PNG); only those decodes wait for each other, for standard error.
+  CaptureDecoderMessages(DecoderMessages& messages, bool printing) : messages_(messages) {
+    t_messages = &messages_;
+    {
+      // The handler is installed by the first decode under way and restored by the last.
+      const std::lock_guard<std::mutex> lock(HandlerMutex());
+      if (ActiveCaptures()++ == 0) g_previousHandler = qInstallMessageHandler(KeepDecoderMessage);
+    }
+    if (!printing) return;
+    stderrLock_ = std::unique_lock<std::mutex>(StderrMutex());
+    std::fflush(stderr);
+    memory_ = ::memfd_create("zendrasolt-decoder-stderr", MFD_CLOEXEC);
+    saved_ = memory_ < 0 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved_ >= 0 && ::dup2(memory_, STDERR_FILENO) < 0) {
+      ::close(saved_);
+      saved_ = -1;
+    }
+    if (saved_ >= 0 && __sanitizer_set_report_fd != nullptr)
+      __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(saved_)));
+  }
+
+  ~CaptureDecoderMessages() {
+    {
+      const std::lock_guard<std::mutex> lock(HandlerMutex());
+      if (--ActiveCaptures() == 0) qInstallMessageHandler(g_previousHandler.load());
+    }
+    t_messages = nullptr;
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_, STDERR_FILENO);
+      if (__sanitizer_set_report_fd != nullptr)
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(STDERR_FILENO)));
+      ::close(saved_);
+      // What was printed, up to a bound: a decoder's lines, not a log.
+      char text[4096];
+      const ssize_t n = ::pread(memory_, text, sizeof text, 0);
+      if (n > 0) messages_.printed = QString::fromLocal8Bit(text, n);
+    }
+    if (memory_ >= 0) ::close(memory_);
+  }
+
+  // Passes what the decoders said about a picture that loaded on, as when nothing
+  // is taken: their messages to the handler, their lines to standard error.
+  static void PassOn(const DecoderMessages& messages) {
+    for (const LoggedMessage& m : messages.logged) {
+      const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+      if (const QtMessageHandler previous = g_previousHandler.load(); previous != nullptr)
+        previous(m.type, context, m.text);
+    }
+    if (messages.printed.isEmpty()) return;
+    const QByteArray text = messages.printed.toLocal8Bit();
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+  }
+
+  CaptureDecoderMessages(const CaptureDecoderMessages&) = delete;
+  CaptureDecoderMessages& operator=(const CaptureDecoderMessages&) = delete;
+
+ private:
+  static std::mutex& StderrMutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::mutex& HandlerMutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static int& ActiveCaptures() {
+    static int count = 0;
+    return count;
+  }
+
+  std::unique_lock<std::mutex> stderrLock_;
+  DecoderMessages& messages_;
+  int memory_ = -1;
+  int saved_ = -1;
+};
+
+// The first line of what a decoder said, as a reason. Qt's TIFF reader names every
+// file "foo" to libtiff; that name is dropped.
+QString FirstLine(const QString& text) {
+  const QString line =
+      text.section(QLatin1Char('\n'), 0, 0).trimmed().replace(QLatin1String(": foo: "), QLatin1String(": "));
+  return line.endsWith(QLatin1Char('.')) ? line.chopped(1) : line;
+}
+
+QString Damaged(const QString& why) { return QString::fromStdString(DamagedReason(why.toStdString())); }
+
+// Why a picture that Qt's reader could not read was refused.
+QString ReadFailure(const DecoderMessages& messages, const QString& readerError) {
+  for (const LoggedMessage& message : messages.logged) {
+    if (message.text.contains(QLatin1String("exceeds the current allocation limit")))
+      return QStringLiteral("decoding it needs more than %1 MB, more than a picture of %2 x %2 pixels")
+          .arg(kAllocationLimitMiB)
+          .arg(PictureBuffer::kMaxSide);
+  }
+  if (!messages.printed.trimmed().isEmpty()) {
+    // libtiff warns before it fails: the failure is the reason.
+    for (const QString& line : messages.printed.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      if (!line.contains(QLatin1String("Warning"))) return Damaged(FirstLine(line));
+    }
+    return Damaged(FirstLine(messages.printed));
+  }
+  if (!messages.logged.isEmpty()) return Damaged(FirstLine(messages.logged.front().text));
+  return Damaged(readerError.toLower());
+}
+
+// A warning of libjpeg, which reads on over damage, that means pixels are missing
+// or wrong; an empty text when there is none. Its other warnings (an unknown
+// JFIF revision, bytes between markers, a bad ICC marker) leave the pixels whole.
+QString DamageWarning(const DecoderMessages& messages) {
+  for (const LoggedMessage& m : messages.logged) {
+    if (m.category != "qt.gui.imageio.jpeg") continue;
+    const bool damaged =
+        (m.text.startsWith(QLatin1String("Corrupt JPEG data")) &&
+         !m.text.contains(QLatin1String("extraneous bytes")) && !m.text.contains(QLatin1String("ICC"))) ||
+        m.text.startsWith(QLatin1String("Premature end of JPEG file")) ||
+        m.text.startsWith(QLatin1String("Inconsistent progression sequence"));
+    if (damaged) return FirstLine(m.text);
+  }
+  return {};
+}
+
+// Why the path names no file that can be read, or an empty text. Checked before
+// Qt's reader, which tells "File not found" for a file it may not open.
+QString FileProblem(const QString& fileName) {
+  const QByteArray path = QFile::encodeName(fileName);
+  struct stat st {};
+  if (::stat(path.constData(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? QStringLiteral("no such file")
+                                               : QString::fromLocal8Bit(std::strerror(errno)).toLower();
+  if (S_ISDIR(st.st_mode)) return QStringLiteral("is a directory");
+  if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return errno == EACCES ? QStringLiteral("permission denied")
+                           : QString::fromLocal8Bit(std::strerror(errno)).toLower();
+  ::close(fd);
+  return {};
+}
+
+// What the file's bytes tell before it decodes.
+struct FileLook {
+  HeaderPromise promise;
+  bool printing = false;  // for a decoder whose library prints to standard error
+};
+
+FileLook LookAtFile(const QString& fileName) {
+  QFile file(fileName);
+  FileLook look;
+  if (!file.open(QIODevice::ReadOnly) || file.size() == 0) return look;
+  const qint64 size = file.size();
+  uchar* data = file.map(0, size);
+  if (data == nullptr) return look;
+  const std::span<const std::uint8_t> bytes(data, static_cast<std::size_t>(size));
+  look.promise = ReadHeaderPromise(bytes);
+  // libpng (also for a PNG inside an ICO) and libtiff print their errors.
+  auto starts = [&](const char* magic, std::size_t n) {
+    return bytes.size() >= n && std::memcmp(data, magic, n) == 0;
+  };
+  look.printing = starts("\x89PNG", 4) || starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) ||
+                  starts("MM\0+", 4) || starts("\0\0\1\0", 4);
+  file.unmap(data);
+  return look;
 }
 
 }  // namespace
@@ -59,34 +285,54 @@ std::string TruncatedReason() { return "the file ends before its picture data"; 
 std::string DamagedReason(const std::string& why) { return "the file is damaged: " + why; }
 
 void AllowLargePictures() {
-  // The largest picture, 10000 x 10000 with 16-bit channels, needs 800 MB while decoding.
-  QImageReader::setAllocationLimit(1024);
+  // The largest picture, 10000 x 10000 with 16-bit channels, needs 763 MiB while decoding.
+  QImageReader::setAllocationLimit(kAllocationLimitMiB);
 }
+
+int PictureAllocationLimitMiB() { return kAllocationLimitMiB; }
 
 PictureBuffer LoadPicture(const QString& fileName, int threads) {
   if (auto fast = TryLoadPngFast(fileName, threads)) return std::move(*fast);
-  if (!QFileInfo(fileName).isFile()) throw PictureLoadError(Describe(fileName, QStringLiteral("no such file")));
+  if (const QString problem = FileProblem(fileName); !problem.isEmpty())
+    throw PictureLoadError(Describe(fileName, problem));
 
-  QImageReader reader(fileName);
-  reader.setAutoTransform(false);
-  if (!reader.canRead()) {
-    const QString why = reader.error() == QImageReader::UnsupportedFormatError
-                            ? QStringLiteral("not a picture of a known kind")
-                            : reader.errorString();
-    throw PictureLoadError(Describe(fileName, why));
-  }
-  const QSize declared = reader.size();
-  if (declared.isValid() &&
-      (declared.width() > PictureBuffer::kMaxSide || declared.height() > PictureBuffer::kMaxSide)) {
-    throw PictureLoadError(Describe(fileName, TooLarge(declared)));
-  }
+  // What the header promises, before any decoder allocates the pixels.
+  const FileLook look = LookAtFile(fileName);
+  const HeaderPromise& promise = look.promise;
+  if (IsTooLarge(promise.width, promise.height))
+    throw PictureLoadError(Describe(fileName, TooLarge(promise.width, promise.height)));
+  if (promise.truncated)
+    throw PictureLoadError(Describe(fileName, QString::fromStdString(TruncatedReason())));
 
+  DecoderMessages messages;
   QImage image;
-  if (!reader.read(&image) || image.isNull())
-    throw PictureLoadError(Describe(fileName, reader.errorString()));
-  if (image.width() > PictureBuffer::kMaxSide || image.height() > PictureBuffer::kMaxSide) {
-    throw PictureLoadError(Describe(fileName, TooLarge(image.size())));
+  QString failure;
+  bool readFailed = false;  // its reason is known only once the decoder's messages are in
+  {
+    CaptureDecoderMessages capture(messages, look.printing);
+    QImageReader reader(fileName);
+    reader.setAutoTransform(false);
+    if (!reader.canRead()) {
+      failure = reader.error() == QImageReader::UnsupportedFormatError
+                    ? QStringLiteral("not a picture of a known kind")
+                    : reader.errorString();
+    } else if (const QSize declared = reader.size();
+               declared.isValid() && IsTooLarge(declared.width(), declared.height())) {
+      // A size that is not valid (a negative BMP height) is unknown, not small:
+      // the header's promise and the allocation limit stand for it.
+      failure = TooLarge(declared.width(), declared.height());
+    } else if (!reader.read(&image) || image.isNull()) {
+      failure = reader.errorString();
+      readFailed = true;
+    }
   }
+  if (readFailed) failure = ReadFailure(messages, failure);
+  if (!failure.isEmpty()) throw PictureLoadError(Describe(fileName, failure));
+  if (const QString warning = DamageWarning(messages); !warning.isEmpty())
+    throw PictureLoadError(Describe(fileName, Damaged(warning)));
+  CaptureDecoderMessages::PassOn(messages);
+  if (IsTooLarge(image.width(), image.height()))
+    throw PictureLoadError(Describe(fileName, TooLarge(image.width(), image.height())));
 
   // Pixels as stored: the colour space is left as it is, never converted. Grey,
   // indexed and 16-bit pictures become 8-bit ARGB first; the common 32-bit forms
@@ -104,8 +350,8 @@ PictureBuffer LoadPicture(const QString& fileName, int threads) {
   } else {
     std::vector<std::thread> workers;
     for (int k = 1; k < parts; ++k)
-      workers.emplace_back(ConvertRows, std::cref(image), opaque, height * k / parts, height * (k + 1) / parts,
-                           std::ref(picture));
+      workers.emplace_back(ConvertRows, std::cref(image), opaque, height * k / parts,
+                           height * (k + 1) / parts, std::ref(picture));
     ConvertRows(image, opaque, 0, height / parts, picture);
     for (std::thread& worker : workers) worker.join();
   }

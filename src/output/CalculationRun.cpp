@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -317,6 +318,180 @@ RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuff
   }
   ParallelRun run(g, picture, scale, options, threads);
   return run.Run(out, observer);
+}
+
+}  // namespace zs
+
+namespace zs {
+
+namespace {
+
+void AppendCell(const TImgToFileOpt& options, int i, const std::string& label, std::string_view text,
+                std::string& out) {
+  if (!options.InOneCol && i > 0) out.push_back('\t');
+  out.append(label);
+  out.append(text);
+  if (options.InOneCol) out.append(kLineEnd);
+}
+
+std::string_view Fixed4(float value, char* buffer) {
+  return std::string_view(buffer, FormatFixed4(value, buffer));
+}
+
+}  // namespace
+
+void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, const TImgToFileOpt& options,
+                        const MatchingOptions& matching, std::int64_t first, std::int64_t last,
+                        MatchingSampler& sampler, std::string& out, std::string* quality) {
+  const bool labels = options.InOneCol && options.LabelsEnable;
+  int i = static_cast<int>(first % g.C);
+  int j = static_cast<int>(first / g.C);
+  char number[kFixed4MaxLength];
+  std::string label;
+  std::string cell;
+  constexpr int kChunk = 256;
+  TPoint nodes[kChunk];
+  NodeRect squares[kChunk];
+  NodeMatch matches[kChunk];
+  for (std::int64_t k = first; k < last;) {
+    const int n = static_cast<int>(std::min<std::int64_t>(kChunk, last - k));
+    for (int c = 0, ci = i, cj = j; c < n; ++c) {
+      nodes[c] = MapNodeIndex(options, TPoint{ci, cj}, g.nx, g.ny);
+      squares[c] = SamplingSquare(g, nodes[c].X, nodes[c].Y);
+      if (++ci == g.C) {
+        ci = 0;
+        ++cj;
+      }
+    }
+    sampler.SampleBatch(picture, squares, n, matches);
+    for (int c = 0; c < n; ++c, ++k) {
+      const NodeMatch& m = matches[c];
+      if (labels) label = NodeLabel(g, options, nodes[c]);
+      if (m.NoData()) {
+        AppendCell(options, i, label, matching.noDataText, out);
+      } else {
+        AppendCell(options, i, label, Fixed4(CheckedNodeValue(m.thickness), number), out);
+      }
+      if (quality) {
+        cell.assign(Fixed4(m.MaskedPercent(), number));
+        cell.push_back('\t');
+        if (m.NoData()) cell.append(matching.noDataText);
+        else cell.append(Fixed4(m.spread, number));
+        AppendCell(options, i, label, cell, *quality);
+      }
+      if (++i == g.C) {
+        if (!options.InOneCol) {
+          out.append(kLineEnd);
+          if (quality) quality->append(kLineEnd);
+        }
+        i = 0;
+        ++j;
+      }
+    }
+  }
+}
+
+RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
+                                  const ScaleSnapshot& scale, const TImgToFileOpt& options,
+                                  const MatchingOptions& matching, int threads, ResultSink& out,
+                                  ResultSink* quality, RunObserver& observer) {
+  if (!matching.Accurate()) return RunCalculationParallel(params, picture, scale, options, threads, out, observer);
+  const RunGeometry g = MakeRunGeometry(params, options);
+  CheckScale(scale);
+  threads = std::clamp(threads, 1, 256);
+  // Parts of output positions, claimed in turn by the workers (each with its own
+  // sampler, made on its own thread) within a window of parts not yet written; the
+  // calling thread writes them in order and tells the observer after each.
+  const std::int64_t partSize =
+      std::clamp<std::int64_t>(g.N / (std::int64_t{threads} * 32), 256, 16384);
+  const std::int64_t parts = (g.N + partSize - 1) / partSize;
+  const std::int64_t window = std::int64_t{threads} * 4;
+  struct Slot {
+    std::string text, quality;
+    std::exception_ptr error;
+    bool ready = false;
+  };
+  std::vector<Slot> slots(static_cast<std::size_t>(window));
+  std::mutex mutex;
+  std::condition_variable readyCv, spaceCv;
+  std::int64_t next = 0, written = 0;
+  bool stop = false;
+  auto work = [&] {
+    std::optional<MatchingSampler> sampler;
+    std::string text, qualityText;
+    for (;;) {
+      std::int64_t part = 0;
+      {
+        std::unique_lock lock(mutex);
+        spaceCv.wait(lock, [&] { return stop || next >= parts || next < written + window; });
+        if (stop || next >= parts) return;
+        part = next++;
+      }
+      std::exception_ptr error;
+      text.clear();
+      qualityText.clear();
+      try {
+        if (!sampler) sampler.emplace(scale, matching);
+        const std::int64_t first = part * partSize;
+        FormatMatchedBlock(g, picture, options, matching, first, std::min(g.N, first + partSize), *sampler, text,
+                           quality ? &qualityText : nullptr);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex);
+        Slot& slot = slots[static_cast<std::size_t>(part % window)];
+        slot.text.swap(text);
+        slot.quality.swap(qualityText);
+        slot.error = error;
+        slot.ready = true;
+      }
+      readyCv.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  auto finish = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    spaceCv.notify_all();
+    for (auto& w : workers) w.join();
+    workers.clear();
+  };
+  for (int t = 0; t < std::min<std::int64_t>(threads, parts); ++t) workers.emplace_back(work);
+  std::string text, qualityText;
+  try {
+    for (std::int64_t part = 0; part < parts; ++part) {
+      Slot& slot = slots[static_cast<std::size_t>(part % window)];
+      {
+        std::unique_lock lock(mutex);
+        readyCv.wait(lock, [&] { return slot.ready; });
+        slot.ready = false;
+        if (slot.error) std::rethrow_exception(slot.error);
+        text.swap(slot.text);
+        qualityText.swap(slot.quality);
+      }
+      out.Write(text);
+      if (quality) quality->Write(qualityText);
+      {
+        std::lock_guard lock(mutex);
+        written = part + 1;
+        slot.text.swap(text);  // the buffers go back for reuse
+        slot.quality.swap(qualityText);
+      }
+      spaceCv.notify_all();
+      if (observer.ValueWritten(std::min(g.N, (part + 1) * partSize) - 1, g.N)) {
+        finish();
+        return RunOutcome::Stopped;
+      }
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  return RunOutcome::Completed;
 }
 
 }  // namespace zs

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/PictureBuffer.h"
+#include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "output/ImgToFileOpt.h"
 #include "output/ResultFile.h"
@@ -116,5 +117,22 @@ RunOutcome RunCalculation(const RunParameters& params, RunSources& sources, Resu
 RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
                                   const ScaleSnapshot& scale, const TImgToFileOpt& options, int threads,
                                   ResultSink& out, RunObserver& observer);
+
+// The text of output positions first..last-1 under accurate matching: the result,
+// and when `quality` is given the quality text (per node the masked share in
+// percent, a tab and the spread of the kept values, in the result's layout and with
+// its labels). A node with no pixel kept gets the no-data text for its value and
+// spread.
+void FormatMatchedBlock(const RunGeometry& geometry, const PictureBuffer& picture, const TImgToFileOpt& options,
+                        const MatchingOptions& matching, std::int64_t first, std::int64_t last,
+                        MatchingSampler& sampler, std::string& out, std::string* quality);
+
+// RunCalculationParallel with matching options: exactly it when they are not
+// accurate (`quality` is then not written); otherwise the matched result, and the
+// quality text to `quality` when it is not null.
+RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
+                                  const ScaleSnapshot& scale, const TImgToFileOpt& options,
+                                  const MatchingOptions& matching, int threads, ResultSink& out,
+                                  ResultSink* quality, RunObserver& observer);
 
 }  // namespace zs

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/PictureBuffer.h"
+#include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
 
@@ -26,5 +27,11 @@ struct NodeResults {
 // run would refuse (NaN, infinite) is kept as it is, for the caller to show.
 NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer& picture,
                                const ScaleSnapshot& scale, int threads);
+
+// The same under the matching options: with them accurate, each node's value is the
+// one a matched run writes (NaN for no data) and its masked share is filled in;
+// otherwise exactly the above.
+NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer& picture,
+                               const ScaleSnapshot& scale, const MatchingOptions& matching, int threads);
 
 }  // namespace zs

@@ -26,6 +26,10 @@ class ResultExistsError : public ResultFileError {
 // What becomes of a regular file that already has the target's name.
 enum class IfExists { Refuse, Replace };
 
+// The quality file beside a result: NAME.quality.txt for NAME.txt (the result's
+// extension replaced; a name without one gets the suffix).
+std::string QualityFilePath(const std::string& result);
+
 // Receives the text of a result.
 class ResultSink {
  public:

@@ -1,5 +1,6 @@
 #include "settings/ConfigFile.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "base/NumberText.h"
@@ -16,6 +17,7 @@ constexpr const char* kTransformations = "Transformations";
 constexpr const char* kLabels = "Labels";
 constexpr const char* kPlate = "Plate";
 constexpr const char* kCylinder = "Cilinder";
+constexpr const char* kMatching = "Matching";
 
 std::string ColorKey(int n) { return "Color" + std::to_string(n); }
 std::string DepthKey(int n) { return "Depth" + std::to_string(n); }
@@ -100,6 +102,43 @@ void WriteOutputOptions(IniFile& ini, const TImgToFileOpt& o) {
   ini.WriteFloat(kCylinder, "FImax", o.FImax);
   ini.WriteFloat(kCylinder, "Zmin", o.Zmin);
   ini.WriteFloat(kCylinder, "Zmax", o.Zmax);
+}
+
+const char* MatchMethodName(MatchMethod method) { return method == MatchMethod::Ciede2000 ? "ciede2000" : "rgb"; }
+
+std::optional<MatchMethod> MatchMethodFromName(std::string_view name) {
+  auto equals = [&](std::string_view word) {
+    if (name.size() != word.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(name[i])) != word[i]) return false;
+    return true;
+  };
+  if (equals("rgb")) return MatchMethod::Rgb;
+  if (equals("ciede2000")) return MatchMethod::Ciede2000;
+  return std::nullopt;
+}
+
+MatchingOptions ReadMatchingOptions(const IniFile& ini) {
+  MatchingOptions o;
+  if (!ini.HasSection(kMatching)) return o;
+  if (auto method = ini.ReadString(kMatching, "Method")) o.method = MatchMethodFromName(*method).value_or(o.method);
+  o.toleranceOn = ini.ReadBool(kMatching, "Tolerance", o.toleranceOn);
+  const double tolerance = ini.ReadFloat(kMatching, "ToleranceValue", o.tolerance);
+  if (tolerance >= 0) o.tolerance = tolerance;
+  o.continuous = ini.ReadBool(kMatching, "Continuous", o.continuous);
+  if (auto text = ini.ReadString(kMatching, "NoData")) o.noDataText = *text;
+  o.qualityFile = ini.ReadBool(kMatching, "QualityFile", o.qualityFile);
+  return o;
+}
+
+void WriteMatchingOptions(IniFile& ini, const MatchingOptions& o) {
+  if (!ini.HasSection(kMatching) && o == MatchingOptions{}) return;
+  ini.WriteString(kMatching, "Method", MatchMethodName(o.method));
+  ini.WriteBool(kMatching, "Tolerance", o.toleranceOn);
+  ini.WriteFloat(kMatching, "ToleranceValue", o.tolerance);
+  ini.WriteBool(kMatching, "Continuous", o.continuous);
+  ini.WriteString(kMatching, "NoData", o.noDataText);
+  ini.WriteBool(kMatching, "QualityFile", o.qualityFile);
 }
 
 std::string DepthText(double depth) { return FloatToStr(depth); }

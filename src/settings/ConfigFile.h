@@ -2,9 +2,12 @@
 // The configuration file's sections: the main window's scale, grid and field, and
 // the output options.
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/Color.h"
+#include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
@@ -38,6 +41,18 @@ void WriteMainSettings(IniFile& ini, const MainSettings& settings);
 // Reads "Transformations", "Labels", "Plate" and "Cilinder".
 TImgToFileOpt ReadOutputOptions(const IniFile& ini);
 void WriteOutputOptions(IniFile& ini, const TImgToFileOpt& options);
+
+// Reads "Matching"; a file without it gives MatchingOptions{} (everything off). An
+// unknown method reads as rgb, a tolerance that is negative or not a number as the
+// default.
+MatchingOptions ReadMatchingOptions(const IniFile& ini);
+// Writes "Matching" only when the file has it already or an option differs from
+// MatchingOptions{}, so that a file of a user who never turned it on keeps its bytes.
+void WriteMatchingOptions(IniFile& ini, const MatchingOptions& options);
+
+// The method's name in the file and on the command line.
+const char* MatchMethodName(MatchMethod method);
+std::optional<MatchMethod> MatchMethodFromName(std::string_view name);
 
 // The thickness text an edit shows for a stored depth (the default float-to-text
 // conversion), and the scale snapshot that the window's controls would then give.

@@ -123,9 +123,15 @@ IniFile::IniFile(std::string_view text) {
   if (start < n) lines_.emplace_back(text.substr(start));
 }
 
-IniFile IniFile::Load(const std::string& path) {
+std::string IniFile::TooLargeReason() {
+  return "the file is larger than " + std::to_string(kMaxFileSize >> 20) + " MiB";
+}
+
+IniFile IniFile::Load(const std::string& path, bool* tooLarge) {
   std::string data;
-  if (ReadFileText(path, data) != 0) return IniFile();
+  const int error = ReadFileText(path, data, kMaxFileSize);
+  if (tooLarge != nullptr) *tooLarge = error == EFBIG;
+  if (error != 0) return IniFile();
   return IniFile(data);
 }
 
@@ -138,10 +144,11 @@ void IniFile::Save(const std::string& path, const std::string& displayName) cons
   int fd = CreateTemporary(target, tmpPath);
   if (fd < 0) throw error;
 
-  // An existing file keeps its permission bits.
+  // An existing file keeps its permission bits; a device or other special file is
+  // never replaced by a configuration file.
   struct stat old {};
   bool ok = true;
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  if (::stat(target.c_str(), &old) == 0) ok = S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) == 0;
   ok = ok && WriteFully(fd, text.data(), text.size()) == 0 && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(tmpPath.c_str(), target.c_str()) == 0;
@@ -162,6 +169,8 @@ std::string IniFile::Text() const {
   }
   return out;
 }
+
+bool IniFile::HasSection(std::string_view section) const { return FindSection(lines_, section).has_value(); }
 
 std::optional<std::string> IniFile::ReadString(std::string_view section, std::string_view key) const {
   auto span = FindSection(lines_, section);

@@ -23,15 +23,23 @@ class IniFile {
   // ordinary line and never read as a key.
   explicit IniFile(std::string_view text);
 
-  // Reads the file; a file that is missing or cannot be read gives an empty one.
-  static IniFile Load(const std::string& path);
+  // The largest file read; a configuration file is a few kilobytes.
+  static constexpr std::size_t kMaxFileSize = std::size_t{16} << 20;
+  static std::string TooLargeReason();  // "the file is larger than 16 MiB"
+
+  // Reads the file; a file that is missing or cannot be read gives an empty one,
+  // and so does one larger than kMaxFileSize (of which no more than that is read:
+  // it may be a device), which sets `tooLarge` when given.
+  static IniFile Load(const std::string& path, bool* tooLarge = nullptr);
   // Replaces the file atomically (temporary file beside it, then rename). Throws
-  // IniWriteError("Unable to write to " + displayName) on any failure; the old
+  // IniWriteError("Unable to write to " + displayName) on any failure, and when
+  // the file (or the link's target) is no regular file, such as a device; the old
   // file is then unchanged.
   void Save(const std::string& path, const std::string& displayName) const;
 
   std::string Text() const;  // CR LF line ends
 
+  bool HasSection(std::string_view section) const;
   std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 

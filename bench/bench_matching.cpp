@@ -1,0 +1,93 @@
+// Accurate matching beside the program's own calculation, in one program: the large
+// job (16 colours) and a 640 x 400 map with JPEG-like noise (tens of thousands of
+// colours, each one matched once per thread through the colour cache).
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <thread>
+
+#include "colour/Matching.h"
+#include "large_job.h"
+#include "output/CalculationRun.h"
+#include "output/ResultFile.h"
+
+namespace {
+
+using namespace zs;
+
+class CountingSink : public ResultSink {
+ public:
+  void Write(std::string_view text) override { bytes += text.size(); }
+  std::size_t bytes = 0;
+};
+
+class NoStop : public RunObserver {
+ public:
+  bool ValueWritten(std::int64_t, std::int64_t) override { return false; }
+};
+
+// 0 today, 1 ciede2000, 2 ciede2000 + tolerance, 3 continuous + tolerance,
+// 4 ciede2000 + tolerance + quality text.
+MatchingOptions Mode(int mode) {
+  MatchingOptions m;
+  if (mode == 1 || mode == 2 || mode == 4) m.method = MatchMethod::Ciede2000;
+  if (mode >= 2) m.toleranceOn = true;
+  if (mode == 3) m.continuous = true;
+  return m;
+}
+
+void Run(benchmark::State& state, const PictureBuffer& picture, const ScaleSnapshot& scale,
+         const RunParameters& params) {
+  const int mode = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  const MatchingOptions matching = Mode(mode);
+  for (auto _ : state) {
+    CountingSink sink, quality;
+    NoStop observer;
+    RunCalculationParallel(params, picture, scale, TImgToFileOpt{}, matching, threads, sink,
+                           mode == 4 ? &quality : nullptr, observer);
+    benchmark::DoNotOptimize(sink.bytes);
+  }
+}
+
+void BM_LargeJob(benchmark::State& state) {
+  const LargeJob& job = Job();
+  Run(state, job.picture, job.scale, job.params);
+}
+
+// The large job's field at 640 x 400 with every channel moved by up to +-6, as a
+// JPEG of a stepped map has it.
+struct NoisyJob {
+  PictureBuffer picture{640, 400};
+  RunParameters params{160, 100, 5, 0, 0, 639, 399};
+  NoisyJob() {
+    const LargeJob& big = Job();
+    std::mt19937 rng(1);
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const TColor c = big.picture.ReadPixel(x * 4000 / 640, y * 3000 / 400);
+        auto noisy = [&](int v) { return std::clamp(v + static_cast<int>(rng() % 13) - 6, 0, 255); };
+        picture.SetPixel(x, y, MakeColor(noisy(RedOf(c)), noisy(GreenOf(c)), noisy(BlueOf(c))));
+      }
+  }
+};
+
+void BM_Noisy640x400(benchmark::State& state) {
+  static const NoisyJob job;
+  Run(state, job.picture, Job().scale, job.params);
+}
+
+void Modes(benchmark::internal::Benchmark* b) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int threads : {1, std::min(6, cores)})
+    for (int mode = 0; mode <= 4; ++mode) b->Args({mode, threads});
+  b->ArgNames({"mode", "threads"});
+}
+
+BENCHMARK(BM_LargeJob)->Apply(Modes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Noisy640x400)->Apply(Modes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

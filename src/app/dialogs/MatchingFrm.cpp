@@ -1,0 +1,113 @@
+#include "app/dialogs/MatchingFrm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/FormFont.h"
+
+TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
+  setObjectName("MatchingDlg");
+  setWindowTitle("Matching");
+  setFont(FormFont());
+
+  Method = new QComboBox(this);
+  Method->setObjectName("Method");
+  Method->addItem("RGB distance (the program's own)");
+  Method->addItem("CIEDE2000 (perceptual)");
+
+  ToleranceCheck = new QCheckBox("Leave out colours farther from the scale than", this);
+  ToleranceCheck->setObjectName("ToleranceCheck");
+  Tolerance = new QDoubleSpinBox(this);
+  Tolerance->setObjectName("Tolerance");
+  Tolerance->setRange(0, 100);
+  Tolerance->setDecimals(2);
+  Tolerance->setSingleStep(0.5);
+  Tolerance->setSuffix(" (CIEDE2000)");
+
+  ContinuousCheck = new QCheckBox("Continuous legend: values between neighbouring entries", this);
+  ContinuousCheck->setObjectName("ContinuousCheck");
+
+  NoData = new QLineEdit(this);
+  NoData->setObjectName("NoData");
+
+  QualityCheck = new QCheckBox("Write the quality file (NAME.quality.txt beside the result)", this);
+  QualityCheck->setObjectName("QualityCheck");
+
+  auto* form = new QFormLayout;
+  form->addRow("Nearest colour by", Method);
+  auto* tolerance = new QHBoxLayout;
+  tolerance->addWidget(ToleranceCheck);
+  tolerance->addWidget(Tolerance);
+  form->addRow(tolerance);
+  form->addRow(ContinuousCheck);
+  form->addRow("Text of a node without data", NoData);
+  form->addRow(QualityCheck);
+
+  OkBtn = new QPushButton("OK", this);
+  OkBtn->setObjectName("OkBtn");
+  OkBtn->setDefault(true);
+  CancelBtn = new QPushButton("Cancel", this);
+  CancelBtn->setObjectName("CancelBtn");
+  connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(OkBtn);
+  buttons->addWidget(CancelBtn);
+  buttons->addStretch();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addLayout(buttons);
+
+  // The continuous legend has its own rule for the nearest point; the method and
+  // the tolerance's value mean nothing when they are not used.
+  connect(ContinuousCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
+  connect(ToleranceCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
+  SetOptions(zs::MatchingOptions{});
+}
+
+void TMatchingDlg::UpdateEnabled() {
+  Method->setEnabled(!ContinuousCheck->isChecked());
+  Tolerance->setEnabled(ToleranceCheck->isChecked());
+}
+
+void TMatchingDlg::SetOptions(const zs::MatchingOptions& o) {
+  Method->setCurrentIndex(o.method == zs::MatchMethod::Ciede2000 ? 1 : 0);
+  ToleranceCheck->setChecked(o.toleranceOn);
+  Tolerance->setValue(o.tolerance);
+  ContinuousCheck->setChecked(o.continuous);
+  NoData->setText(QString::fromStdString(o.noDataText));
+  QualityCheck->setChecked(o.qualityFile);
+  UpdateEnabled();
+}
+
+zs::MatchingOptions TMatchingDlg::Options() const {
+  zs::MatchingOptions o;
+  o.method = Method->currentIndex() == 1 ? zs::MatchMethod::Ciede2000 : zs::MatchMethod::Rgb;
+  o.toleranceOn = ToleranceCheck->isChecked();
+  o.tolerance = Tolerance->value();
+  o.continuous = ContinuousCheck->isChecked();
+  o.noDataText = NoData->text().toStdString();
+  o.qualityFile = QualityCheck->isChecked();
+  return o;
+}
+
+bool RunMatchingDialog(zs::MatchingOptions& options, QWidget* parent) {
+  TMatchingDlg dialog(parent);
+  dialog.SetOptions(options);
+  const double shown = dialog.Tolerance->value();
+  if (dialog.exec() != QDialog::Accepted) return false;
+  zs::MatchingOptions chosen = dialog.Options();
+  // A tolerance left as shown keeps its stored value, which the spin box rounds to
+  // two decimals.
+  if (chosen.tolerance == shown) chosen.tolerance = options.tolerance;
+  options = chosen;
+  return true;
+}

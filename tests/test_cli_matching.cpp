@@ -1,0 +1,127 @@
+// The command-line tool's matching flags and the [Matching] section, run as a
+// process on the golden picture of data/.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = ZS_TEST_DATA_DIR;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+std::size_t Cells(const std::string& line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1; }
+
+std::string Cell(const std::string& line, int k) {
+  std::size_t start = 0;
+  for (int i = 0; i < k; ++i) start = line.find('\t', start) + 1;
+  return line.substr(start, line.find('\t', start) - start);
+}
+
+class CliMatching : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zs-cli-matching-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::copy_file(kData / "cli-map.png", dir_ / "map.png");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the tool in the test's directory; returns its exit status.
+  int Run(const std::string& args, bool force = true) {
+    const std::string command = "cd '" + dir_.string() + "' && '" + ZS_CLI_PATH + "' -q " +
+                                (force ? "--force " : "") + args + " >.stdout 2>.stderr";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CliMatching, SectionWithEverythingOffAndFlagsThatTurnItOffGiveTheGoldenResult) {
+  const std::string golden = ReadAll(kData / "cli-map.txt");
+  WriteAll(dir_ / "off.cfg", ReadAll(kData / "cli-map.cfg") +
+                                 "[Matching]\r\nMethod=rgb\r\nTolerance=0\r\nContinuous=0\r\nQualityFile=1\r\n");
+  ASSERT_EQ(Run("-c off.cfg map.png"), 0);
+  EXPECT_TRUE(ReadAll(dir_ / "map.txt") == golden);
+  EXPECT_FALSE(fs::exists(dir_ / "map.quality.txt"));
+
+  // All of it on: the golden map is crisp (every sampled pixel a scale colour, one
+  // entry each), so the result is the same bytes, and so are those without tolerance.
+  WriteAll(dir_ / "on.cfg", ReadAll(kData / "cli-map.cfg") +
+                                "[Matching]\r\nMethod=ciede2000\r\nTolerance=1\r\nContinuous=1\r\n");
+  ASSERT_EQ(Run("-c on.cfg map.png -o on.txt"), 0);
+  EXPECT_TRUE(ReadAll(dir_ / "on.txt") == golden);
+  ASSERT_EQ(Run("-c on.cfg --match rgb --no-tolerance map.png -o plain.txt"), 0);
+  EXPECT_TRUE(ReadAll(dir_ / "plain.txt") == golden);
+}
+
+TEST_F(CliMatching, ToleranceMasksTheMapsFrameAndWritesTheQualityFile) {
+  // Over the whole picture with large squares, the map's black frame and the white
+  // around it are sampled too.
+  fs::copy_file(kData / "cli-map.cfg", dir_ / "Zendrasolt.cfg");
+  const std::string job = "--field 0,0,189,99 --grid 10x5 --node-size 15 ";
+  ASSERT_EQ(Run(job + "-o plain.txt map.png"), 0);
+  ASSERT_EQ(Run(job + "--match ciede2000 --tolerance 5 --no-data - --quality map.png"), 0)
+      << ReadAll(dir_ / ".stderr");
+  const std::vector<std::string> plain = Lines(ReadAll(dir_ / "plain.txt"));
+  const std::vector<std::string> result = Lines(ReadAll(dir_ / "map.txt"));
+  const std::vector<std::string> quality = Lines(ReadAll(dir_ / "map.quality.txt"));
+  ASSERT_EQ(plain.size(), 5u);
+  ASSERT_EQ(result.size(), 5u);
+  ASSERT_EQ(quality.size(), 5u);
+  for (std::size_t r = 0; r < 5; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(Cells(result[r]), 10u);
+    EXPECT_EQ(Cells(quality[r]), 20u);  // masked share and spread per node
+    // The eighth column lies on the frame: no data, wholly masked.
+    EXPECT_NE(result[r].find("\t-\t"), std::string::npos);
+    EXPECT_NE(quality[r].find("\t100.0000\t-\t"), std::string::npos);
+    EXPECT_EQ(plain[r].find('-'), std::string::npos);
+  }
+  // Nodes inside the map and away from its frame are as without matching.
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(Cell(result[2], k), Cell(plain[2], k)) << k;
+  // The configuration is never written.
+  EXPECT_EQ(ReadAll(dir_ / "Zendrasolt.cfg"), ReadAll(kData / "cli-map.cfg"));
+  // Without --force an existing quality file is kept, as a result would be.
+  fs::remove(dir_ / "map.txt");
+  WriteAll(dir_ / "map.quality.txt", "kept");
+  EXPECT_EQ(Run("--tolerance 5 --quality map.png", false), 2);
+  EXPECT_EQ(ReadAll(dir_ / "map.quality.txt"), "kept");
+  EXPECT_FALSE(fs::exists(dir_ / "map.txt"));
+}
+
+TEST_F(CliMatching, BadValuesAreUsageErrors) {
+  fs::copy_file(kData / "cli-map.cfg", dir_ / "Zendrasolt.cfg");
+  for (const char* args : {"--match lab map.png", "--tolerance -1 map.png", "--tolerance x map.png",
+                           "--tolerance 3 --no-tolerance map.png"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(Run(args), 2);
+    EXPECT_FALSE(fs::exists(dir_ / "map.txt"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Accurate matching in the window: the dialog, the [Matching] section as the window
+// reads and writes it, the cursor readout, panel 5 and the window's run.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "app/CalculationWnd.h"
+#include "app/MainWnd.h"
+#include "app/PictureView.h"
+#include "app/ScalePanel.h"
+#include "app/SpinEdit.h"
+#include "app/StatusPanels.h"
+#include "app/dialogs/MatchingFrm.h"
+#include "app/dialogs/ProgressWnd.h"
+#include "decode/PictureDecode.h"
+#include "output/CalculationRun.h"
+#include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
+
+namespace {
+
+std::string ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
+void WriteFile(const QString& path, const std::string& text) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+TEST(MatchingDialog, ShowsAndReturnsTheOptions) {
+  TMatchingDlg dialog;
+  EXPECT_EQ(dialog.Options(), zs::MatchingOptions{});
+  EXPECT_FALSE(dialog.Tolerance->isEnabled());
+  zs::MatchingOptions o;
+  o.method = zs::MatchMethod::Ciede2000;
+  o.toleranceOn = true;
+  o.tolerance = 3.5;
+  o.noDataText = "-";
+  o.qualityFile = true;
+  dialog.SetOptions(o);
+  EXPECT_EQ(dialog.Options(), o);
+  EXPECT_TRUE(dialog.Tolerance->isEnabled());
+  EXPECT_TRUE(dialog.Method->isEnabled());
+  dialog.ContinuousCheck->setChecked(true);
+  EXPECT_FALSE(dialog.Method->isEnabled());  // the continuous legend has its own rule
+  o.continuous = true;
+  EXPECT_EQ(dialog.Options(), o);
+}
+
+// Calls `action` on the modal dialog of type T once it is open.
+template <class T, class F>
+void OnModal(F action) {
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      action(dialog);
+    }
+  });
+  timer->start(5);
+}
+
+TEST(MatchingDialog, OkKeepsAToleranceLeftAsShownAndCancelChangesNothing) {
+  zs::MatchingOptions o;
+  o.toleranceOn = true;
+  o.tolerance = 7.125;  // shown as 7.13
+  OnModal<TMatchingDlg>([](TMatchingDlg* d) { QTest::mouseClick(d->OkBtn, Qt::LeftButton); });
+  ASSERT_TRUE(RunMatchingDialog(o, nullptr));
+  EXPECT_EQ(o.tolerance, 7.125);
+  OnModal<TMatchingDlg>([](TMatchingDlg* d) {
+    d->Tolerance->setValue(2.5);
+    QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+  });
+  ASSERT_TRUE(RunMatchingDialog(o, nullptr));
+  EXPECT_EQ(o.tolerance, 2.5);
+  const zs::MatchingOptions before = o;
+  OnModal<TMatchingDlg>([](TMatchingDlg* d) {
+    d->ContinuousCheck->setChecked(true);
+    QTest::mouseClick(d->CancelBtn, Qt::LeftButton);
+  });
+  EXPECT_FALSE(RunMatchingDialog(o, nullptr));
+  EXPECT_EQ(o, before);
+}
+
+class MatchingWindow : public testing::Test {
+ protected:
+  class Form : public TMainForm {
+   public:
+    QString nextPictureFile;
+    QString AskPictureFileName() override { return nextPictureFile; }
+  };
+
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    previousDir = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    target = dir.filePath("field.txt");
+    ChooseResultFileName = [this](QWidget*) { return target; };
+  }
+  void TearDown() override {
+    form.reset();
+    ChooseResultFileName = nullptr;
+    QDir::setCurrent(previousDir);
+  }
+
+  void Open() {
+    form = std::make_unique<Form>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+
+  // 120 x 40: the left 80 columns in grey stripes of the scale's first four entries,
+  // the rest red, which no entry is near.
+  QString MakePicture() {
+    QImage image(120, 40, QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const int v = 17 * ((x / 5 + y / 7) % 4);
+        image.setPixel(x, y, x < 80 ? qRgb(v, v, v) : qRgb(255, 0, 0));
+      }
+    const QString path = dir.filePath("map.png");
+    EXPECT_TRUE(image.save(path));
+    return path;
+  }
+
+  // The scale: grey levels 0, 17, ..., 255 with values 0, 0.5, ..., 7.5.
+  std::string ConfigWith(const std::string& matching) {
+    std::string text = "[Scale]\r\n";
+    for (int i = 0; i < 16; ++i)
+      text += "Color" + std::to_string(i) + "=" + std::to_string(17 * i * 0x010101) + "\r\nDepth" +
+              std::to_string(i) + "=" + std::to_string(i * 0.5).substr(0, 3) + "\r\n";
+    text += "[Grig]\r\nWidth=6\r\nHeight=2\r\nNodeSize=5\r\n[Field]\r\nLeft=0\r\nRight=119\r\nTop=0\r\nBottom=39\r\n";
+    return text + matching;
+  }
+
+  void RunInTheWindow() {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget())) {
+        message = progress->Message->text();
+        QTest::mouseClick(progress->Button, Qt::LeftButton);
+      }
+    });
+    poll.start(5);
+    QTest::mouseClick(form->CalculateFieldBtn, Qt::LeftButton);
+  }
+
+  QTemporaryDir dir;
+  QString previousDir;
+  QString target;
+  QString message;
+  std::unique_ptr<Form> form;
+};
+
+TEST_F(MatchingWindow, TheSectionDrivesTheRunTheReadoutAndTheSummary) {
+  const std::string section =
+      "[Matching]\r\nMethod=ciede2000\r\nTolerance=1\r\nToleranceValue=5\r\nNoData=none\r\nQualityFile=1\r\n";
+  WriteFile(zs::kConfigFileName, ConfigWith(section));
+  Open();
+  EXPECT_TRUE(form->StatusBar->PanelText(5).contains("accurate matching: CIEDE2000, tolerance 5"));
+  form->nextPictureFile = MakePicture();
+  form->LoadPictureBtnClick();
+
+  // Over the red part the readout has no data; over the greys it has a value.
+  QTest::mouseMove(form->PaintBox, QPoint(100, 20));
+  EXPECT_EQ(form->StatusBar->PanelText(4), "none");
+  QTest::mouseMove(form->PaintBox, QPoint(2, 2));
+  EXPECT_EQ(form->StatusBar->PanelText(4), "0");
+
+  RunInTheWindow();
+  EXPECT_EQ(message, "Results are successfully saved to the file");
+  // The same job through the core.
+  const zs::IniFile ini(ConfigWith(section));
+  const zs::MatchingOptions matching = zs::ReadMatchingOptions(ini);
+  const zs::ScaleSnapshot scale = zs::ScaleFromSettings(zs::ReadMainSettings(ini));
+  zs::StringSink expected, quality;
+  struct : zs::RunObserver {
+    bool ValueWritten(std::int64_t, std::int64_t) override { return false; }
+  } quiet;
+  zs::RunCalculationParallel({6, 2, 5, 0, 0, 119, 39}, zs::LoadPicture(dir.filePath("map.png")), scale,
+                             zs::TImgToFileOpt{}, matching, 2, expected, &quality, quiet);
+  EXPECT_EQ(ReadFile(target), expected.Text());
+  EXPECT_NE(expected.Text().find("none"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.filePath("field.quality.txt")), quality.Text());
+
+  // The menu's dialog turns it off; the section stays in the file, all off.
+  OnModal<TMatchingDlg>([](TMatchingDlg* d) {
+    d->Method->setCurrentIndex(0);
+    d->ToleranceCheck->setChecked(false);
+    QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+  });
+  form->MatchingMnu->trigger();
+  EXPECT_FALSE(form->StatusBar->PanelText(5).contains("accurate"));
+  form->close();
+  const zs::MatchingOptions saved = zs::ReadMatchingOptions(zs::IniFile::Load(zs::kConfigFileName));
+  EXPECT_FALSE(saved.Accurate());
+  EXPECT_EQ(saved.noDataText, "none");
+  EXPECT_TRUE(saved.qualityFile);
+}
+
+TEST_F(MatchingWindow, WithoutTheSectionTheFileGetsNoneAndTheRunIsTheProgramsOwn) {
+  WriteFile(zs::kConfigFileName, ConfigWith(""));
+  Open();
+  form->nextPictureFile = MakePicture();
+  form->LoadPictureBtnClick();
+  RunInTheWindow();
+  EXPECT_EQ(message, "Results are successfully saved to the file");
+  EXPECT_EQ(ReadFile(target).find("NaN"), std::string::npos);
+  EXPECT_FALSE(QFile::exists(dir.filePath("field.quality.txt")));
+  form->close();
+  EXPECT_EQ(ReadFile(zs::kConfigFileName).find("[Matching]"), std::string::npos);
+}
+
+}  // namespace
