@@ -954,3 +954,50 @@ TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack
   QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), before[0]);
 }
+
+TEST_F(MainWindowTest, ResultOverlayUnderAccurateMatchingShowsMaskedSharesAndNoData) {
+  TestMainForm& form = OpenWindow();
+  QImage picture(60, 40, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 30; ++x) picture.setPixel(x, y, qRgb(0, 0, 0));
+  for (int y = 3; y <= 4; ++y)  // half of node (1, 0)'s square 13..16 x 3..6
+    for (int x = 10; x < 20; ++x) picture.setPixel(x, y, qRgb(255, 0, 0));
+  for (int y = 23; y <= 26; ++y)  // all of node (4, 2)'s square 43..46 x 23..26
+    for (int x = 43; x <= 46; ++x) picture.setPixel(x, y, qRgb(255, 0, 0));
+  ASSERT_TRUE(form.LoadPictureFile(Picture("marked.png", picture)));
+  form.Scale->Entries[0].Edit->setText("1.5");
+  form.Scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
+  form.Scale->Entries[1].Edit->setText("12");
+  SetField(0, 0, 59, 39);
+  form.GridWidth->SetValue(6);
+  form.GridHeight->SetValue(4);
+  form.NodeSize->SetValue(3);
+  form.Matching.method = zs::MatchMethod::Ciede2000;
+  form.Matching.toleranceOn = true;
+
+  QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
+  QTest::mouseMove(form.PaintBox, QPoint(14, 6));
+  EXPECT_EQ(Panel(2), "(1, 0) 50% masked");
+  EXPECT_EQ(Panel(4), "12");
+  QTest::mouseMove(form.PaintBox, QPoint(44, 24));
+  EXPECT_EQ(Panel(2), "(4, 2) 100% masked");
+  EXPECT_EQ(Panel(4), "no data");
+  const QImage layer = form.PaintBox->Overlay();
+  EXPECT_TRUE(layer.pixel(43, 23) == 0xFF000000u || layer.pixel(43, 23) == 0xFFFFFFFFu);  // hatched
+
+  // Masked pixels: the matching's own mask, the red of both nodes and nothing else.
+  QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+  const QImage masked = form.PaintBox->Overlay();
+  EXPECT_EQ(masked.pixel(12, 3), zs::kMaskedColour);
+  EXPECT_EQ(masked.pixel(45, 25), zs::kMaskedColour);
+  EXPECT_EQ(masked.pixel(12, 5), 0u);
+  EXPECT_EQ(masked.pixel(50, 5), 0u);
+
+  // The widest node texts fit their panel.
+  const StatusPanels& bar = *form.StatusBar;
+  EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kPictureSizePanel)).horizontalAdvance("node 9999, 9999"),
+            StatusPanels::TextRect(bar.PanelRect(StatusPanels::kPictureSizePanel)).width());
+  EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kPictureSizePanel)).horizontalAdvance("(9999, 9999) 100% masked"),
+            StatusPanels::TextRect(bar.PanelRect(StatusPanels::kPictureSizePanel)).width());
+}

@@ -13,6 +13,7 @@
 
 #include "app/PictureView.h"
 #include "colour/Ciede2000.h"
+#include "colour/Matching.h"
 #include "output/CalculationRun.h"
 #include "output/NodeResults.h"
 
@@ -185,6 +186,30 @@ TEST(ResultPictureTest, ThePictureViewPaintsTheLayerOverThePicture) {
   view.SetOverlay(QImage(), 1);
   shown = view.grab().toImage();
   EXPECT_EQ(shown.pixel(r.left, r.top) | 0xFF000000u, under);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResultPictureTest, TheMaskRuleIsTheMatchingsOwnWhenItsToleranceIsOn) {
+  const zs::ScaleSnapshot scale = RampScale();
+  zs::MatchingOptions matching;
+  matching.method = zs::MatchMethod::Ciede2000;
+  const zs::TColor colours[] = {scale.colours[2], scale.colours[2] + 3, zs::clBlack, 0x808080, zs::clWhite, 0x3050A0};
+  for (const double tolerance : {0.5, 5.0, 20.0}) {
+    matching.toleranceOn = true;
+    matching.tolerance = tolerance;
+    const zs::PixelMaskRule rule = zs::MatchingMaskRule(scale, matching);
+    const zs::ColourMatcher matcher(scale, matching);
+    for (const zs::TColor c : colours) EXPECT_EQ(rule(c), matcher.Match(c).masked) << tolerance << " " << c;
+  }
+  // Without a tolerance the run masks nothing; the layer still shows what lies far
+  // from the scale.
+  matching.toleranceOn = false;
+  const zs::PixelMaskRule rule = zs::MatchingMaskRule(scale, matching);
+  const zs::PixelMaskRule far = zs::FarFromScaleRule(scale);
+  for (const zs::TColor c : colours) EXPECT_EQ(rule(c), far(c)) << c;
 }
 
 }  // namespace

@@ -214,8 +214,12 @@ void TMainForm::ShowNodeReadout(int X, int Y) {
   StatusBar->SetPanelText(StatusPanels::kThicknessPanel,
                           std::isnan(node->value) ? QString("no data")
                                                   : QString::fromStdString(zs::FormatGeneral(node->value, 4)));
-  QString text = QString("node %1, %2").arg(node->X).arg(node->Y);
-  if (node->maskedShare > 0) text += QString(": %1% masked").arg(qRound(node->maskedShare * 100));
+  // The masked share takes the room of the word "node": the widest text still fits.
+  const QString text = node->maskedShare > 0 ? QString("(%1, %2) %3% masked")
+                                                   .arg(node->X)
+                                                   .arg(node->Y)
+                                                   .arg(qRound(node->maskedShare * 100))
+                                             : QString("node %1, %2").arg(node->X).arg(node->Y);
   StatusBar->SetPanelText(StatusPanels::kPictureSizePanel, text);
 }
 
