@@ -295,7 +295,7 @@ TEST_F(CliTest, ABatchGivesTheSameFilesAndMessagesOnAnyNumberOfJobs) {
   }
 }
 
-TEST_F(CliTest, DISABLED_FileNamesThatAreNotUtf8) {
+TEST_F(CliTest, FileNamesThatAreNotUtf8) {
   const std::string name = "lat\xe9.png";
   fs::copy_file(kData / "cli-map.png", dir_ / name);
   const Result r = Run({"-c", (kData / "cli-map.cfg").string(), name});

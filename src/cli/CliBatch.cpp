@@ -232,7 +232,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
   }
   PictureBuffer buffer;
   try {
-    buffer = LoadPicture(QFile::decodeName(QByteArray::fromStdString(task.picture)), task.threads);
+    buffer = LoadPicture(task.picture, task.threads);
   } catch (const std::exception& e) {
     r.status = kBadUsage;
     r.error = e.what();
@@ -377,7 +377,7 @@ int PrintLegends(const CliOptions& options) {
   int status = kOk;
   for (const std::string& picture : options.pictures) {
     try {
-      const PictureBuffer buffer = LoadPicture(QFile::decodeName(QByteArray::fromStdString(picture)), options.jobs);
+      const PictureBuffer buffer = LoadPicture(picture, options.jobs);
       const LegendPickResult pick = PickOnLine(buffer, *options.pickLegend, options.continuous);
       if (!pick.ok) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, picture.c_str(), pick.message.c_str());

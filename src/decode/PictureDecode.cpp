@@ -291,18 +291,21 @@ void AllowLargePictures() {
 
 int PictureAllocationLimitMiB() { return kAllocationLimitMiB; }
 
-PictureBuffer LoadPicture(const QString& fileName, int threads) {
-  if (auto fast = TryLoadPngFast(fileName, threads)) return std::move(*fast);
+namespace {
+
+// Opens `fileName`, names `shownName` in every message.
+PictureBuffer LoadPictureAs(const QString& fileName, const QString& shownName, int threads) {
+  if (auto fast = TryLoadPngFast(fileName, threads, shownName)) return std::move(*fast);
   if (const QString problem = FileProblem(fileName); !problem.isEmpty())
-    throw PictureLoadError(Describe(fileName, problem));
+    throw PictureLoadError(Describe(shownName, problem));
 
   // What the header promises, before any decoder allocates the pixels.
   const FileLook look = LookAtFile(fileName);
   const HeaderPromise& promise = look.promise;
   if (IsTooLarge(promise.width, promise.height))
-    throw PictureLoadError(Describe(fileName, TooLarge(promise.width, promise.height)));
+    throw PictureLoadError(Describe(shownName, TooLarge(promise.width, promise.height)));
   if (promise.truncated)
-    throw PictureLoadError(Describe(fileName, QString::fromStdString(TruncatedReason())));
+    throw PictureLoadError(Describe(shownName, QString::fromStdString(TruncatedReason())));
 
   DecoderMessages messages;
   QImage image;
@@ -327,19 +330,19 @@ PictureBuffer LoadPicture(const QString& fileName, int threads) {
     }
   }
   if (readFailed) failure = ReadFailure(messages, failure);
-  if (!failure.isEmpty()) throw PictureLoadError(Describe(fileName, failure));
+  if (!failure.isEmpty()) throw PictureLoadError(Describe(shownName, failure));
   if (const QString warning = DamageWarning(messages); !warning.isEmpty())
-    throw PictureLoadError(Describe(fileName, Damaged(warning)));
+    throw PictureLoadError(Describe(shownName, Damaged(warning)));
   CaptureDecoderMessages::PassOn(messages);
   if (IsTooLarge(image.width(), image.height()))
-    throw PictureLoadError(Describe(fileName, TooLarge(image.width(), image.height())));
+    throw PictureLoadError(Describe(shownName, TooLarge(image.width(), image.height())));
 
   // Pixels as stored: the colour space is left as it is, never converted. Grey,
   // indexed and 16-bit pictures become 8-bit ARGB first; the common 32-bit forms
   // are read as they come, without an intermediate copy.
   if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-  if (image.isNull()) throw PictureLoadError(Describe(fileName, QStringLiteral("out of memory")));
+  if (image.isNull()) throw PictureLoadError(Describe(shownName, QStringLiteral("out of memory")));
   const bool opaque = image.format() == QImage::Format_RGB32;
 
   PictureBuffer picture(image.width(), image.height(), PictureBuffer::Uninitialised{});
@@ -356,6 +359,30 @@ PictureBuffer LoadPicture(const QString& fileName, int threads) {
     for (std::thread& worker : workers) worker.join();
   }
   return picture;
+}
+
+}  // namespace
+
+PictureBuffer LoadPicture(const QString& fileName, int threads) { return LoadPictureAs(fileName, fileName, threads); }
+
+PictureBuffer LoadPicture(const std::string& nativePath, int threads) {
+  const QByteArray bytes = QByteArray::fromStdString(nativePath);
+  const QString name = QFile::decodeName(bytes);
+  if (QFile::encodeName(name) == bytes) return LoadPictureAs(name, name, threads);
+  // Qt cannot name this file (its bytes are no text in the locale's encoding): it
+  // is opened here and handed to Qt as the descriptor's own path.
+  const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    throw PictureLoadError(Describe(name, error == ENOENT   ? QStringLiteral("no such file")
+                                          : error == EACCES ? QStringLiteral("permission denied")
+                                                            : QString::fromLocal8Bit(std::strerror(error))));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  return LoadPictureAs(QStringLiteral("/proc/self/fd/%1").arg(fd), name, threads);
 }
 
 }  // namespace zs

@@ -32,5 +32,8 @@ int PictureAllocationLimitMiB();
 // damaged (also when the decoder reads on and only warns). Large pictures are
 // converted on up to `threads` threads.
 PictureBuffer LoadPicture(const QString& fileName, int threads = 1);
+// The same for a name as the file system holds it, any bytes, also those that are
+// not valid in the locale's encoding.
+PictureBuffer LoadPicture(const std::string& nativePath, int threads = 1);
 
 }  // namespace zs

@@ -671,7 +671,8 @@ std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::siz
   return picture;
 }
 
-std::optional<PictureBuffer> TryLoadPngFast(const QString& fileName, int threads) {
+std::optional<PictureBuffer> TryLoadPngFast(const QString& fileName, int threads, const QString& shownName) {
+  const QString& name = shownName.isEmpty() ? fileName : shownName;
   if (!gEnabled.load(std::memory_order_relaxed)) return std::nullopt;
   if (!QFileInfo(fileName).isFile()) return std::nullopt;
   QFile file(fileName);
@@ -682,11 +683,11 @@ std::optional<PictureBuffer> TryLoadPngFast(const QString& fileName, int threads
     return std::nullopt;
   const qint64 size = file.size();
   if (const uchar* mapped = file.map(0, size))
-    return TryDecodePngFast(mapped, static_cast<std::size_t>(size), fileName, threads);
+    return TryDecodePngFast(mapped, static_cast<std::size_t>(size), name, threads);
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return std::nullopt;
   return TryDecodePngFast(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                          static_cast<std::size_t>(bytes.size()), fileName, threads);
+                          static_cast<std::size_t>(bytes.size()), name, threads);
 }
 
 }  // namespace zs

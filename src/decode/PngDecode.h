@@ -16,7 +16,9 @@ namespace zs {
 // Returns nothing for every other file (another format, a 16-bit or interlaced
 // PNG, an unusual chunk layout that Qt tolerates); the caller reads those through
 // Qt. Throws PictureLoadError for a damaged PNG, before allocating the picture.
-std::optional<PictureBuffer> TryLoadPngFast(const QString& fileName, int threads = 1);
+// `shownName` names the file in messages (default: fileName).
+std::optional<PictureBuffer> TryLoadPngFast(const QString& fileName, int threads = 1,
+                                            const QString& shownName = QString());
 
 // The same on a file's bytes in memory; `fileName` only names it in messages.
 std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::size_t size,
