@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/ColorSwatch.h"
+#include "render/ResultPicture.h"
 
 namespace {
 
@@ -24,16 +25,6 @@ void DrawOutline(QPainter& p, int left, int top, int right, int bottom) {
   p.drawPolygon(corners, 4);
 }
 
-QImage ToImage(const zs::PictureBuffer& picture) {
-  QImage image(picture.Width(), picture.Height(), QImage::Format_RGB32);
-  for (int y = 0; y < picture.Height(); ++y) {
-    const std::uint8_t* src = picture.Row(y);
-    auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < picture.Width(); ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
-  }
-  return image;
-}
-
 int PixelOf(qreal coordinate) { return qFloor(coordinate); }
 
 }  // namespace
@@ -47,7 +38,7 @@ PictureView::PictureView(QWidget* parent) : QWidget(parent) {
 }
 
 void PictureView::SetPicture(const zs::PictureBuffer& picture) {
-  pixmap_ = picture.Empty() ? QPixmap() : QPixmap::fromImage(ToImage(picture));
+  pixmap_ = picture.Empty() ? QPixmap() : QPixmap::fromImage(zs::PictureImage(picture));
   resize(picture.Width(), picture.Height());
   update();
 }

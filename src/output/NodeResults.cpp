@@ -6,15 +6,33 @@
 
 namespace zs {
 
-NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer& picture,
-                               const ScaleSnapshot& scale, int threads) {
+namespace {
+
+NodeResults EmptyResults(const RunParameters& params) {
   NodeResults r;
   r.geometry = MakeRunGeometry(params, TImgToFileOpt{});
-  const int nx = r.geometry.nx;
-  const int ny = r.geometry.ny;
-  const std::size_t n = static_cast<std::size_t>(nx) * ny;
+  const std::size_t n = static_cast<std::size_t>(r.geometry.nx) * r.geometry.ny;
   r.values.resize(n);
   r.maskedShare.assign(n, 0.0f);
+  return r;
+}
+
+// rows(first, last) for blocks of the node rows 0..ny-1, one block per thread.
+template <typename Rows>
+void ForRowBlocks(int ny, int threads, Rows rows) {
+  const int parts = std::clamp(threads, 1, ny);
+  std::vector<std::thread> workers;
+  for (int k = 1; k < parts; ++k) workers.emplace_back(rows, ny * k / parts, ny * (k + 1) / parts);
+  rows(0, ny / parts);
+  for (std::thread& w : workers) w.join();
+}
+
+}  // namespace
+
+NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer& picture,
+                               const ScaleSnapshot& scale, int threads) {
+  NodeResults r = EmptyResults(params);
+  const int nx = r.geometry.nx;
 
   // Rows of nodes in blocks, one sampler per thread.
   auto rows = [&](int first, int last) {
@@ -24,24 +42,15 @@ NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer&
         r.values[static_cast<std::size_t>(Y) * nx + X] =
             static_cast<float>(sampler.NodeThickness(picture, scale, SamplingSquare(r.geometry, X, Y)));
   };
-  const int parts = std::clamp(threads, 1, ny);
-  std::vector<std::thread> workers;
-  for (int k = 1; k < parts; ++k) workers.emplace_back(rows, ny * k / parts, ny * (k + 1) / parts);
-  rows(0, ny / parts);
-  for (std::thread& w : workers) w.join();
+  ForRowBlocks(r.geometry.ny, threads, rows);
   return r;
 }
 
 NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer& picture,
                                const ScaleSnapshot& scale, const MatchingOptions& matching, int threads) {
   if (!matching.Accurate()) return ComputeNodeResults(params, picture, scale, threads);
-  NodeResults r;
-  r.geometry = MakeRunGeometry(params, TImgToFileOpt{});
+  NodeResults r = EmptyResults(params);
   const int nx = r.geometry.nx;
-  const int ny = r.geometry.ny;
-  const std::size_t n = static_cast<std::size_t>(nx) * ny;
-  r.values.resize(n);
-  r.maskedShare.assign(n, 0.0f);
 
   // Rows of nodes in blocks, one sampler per thread, a row's squares at a time.
   auto rows = [&](int first, int last) {
@@ -59,11 +68,7 @@ NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer&
       }
     }
   };
-  const int parts = std::clamp(threads, 1, ny);
-  std::vector<std::thread> workers;
-  for (int k = 1; k < parts; ++k) workers.emplace_back(rows, ny * k / parts, ny * (k + 1) / parts);
-  rows(0, ny / parts);
-  for (std::thread& w : workers) w.join();
+  ForRowBlocks(r.geometry.ny, threads, rows);
   return r;
 }
 
