@@ -17,17 +17,6 @@ namespace {
 
 using namespace zs;
 
-class CountingSink : public ResultSink {
- public:
-  void Write(std::string_view text) override { bytes += text.size(); }
-  std::size_t bytes = 0;
-};
-
-class NoStop : public RunObserver {
- public:
-  bool ValueWritten(std::int64_t, std::int64_t) override { return false; }
-};
-
 class FixedSources : public RunSources {
  public:
   const PictureBuffer& Picture() override { return Job().picture; }

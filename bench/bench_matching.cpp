@@ -16,17 +16,6 @@ namespace {
 
 using namespace zs;
 
-class CountingSink : public ResultSink {
- public:
-  void Write(std::string_view text) override { bytes += text.size(); }
-  std::size_t bytes = 0;
-};
-
-class NoStop : public RunObserver {
- public:
-  bool ValueWritten(std::int64_t, std::int64_t) override { return false; }
-};
-
 // 0 today, 1 ciede2000, 2 ciede2000 + tolerance, 3 continuous + tolerance,
 // 4 ciede2000 + tolerance + quality text.
 MatchingOptions Mode(int mode) {

@@ -4,14 +4,28 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "base/PictureBuffer.h"
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
+#include "output/ResultFile.h"
 
 namespace zs {
+
+// Counts the result's bytes instead of keeping them.
+class CountingSink : public ResultSink {
+ public:
+  void Write(std::string_view text) override { bytes += text.size(); }
+  std::size_t bytes = 0;
+};
+
+class NoStop : public RunObserver {
+ public:
+  bool ValueWritten(std::int64_t, std::int64_t) override { return false; }
+};
 
 struct LargeJob {
   PictureBuffer picture{4000, 3000};

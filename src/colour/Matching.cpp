@@ -176,18 +176,7 @@ ColourMatch ColourMatcher::Match(TColor colour) const {
     }
     m.deltaE = best;
   } else {
-    const int r = RedOf(colour), g = GreenOf(colour), b = BlueOf(colour);
-    int best = 0;
-    for (int i = 0; i < kScaleSize; ++i) {
-      const int dr = r - RedOf(scale_.colours[i]);
-      const int dg = g - GreenOf(scale_.colours[i]);
-      const int db = b - BlueOf(scale_.colours[i]);
-      const int d = dr * dr + dg * dg + db * db;
-      if (i == 0 || d < best) {
-        best = d;
-        m.entry = i;
-      }
-    }
+    m.entry = NearestScaleIndex(colour, scale_);
     if (options_.toleranceOn) m.deltaE = DeltaE2000(SrgbToLab(colour), lab_[m.entry]);
   }
   m.value = scale_.values[m.entry];

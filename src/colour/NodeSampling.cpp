@@ -112,7 +112,7 @@ double ColorDistance(TColor a, TColor b) {
   return std::sqrt(static_cast<double>(dr * dr + dg * dg + db * db));
 }
 
-float NearestScaleValue(TColor colour, const ScaleSnapshot& scale) {
+int NearestScaleIndex(TColor colour, const ScaleSnapshot& scale) {
   // Integer squared distances order the colours exactly as their square roots do.
   const int r = RedOf(colour), g = GreenOf(colour), b = BlueOf(colour);
   int best = 0;
@@ -127,7 +127,11 @@ float NearestScaleValue(TColor colour, const ScaleSnapshot& scale) {
       best = i;
     }
   }
-  return scale.values[best];
+  return best;
+}
+
+float NearestScaleValue(TColor colour, const ScaleSnapshot& scale) {
+  return scale.values[NearestScaleIndex(colour, scale)];
 }
 
 NodeSampler::NodeSampler() { colourCache_.fill(kNoEntry); }

@@ -37,6 +37,9 @@ struct NodeRect {
 // Euclidean RGB distance of the low three bytes.
 double ColorDistance(TColor a, TColor b);
 
+// Index of the nearest scale colour by RGB distance (lowest index among equals).
+int NearestScaleIndex(TColor colour, const ScaleSnapshot& scale);
+
 // Thickness of the nearest scale colour (lowest index among equals).
 float NearestScaleValue(TColor colour, const ScaleSnapshot& scale);
 
