@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "large_job.h"
 #include "output/CalculationRun.h"
 #include "output/ResultFile.h"
-#include "large_job.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ void BM_WriteResultFile(benchmark::State& state) {
     StringSink sink;
     NoStop observer;
     RunCalculationParallel(job.params, job.picture, job.scale, job.options,
-                           static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), sink, observer);
+                           static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), sink,
+                           observer);
     text = sink.Text();
   }
   const std::string path = "/tmp/zs-bench-result-" + std::to_string(::getpid()) + ".txt";
@@ -94,7 +95,8 @@ void BM_LargeJobToFile(benchmark::State& state) {
 // Formatting the values of the large job's table (no sampling).
 void BM_FormatValues(benchmark::State& state) {
   std::vector<float> values(1000000);
-  for (std::size_t n = 0; n < values.size(); ++n) values[n] = 1 + 0.5f * static_cast<float>(n % 16) + 1e-3f * (n % 97);
+  for (std::size_t n = 0; n < values.size(); ++n)
+    values[n] = 1 + 0.5f * static_cast<float>(n % 16) + 1e-3f * (n % 97);
   TImgToFileOpt options;
   std::string out;
   for (auto _ : state) {

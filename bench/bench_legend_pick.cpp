@@ -38,7 +38,7 @@ namespace {
 
 struct Entry {
   std::string file, encoding, kind, orientation;
-  int bar[4] = {};   // left top right bottom, inclusive
+  int bar[4] = {};  // left top right bottom, inclusive
   int plot[4] = {};
   std::array<zs::TColor, zs::kScaleSize> colours{};  // low end to high end
 };
@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     Tally& t = tallies[e.encoding + " " + e.kind];
     if (plotDrags) {
       // Lines across the map, at least a bar's length long: each pick is a guess.
-      std::uniform_real_distribution<double> px(e.plot[0] - 20, e.plot[2] + 20), py(e.plot[1] - 20, e.plot[3] + 20);
+      std::uniform_real_distribution<double> px(e.plot[0] - 20, e.plot[2] + 20),
+          py(e.plot[1] - 20, e.plot[3] + 20);
       for (int d = 0; d < drags; ++d) {
         zs::PixelPoint a, b;
         do {
@@ -154,8 +155,9 @@ int main(int argc, char** argv) {
         std::swap(c0, c1);
       }
       auto point = [&](double along, double acr) {
-        return vertical ? zs::PixelPoint{static_cast<int>(std::lround(acr)), static_cast<int>(std::lround(along))}
-                        : zs::PixelPoint{static_cast<int>(std::lround(along)), static_cast<int>(std::lround(acr))};
+        return vertical
+                   ? zs::PixelPoint{static_cast<int>(std::lround(acr)), static_cast<int>(std::lround(along))}
+                   : zs::PixelPoint{static_cast<int>(std::lround(along)), static_cast<int>(std::lround(acr))};
       };
       const auto r = zs::PickLegend(picture, point(a0, c0), point(a1, c1));
       ++t.drags;
@@ -180,8 +182,8 @@ int main(int argc, char** argv) {
       if (worst > (std::getenv("ZS_BENCH_LIMIT") ? std::atof(std::getenv("ZS_BENCH_LIMIT")) : 5.0)) {
         ++t.wrong;
         if (std::getenv("ZS_BENCH_VERBOSE")) {
-          std::printf("%s (%d,%d)-(%d,%d) %s:", e.file.c_str(), point(a0, c0).x, point(a0, c0).y, point(a1, c1).x,
-                      point(a1, c1).y, r.continuous ? "continuous" : "stepped");
+          std::printf("%s (%d,%d)-(%d,%d) %s:", e.file.c_str(), point(a0, c0).x, point(a0, c0).y,
+                      point(a1, c1).x, point(a1, c1).y, r.continuous ? "continuous" : "stepped");
           for (int i = 0; i < zs::kScaleSize; ++i)
             std::printf(" %.1f", zs::DeltaE2000(zs::SrgbToLab(r.colours[i]), zs::SrgbToLab(truth[i])));
           std::printf("\n");
@@ -203,6 +205,7 @@ int main(int argc, char** argv) {
     std::printf("%-16s %6d %7.2f%% %7.2f%% %7.2f %7.2f %6d %7.2f%% %7.2f%%\n", name.c_str(), t.drags,
                 100.0 * t.picked / t.drags, t.picked ? 100.0 * t.within / t.picked : 0.0, t.maxDelta,
                 t.sumDeltaCount ? t.sumDelta / t.sumDeltaCount : 0.0, t.wrong,
-                t.nodes ? 100.0 * t.nodesEqual / t.nodes : 0.0, t.nodes ? 100.0 * t.nodesNear / t.nodes : 0.0);
+                t.nodes ? 100.0 * t.nodesEqual / t.nodes : 0.0,
+                t.nodes ? 100.0 * t.nodesNear / t.nodes : 0.0);
   return 0;
 }

@@ -9,7 +9,7 @@ packages=(
   xvfb xauth
   dpkg-dev file librsvg2-bin help2man man-db groff-base bash-completion
   desktop-file-utils appstream parallel
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build with warnings as errors, its Debian
+# Builds and runs every test: the sources checked against clang-format, a normal build with warnings as errors, its Debian
 # package checked, then an AddressSanitizer + UndefinedBehaviorSanitizer build,
 # then each fuzz target for 30 seconds on its seeds (clang's libFuzzer, all
 # targets at once).
@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=${ZS_JOBS:-$(nproc)}
+scripts/check-format.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENDRASOLT_WERROR=ON
 cmake --build build -j "$jobs"

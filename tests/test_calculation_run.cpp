@@ -1,8 +1,3 @@
-#include "output/CalculationRun.h"
-#include "output/NodeResults.h"
-
-#include "literal_sampling.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +8,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "literal_sampling.h"
+#include "output/CalculationRun.h"
+#include "output/NodeResults.h"
 
 namespace zs {
 namespace {
@@ -68,12 +67,15 @@ std::optional<std::string> ReferenceRun(const RunCase& c) {
       const double t = p.Top + static_cast<double>(ch) * 0.5 + n.Y * static_cast<double>(ch) - s * 0.5;
       const int left = static_cast<int>(std::trunc(l));
       const int top = static_cast<int>(std::trunc(t));
-      const float value = static_cast<float>(literal::RefNodeThickness(c.picture, c.scale, {left, top, left + p.s, top + p.s}));
+      const float value = static_cast<float>(
+          literal::RefNodeThickness(c.picture, c.scale, {left, top, left + p.s, top + p.s}));
       if (!std::isfinite(value)) return std::nullopt;
       std::string label;
       if (o.InOneCol && o.LabelsEnable) {
-        const int px = static_cast<int>(std::trunc(n.X * static_cast<double>(cw) + static_cast<double>(cw) * 0.5));
-        const int py = static_cast<int>(std::trunc(n.Y * static_cast<double>(ch) + static_cast<double>(ch) * 0.5));
+        const int px =
+            static_cast<int>(std::trunc(n.X * static_cast<double>(cw) + static_cast<double>(cw) * 0.5));
+        const int py =
+            static_cast<int>(std::trunc(n.Y * static_cast<double>(ch) + static_cast<double>(ch) * 0.5));
         if (W == 0 || H == 0) return std::nullopt;
         label = NodeLabelText(o, px, py, W, H);
       }
@@ -127,7 +129,8 @@ std::optional<std::string> SequentialRun(const RunCase& c) {
   }
   // Every value is reported once, in order.
   EXPECT_EQ(static_cast<std::int64_t>(observer.indices.size()), MakeRunGeometry(c.params, c.options).N);
-  for (std::size_t k = 0; k < observer.indices.size(); ++k) EXPECT_EQ(observer.indices[k], static_cast<std::int64_t>(k));
+  for (std::size_t k = 0; k < observer.indices.size(); ++k)
+    EXPECT_EQ(observer.indices[k], static_cast<std::int64_t>(k));
   return sink.Text();
 }
 
@@ -141,7 +144,8 @@ std::optional<std::string> ParallelRunText(const RunCase& c, int threads) {
     return std::nullopt;
   }
   EXPECT_FALSE(observer.indices.empty());
-  for (std::size_t k = 1; k < observer.indices.size(); ++k) EXPECT_LT(observer.indices[k - 1], observer.indices[k]);
+  for (std::size_t k = 1; k < observer.indices.size(); ++k)
+    EXPECT_LT(observer.indices[k - 1], observer.indices[k]);
   if (!observer.indices.empty()) {
     EXPECT_EQ(observer.indices.back(), MakeRunGeometry(c.params, c.options).N - 1);
   }
@@ -173,14 +177,22 @@ RunCase RandomCase(std::mt19937& rng) {
   for (int n = 0; n < 16; ++n) {
     TColor colour = MakeColor(uni(0, 255), uni(0, 255), uni(0, 255));
     if (n > 0 && uni(0, 5) == 0) colour = c.scale.colours[uni(0, n - 1)];  // duplicates
-    if (uni(0, 9) == 0) colour |= static_cast<TColor>(0x01000000);          // top byte set
+    if (uni(0, 9) == 0) colour |= static_cast<TColor>(0x01000000);         // top byte set
     c.scale.colours[n] = colour;
     palette.push_back(colour & 0xFFFFFF);
     switch (uni(0, 3)) {
-      case 0: c.scale.values[n] = static_cast<float>(uni(-3, 20)) * 0.5f; break;
-      case 1: c.scale.values[n] = real(-100, 100); break;
-      case 2: c.scale.values[n] = real(0, 1e-3f); break;
-      default: c.scale.values[n] = 1 + 0.1f * static_cast<float>(n); break;
+      case 0:
+        c.scale.values[n] = static_cast<float>(uni(-3, 20)) * 0.5f;
+        break;
+      case 1:
+        c.scale.values[n] = real(-100, 100);
+        break;
+      case 2:
+        c.scale.values[n] = real(0, 1e-3f);
+        break;
+      default:
+        c.scale.values[n] = 1 + 0.1f * static_cast<float>(n);
+        break;
     }
   }
   palette.push_back(0xFFFFFF);
@@ -220,15 +232,16 @@ RunCase RandomCase(std::mt19937& rng) {
 testing::AssertionResult SameResult(const std::optional<std::string>& actual,
                                     const std::optional<std::string>& expected) {
   if (actual.has_value() != expected.has_value())
-    return testing::AssertionFailure() << (actual ? "run succeeded, reference failed" : "run failed, reference succeeded");
+    return testing::AssertionFailure()
+           << (actual ? "run succeeded, reference failed" : "run failed, reference succeeded");
   if (!actual || *actual == *expected) return testing::AssertionSuccess();
   std::size_t at = 0;
   while (at < actual->size() && at < expected->size() && (*actual)[at] == (*expected)[at]) ++at;
   const std::size_t from = at < 40 ? 0 : at - 40;
   return testing::AssertionFailure() << "sizes " << actual->size() << " and " << expected->size()
                                      << ", first difference at byte " << at << ":\n  actual   \""
-                                     << actual->substr(from, 80) << "\"\n  expected \"" << expected->substr(from, 80)
-                                     << "\"";
+                                     << actual->substr(from, 80) << "\"\n  expected \""
+                                     << expected->substr(from, 80) << "\"";
 }
 
 TEST(CalculationRunTest, MatchesReferenceOnRandomRuns) {
@@ -243,7 +256,8 @@ TEST(CalculationRunTest, MatchesReferenceOnRandomRuns) {
     const auto expected = ReferenceRun(c);
     if (!expected) ++failures;
     ASSERT_TRUE(SameResult(SequentialRun(c), expected));
-    for (int threads : {1, 2, 5}) ASSERT_TRUE(SameResult(ParallelRunText(c, threads), expected)) << threads << " threads";
+    for (int threads : {1, 2, 5})
+      ASSERT_TRUE(SameResult(ParallelRunText(c, threads), expected)) << threads << " threads";
   }
   // The random cases include failing runs (fields of zero width or height with labels).
   EXPECT_GT(failures, 0);
@@ -546,7 +560,8 @@ namespace {
 TEST(NodeResultsTest, AreTheValuesOfTheRun) {
   zs::PictureBuffer picture(37, 23);
   for (int y = 0; y < 23; ++y)
-    for (int x = 0; x < 37; ++x) picture.SetPixel(x, y, zs::MakeColor((x * 7) % 256, (y * 11) % 256, (x * y) % 256));
+    for (int x = 0; x < 37; ++x)
+      picture.SetPixel(x, y, zs::MakeColor((x * 7) % 256, (y * 11) % 256, (x * y) % 256));
   zs::ScaleSnapshot scale;
   for (int i = 0; i < zs::kScaleSize; ++i) {
     scale.colours[i] = zs::MakeColor(i * 16, 255 - i * 16, (i * 37) % 256);

@@ -30,9 +30,9 @@
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
-#include "decode/PictureDecode.h"
 #include "app/dialogs/ImgToFileFrm.h"
 #include "app/dialogs/ProgressWnd.h"
+#include "decode/PictureDecode.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,7 +28,9 @@ std::string ReadAll(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteAll(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteAll(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 struct Result {
   int status = -1;  // exit code, or 128 + signal
@@ -166,7 +168,8 @@ TEST_F(CliTest, AConfigurationWithoutAScaleIsRefused) {
   EXPECT_NE(none.err.find("-c FILE"), std::string::npos) << none.err;
 
   std::string oneColour = ReadAll(kData / "cli-map.cfg");
-  for (std::size_t at = oneColour.find("Color"); at != std::string::npos; at = oneColour.find("Color", at + 1)) {
+  for (std::size_t at = oneColour.find("Color"); at != std::string::npos;
+       at = oneColour.find("Color", at + 1)) {
     const auto eq = oneColour.find('=', at);
     oneColour.replace(eq + 1, oneColour.find('\r', eq) - eq - 1, "255");
   }
@@ -214,8 +217,8 @@ TEST_F(CliTest, OverridesOutOfRangeAreRefusedWithTheirRange) {
   EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
 
   // In range, an override is exact: a 1 x 3 grid of node size 100.
-  const Result r = Run({"-c", cfg, "--grid", "1x3", "--node-size", "100", "--field=0,0,10000,50", "-o", "out.txt",
-                        "map.png"});
+  const Result r = Run(
+      {"-c", cfg, "--grid", "1x3", "--node-size", "100", "--field=0,0,10000,50", "-o", "out.txt", "map.png"});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string text = ReadAll(dir_ / "out.txt");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
@@ -247,8 +250,9 @@ TEST_F(CliTest, GroupedShortOptionsAndAClosedPipe) {
   EXPECT_TRUE(grouped.out == ReadAll(kData / "cli-map-plate.txt"));
 
   // A reader that goes away ends the tool quietly, with the status of SIGPIPE.
-  WriteAll(dir_ / "pipe.sh", "cd \"$1\" && \"$2\" -c \"$3\" --grid 2000x2000 -o - map.png 2>err.txt"
-                            " | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}\n");
+  WriteAll(dir_ / "pipe.sh",
+           "cd \"$1\" && \"$2\" -c \"$3\" --grid 2000x2000 -o - map.png 2>err.txt"
+           " | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}\n");
   const std::string command = "bash '" + (dir_ / "pipe.sh").string() + "' '" + dir_.string() + "' '" +
                               ZS_CLI_PATH + "' '" + (kData / "cli-map.cfg").string() + "'";
   const int status = std::system(command.c_str());
@@ -270,7 +274,8 @@ TEST_F(CliTest, ABatchGivesTheSameFilesAndMessagesOnAnyNumberOfJobs) {
   std::string firstErr;
   for (const char* jobs : {"1", "4"}) {
     SCOPED_TRACE(std::string("-j ") + jobs);
-    std::vector<std::string> args = {"-c", cfg, "-j", jobs, "--force", "--output-dir", std::string("out") + jobs};
+    std::vector<std::string> args = {
+        "-c", cfg, "-j", jobs, "--force", "--output-dir", std::string("out") + jobs};
     args.insert(args.end(), pictures.begin(), pictures.end());
     const Result r = Run(args);
     EXPECT_EQ(r.status, 2);
@@ -281,7 +286,8 @@ TEST_F(CliTest, ABatchGivesTheSameFilesAndMessagesOnAnyNumberOfJobs) {
     EXPECT_FALSE(fs::exists(dir_ / (std::string("out") + jobs) / "p3.txt"));
     for (int i = 0; i < 6; ++i) {
       if (i == 3) continue;
-      const std::string text = ReadAll(dir_ / (std::string("out") + jobs) / ("p" + std::to_string(i) + ".txt"));
+      const std::string text =
+          ReadAll(dir_ / (std::string("out") + jobs) / ("p" + std::to_string(i) + ".txt"));
       EXPECT_FALSE(text.empty()) << i;
       if (i % 2) {
         EXPECT_TRUE(text == ReadAll(kData / "cli-map.txt")) << i;
@@ -361,7 +367,8 @@ TEST_F(CliTest, FailedCalculationLeavesFilesAsTheyWere) {
   WriteAll(dir_ / "zero.cfg", cfg);
   WriteAll(dir_ / "old.txt", "old result");
   for (const char* target : {"old.txt", "new.txt", "/dev/full"}) {
-    const std::string cfgFile = std::string(target) == "/dev/full" ? (kData / "cli-map.cfg").string() : "zero.cfg";
+    const std::string cfgFile =
+        std::string(target) == "/dev/full" ? (kData / "cli-map.cfg").string() : "zero.cfg";
     const Result r = Run({"-c", cfgFile, "--force", "-o", target, "map.png"});
     EXPECT_EQ(r.status, 1) << target;
     EXPECT_NE(r.err.find("Calculation is aborted by error"), std::string::npos) << r.err;
@@ -373,8 +380,8 @@ TEST_F(CliTest, FailedCalculationLeavesFilesAsTheyWere) {
 TEST_F(CliTest, InterruptRemovesTheTemporaryAndKeepsTheOldFile) {
   WriteAll(dir_ / "out.txt", "old result");
   // Long enough never to finish: 100 million nodes of 101 x 101 pixels.
-  const pid_t pid = Start({"-c", (kData / "cli-map.cfg").string(), "--grid", "10000x10000", "--node-size", "100",
-                           "--force", "-o", "out.txt", "map.png"});
+  const pid_t pid = Start({"-c", (kData / "cli-map.cfg").string(), "--grid", "10000x10000", "--node-size",
+                           "100", "--force", "-o", "out.txt", "map.png"});
   ASSERT_TRUE(WaitForStaged(pid, 0)) << "no temporary file appeared";
   ::kill(pid, SIGINT);
   const Result r = Wait(pid);
@@ -387,8 +394,8 @@ TEST_F(CliTest, InterruptRemovesTheTemporaryAndKeepsTheOldFile) {
 // Two runs without --force on the same new target, both past the check at the start:
 // the first to finish writes, the other keeps its hands off and exits 2.
 TEST_F(CliTest, ConcurrentRunsWithoutForceWriteOnce) {
-  const std::vector<std::string> job = {"-c", (kData / "cli-map.cfg").string(), "--grid", "1000x1000",
-                                        "--node-size", "20", "-j", "2"};
+  const std::vector<std::string> job = {
+      "-c", (kData / "cli-map.cfg").string(), "--grid", "1000x1000", "--node-size", "20", "-j", "2"};
   auto with = [&](std::vector<std::string> tail) {
     std::vector<std::string> args = job;
     args.insert(args.end(), tail.begin(), tail.end());
@@ -422,8 +429,11 @@ TEST_F(CliTest, KilledRunLeavesNoFileBehind) {
   for (const bool replacing : {false, true}) {
     SCOPED_TRACE(replacing ? "replacing" : "new file");
     if (replacing) WriteAll(dir_ / "out.txt", "old result");
-    std::vector<std::string> args = {"-c", (kData / "cli-map.cfg").string(), "--grid", "10000x10000",
-                                     "--node-size", "1", "-o", "out.txt", "map.png"};
+    std::vector<std::string> args = {"-c",          (kData / "cli-map.cfg").string(),
+                                     "--grid",      "10000x10000",
+                                     "--node-size", "1",
+                                     "-o",          "out.txt",
+                                     "map.png"};
     if (replacing) args.insert(args.begin(), "--force");
     const pid_t pid = Start(args);
     const bool writing = WaitForStaged(pid, 1);
@@ -486,7 +496,8 @@ TEST_F(CliTest, PreviewsOfSeveralPicturesGoToADirectory) {
   // Several pictures: the value is a directory, made when missing, with or without '/'.
   for (const char* dir : {"checks", "more/checks/"}) {
     SCOPED_TRACE(dir);
-    const Result r = Run({"-c", cfg, "--force", "-j", "2", "--preview", dir, "map.png", "pics/second.map.png"});
+    const Result r =
+        Run({"-c", cfg, "--force", "-j", "2", "--preview", dir, "map.png", "pics/second.map.png"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(ReadAll(dir_ / dir / "map.preview.png") == golden);
     EXPECT_TRUE(ReadAll(dir_ / dir / "second.map.preview.png") == golden);
@@ -500,7 +511,8 @@ TEST_F(CliTest, PreviewsOfSeveralPicturesGoToADirectory) {
   fs::copy_file(kData / "cli-map.png", dir_ / "pics" / "map.png");
   const Result clash = Run({"-c", cfg, "--force", "--preview", "checks", "map.png", "pics/map.png"});
   EXPECT_EQ(clash.status, 2);
-  EXPECT_NE(clash.err.find("would both be written to \"checks/map.preview.png\""), std::string::npos) << clash.err;
+  EXPECT_NE(clash.err.find("would both be written to \"checks/map.preview.png\""), std::string::npos)
+      << clash.err;
 }
 
 TEST_F(CliTest, APreviewThatCannotBeWrittenExitsWithTwo) {
@@ -511,7 +523,8 @@ TEST_F(CliTest, APreviewThatCannotBeWrittenExitsWithTwo) {
     std::vector<std::string> args;
     const char* message;
   } early[] = {
-      {{"--preview", "missing/check.png", "map.png"}, "cannot write the preview \"missing/check.png\": no directory"},
+      {{"--preview", "missing/check.png", "map.png"},
+       "cannot write the preview \"missing/check.png\": no directory"},
       {{"--preview", "plain/", "map.png"}, "not a directory: plain/"},
       {{"--preview", "plain", "map.png", "map.png"}, "several pictures are given; \"plain\" is a file"},
       {{"--preview", "map.png", "map.png"}, "would replace the picture \"map.png\""},
@@ -533,7 +546,8 @@ TEST_F(CliTest, APreviewThatCannotBeWrittenExitsWithTwo) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("/proc"), std::string::npos) << r.err;
   if (::geteuid() == 0) {
-    EXPECT_NE(r.err.find("map.png: cannot write the preview \"/proc/zs-check.png\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("map.png: cannot write the preview \"/proc/zs-check.png\""), std::string::npos)
+        << r.err;
     EXPECT_TRUE(ReadAll(dir_ / "map.txt") == ReadAll(kData / "cli-map.txt"));
   } else {
     EXPECT_FALSE(fs::exists(dir_ / "map.txt"));
@@ -583,14 +597,15 @@ TEST_F(CliTest, PickedLegendIsPrintedOrFillsTheScaleOfTheRun) {
 
 TEST_F(CliTest, ARefusedLegendPickStopsThatPicture) {
   fs::copy_file(kData / "legend" / "stepped.png", dir_ / "bar.png");
-  const std::string refusal = "bar.png: found 11 legend colours, not 16: drag from the first colour to the last";
+  const std::string refusal =
+      "bar.png: found 11 legend colours, not 16: drag from the first colour to the last";
   const Result printed = Run({"--pick-legend", "192,130,192,60", "--print-legend", "bar.png"});
   EXPECT_EQ(printed.status, 2);
   EXPECT_EQ(printed.out, "");
   EXPECT_NE(printed.err.find(refusal), std::string::npos) << printed.err;
 
-  const Result run = Run({"-c", (kData / "cli-map.cfg").string(), "--pick-legend", "192,130,192,60", "--field",
-                          "30,22,177,159", "bar.png"});
+  const Result run = Run({"-c", (kData / "cli-map.cfg").string(), "--pick-legend", "192,130,192,60",
+                          "--field", "30,22,177,159", "bar.png"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir_ / "bar.txt"));

@@ -22,7 +22,9 @@ std::string ReadAll(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteAll(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteAll(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -32,7 +34,9 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::size_t Cells(const std::string& line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1; }
+std::size_t Cells(const std::string& line) {
+  return static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1;
+}
 
 std::string Cell(const std::string& line, int k) {
   std::size_t start = 0;
@@ -63,8 +67,9 @@ class CliMatching : public testing::Test {
 
 TEST_F(CliMatching, SectionWithEverythingOffAndFlagsThatTurnItOffGiveTheGoldenResult) {
   const std::string golden = ReadAll(kData / "cli-map.txt");
-  WriteAll(dir_ / "off.cfg", ReadAll(kData / "cli-map.cfg") +
-                                 "[Matching]\r\nMethod=rgb\r\nTolerance=0\r\nContinuous=0\r\nQualityFile=1\r\n");
+  WriteAll(dir_ / "off.cfg",
+           ReadAll(kData / "cli-map.cfg") +
+               "[Matching]\r\nMethod=rgb\r\nTolerance=0\r\nContinuous=0\r\nQualityFile=1\r\n");
   ASSERT_EQ(Run("-c off.cfg map.png"), 0);
   EXPECT_TRUE(ReadAll(dir_ / "map.txt") == golden);
   EXPECT_FALSE(fs::exists(dir_ / "map.quality.txt"));

@@ -237,7 +237,7 @@ TEST(ConfigFile, DepthsNearTheLargestDoubleReadBack) {
   WriteMainSettings(ini, s);
   EXPECT_EQ(ini.ReadString("Scale", "Depth0"), "1.7976931348623157E308");
   EXPECT_EQ(ini.ReadString("Scale", "Depth1"), "1.79769313486231E308");  // as before
-  EXPECT_EQ(ReadMainSettings(ini).depths[1], 1.79769313486231e308);  // rounded, as before
+  EXPECT_EQ(ReadMainSettings(ini).depths[1], 1.79769313486231e308);      // rounded, as before
 }
 
 TEST(ConfigFile, DepthTextAndScale) {

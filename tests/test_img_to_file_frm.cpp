@@ -101,7 +101,7 @@ struct ExampleCase {
 };
 
 constexpr ExampleCase kExampleCases[] = {
-    {0, false, false, {1, 2, 3, 4}}, {0, false, true, {2, 1, 4, 3}}, {0, true, false, {3, 4, 1, 2}},
+    {0, false, false, {1, 2, 3, 4}}, {0, false, true, {2, 1, 4, 3}},  {0, true, false, {3, 4, 1, 2}},
     {0, true, true, {4, 3, 2, 1}},   {1, false, false, {2, 4, 1, 3}}, {1, false, true, {1, 3, 2, 4}},
     {1, true, false, {4, 2, 3, 1}},  {1, true, true, {3, 1, 4, 2}},   {2, false, false, {4, 3, 2, 1}},
     {2, false, true, {3, 4, 1, 2}},  {2, true, false, {2, 1, 4, 3}},  {2, true, true, {1, 2, 3, 4}},
@@ -111,7 +111,8 @@ constexpr ExampleCase kExampleCases[] = {
 
 TEST(ImgToFileFrm, ExampleFollowsEveryRotationAndFlipInEachLayout) {
   for (const ExampleCase& c : kExampleCases) {
-    SCOPED_TRACE(testing::Message() << "rotation " << c.rotation << " flipH " << c.flipH << " flipV " << c.flipV);
+    SCOPED_TRACE(testing::Message() << "rotation " << c.rotation << " flipH " << c.flipH << " flipV "
+                                    << c.flipV);
     Opened opened{zs::TImgToFileOpt{}};
     TImageToFileDlg& dlg = opened.dlg;
     Click(dlg.RotationsItems->button(c.rotation));
@@ -296,7 +297,7 @@ TEST(ImgToFileFrm, UnparsableEditsGiveEachFieldsDefault) {
     Click(dlg.OkBtn);
   });
   ASSERT_TRUE(Execute(options, nullptr));
-  const std::array<float, 9> values = {options.Xmin, options.Xmax,  options.Ymin, options.Ymax, options.R,
+  const std::array<float, 9> values = {options.Xmin,  options.Xmax,  options.Ymin, options.Ymax, options.R,
                                        options.FImin, options.FImax, options.Zmin, options.Zmax};
   const std::array<float, 9> defaults = {0, 1, 0, 1, 1, 0, 360, 0, 1};
   EXPECT_EQ(values, defaults);

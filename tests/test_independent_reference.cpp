@@ -21,21 +21,21 @@ using Colour = std::uint32_t;  // 0x00BBGGRR
 constexpr Colour kWhite = 0xFFFFFFu;
 
 struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> bgr;  // row after row, three bytes per pixel: blue, green, red
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bgr;  // row after row, three bytes per pixel: blue, green, red
 
-    void set(int x, int y, Colour c) {
-        std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
-        bgr[at] = static_cast<std::uint8_t>(c >> 16);
-        bgr[at + 1] = static_cast<std::uint8_t>(c >> 8);
-        bgr[at + 2] = static_cast<std::uint8_t>(c);
-    }
+  void set(int x, int y, Colour c) {
+    std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+    bgr[at] = static_cast<std::uint8_t>(c >> 16);
+    bgr[at + 1] = static_cast<std::uint8_t>(c >> 8);
+    bgr[at + 2] = static_cast<std::uint8_t>(c);
+  }
 };
 
 struct Scale {
-    Colour colours[16];
-    float values[16];
+  Colour colours[16];
+  float values[16];
 };
 
 // ---------------------------------------------------------------- number texts
@@ -43,88 +43,88 @@ struct Scale {
 // All significant digits of a non-negative finite value, exactly, and the
 // exponent of the first one (value = d.ddd * 10^exp10).
 inline void ExactDigits(long double magnitude, std::string& digits, int& exp10) {
-    // A long double holds every float and double exactly and glibc prints the
-    // exact expansion when asked for enough digits.
-    static thread_local std::vector<char> buf(1400);
-    // A float needs at most about 110 digits, a double up to about 770.
-    bool isFloat = static_cast<long double>(static_cast<float>(magnitude)) == magnitude;
-    int n = std::snprintf(buf.data(), buf.size(), isFloat ? "%.160Le" : "%.1100Le", magnitude);
-    std::string text(buf.data(), static_cast<std::size_t>(n));
-    std::size_t e = text.find('e');
-    digits.clear();
-    for (std::size_t i = 0; i < e; ++i)
-        if (text[i] != '.') digits.push_back(text[i]);
-    exp10 = std::atoi(text.c_str() + e + 1);
+  // A long double holds every float and double exactly and glibc prints the
+  // exact expansion when asked for enough digits.
+  static thread_local std::vector<char> buf(1400);
+  // A float needs at most about 110 digits, a double up to about 770.
+  bool isFloat = static_cast<long double>(static_cast<float>(magnitude)) == magnitude;
+  int n = std::snprintf(buf.data(), buf.size(), isFloat ? "%.160Le" : "%.1100Le", magnitude);
+  std::string text(buf.data(), static_cast<std::size_t>(n));
+  std::size_t e = text.find('e');
+  digits.clear();
+  for (std::size_t i = 0; i < e; ++i)
+    if (text[i] != '.') digits.push_back(text[i]);
+  exp10 = std::atoi(text.c_str() + e + 1);
 }
 
 // The general format with `precision` significant digits: rounding half away
 // from zero on the exact value, fixed notation for -3 <= e <= precision where the
 // value reads 0.d1d2... * 10^e, scientific otherwise.
 inline std::string General(long double value, int precision) {
-    if (value == 0) return "0";
-    bool negative = value < 0;
-    std::string all;
-    int exp10 = 0;
-    ExactDigits(negative ? -value : value, all, exp10);
-    std::string d = all.substr(0, static_cast<std::size_t>(precision));
-    // The expansion is exact, so "the next digit is 5 or more" is round half up
-    // on the magnitude, which is away from zero.
-    if (all[static_cast<std::size_t>(precision)] >= '5') {
-        int i = precision - 1;
-        while (i >= 0 && d[static_cast<std::size_t>(i)] == '9') {
-            d[static_cast<std::size_t>(i)] = '0';
-            --i;
-        }
-        if (i < 0) {
-            d.insert(d.begin(), '1');
-            d.pop_back();
-            ++exp10;
-        } else {
-            ++d[static_cast<std::size_t>(i)];
-        }
+  if (value == 0) return "0";
+  bool negative = value < 0;
+  std::string all;
+  int exp10 = 0;
+  ExactDigits(negative ? -value : value, all, exp10);
+  std::string d = all.substr(0, static_cast<std::size_t>(precision));
+  // The expansion is exact, so "the next digit is 5 or more" is round half up
+  // on the magnitude, which is away from zero.
+  if (all[static_cast<std::size_t>(precision)] >= '5') {
+    int i = precision - 1;
+    while (i >= 0 && d[static_cast<std::size_t>(i)] == '9') {
+      d[static_cast<std::size_t>(i)] = '0';
+      --i;
     }
-    while (d.size() > 1 && d.back() == '0') d.pop_back();
-    int e = exp10 + 1;
-    std::string out = negative ? "-" : "";
-    if (e >= -3 && e <= precision) {
-        if (e >= 1) {
-            std::string intPart = d.substr(0, std::min<std::size_t>(d.size(), static_cast<std::size_t>(e)));
-            while (intPart.size() < static_cast<std::size_t>(e)) intPart.push_back('0');
-            out += intPart;
-            if (d.size() > static_cast<std::size_t>(e)) out += "." + d.substr(static_cast<std::size_t>(e));
-        } else {
-            out += "0." + std::string(static_cast<std::size_t>(-e), '0') + d;
-        }
+    if (i < 0) {
+      d.insert(d.begin(), '1');
+      d.pop_back();
+      ++exp10;
     } else {
-        out += d.substr(0, 1);
-        if (d.size() > 1) out += "." + d.substr(1);
-        out += "E";
-        int shown = e - 1;
-        if (shown < 0) out += "-";
-        out += std::to_string(shown < 0 ? -shown : shown);
+      ++d[static_cast<std::size_t>(i)];
     }
-    return out;
+  }
+  while (d.size() > 1 && d.back() == '0') d.pop_back();
+  int e = exp10 + 1;
+  std::string out = negative ? "-" : "";
+  if (e >= -3 && e <= precision) {
+    if (e >= 1) {
+      std::string intPart = d.substr(0, std::min<std::size_t>(d.size(), static_cast<std::size_t>(e)));
+      while (intPart.size() < static_cast<std::size_t>(e)) intPart.push_back('0');
+      out += intPart;
+      if (d.size() > static_cast<std::size_t>(e)) out += "." + d.substr(static_cast<std::size_t>(e));
+    } else {
+      out += "0." + std::string(static_cast<std::size_t>(-e), '0') + d;
+    }
+  } else {
+    out += d.substr(0, 1);
+    if (d.size() > 1) out += "." + d.substr(1);
+    out += "E";
+    int shown = e - 1;
+    if (shown < 0) out += "-";
+    out += std::to_string(shown < 0 ? -shown : shown);
+  }
+  return out;
 }
 
 inline std::string TextOfValue(double v) { return General(v, 15); }
 
 // A text typed or loaded into a thickness edit, read back as the scale reads it.
 inline float ThicknessFromText(const std::string& text) {
-    char* end = nullptr;
-    long double v = std::strtold(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0') return 0.0f;
-    return static_cast<float>(v);
+  char* end = nullptr;
+  long double v = std::strtold(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0') return 0.0f;
+  return static_cast<float>(v);
 }
 
 // The same read where the text's number lies beyond single precision: storing it
 // overflows, which is an error, so the node cannot be computed (nullopt).
 inline std::optional<float> StoredThickness(const std::string& text) {
-    char* end = nullptr;
-    long double v = std::strtold(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0') return 0.0f;
-    float f = static_cast<float>(v);
-    if (std::isinf(f)) return std::nullopt;
-    return f;
+  char* end = nullptr;
+  long double v = std::strtold(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0') return 0.0f;
+  float f = static_cast<float>(v);
+  if (std::isinf(f)) return std::nullopt;
+  return f;
 }
 
 // A "Depth" value of the configuration file: read as double, shown in the edit
@@ -132,264 +132,271 @@ inline std::optional<float> StoredThickness(const std::string& text) {
 inline float ThicknessFromStored(double depth) { return ThicknessFromText(TextOfValue(depth)); }
 
 inline std::string FourDecimals(float v) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%0.4f", static_cast<double>(v));
-    return buf;
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%0.4f", static_cast<double>(v));
+  return buf;
 }
 
 // ---------------------------------------------------------------- colour
 
 struct Xyz {
-    float X = 0, Y = 0, Z = 0;
+  float X = 0, Y = 0, Z = 0;
 };
 
 inline Xyz SrgbToXyz(Colour c) {
-    float lin[3];
-    unsigned ch[3] = {c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu};
-    for (int k = 0; k < 3; ++k) {
-        float n = static_cast<float>(static_cast<long double>(ch[k]) * (1.0 / 255.0));
-        if (n > 0.04045) {
-            double base = static_cast<double>((static_cast<long double>(n) + 0.055) * (1.0 / 1.055));
-            n = static_cast<float>(powl(base, 2.4));
-        } else {
-            n = static_cast<float>(static_cast<long double>(n) * (1.0 / 12.92));
-        }
-        n = static_cast<float>(static_cast<long double>(n) * 100.0f);
-        lin[k] = n;
+  float lin[3];
+  unsigned ch[3] = {c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu};
+  for (int k = 0; k < 3; ++k) {
+    float n = static_cast<float>(static_cast<long double>(ch[k]) * (1.0 / 255.0));
+    if (n > 0.04045) {
+      double base = static_cast<double>((static_cast<long double>(n) + 0.055) * (1.0 / 1.055));
+      n = static_cast<float>(powl(base, 2.4));
+    } else {
+      n = static_cast<float>(static_cast<long double>(n) * (1.0 / 12.92));
     }
-    long double R = lin[0], G = lin[1], B = lin[2];
-    Xyz out;
-    out.X = static_cast<float>((R * 0.4124 + G * 0.3576) + B * 0.1805);
-    out.Y = static_cast<float>((R * 0.2126 + G * 0.7152) + B * 0.0722);
-    out.Z = static_cast<float>((R * 0.0193 + G * 0.1192) + B * 0.9505);
-    return out;
+    n = static_cast<float>(static_cast<long double>(n) * 100.0f);
+    lin[k] = n;
+  }
+  long double R = lin[0], G = lin[1], B = lin[2];
+  Xyz out;
+  out.X = static_cast<float>((R * 0.4124 + G * 0.3576) + B * 0.1805);
+  out.Y = static_cast<float>((R * 0.2126 + G * 0.7152) + B * 0.0722);
+  out.Z = static_cast<float>((R * 0.0193 + G * 0.1192) + B * 0.9505);
+  return out;
 }
 
 inline Colour XyzToSrgb(float X, float Y, float Z) {
-    long double x = static_cast<float>(static_cast<long double>(X) * 0.01);
-    long double y = static_cast<float>(static_cast<long double>(Y) * 0.01);
-    long double z = static_cast<float>(static_cast<long double>(Z) * 0.01);
-    float c[3];
-    c[0] = static_cast<float>((x * 3.2406 + y * (-1.5372)) + z * (-0.4986));
-    c[1] = static_cast<float>((x * (-0.9689) + y * 1.8758) + z * 0.0415);
-    c[2] = static_cast<float>((x * 0.0557 + y * (-0.2040)) + z * 1.0570);
-    Colour out = 0;
-    for (int k = 0; k < 3; ++k) {
-        float v = c[k];
-        if (v > 0.0031308)
-            v = static_cast<float>(powl(static_cast<double>(v), 0.4166666666666667) * 1.055 - 0.055);
-        else
-            v = static_cast<float>(static_cast<long double>(v) * 12.92);
-        long double product = static_cast<long double>(v) * 255.0f;
-        auto channel = static_cast<std::int32_t>(product);  // toward zero
-        out |= (static_cast<Colour>(channel) & 0xFFu) << (8 * k);
-    }
-    return out;
+  long double x = static_cast<float>(static_cast<long double>(X) * 0.01);
+  long double y = static_cast<float>(static_cast<long double>(Y) * 0.01);
+  long double z = static_cast<float>(static_cast<long double>(Z) * 0.01);
+  float c[3];
+  c[0] = static_cast<float>((x * 3.2406 + y * (-1.5372)) + z * (-0.4986));
+  c[1] = static_cast<float>((x * (-0.9689) + y * 1.8758) + z * 0.0415);
+  c[2] = static_cast<float>((x * 0.0557 + y * (-0.2040)) + z * 1.0570);
+  Colour out = 0;
+  for (int k = 0; k < 3; ++k) {
+    float v = c[k];
+    if (v > 0.0031308)
+      v = static_cast<float>(powl(static_cast<double>(v), 0.4166666666666667) * 1.055 - 0.055);
+    else
+      v = static_cast<float>(static_cast<long double>(v) * 12.92);
+    long double product = static_cast<long double>(v) * 255.0f;
+    auto channel = static_cast<std::int32_t>(product);  // toward zero
+    out |= (static_cast<Colour>(channel) & 0xFFu) << (8 * k);
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------- sampling
 
 inline Colour ReadPixel(const Picture& p, int x, int y) {
-    if (y >= p.height || x >= p.width || x < 0 || y < 0) return kWhite;
-    std::size_t at = (static_cast<std::size_t>(y) * p.width + x) * 3;
-    return static_cast<Colour>(p.bgr[at + 2]) | static_cast<Colour>(p.bgr[at + 1]) << 8 |
-           static_cast<Colour>(p.bgr[at]) << 16;
+  if (y >= p.height || x >= p.width || x < 0 || y < 0) return kWhite;
+  std::size_t at = (static_cast<std::size_t>(y) * p.width + x) * 3;
+  return static_cast<Colour>(p.bgr[at + 2]) | static_cast<Colour>(p.bgr[at + 1]) << 8 |
+         static_cast<Colour>(p.bgr[at]) << 16;
 }
 
 inline double ColorDistance(Colour a, Colour b) {
-    int dr = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
-    int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
-    int db = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
-    return std::sqrt(static_cast<double>(dr * dr + dg * dg + db * db));
+  int dr = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+  int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+  int db = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
+  return std::sqrt(static_cast<double>(dr * dr + dg * dg + db * db));
 }
 
 inline float NearestScaleValue(Colour c, const Scale& s) {
-    double best = ColorDistance(c, s.colours[0]);
-    int bestIndex = 0;
-    for (int i = 1; i < 16; ++i) {
-        double d = ColorDistance(c, s.colours[i]);
-        if (d < best) {
-            best = d;
-            bestIndex = i;
-        }
+  double best = ColorDistance(c, s.colours[0]);
+  int bestIndex = 0;
+  for (int i = 1; i < 16; ++i) {
+    double d = ColorDistance(c, s.colours[i]);
+    if (d < best) {
+      best = d;
+      bestIndex = i;
     }
-    return s.values[bestIndex];
+  }
+  return s.values[bestIndex];
 }
 
 inline long double NodeThickness(const Picture& p, const Scale& s, int left, int top, int right, int bottom) {
-    std::int32_t count = (right - left + 1) * (bottom - top + 1);
-    std::vector<float> a(static_cast<std::size_t>(count));
-    std::size_t maxIndex = 0, minIndex = 0, k = 0;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x, ++k) {
-            a[k] = NearestScaleValue(ReadPixel(p, x, y), s);
-            if (a[k] > a[maxIndex]) maxIndex = k;
-            if (a[k] < a[minIndex]) minIndex = k;
-        }
-    std::int32_t divisor = count;
-    if (count > 5 && minIndex != maxIndex) {
-        a[minIndex] = 0;
-        a[maxIndex] = 0;
-        divisor = count - 2;
+  std::int32_t count = (right - left + 1) * (bottom - top + 1);
+  std::vector<float> a(static_cast<std::size_t>(count));
+  std::size_t maxIndex = 0, minIndex = 0, k = 0;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x, ++k) {
+      a[k] = NearestScaleValue(ReadPixel(p, x, y), s);
+      if (a[k] > a[maxIndex]) maxIndex = k;
+      if (a[k] < a[minIndex]) minIndex = k;
     }
-    float sum = 0;
-    for (float v : a) sum = sum + v;
-    return static_cast<long double>(sum) / divisor;
+  std::int32_t divisor = count;
+  if (count > 5 && minIndex != maxIndex) {
+    a[minIndex] = 0;
+    a[maxIndex] = 0;
+    divisor = count - 2;
+  }
+  float sum = 0;
+  for (float v : a) sum = sum + v;
+  return static_cast<long double>(sum) / divisor;
 }
 
 inline Colour NodeAverageColor(const Picture& p, int left, int top, int right, int bottom) {
-    std::int32_t count = (right - left + 1) * (bottom - top + 1);
-    std::vector<Colour> store;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) store.push_back(ReadPixel(p, x, y));
-    float sx = 0, sy = 0, sz = 0;
-    for (Colour c : store) {
-        Xyz v = SrgbToXyz(c);
-        sx = sx + v.X;
-        sy = sy + v.Y;
-        sz = sz + v.Z;
-    }
-    float qx = static_cast<float>(static_cast<long double>(sx) / count);
-    float qy = static_cast<float>(static_cast<long double>(sy) / count);
-    float qz = static_cast<float>(static_cast<long double>(sz) / count);
-    return XyzToSrgb(qx, qy, qz);
+  std::int32_t count = (right - left + 1) * (bottom - top + 1);
+  std::vector<Colour> store;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) store.push_back(ReadPixel(p, x, y));
+  float sx = 0, sy = 0, sz = 0;
+  for (Colour c : store) {
+    Xyz v = SrgbToXyz(c);
+    sx = sx + v.X;
+    sy = sy + v.Y;
+    sz = sz + v.Z;
+  }
+  float qx = static_cast<float>(static_cast<long double>(sx) / count);
+  float qy = static_cast<float>(static_cast<long double>(sy) / count);
+  float qz = static_cast<float>(static_cast<long double>(sz) / count);
+  return XyzToSrgb(qx, qy, qz);
 }
 
 // ---------------------------------------------------------------- output order, labels
 
 struct Options {
-    std::int8_t rotation = 0;
-    bool flipH = false, flipV = false, inOneCol = false, labelsEnable = false;
-    std::int8_t labelsStyle = 0;
-    float xmin = 0, xmax = 1, ymin = 0, ymax = 1, r = 1, fimin = 0, fimax = 360, zmin = 0, zmax = 1;
+  std::int8_t rotation = 0;
+  bool flipH = false, flipV = false, inOneCol = false, labelsEnable = false;
+  std::int8_t labelsStyle = 0;
+  float xmin = 0, xmax = 1, ymin = 0, ymax = 1, r = 1, fimin = 0, fimax = 360, zmin = 0, zmax = 1;
 };
 
 struct Node {
-    int x, y;
+  int x, y;
 };
 
 inline Node MapNodeIndex(const Options& o, int i, int j, int nx, int ny) {
-    int NX = nx - 1, NY = ny - 1;
-    Node n{i, j};
-    switch (o.rotation) {
-        case 1: n = {NX - j, i}; break;
-        case 2: n = {NX - i, NY - j}; break;
-        case 3: n = {j, NY - i}; break;
-        default: break;
-    }
-    if (o.flipV) n.x = NX - n.x;
-    if (o.flipH) n.y = NY - n.y;
-    return n;
+  int NX = nx - 1, NY = ny - 1;
+  Node n{i, j};
+  switch (o.rotation) {
+    case 1:
+      n = {NX - j, i};
+      break;
+    case 2:
+      n = {NX - i, NY - j};
+      break;
+    case 3:
+      n = {j, NY - i};
+      break;
+    default:
+      break;
+  }
+  if (o.flipV) n.x = NX - n.x;
+  if (o.flipH) n.y = NY - n.y;
+  return n;
 }
 
 // nullopt: the label's arithmetic faults (a field zero pixels wide or high).
 inline std::optional<std::string> NodeLabelText(const Options& o, int px, int py, int W, int H) {
-    if (!o.labelsEnable || !o.inOneCol) return std::string();
-    if (W == 0 || H == 0) return std::nullopt;
-    long double u = static_cast<long double>(px) / W;
-    long double v = static_cast<long double>(py) / H;
-    if (o.labelsStyle == 0) {
-        float x = static_cast<float>(o.xmin + u * (static_cast<long double>(o.xmax) - o.xmin));
-        float y = static_cast<float>(o.ymin + v * (static_cast<long double>(o.ymax) - o.ymin));
-        return General(x, 2) + "\t" + General(y, 2) + "\t";
-    }
-    float fi = static_cast<float>((o.fimin + u * (static_cast<long double>(o.fimax) - o.fimin)) *
-                                  3.141592653589793 / 180);
-    float cx = static_cast<float>(o.r * static_cast<long double>(std::cos(static_cast<double>(fi))));
-    float cy = static_cast<float>(o.r * static_cast<long double>(std::sin(static_cast<double>(fi))));
-    float z = static_cast<float>(o.zmin + v * (static_cast<long double>(o.zmax) - o.zmin));
-    return General(cx, 2) + "\t" + General(cy, 2) + "\t" + General(z, 2) + "\t";
+  if (!o.labelsEnable || !o.inOneCol) return std::string();
+  if (W == 0 || H == 0) return std::nullopt;
+  long double u = static_cast<long double>(px) / W;
+  long double v = static_cast<long double>(py) / H;
+  if (o.labelsStyle == 0) {
+    float x = static_cast<float>(o.xmin + u * (static_cast<long double>(o.xmax) - o.xmin));
+    float y = static_cast<float>(o.ymin + v * (static_cast<long double>(o.ymax) - o.ymin));
+    return General(x, 2) + "\t" + General(y, 2) + "\t";
+  }
+  float fi = static_cast<float>((o.fimin + u * (static_cast<long double>(o.fimax) - o.fimin)) *
+                                3.141592653589793 / 180);
+  float cx = static_cast<float>(o.r * static_cast<long double>(std::cos(static_cast<double>(fi))));
+  float cy = static_cast<float>(o.r * static_cast<long double>(std::sin(static_cast<double>(fi))));
+  float z = static_cast<float>(o.zmin + v * (static_cast<long double>(o.zmax) - o.zmin));
+  return General(cx, 2) + "\t" + General(cy, 2) + "\t" + General(z, 2) + "\t";
 }
 
 inline std::string OptionsSummary(const Options& o) {
-    if (!o.labelsEnable || !o.inOneCol) return std::string();
-    auto t = [](float f) { return TextOfValue(static_cast<double>(f)); };
-    if (o.labelsStyle == 0)
-        return " plate: x = " + t(o.xmin) + "..." + t(o.xmax) + ", y = " + t(o.ymin) + "..." + t(o.ymax);
-    return " cilinder: r = " + t(o.r) + ", fi = " + t(o.fimin) + "\xB0..." + t(o.fimax) + "\xB0, z = " +
-           t(o.zmin) + "..." + t(o.zmax);
+  if (!o.labelsEnable || !o.inOneCol) return std::string();
+  auto t = [](float f) { return TextOfValue(static_cast<double>(f)); };
+  if (o.labelsStyle == 0)
+    return " plate: x = " + t(o.xmin) + "..." + t(o.xmax) + ", y = " + t(o.ymin) + "..." + t(o.ymax);
+  return " cilinder: r = " + t(o.r) + ", fi = " + t(o.fimin) + "\xB0..." + t(o.fimax) +
+         "\xB0, z = " + t(o.zmin) + "..." + t(o.zmax);
 }
 
 // ---------------------------------------------------------------- the run
 
 struct Job {
-    Picture picture;
-    Scale scale;
-    int nx = 1, ny = 1, nodeSize = 1, left = 0, top = 0, right = 1, bottom = 1;
-    Options options;
+  Picture picture;
+  Scale scale;
+  int nx = 1, ny = 1, nodeSize = 1, left = 0, top = 0, right = 1, bottom = 1;
+  Options options;
 };
 
 struct Square {
-    int left, top, right, bottom;
+  int left, top, right, bottom;
 };
 
 struct Geometry {
-    int W, H;
-    float cw, ch, s;
-    int columns, rows;
+  int W, H;
+  float cw, ch, s;
+  int columns, rows;
 };
 
 inline Geometry GeometryOf(const Job& j) {
-    Geometry g{};
-    g.W = j.right - j.left + 1;
-    g.H = j.bottom - j.top + 1;
-    g.cw = static_cast<float>(static_cast<long double>(g.W) / j.nx);
-    g.ch = static_cast<float>(static_cast<long double>(g.H) / j.ny);
-    g.s = static_cast<float>(j.nodeSize);
-    bool turned = j.options.rotation == 1 || j.options.rotation == 3;
-    g.columns = turned ? j.ny : j.nx;
-    g.rows = turned ? j.nx : j.ny;
-    return g;
+  Geometry g{};
+  g.W = j.right - j.left + 1;
+  g.H = j.bottom - j.top + 1;
+  g.cw = static_cast<float>(static_cast<long double>(g.W) / j.nx);
+  g.ch = static_cast<float>(static_cast<long double>(g.H) / j.ny);
+  g.s = static_cast<float>(j.nodeSize);
+  bool turned = j.options.rotation == 1 || j.options.rotation == 3;
+  g.columns = turned ? j.ny : j.nx;
+  g.rows = turned ? j.nx : j.ny;
+  return g;
 }
 
 inline Square SquareOf(const Job& j, const Geometry& g, Node n) {
-    double l = static_cast<double>(j.left) + static_cast<double>(g.cw) * 0.5 + n.x * static_cast<double>(g.cw) -
-               static_cast<double>(g.s) * 0.5;
-    double t = static_cast<double>(j.top) + static_cast<double>(g.ch) * 0.5 + n.y * static_cast<double>(g.ch) -
-               static_cast<double>(g.s) * 0.5;
-    Square q;
-    q.left = static_cast<int>(l);
-    q.top = static_cast<int>(t);
-    q.right = q.left + j.nodeSize;
-    q.bottom = q.top + j.nodeSize;
-    return q;
+  double l = static_cast<double>(j.left) + static_cast<double>(g.cw) * 0.5 + n.x * static_cast<double>(g.cw) -
+             static_cast<double>(g.s) * 0.5;
+  double t = static_cast<double>(j.top) + static_cast<double>(g.ch) * 0.5 + n.y * static_cast<double>(g.ch) -
+             static_cast<double>(g.s) * 0.5;
+  Square q;
+  q.left = static_cast<int>(l);
+  q.top = static_cast<int>(t);
+  q.right = q.left + j.nodeSize;
+  q.bottom = q.top + j.nodeSize;
+  return q;
 }
 
 struct Outcome {
-    bool failed = false;
-    std::string bytes;
-    std::vector<int> progress;  // bar position after each value
+  bool failed = false;
+  std::string bytes;
+  std::vector<int> progress;  // bar position after each value
 };
 
 inline Outcome Run(const Job& j) {
-    Outcome out;
-    Geometry g = GeometryOf(j);
-    long long N = static_cast<long long>(g.columns) * g.rows;
-    for (int row = 0; row < g.rows; ++row) {
-        for (int col = 0; col < g.columns; ++col) {
-            Node n = MapNodeIndex(j.options, col, row, j.nx, j.ny);
-            Square q = SquareOf(j, g, n);
-            float value = static_cast<float>(NodeThickness(j.picture, j.scale, q.left, q.top, q.right, q.bottom));
-            std::string label;
-            if (j.options.inOneCol && j.options.labelsEnable) {
-                int px = static_cast<int>(n.x * static_cast<long double>(g.cw) + g.cw * 0.5L);
-                int py = static_cast<int>(n.y * static_cast<long double>(g.ch) + g.ch * 0.5L);
-                auto l = NodeLabelText(j.options, px, py, g.W, g.H);
-                if (!l) {
-                    out.failed = true;
-                    return out;
-                }
-                label = *l;
-            }
-            if (!j.options.inOneCol && col > 0) out.bytes += "\t";
-            out.bytes += label + FourDecimals(value);
-            if (j.options.inOneCol) out.bytes += "\r\n";
-            long long k = static_cast<long long>(row) * g.columns + col;
-            out.progress.push_back(static_cast<int>(k * 100 / N));
+  Outcome out;
+  Geometry g = GeometryOf(j);
+  long long N = static_cast<long long>(g.columns) * g.rows;
+  for (int row = 0; row < g.rows; ++row) {
+    for (int col = 0; col < g.columns; ++col) {
+      Node n = MapNodeIndex(j.options, col, row, j.nx, j.ny);
+      Square q = SquareOf(j, g, n);
+      float value = static_cast<float>(NodeThickness(j.picture, j.scale, q.left, q.top, q.right, q.bottom));
+      std::string label;
+      if (j.options.inOneCol && j.options.labelsEnable) {
+        int px = static_cast<int>(n.x * static_cast<long double>(g.cw) + g.cw * 0.5L);
+        int py = static_cast<int>(n.y * static_cast<long double>(g.ch) + g.ch * 0.5L);
+        auto l = NodeLabelText(j.options, px, py, g.W, g.H);
+        if (!l) {
+          out.failed = true;
+          return out;
         }
-        if (!j.options.inOneCol) out.bytes += "\r\n";
+        label = *l;
+      }
+      if (!j.options.inOneCol && col > 0) out.bytes += "\t";
+      out.bytes += label + FourDecimals(value);
+      if (j.options.inOneCol) out.bytes += "\r\n";
+      long long k = static_cast<long long>(row) * g.columns + col;
+      out.progress.push_back(static_cast<int>(k * 100 / N));
     }
-    return out;
+    if (!j.options.inOneCol) out.bytes += "\r\n";
+  }
+  return out;
 }
 
 }  // namespace naive
@@ -427,22 +434,32 @@ class Dice {
   double Real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(gen_); }
   Colour AnyColour() { return static_cast<Colour>(Int(0, 0xFFFFFF)); }
   template <class T>
-  const T& Pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(Int(0, static_cast<int>(v.size()) - 1))]; }
+  const T& Pick(const std::vector<T>& v) {
+    return v[static_cast<std::size_t>(Int(0, static_cast<int>(v.size()) - 1))];
+  }
 
   // Floats of many kinds: short decimals, binary fractions (exact ties), wide
   // magnitudes, negatives and zero of either sign.
   float AnyFloat() {
     switch (Int(0, 7)) {
-      case 0: return static_cast<float>(Int(-2000, 2000)) / 8.0f;
-      case 1: return static_cast<float>(Int(-99999, 99999) / 1000.0);
-      case 2: return static_cast<float>(std::ldexp(static_cast<double>(Int(1, 4095)), Int(-30, 20)) *
-                                        (Chance(0.5) ? 1 : -1));
-      case 3: return static_cast<float>(Real(-1, 1) * std::pow(10.0, Int(-12, 12)));
-      case 4: return Chance(0.5) ? 0.0f : -0.0f;
-      case 5: return std::bit_cast<float>(static_cast<std::uint32_t>(Int(0, 0x7F7FFFFF)) |
-                                          (Chance(0.5) ? 0x80000000u : 0u));
-      case 6: return static_cast<float>(Int(-50, 50) * 0.1 + Int(0, 9) * 0.005);  // near two-digit ties
-      default: return static_cast<float>(Real(-400, 400));
+      case 0:
+        return static_cast<float>(Int(-2000, 2000)) / 8.0f;
+      case 1:
+        return static_cast<float>(Int(-99999, 99999) / 1000.0);
+      case 2:
+        return static_cast<float>(std::ldexp(static_cast<double>(Int(1, 4095)), Int(-30, 20)) *
+                                  (Chance(0.5) ? 1 : -1));
+      case 3:
+        return static_cast<float>(Real(-1, 1) * std::pow(10.0, Int(-12, 12)));
+      case 4:
+        return Chance(0.5) ? 0.0f : -0.0f;
+      case 5:
+        return std::bit_cast<float>(static_cast<std::uint32_t>(Int(0, 0x7F7FFFFF)) |
+                                    (Chance(0.5) ? 0x80000000u : 0u));
+      case 6:
+        return static_cast<float>(Int(-50, 50) * 0.1 + Int(0, 9) * 0.005);  // near two-digit ties
+      default:
+        return static_cast<float>(Real(-400, 400));
     }
   }
 
@@ -461,7 +478,8 @@ naive::Picture RandomPicture(Dice& d, std::vector<Colour>& palette) {
   p.bgr.assign(static_cast<std::size_t>(p.width) * p.height * 3, 0);
   palette.clear();
   int colours = d.Int(1, 6);
-  for (int i = 0; i < colours; ++i) palette.push_back(d.Chance(0.15) ? (d.Chance(0.5) ? 0u : 0xFFFFFFu) : d.AnyColour());
+  for (int i = 0; i < colours; ++i)
+    palette.push_back(d.Chance(0.15) ? (d.Chance(0.5) ? 0u : 0xFFFFFFu) : d.AnyColour());
   int kind = d.Int(0, 2);
   int band = d.Int(1, 8);
   for (int y = 0; y < p.height; ++y)
@@ -495,11 +513,21 @@ naive::Scale RandomScale(Dice& d, const std::vector<Colour>& palette) {
       s.colours[i] = d.AnyColour();
     if (d.Chance(0.1)) s.colours[i] |= static_cast<Colour>(d.Int(1, 255)) << 24;  // top byte plays no part
     switch (d.Int(0, 4)) {
-      case 0: s.values[i] = naive::ThicknessFromStored(d.Int(-500, 3000) / 100.0); break;
-      case 1: s.values[i] = naive::ThicknessFromStored(d.Real(-5, 20)); break;
-      case 2: s.values[i] = static_cast<float>(d.Int(-40, 40)) / 4.0f; break;
-      case 3: s.values[i] = d.Chance(0.2) ? -0.0f : static_cast<float>(i) * 0.1f; break;
-      default: s.values[i] = static_cast<float>(d.Real(-1000, 1000)); break;
+      case 0:
+        s.values[i] = naive::ThicknessFromStored(d.Int(-500, 3000) / 100.0);
+        break;
+      case 1:
+        s.values[i] = naive::ThicknessFromStored(d.Real(-5, 20));
+        break;
+      case 2:
+        s.values[i] = static_cast<float>(d.Int(-40, 40)) / 4.0f;
+        break;
+      case 3:
+        s.values[i] = d.Chance(0.2) ? -0.0f : static_cast<float>(i) * 0.1f;
+        break;
+      default:
+        s.values[i] = static_cast<float>(d.Real(-1000, 1000));
+        break;
     }
   }
   return s;
@@ -515,12 +543,18 @@ naive::Options RandomOptions(Dice& d) {
   o.labelsEnable = d.Chance(0.7);
   static const std::vector<int> styles = {0, 0, 1, 1, 2, -1};
   o.labelsStyle = static_cast<std::int8_t>(d.Pick(styles));
-  auto range = [&d]() { return d.Chance(0.5) ? static_cast<float>(d.Int(-100, 100)) : static_cast<float>(d.Real(-50, 50)); };
-  o.xmin = range(); o.xmax = range(); o.ymin = range(); o.ymax = range();
+  auto range = [&d]() {
+    return d.Chance(0.5) ? static_cast<float>(d.Int(-100, 100)) : static_cast<float>(d.Real(-50, 50));
+  };
+  o.xmin = range();
+  o.xmax = range();
+  o.ymin = range();
+  o.ymax = range();
   o.r = d.Chance(0.3) ? 1.0f : range();
   o.fimin = d.Chance(0.3) ? 0.0f : range() * 4;
   o.fimax = d.Chance(0.3) ? 360.0f : range() * 4;
-  o.zmin = range(); o.zmax = range();
+  o.zmin = range();
+  o.zmax = range();
   return o;
 }
 
@@ -549,7 +583,8 @@ zs::PictureBuffer ToOurs(const naive::Picture& p) {
   if (p.width == 0 || p.height == 0) return zs::PictureBuffer();
   zs::PictureBuffer b(p.width, p.height);
   for (int y = 0; y < p.height; ++y)
-    std::memcpy(b.Row(y), p.bgr.data() + static_cast<std::size_t>(y) * p.width * 3, static_cast<std::size_t>(p.width) * 3);
+    std::memcpy(b.Row(y), p.bgr.data() + static_cast<std::size_t>(y) * p.width * 3,
+                static_cast<std::size_t>(p.width) * 3);
   return b;
 }
 
@@ -570,25 +605,38 @@ zs::TImgToFileOpt ToOurs(const naive::Options& n) {
   o.InOneCol = n.inOneCol;
   o.LabelsEnable = n.labelsEnable;
   o.LabelsStyle = n.labelsStyle;
-  o.Xmin = n.xmin; o.Xmax = n.xmax; o.Ymin = n.ymin; o.Ymax = n.ymax;
-  o.R = n.r; o.FImin = n.fimin; o.FImax = n.fimax; o.Zmin = n.zmin; o.Zmax = n.zmax;
+  o.Xmin = n.xmin;
+  o.Xmax = n.xmax;
+  o.Ymin = n.ymin;
+  o.Ymax = n.ymax;
+  o.R = n.r;
+  o.FImin = n.fimin;
+  o.FImax = n.fimax;
+  o.Zmin = n.zmin;
+  o.Zmax = n.zmax;
   return o;
 }
 
 zs::RunParameters ParamsOf(const naive::Job& j) {
   zs::RunParameters p;
-  p.nx = j.nx; p.ny = j.ny; p.s = j.nodeSize;
-  p.Left = j.left; p.Top = j.top; p.Right = j.right; p.Bottom = j.bottom;
+  p.nx = j.nx;
+  p.ny = j.ny;
+  p.s = j.nodeSize;
+  p.Left = j.left;
+  p.Top = j.top;
+  p.Right = j.right;
+  p.Bottom = j.bottom;
   return p;
 }
 
 std::string Describe(const naive::Job& j) {
   char buf[512];
   std::snprintf(buf, sizeof buf,
-                "picture %dx%d grid %dx%d s %d field L%d T%d R%d B%d rot %d flipH %d flipV %d onecol %d labels %d style %d",
+                "picture %dx%d grid %dx%d s %d field L%d T%d R%d B%d rot %d flipH %d flipV %d onecol %d "
+                "labels %d style %d",
                 j.picture.width, j.picture.height, j.nx, j.ny, j.nodeSize, j.left, j.top, j.right, j.bottom,
-                j.options.rotation, j.options.flipH, j.options.flipV, j.options.inOneCol, j.options.labelsEnable,
-                j.options.labelsStyle);
+                j.options.rotation, j.options.flipH, j.options.flipV, j.options.inOneCol,
+                j.options.labelsEnable, j.options.labelsStyle);
   return buf;
 }
 
@@ -624,7 +672,8 @@ TEST(IndependentColour, EveryGreyAndSingleChannelMatchesBitForBit) {
     ASSERT_EQ(Bits(mine.X), Bits(ours.X)) << std::hex << c;
     ASSERT_EQ(Bits(mine.Y), Bits(ours.Y)) << std::hex << c;
     ASSERT_EQ(Bits(mine.Z), Bits(ours.Z)) << std::hex << c;
-    ASSERT_EQ(naive::XyzToSrgb(mine.X, mine.Y, mine.Z), static_cast<Colour>(zs::XyzToSrgb(ours.X, ours.Y, ours.Z)))
+    ASSERT_EQ(naive::XyzToSrgb(mine.X, mine.Y, mine.Z),
+              static_cast<Colour>(zs::XyzToSrgb(ours.X, ours.Y, ours.Z)))
         << std::hex << c;
   }
   // Every grey comes back as itself.
@@ -647,14 +696,16 @@ TEST(IndependentColour, RandomColoursAndAveragesMatchBitForBit) {
     ASSERT_EQ(Bits(mine.X), Bits(ours.X)) << std::hex << c;
     ASSERT_EQ(Bits(mine.Y), Bits(ours.Y)) << std::hex << c;
     ASSERT_EQ(Bits(mine.Z), Bits(ours.Z)) << std::hex << c;
-    ASSERT_EQ(naive::XyzToSrgb(mine.X, mine.Y, mine.Z), static_cast<Colour>(zs::XyzToSrgb(ours.X, ours.Y, ours.Z)))
+    ASSERT_EQ(naive::XyzToSrgb(mine.X, mine.Y, mine.Z),
+              static_cast<Colour>(zs::XyzToSrgb(ours.X, ours.Y, ours.Z)))
         << std::hex << c;
   }
   // Arbitrary XYZ triples, also outside what averages of real colours give.
   for (int n = 0; n < 200000; ++n) {
     float X = static_cast<float>(d.Real(-5, 110)), Y = static_cast<float>(d.Real(-5, 110)),
           Z = static_cast<float>(d.Real(-5, 120));
-    ASSERT_EQ(naive::XyzToSrgb(X, Y, Z), static_cast<Colour>(zs::XyzToSrgb(X, Y, Z))) << X << " " << Y << " " << Z;
+    ASSERT_EQ(naive::XyzToSrgb(X, Y, Z), static_cast<Colour>(zs::XyzToSrgb(X, Y, Z)))
+        << X << " " << Y << " " << Z;
   }
 }
 
@@ -671,8 +722,10 @@ TEST(IndependentSampling, DistanceAndNearestValueAgree) {
       Colour a = d.Chance(0.5) ? d.Pick(palette) : d.AnyColour();
       if (d.Chance(0.1)) a |= 0xAB000000u;
       Colour b = s.colours[d.Int(0, 15)];
-      ASSERT_EQ(naive::ColorDistance(a, b), zs::ColorDistance(static_cast<zs::TColor>(a), static_cast<zs::TColor>(b)));
-      ASSERT_EQ(Bits(naive::NearestScaleValue(a, s)), Bits(zs::NearestScaleValue(static_cast<zs::TColor>(a), ours)))
+      ASSERT_EQ(naive::ColorDistance(a, b),
+                zs::ColorDistance(static_cast<zs::TColor>(a), static_cast<zs::TColor>(b)));
+      ASSERT_EQ(Bits(naive::NearestScaleValue(a, s)),
+                Bits(zs::NearestScaleValue(static_cast<zs::TColor>(a), ours)))
           << std::hex << a;
     }
   }
@@ -697,16 +750,18 @@ TEST(IndependentSampling, ThicknessAndAverageColourOfRandomRectangles) {
       long double mine = naive::NodeThickness(pic, s, l, t, r, b);
       long double ours = sampler.NodeThickness(ourPic, ourScale, rect);
       ASSERT_EQ(std::memcmp(&mine, &ours, 10), 0)
-          << "rect " << l << "," << t << ".." << r << "," << b << " mine " << static_cast<double>(mine) << " ours "
-          << static_cast<double>(ours);
-      ASSERT_EQ(naive::NodeAverageColor(pic, l, t, r, b), static_cast<Colour>(sampler.NodeAverageColor(ourPic, rect)))
+          << "rect " << l << "," << t << ".." << r << "," << b << " mine " << static_cast<double>(mine)
+          << " ours " << static_cast<double>(ours);
+      ASSERT_EQ(naive::NodeAverageColor(pic, l, t, r, b),
+                static_cast<Colour>(sampler.NodeAverageColor(ourPic, rect)))
           << "rect " << l << "," << t << ".." << r << "," << b;
       rects.push_back(rect);
       expected.push_back(mine);
     }
     std::vector<long double> batch(rects.size());
     sampler.NodeThicknessBatch(ourPic, ourScale, rects.data(), static_cast<int>(rects.size()), batch.data());
-    for (std::size_t k = 0; k < rects.size(); ++k) ASSERT_EQ(std::memcmp(&batch[k], &expected[k], 10), 0) << k;
+    for (std::size_t k = 0; k < rects.size(); ++k)
+      ASSERT_EQ(std::memcmp(&batch[k], &expected[k], 10), 0) << k;
   }
 }
 
@@ -740,7 +795,8 @@ TEST(IndependentSampling, TrimmedMeanCases) {
       s.values[i] = i < static_cast<int>(distinct.size()) ? distinct[static_cast<std::size_t>(i)] : 0.0f;
     }
     for (int k = 0; k < c.w * c.h; ++k) {
-      auto at = std::find(distinct.begin(), distinct.end(), c.values[static_cast<std::size_t>(k)]) - distinct.begin();
+      auto at = std::find(distinct.begin(), distinct.end(), c.values[static_cast<std::size_t>(k)]) -
+                distinct.begin();
       pic.set(k % c.w, k / c.w, s.colours[at]);
     }
     long double mine = naive::NodeThickness(pic, s, 0, 0, c.w - 1, c.h - 1);
@@ -758,8 +814,8 @@ TEST(IndependentNumberText, GeneralFormatOfRandomFloats) {
   for (int n = 0; n < 300000; ++n) {
     float f = d.AnyFloat();
     for (int digits : {2, 3, 4, 15}) {
-      ASSERT_EQ(zs::FormatGeneral(f, digits), naive::General(f, digits)) << "digits " << digits << " value "
-                                                                          << std::hexfloat << f;
+      ASSERT_EQ(zs::FormatGeneral(f, digits), naive::General(f, digits))
+          << "digits " << digits << " value " << std::hexfloat << f;
     }
   }
 }
@@ -774,7 +830,8 @@ TEST(IndependentNumberText, GeneralFormatOfDoublesAndExtendedValues) {
     if (!std::isfinite(a) || !std::isfinite(b) || std::fabs(a) > 1e30f || std::fabs(b) > 1e30f) continue;
     float step = static_cast<float>((static_cast<long double>(b) - a) / 15);
     long double value = d.Int(0, 15) * static_cast<long double>(step) + a;
-    ASSERT_EQ(zs::FormatGeneral(value, 3), naive::General(value, 3)) << std::hexfloat << static_cast<double>(value);
+    ASSERT_EQ(zs::FormatGeneral(value, 3), naive::General(value, 3))
+        << std::hexfloat << static_cast<double>(value);
   }
 }
 
@@ -785,13 +842,33 @@ TEST(IndependentNumberText, GeneralFormatTable) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {0, 2, "0"},          {-0.0f, 2, "0"},        {0.25f, 2, "0.25"},    {0.125f, 2, "0.13"},
-      {1, 2, "1"},          {12.5f, 2, "13"},       {20, 2, "20"},         {99.4f, 2, "99"},
-      {99.5f, 2, "1E2"},    {360, 2, "3.6E2"},      {0.05f, 2, "0.05"},    {0.00012f, 2, "0.00012"},
-      {0.000012f, 2, "1.2E-5"}, {-0.25f, 2, "-0.25"}, {-0.125f, 2, "-0.13"}, {9.95f, 2, "9.9"},
-      {0.0001f, 15, "9.99999974737875E-5"}, {1, 15, "1"}, {360, 15, "360"}, {2.5f, 15, "2.5"},
-      {0.1f, 15, "0.100000001490116"}, {1e15f, 15, "999999986991104"}, {1e16f, 15, "1.00000002725642E16"},
-      {-1.5f, 3, "-1.5"},   {999.5f, 3, "1E3"},     {0.0009995f, 3, "0.001"}, {12345, 4, "1.235E4"},
+      {0, 2, "0"},
+      {-0.0f, 2, "0"},
+      {0.25f, 2, "0.25"},
+      {0.125f, 2, "0.13"},
+      {1, 2, "1"},
+      {12.5f, 2, "13"},
+      {20, 2, "20"},
+      {99.4f, 2, "99"},
+      {99.5f, 2, "1E2"},
+      {360, 2, "3.6E2"},
+      {0.05f, 2, "0.05"},
+      {0.00012f, 2, "0.00012"},
+      {0.000012f, 2, "1.2E-5"},
+      {-0.25f, 2, "-0.25"},
+      {-0.125f, 2, "-0.13"},
+      {9.95f, 2, "9.9"},
+      {0.0001f, 15, "9.99999974737875E-5"},
+      {1, 15, "1"},
+      {360, 15, "360"},
+      {2.5f, 15, "2.5"},
+      {0.1f, 15, "0.100000001490116"},
+      {1e15f, 15, "999999986991104"},
+      {1e16f, 15, "1.00000002725642E16"},
+      {-1.5f, 3, "-1.5"},
+      {999.5f, 3, "1E3"},
+      {0.0009995f, 3, "0.001"},
+      {12345, 4, "1.235E4"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(naive::General(c.value, c.digits), c.text) << c.value;
@@ -805,7 +882,8 @@ TEST(IndependentNumberText, FourDecimalsOfRandomFloats) {
   Dice d(555);
   for (int n = 0; n < 300000; ++n) {
     float f = d.AnyFloat();
-    if (d.Chance(0.3)) f = static_cast<float>(d.Int(-100000, 100000)) / 32.0f / 16.0f;  // exact ties at the fifth decimal
+    if (d.Chance(0.3))
+      f = static_cast<float>(d.Int(-100000, 100000)) / 32.0f / 16.0f;  // exact ties at the fifth decimal
     ASSERT_EQ(zs::FormatFixed4(f), naive::FourDecimals(f)) << std::hexfloat << f;
   }
 }
@@ -818,10 +896,18 @@ TEST(IndependentNumberText, StoredDepthsReachTheScaleAsTheEditShowsThem) {
     for (int i = 0; i < 16; ++i) {
       double depth;
       switch (d.Int(0, 3)) {
-        case 0: depth = d.Int(-9999, 9999) / 1000.0; break;
-        case 1: depth = d.Real(-30, 30); break;
-        case 2: depth = d.Real(-1, 1) * std::pow(10.0, d.Int(-8, 12)); break;
-        default: depth = static_cast<double>(d.AnyFloat()); break;
+        case 0:
+          depth = d.Int(-9999, 9999) / 1000.0;
+          break;
+        case 1:
+          depth = d.Real(-30, 30);
+          break;
+        case 2:
+          depth = d.Real(-1, 1) * std::pow(10.0, d.Int(-8, 12));
+          break;
+        default:
+          depth = static_cast<double>(d.AnyFloat());
+          break;
       }
       if (!std::isfinite(depth) || std::fabs(depth) > 1e30) depth = 0.5;
       settings.depths[static_cast<std::size_t>(i)] = depth;
@@ -863,9 +949,9 @@ TEST(IndependentOutputOrder, EveryPositionOfRandomGrids) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {0, false, false, "abc/def"}, {1, false, false, "cf/be/ad"}, {2, false, false, "fed/cba"},
-      {3, false, false, "da/eb/fc"}, {0, true, false, "def/abc"},  {0, false, true, "cba/fed"},
-      {0, true, true, "fed/cba"},   {1, true, false, "fc/eb/da"},  {3, false, true, "fc/eb/da"},
+      {0, false, false, "abc/def"},  {1, false, false, "cf/be/ad"}, {2, false, false, "fed/cba"},
+      {3, false, false, "da/eb/fc"}, {0, true, false, "def/abc"},   {0, false, true, "cba/fed"},
+      {0, true, true, "fed/cba"},    {1, true, false, "fc/eb/da"},  {3, false, true, "fc/eb/da"},
   };
   for (const Case& c : cases) {
     zs::TImgToFileOpt o;
@@ -921,8 +1007,10 @@ TEST(IndependentOutputOrder, LabelExamples) {
 std::string Utf8DegreeSign(std::string s) {
   std::string out;
   for (char c : s) {
-    if (static_cast<unsigned char>(c) == 0xB0) out += "\xC2\xB0";
-    else out += c;
+    if (static_cast<unsigned char>(c) == 0xB0)
+      out += "\xC2\xB0";
+    else
+      out += c;
   }
   return out;
 }
@@ -933,7 +1021,9 @@ TEST(IndependentOutputOrder, SummaryTexts) {
   for (int n = 0; n < 20000; ++n) {
     naive::Options o = RandomOptions(d);
     if (d.Chance(0.3)) {
-      o.xmin = d.AnyFloat(); o.fimax = d.AnyFloat(); o.r = d.AnyFloat();
+      o.xmin = d.AnyFloat();
+      o.fimax = d.AnyFloat();
+      o.r = d.AnyFloat();
     }
     ASSERT_EQ(zs::OptionsSummaryText(ToOurs(o)), Utf8DegreeSign(naive::OptionsSummary(o)));
   }
@@ -956,7 +1046,8 @@ TEST(IndependentRun, GeometrySquaresAndLabelPositions) {
     j.nx = d.Chance(0.1) ? d.Int(1, 10000) : d.Int(1, 40);
     j.ny = d.Chance(0.1) ? d.Int(1, 10000) : d.Int(1, 40);
     j.nodeSize = d.Int(1, 100);
-    j.left = d.Int(0, 10000); j.top = d.Int(0, 10000);
+    j.left = d.Int(0, 10000);
+    j.top = d.Int(0, 10000);
     j.right = d.Chance(0.5) ? j.left + d.Int(-50, 500) : d.Int(1, 10000);
     j.bottom = d.Chance(0.5) ? j.top + d.Int(-50, 500) : d.Int(1, 10000);
     j.right = std::clamp(j.right, 1, 10000);
@@ -987,7 +1078,13 @@ TEST(IndependentRun, GeometrySquaresAndLabelPositions) {
   }
   // Left 0, cw 1, s 4: the first square starts at trunc(-1.5) = -1.
   naive::Job j;
-  j.nx = 10; j.ny = 1; j.nodeSize = 4; j.left = 0; j.right = 9; j.top = 0; j.bottom = 1;
+  j.nx = 10;
+  j.ny = 1;
+  j.nodeSize = 4;
+  j.left = 0;
+  j.right = 9;
+  j.top = 0;
+  j.bottom = 1;
   zs::NodeRect r = zs::SamplingSquare(zs::MakeRunGeometry(ParamsOf(j), zs::TImgToFileOpt{}), 0, 0);
   EXPECT_EQ(r.left, -1);
   EXPECT_EQ(r.right, 3);
@@ -1040,8 +1137,9 @@ TEST(IndependentRun, WholeResultOfRandomJobs) {
     }
     ASSERT_EQ(zs::RunCalculation(ParamsOf(j), sources, sink, recorder), zs::RunOutcome::Completed);
     std::size_t at = FirstDifference(sink.Text(), mine.bytes);
-    ASSERT_EQ(sink.Text(), mine.bytes) << "first difference at byte " << at << "\nours: " << Around(sink.Text(), at)
-                                       << "\nmine: " << Around(mine.bytes, at);
+    ASSERT_EQ(sink.Text(), mine.bytes)
+        << "first difference at byte " << at << "\nours: " << Around(sink.Text(), at)
+        << "\nmine: " << Around(mine.bytes, at);
     // One call per value, in order, each with the total; the bar position follows.
     ASSERT_EQ(recorder.indices.size(), mine.progress.size());
     for (std::size_t k = 0; k < recorder.indices.size(); ++k) {
@@ -1072,7 +1170,8 @@ TEST(IndependentRun, ThicknessBeyondSinglePrecisionFailsTheRun) {
 
   class WindowSources : public zs::RunSources {
    public:
-    WindowSources(const std::array<zs::TColor, zs::kScaleSize>& c, const std::array<std::string, zs::kScaleSize>& t)
+    WindowSources(const std::array<zs::TColor, zs::kScaleSize>& c,
+                  const std::array<std::string, zs::kScaleSize>& t)
         : picture_(10, 10), colours_(c), texts_(t) {
       for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) picture_.SetPixel(x, y, 0);
@@ -1089,8 +1188,13 @@ TEST(IndependentRun, ThicknessBeyondSinglePrecisionFailsTheRun) {
   } sources(colours, texts);
 
   zs::RunParameters params;
-  params.nx = 2; params.ny = 2; params.s = 2;
-  params.Left = 0; params.Top = 0; params.Right = 9; params.Bottom = 9;
+  params.nx = 2;
+  params.ny = 2;
+  params.s = 2;
+  params.Left = 0;
+  params.Top = 0;
+  params.Right = 9;
+  params.Bottom = 9;
   zs::StringSink sink;
   Recorder recorder;
   bool failed = false;
@@ -1118,7 +1222,13 @@ TEST(IndependentRun, LayoutExamples) {
   j.scale.values[0] = 1.25f;
   j.scale.colours[1] = 0x00FF00;
   j.scale.values[1] = 0.75f;
-  j.nx = 2; j.ny = 1; j.nodeSize = 2; j.left = 0; j.top = 0; j.right = 19; j.bottom = 9;
+  j.nx = 2;
+  j.ny = 1;
+  j.nodeSize = 2;
+  j.left = 0;
+  j.top = 0;
+  j.right = 19;
+  j.bottom = 9;
   struct Case {
     bool inOneCol, labels;
     int rotation;

@@ -1,7 +1,5 @@
 // The legend pick on matplotlib maps (tests/data/legend, made by
 // make_legend_fixtures.py) and on bars drawn here.
-#include "colour/LegendPick.h"
-
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "colour/Ciede2000.h"
+#include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
 
 namespace {
@@ -61,8 +60,8 @@ struct PickCase {
   const char* file;
   PixelPoint from, to;
   LegendBar bar;
-  bool reversed;       // the drag runs from the bar's high end to its low end
-  double maxDelta;     // CIEDE2000 allowed to the true colours; < 0: refused
+  bool reversed;    // the drag runs from the bar's high end to its low end
+  double maxDelta;  // CIEDE2000 allowed to the true colours; < 0: refused
 };
 
 std::ostream& operator<<(std::ostream& os, const PickCase& c) { return os << c.name; }
@@ -92,14 +91,38 @@ INSTANTIATE_TEST_SUITE_P(
     Maps, FixturePick,
     ::testing::Values(
         PickCase{"SteppedCrispUpwards", "stepped.png", {192, 170}, {191, 15}, LegendBar::kDetect, false, 1.0},
-        PickCase{"SteppedCrispSlantedDownwards", "stepped.png", {190, 25}, {193, 190}, LegendBar::kDetect, true, 1.0},
-        PickCase{"SteppedCrispOneCellShort", "stepped.png", {192, 152}, {192, 30}, LegendBar::kDetect, false, 1.0},
+        PickCase{"SteppedCrispSlantedDownwards",
+                 "stepped.png",
+                 {190, 25},
+                 {193, 190},
+                 LegendBar::kDetect,
+                 true,
+                 1.0},
+        PickCase{
+            "SteppedCrispOneCellShort", "stepped.png", {192, 152}, {192, 30}, LegendBar::kDetect, false, 1.0},
         PickCase{"SteppedHorizontal", "stepped-h.png", {25, 143}, {225, 144}, LegendBar::kDetect, false, 1.0},
-        PickCase{"SteppedHorizontalJpeg50", "stepped-h-q50.jpg", {220, 144}, {28, 143}, LegendBar::kDetect, true,
+        PickCase{"SteppedHorizontalJpeg50",
+                 "stepped-h-q50.jpg",
+                 {220, 144},
+                 {28, 143},
+                 LegendBar::kDetect,
+                 true,
                  6.0},
-        PickCase{"ContinuousCrisp", "continuous.png", {192, 175}, {192, 10}, LegendBar::kContinuous, false, 3.0},
-        PickCase{"ContinuousCrispDetected", "continuous.png", {192, 162}, {191, 20}, LegendBar::kDetect, false, 3.0},
-        PickCase{"ContinuousJpeg50Detected", "continuous-q50.jpg", {191, 15}, {192, 170}, LegendBar::kDetect, true,
+        PickCase{
+            "ContinuousCrisp", "continuous.png", {192, 175}, {192, 10}, LegendBar::kContinuous, false, 3.0},
+        PickCase{"ContinuousCrispDetected",
+                 "continuous.png",
+                 {192, 162},
+                 {191, 20},
+                 LegendBar::kDetect,
+                 false,
+                 3.0},
+        PickCase{"ContinuousJpeg50Detected",
+                 "continuous-q50.jpg",
+                 {191, 15},
+                 {192, 170},
+                 LegendBar::kDetect,
+                 true,
                  6.0},
         PickCase{"TooShort", "stepped.png", {192, 130}, {192, 60}, LegendBar::kDetect, false, -1},
         PickCase{"AcrossThePlot", "stepped.png", {40, 150}, {170, 30}, LegendBar::kDetect, false, -1},
@@ -111,7 +134,8 @@ zs::PictureBuffer DrawnBar(int cells, int cell, std::vector<zs::TColor>& colours
   const int top = 10, left = 10, width = 12;
   zs::PictureBuffer p(40, top * 2 + cells * cell + 2);
   colours.clear();
-  for (int k = 0; k < cells; ++k) colours.push_back(zs::MakeColor(20 + 12 * k, 200 - 9 * k, 60 + (k * 37) % 150));
+  for (int k = 0; k < cells; ++k)
+    colours.push_back(zs::MakeColor(20 + 12 * k, 200 - 9 * k, 60 + (k * 37) % 150));
   for (int y = top - 1; y <= top + cells * cell; ++y)
     for (int x = left - 1; x <= left + width; ++x) {
       const bool frame = y == top - 1 || y == top + cells * cell || x == left - 1 || x == left + width;
@@ -140,7 +164,8 @@ TEST(DrawnBar, RefusesABarOfAnotherCountWithTheCountFound) {
     const auto r = zs::PickLegend(picture, {16, 6}, {16, 10 + cells * 7 + 4});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.found, cells);
-    EXPECT_EQ(r.message, "found " + std::to_string(cells) + " legend colours, not 16: drag from the first colour to the last");
+    EXPECT_EQ(r.message, "found " + std::to_string(cells) +
+                             " legend colours, not 16: drag from the first colour to the last");
   }
 }
 

@@ -1,21 +1,19 @@
 // The main window driven by mouse and keyboard events, offscreen, each test in a
 // fresh current directory (the window reads and writes Zendrasolt.cfg there).
-#include "app/MainWnd.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFontMetrics>
-#include <QMenuBar>
-#include <QMouseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -27,14 +25,15 @@
 #include <functional>
 #include <memory>
 
-#include "app/dialogs/About.h"
 #include "app/ColorSwatch.h"
+#include "app/MainWnd.h"
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
 #include "app/WindowCommandLine.h"
+#include "app/dialogs/About.h"
 #include "app/dialogs/RangeFrm.h"
 #include "base/NumberText.h"
 #include "decode/PictureDecode.h"
@@ -143,7 +142,8 @@ class MainWindowTest : public ::testing::Test {
   }
 
   std::array<int, 4> Field() const {
-    return {form_->LeftCrd->Value(), form_->TopCrd->Value(), form_->RightCrd->Value(), form_->BottomCrd->Value()};
+    return {form_->LeftCrd->Value(), form_->TopCrd->Value(), form_->RightCrd->Value(),
+            form_->BottomCrd->Value()};
   }
 
   QString Panel(int i) const { return form_->StatusBar->PanelText(i); }
@@ -254,8 +254,8 @@ TEST_F(MainWindowTest, TabOrderRunsFromTheButtonThroughTheScaleGridAndField) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   std::vector<QWidget*> expected;
   for (const ScaleEntry& e : form.Scale->Entries) expected.push_back(e.Edit);
-  for (SpinEdit* s : {form.GridWidth, form.GridHeight, form.NodeSize, form.LeftCrd, form.TopCrd, form.RightCrd,
-                      form.BottomCrd})
+  for (SpinEdit* s : {form.GridWidth, form.GridHeight, form.NodeSize, form.LeftCrd, form.TopCrd,
+                      form.RightCrd, form.BottomCrd})
     expected.push_back(s);
   expected.push_back(form.CalculateFieldBtn);
   for (QWidget* w : expected) {
@@ -354,7 +354,8 @@ TEST_F(MainWindowTest, RefusedPicturesKeepThePreviousOne) {
     form.errors.clear();
     LoadThroughClick(damaged + file);
     ASSERT_EQ(form.errors.size(), 1) << file;
-    EXPECT_TRUE(form.errors[0].contains(file) && form.errors[0].contains(cause)) << form.errors[0].toStdString();
+    EXPECT_TRUE(form.errors[0].contains(file) && form.errors[0].contains(cause))
+        << form.errors[0].toStdString();
     EXPECT_EQ(form.PaintBox->size(), QSize(40, 30));
     EXPECT_EQ(form.PictureBitmap.ReadPixel(0, 0), zs::MakeColor(10, 20, 30));
     EXPECT_EQ(Panel(2), "picture size 30 x 40");
@@ -386,7 +387,8 @@ TEST_F(MainWindowTest, APictureNamedOnTheCommandLineIsLoadedAtStart) {
   const WindowCommandLine help = ParseWindowCommandLine({"./build/zendrasolt", "--help"});
   EXPECT_EQ(help.action, WindowCommandLine::Action::Help);
   EXPECT_TRUE(help.text.startsWith("Usage: zendrasolt [options] [PICTURE]\n")) << help.text.toStdString();
-  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "a.png", "b.png"}).action, WindowCommandLine::Action::Error);
+  EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "a.png", "b.png"}).action,
+            WindowCommandLine::Action::Error);
   EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "--bogus"}).action, WindowCommandLine::Action::Error);
 }
 
@@ -456,8 +458,8 @@ TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
   QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
   EXPECT_EQ(shownMin, "0");
   EXPECT_EQ(shownMax, "10");
-  const char* expected[] = {"0",    "0.667", "1.33", "2", "2.67", "3.33", "4",    "4.67",
-                            "5.33", "6",     "6.67", "7.33", "8", "8.67", "9.33", "10"};
+  const char* expected[] = {"0",    "0.667", "1.33", "2",    "2.67", "3.33", "4",    "4.67",
+                            "5.33", "6",     "6.67", "7.33", "8",    "8.67", "9.33", "10"};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Edit->text(), expected[i]) << i;
   EXPECT_FLOAT_EQ(form.CurrentScale().values[1], 0.667f);
 
@@ -522,7 +524,8 @@ TEST_F(MainWindowTest, ScaleEditsShowTheStartOfTheirTexts) {
     QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
   });
   QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
-  for (const ScaleEntry& e : form.Scale->Entries) EXPECT_EQ(e.Edit->cursorPosition(), 0) << e.Edit->text().toStdString();
+  for (const ScaleEntry& e : form.Scale->Entries)
+    EXPECT_EQ(e.Edit->cursorPosition(), 0) << e.Edit->text().toStdString();
 }
 
 // ---------------------------------------------------------------------------
@@ -646,7 +649,8 @@ TEST_F(MainWindowTest, StatusPanelsShowTheirWidestTextsWhole) {
   const StatusPanels& bar = *form.StatusBar;
   const QRect room = StatusPanels::TextRect(bar.PanelRect(StatusPanels::kThicknessPanel));
   for (const char* text : StatusPanels::kWidestThicknessTexts)
-    EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kThicknessPanel)).horizontalAdvance(text), room.width())
+    EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kThicknessPanel)).horizontalAdvance(text),
+              room.width())
         << text;
   EXPECT_LE(QFontMetrics(bar.PanelFont(2)).horizontalAdvance("picture size 10000 x 10000"),
             StatusPanels::TextRect(bar.PanelRect(2)).width());
@@ -683,8 +687,10 @@ TEST_F(MainWindowTest, PressesRightOfThePanelsBeforeTheLastOpenTheOptions) {
   int opened = 0;
   const int edge = StatusPanels::WidthBeforeLastPanel();  // 376: the thickness panel is 66 wide
   EXPECT_EQ(edge, 376);
-  for (auto [x, button, opens] : {std::tuple{edge, Qt::LeftButton, false}, {edge + 1, Qt::LeftButton, true},
-                                  {edge + 1, Qt::RightButton, true}, {100, Qt::RightButton, false}}) {
+  for (auto [x, button, opens] : {std::tuple{edge, Qt::LeftButton, false},
+                                  {edge + 1, Qt::LeftButton, true},
+                                  {edge + 1, Qt::RightButton, true},
+                                  {100, Qt::RightButton, false}}) {
     bool seen = false;
     if (opens)
       OnModal<QDialog>([&seen](QDialog* dialog) {
@@ -832,8 +838,8 @@ TEST_F(MainWindowTest, ResultOverlayDrawsTheRunsSquaresAndReadsTheNodeUnderTheCu
   auto expectedLayer = [&form] {
     const zs::NodeResults r =
         zs::ComputeNodeResults(form.CurrentParameters(), form.PictureBitmap, form.CurrentScale(), 1);
-    return zs::RenderNodeSquares(r, form.CurrentScale(), form.PictureBitmap.Width(), form.PictureBitmap.Height(),
-                                 zs::kBetweenSquares);
+    return zs::RenderNodeSquares(r, form.CurrentScale(), form.PictureBitmap.Width(),
+                                 form.PictureBitmap.Height(), zs::kBetweenSquares);
   };
   QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
   EXPECT_TRUE(form.ResultOverlayMnu->isChecked());
@@ -929,13 +935,16 @@ TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack
   // Short of 16 cells: refused with the count, nothing changes.
   CtrlDrag(form.PaintBox, QPoint(26, 60), QPoint(26, 110));
   EXPECT_TRUE(form.StatusBar->Message().startsWith("found ")) << form.StatusBar->Message().toStdString();
-  EXPECT_TRUE(form.StatusBar->Message().endsWith("legend colours, not 16: drag from the first colour to the last"));
+  EXPECT_TRUE(
+      form.StatusBar->Message().endsWith("legend colours, not 16: drag from the first colour to the last"));
   for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
 
   CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
   EXPECT_EQ(form.StatusBar->Message(), "");
   for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), zs::MakeColor(10 + 14 * i, 220 - 12 * i, 40 + 9 * i)) << i;
+    EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(),
+              zs::MakeColor(10 + 14 * i, 220 - 12 * i, 40 + 9 * i))
+        << i;
     EXPECT_EQ(form.Scale->Entries[i].Edit->text(), QString::number(i * 2)) << i;
   }
   EXPECT_EQ(form.CurrentScale().colours[15], zs::MakeColor(10 + 14 * 15, 220 - 12 * 15, 40 + 9 * 15));
@@ -998,6 +1007,7 @@ TEST_F(MainWindowTest, ResultOverlayUnderAccurateMatchingShowsMaskedSharesAndNoD
   const StatusPanels& bar = *form.StatusBar;
   EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kPictureSizePanel)).horizontalAdvance("node 9999, 9999"),
             StatusPanels::TextRect(bar.PanelRect(StatusPanels::kPictureSizePanel)).width());
-  EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kPictureSizePanel)).horizontalAdvance("(9999, 9999) 100% masked"),
+  EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kPictureSizePanel))
+                .horizontalAdvance("(9999, 9999) 100% masked"),
             StatusPanels::TextRect(bar.PanelRect(StatusPanels::kPictureSizePanel)).width());
 }

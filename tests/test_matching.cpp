@@ -170,7 +170,8 @@ TEST(PolylineProjection, ClippedCornersOfRampMaps) {
   s.colours.fill(MakeColor(0, 76, 255));
   s.values.fill(3);
   for (int i = 0; i < 3; ++i) {
-    s.colours[i] = MakeColor(static_cast<int>(ramp[i].r), static_cast<int>(ramp[i].g), static_cast<int>(ramp[i].b));
+    s.colours[i] =
+        MakeColor(static_cast<int>(ramp[i].r), static_cast<int>(ramp[i].g), static_cast<int>(ramp[i].b));
     s.values[i] = static_cast<float>(i);
   }
   MatchingOptions o;
@@ -220,12 +221,12 @@ TEST(ColourMatcher, ContinuousInterpolatesAndSkipsRepeatedEntries) {
     int entry;
   };
   const Case cases[] = {
-      {MakeColor(255, 0, 0), 1.0f, 0},      // first entry itself
-      {MakeColor(0, 255, 0), 2.0f, 0},      // a vertex: the entry's own value, exactly (end of segment 0)
-      {MakeColor(0, 0, 255), 4.0f, 1},      // the last kept entry
+      {MakeColor(255, 0, 0), 1.0f, 0},  // first entry itself
+      {MakeColor(0, 255, 0), 2.0f, 0},  // a vertex: the entry's own value, exactly (end of segment 0)
+      {MakeColor(0, 0, 255), 4.0f, 1},  // the last kept entry
       {MakeColor(128, 127, 0), 1.5f - 1.0f / 510, 0},  // (128,127,0) is 127.5/255 of the way
-      {MakeColor(0, 51, 204), 3.6f, 1},     // 0.8 along green -> blue: 2 + 0.8 * 2
-      {MakeColor(0, 0, 0), 1.5f, 0},        // black projects onto the middle of red -> green first
+      {MakeColor(0, 51, 204), 3.6f, 1},                // 0.8 along green -> blue: 2 + 0.8 * 2
+      {MakeColor(0, 0, 0), 1.5f, 0},                   // black projects onto the middle of red -> green first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.colour);
@@ -298,8 +299,10 @@ TEST(ColourMatcher, DiscreteMethodsAndTolerance) {
 
 TEST(ColourMatcher, PerceptualNearestIsTheLowestIndexOfTheSmallestDifference) {
   std::mt19937 rng(21);
-  auto random = [&] { return MakeColor(static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
-                                       static_cast<int>(rng() % 256)); };
+  auto random = [&] {
+    return MakeColor(static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
+                     static_cast<int>(rng() % 256));
+  };
   MatchingOptions o;
   o.method = MatchMethod::Ciede2000;
   for (int scales = 0; scales < 20; ++scales) {
@@ -339,8 +342,10 @@ TEST(ColourMatcher, CachedValueAgreesWithMatch) {
     const ColourMatch r = m.Match(colour);
     for (int twice = 0; twice < 2; ++twice) {
       const float v = m.ValueOfRaw(raw);
-      if (r.masked) ASSERT_TRUE(std::isnan(v));
-      else ASSERT_EQ(v, r.value);
+      if (r.masked)
+        ASSERT_TRUE(std::isnan(v));
+      else
+        ASSERT_EQ(v, r.value);
     }
   }
 }
@@ -462,8 +467,8 @@ TEST(MatchingSampler, AgreesWithTheRuleWrittenPixelByPixel) {
       r.bottom = r.top + static_cast<int>(rng() % 10);
       const NodeMatch want = ReferenceSample(matcher, s, picture, r);
       const NodeMatch got = sampler.Sample(picture, r);
-      SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-                   std::to_string(r.bottom));
+      SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+                   "," + std::to_string(r.bottom));
       ASSERT_EQ(got.count, want.count);
       ASSERT_EQ(got.kept, want.kept);
       if (want.kept == 0) continue;
@@ -524,7 +529,8 @@ std::string RunText(const PictureBuffer& picture, const RunParameters& params, c
                     std::string* quality = nullptr) {
   StringSink out, q;
   NoStop observer;
-  RunCalculationParallel(params, picture, s, options, matching, threads, out, quality ? &q : nullptr, observer);
+  RunCalculationParallel(params, picture, s, options, matching, threads, out, quality ? &q : nullptr,
+                         observer);
   if (quality) *quality = q.Text();
   return out.Text();
 }
@@ -584,7 +590,8 @@ TEST(MatchedRun, OffIsTodaysRunAndCrispPicturesGiveTodaysBytes) {
     MatchingOptions accurate;
     accurate.method = MatchMethod::Ciede2000;
     accurate.toleranceOn = true;
-    for (int threads : {1, 4}) EXPECT_EQ(RunText(picture, params, s, options, accurate, threads), today.Text());
+    for (int threads : {1, 4})
+      EXPECT_EQ(RunText(picture, params, s, options, accurate, threads), today.Text());
   }
 }
 
@@ -632,7 +639,8 @@ TEST(MatchedRun, NodeResultsAreTheRunsValuesInSourceOrder) {
   for (int Y = 0; Y < 5; ++Y)
     for (int X = 0; X < 8; ++X) {
       const std::size_t k = static_cast<std::size_t>(Y * 8 + X);
-      EXPECT_EQ(plain.values[k], static_cast<float>(sampler.NodeThickness(picture, s, SamplingSquare(g, X, Y))));
+      EXPECT_EQ(plain.values[k],
+                static_cast<float>(sampler.NodeThickness(picture, s, SamplingSquare(g, X, Y))));
       EXPECT_EQ(plain.maskedShare[k], 0.0f);
     }
 }
@@ -647,15 +655,16 @@ TEST(MatchedRun, StopsWhenTheObserverAsks) {
   m.method = MatchMethod::Ciede2000;
   const RunParameters params{100, 100, 2, 0, 0, 99, 99};
   PictureBuffer picture(100, 100);
-  EXPECT_EQ(RunCalculationParallel(params, picture, GreyScale(), TImgToFileOpt{}, m, 2, out, nullptr, observer),
-            RunOutcome::Stopped);
+  EXPECT_EQ(
+      RunCalculationParallel(params, picture, GreyScale(), TImgToFileOpt{}, m, 2, out, nullptr, observer),
+      RunOutcome::Stopped);
   EXPECT_EQ(observer.calls, 1);
   EXPECT_LT(out.Text().size(), 100u * 100 * 7);
 }
 
 TEST(MatchedRun, QualityFileName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"result.txt", "result.quality.txt"},       {"out/map.v2.txt", "out/map.v2.quality.txt"},
+      {"result.txt", "result.quality.txt"},         {"out/map.v2.txt", "out/map.v2.quality.txt"},
       {"dir.d/result", "dir.d/result.quality.txt"}, {".hidden", ".hidden.quality.txt"},
       {"/tmp/a.dat", "/tmp/a.quality.txt"},
   };
@@ -689,7 +698,8 @@ TEST(MatchingSettings, RoundTrip) {
   // Once there, the section is kept up to date even when everything is off again.
   WriteMatchingOptions(ini, MatchingOptions{});
   EXPECT_EQ(ReadMatchingOptions(ini), MatchingOptions{});
-  EXPECT_NE(ini.Text().find("[Matching]\r\nMethod=rgb\r\nTolerance=0\r\nToleranceValue=5\r\n"), std::string::npos);
+  EXPECT_NE(ini.Text().find("[Matching]\r\nMethod=rgb\r\nTolerance=0\r\nToleranceValue=5\r\n"),
+            std::string::npos);
 }
 
 TEST(MatchingSettings, OddValues) {

@@ -149,7 +149,9 @@ class MatchingWindow : public testing::Test {
     for (int i = 0; i < 16; ++i)
       text += "Color" + std::to_string(i) + "=" + std::to_string(17 * i * 0x010101) + "\r\nDepth" +
               std::to_string(i) + "=" + std::to_string(i * 0.5).substr(0, 3) + "\r\n";
-    text += "[Grig]\r\nWidth=6\r\nHeight=2\r\nNodeSize=5\r\n[Field]\r\nLeft=0\r\nRight=119\r\nTop=0\r\nBottom=39\r\n";
+    text +=
+        "[Grig]\r\nWidth=6\r\nHeight=2\r\nNodeSize=5\r\n[Field]\r\nLeft=0\r\nRight=119\r\nTop=0\r\nBottom="
+        "39\r\n";
     return text + matching;
   }
 

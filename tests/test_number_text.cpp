@@ -245,8 +245,11 @@ TEST(FormatGeneral, TextsRoundedPastTheLargestLongDoubleDoNotParseBack) {
     const char* text;
     bool parses;
   } cases[] = {
-      {1, "1E4932", true},   {2, "1.2E4932", false},  {5, "1.1897E4932", true},
-      {15, "1.18973149535723E4932", true},             {18, "1.18973149535723177E4932", false},
+      {1, "1E4932", true},
+      {2, "1.2E4932", false},
+      {5, "1.1897E4932", true},
+      {15, "1.18973149535723E4932", true},
+      {18, "1.18973149535723177E4932", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatGeneral(max, c.digits), c.text);

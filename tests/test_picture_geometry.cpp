@@ -1,6 +1,6 @@
-#include "geometry/PictureGeometry.h"
-
 #include <gtest/gtest.h>
+
+#include "geometry/PictureGeometry.h"
 
 namespace {
 
@@ -17,14 +17,13 @@ TEST(PictureGeometry, HitTestPrecedenceNearCornersAndOnNarrowFields) {
       {{10, 10, 100, 100}, 98, 12, FieldEdge::Right},
       {{10, 10, 100, 100}, 12, 12, FieldEdge::Left},
       {{10, 10, 100, 100}, 12, 98, FieldEdge::Bottom},
-      {{10, 10, 100, 100}, 10, 10, FieldEdge::None},    // corner
-      {{10, 10, 14, 100}, 12, 50, FieldEdge::Right},    // narrow: right beats left
-      {{10, 10, 100, 14}, 50, 12, FieldEdge::Bottom},   // low: bottom beats top
+      {{10, 10, 100, 100}, 10, 10, FieldEdge::None},   // corner
+      {{10, 10, 14, 100}, 12, 50, FieldEdge::Right},   // narrow: right beats left
+      {{10, 10, 100, 14}, 50, 12, FieldEdge::Bottom},  // low: bottom beats top
       {{10, 10, 100, 100}, 50, 8, FieldEdge::Top},
       {{10, 10, 100, 100}, 50, 7, FieldEdge::None},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(zs::HitTestFieldEdge(c.field, c.x, c.y), c.edge) << c.x << "," << c.y;
+  for (const auto& c : cases) EXPECT_EQ(zs::HitTestFieldEdge(c.field, c.x, c.y), c.edge) << c.x << "," << c.y;
 }
 
 TEST(PictureGeometry, BlankMarginsAreTrimmedTopLeftBottomRight) {

@@ -411,7 +411,8 @@ TEST_F(PngDecodeTest, PalettesShorterThanTheIndicesAndPartialTransparencyMatchQt
       PngRecipe recipe = Recipe({3, depth});
       recipe.paletteSize = entries;
       recipe.indexRange = 1 << depth;  // indices past the palette too
-      SameAsQt(Build(recipe), "palette of " + std::to_string(entries) + ", " + std::to_string(depth) + " bits");
+      SameAsQt(Build(recipe),
+               "palette of " + std::to_string(entries) + ", " + std::to_string(depth) + " bits");
       recipe.beforeData = {Chunk("tRNS", std::string(static_cast<std::size_t>(entries), '\x40'))};
       SameAsQt(Build(recipe), "translucent palette of " + std::to_string(entries));
     }
@@ -608,8 +609,8 @@ TEST_F(PngDecodeTest, FilesThatQtRefusesAreRefused) {
   const std::string raw = RawData(recipe);
   std::string badFilter = raw;
   badFilter[0] = 9;
-  for (const std::string& file :
-       {Assemble(recipe, Zlib(badFilter)), Assemble(recipe, Zlib(raw.substr(0, 100))), Assemble(recipe, "")}) {
+  for (const std::string& file : {Assemble(recipe, Zlib(badFilter)),
+                                  Assemble(recipe, Zlib(raw.substr(0, 100))), Assemble(recipe, "")}) {
     const QString path = Write(file);
     EXPECT_FALSE(Qt(path).error.empty());
     EXPECT_FALSE(Fast(path).error.empty());

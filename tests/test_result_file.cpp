@@ -1,5 +1,3 @@
-#include "output/ResultFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -9,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "output/ResultFile.h"
 
 namespace zs {
 namespace {

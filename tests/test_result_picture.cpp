@@ -1,8 +1,6 @@
 // The result pictures (src/render) and the picture view's layer: squares where the
 // run samples, pixel for pixel; the colour of a value; hatched nodes without data;
 // the masked pixels through their rule.
-#include "render/ResultPicture.h"
-
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -16,6 +14,7 @@
 #include "colour/Matching.h"
 #include "output/CalculationRun.h"
 #include "output/NodeResults.h"
+#include "render/ResultPicture.h"
 
 namespace {
 
@@ -79,7 +78,8 @@ TEST(ResultPictureTest, SquaresLieExactlyWhereTheRunSamples) {
         const QRgb want = expected[static_cast<std::size_t>(y) * c.width + x];
         covered += want != 0;
         ASSERT_EQ(image.pixel(x, y), want) << "pixel " << x << ", " << y;
-        ASSERT_EQ(veiled.pixel(x, y), want ? want : qPremultiply(zs::kBetweenSquares)) << "pixel " << x << ", " << y;
+        ASSERT_EQ(veiled.pixel(x, y), want ? want : qPremultiply(zs::kBetweenSquares))
+            << "pixel " << x << ", " << y;
       }
     EXPECT_GT(covered, 0);
   }
@@ -91,8 +91,9 @@ TEST(ResultPictureTest, TheColourOfAValueIsThatOfTheNearestScaleValue) {
   const struct {
     float value;
     int entry;
-  } cases[] = {{0, 0}, {-3, 0}, {0.74f, 1}, {0.76f, 2}, {2.0f, 4}, {2.2f, 4}, {7.5f, 15}, {100, 15},
-               {std::numeric_limits<float>::quiet_NaN(), 0}};
+  } cases[] = {{0, 0},     {-3, 0},   {0.74f, 1},
+               {0.76f, 2}, {2.0f, 4}, {2.2f, 4},
+               {7.5f, 15}, {100, 15}, {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (const auto& c : cases)
     EXPECT_EQ(zs::ValueColour(scale, c.value), scale.colours[c.entry] & 0xFFFFFF) << c.value;
 }
@@ -129,7 +130,7 @@ TEST(ResultPictureTest, MaskedPixelsFollowTheRuleWithinTheField) {
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 20; ++x) picture.SetPixel(x, y, x < 10 ? scale.colours[3] : nearShade);
   for (int x = 0; x < 20; ++x) picture.SetPixel(x, 4, zs::clBlack);  // an isoline
-  picture.SetPixel(15, 7, 0x808080);                                  // a label's grey
+  picture.SetPixel(15, 7, 0x808080);                                 // a label's grey
   ASSERT_LT(zs::DeltaE2000(zs::SrgbToLab(nearShade), zs::SrgbToLab(scale.colours[3])), 1.0);
 
   int asked = 0;
@@ -149,7 +150,8 @@ TEST(ResultPictureTest, MaskedPixelsFollowTheRuleWithinTheField) {
     }
 
   // Another rule, as a matching with its own mask gives it: only what it says.
-  const QImage redOnly = zs::RenderMaskedPixels(picture, {0, 0, 100, 100}, [&](zs::TColor c) { return c == nearShade; });
+  const QImage redOnly =
+      zs::RenderMaskedPixels(picture, {0, 0, 100, 100}, [&](zs::TColor c) { return c == nearShade; });
   EXPECT_EQ(redOnly.pixel(12, 0), zs::kMaskedColour);
   EXPECT_EQ(redOnly.pixel(5, 0), 0u);
   EXPECT_EQ(redOnly.pixel(12, 4), 0u);
@@ -196,7 +198,8 @@ TEST(ResultPictureTest, TheMaskRuleIsTheMatchingsOwnWhenItsToleranceIsOn) {
   const zs::ScaleSnapshot scale = RampScale();
   zs::MatchingOptions matching;
   matching.method = zs::MatchMethod::Ciede2000;
-  const zs::TColor colours[] = {scale.colours[2], scale.colours[2] + 3, zs::clBlack, 0x808080, zs::clWhite, 0x3050A0};
+  const zs::TColor colours[] = {scale.colours[2], scale.colours[2] + 3, zs::clBlack,
+                                0x808080,         zs::clWhite,          0x3050A0};
   for (const double tolerance : {0.5, 5.0, 20.0}) {
     matching.toleranceOn = true;
     matching.tolerance = tolerance;

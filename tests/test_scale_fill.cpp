@@ -1,8 +1,8 @@
-#include "colour/ScaleFill.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include "colour/ScaleFill.h"
 
 namespace {
 
@@ -31,13 +31,15 @@ INSTANTIATE_TEST_SUITE_P(
     Ranges, LinearFill,
     ::testing::Values(
         FillCase{0, 10,
-                 AllEntries({"0", "0.667", "1.33", "2", "2.67", "3.33", "4", "4.67", "5.33", "6", "6.67", "7.33",
-                             "8", "8.67", "9.33", "10"})},
+                 AllEntries({"0", "0.667", "1.33", "2", "2.67", "3.33", "4", "4.67", "5.33", "6", "6.67",
+                             "7.33", "8", "8.67", "9.33", "10"})},
         // The step held in single precision leaves the last entry just below 0.
         FillCase{10, 0, {{1, "10"}, {2, "9.33"}, {3, "8.67"}, {14, "1.33"}, {15, "0.667"}, {16, "-2.98E-7"}}},
         FillCase{0, 1500, {{1, "0"}, {2, "100"}, {10, "900"}, {11, "1E3"}, {16, "1.5E3"}}},
         FillCase{0, 1, {{1, "0"}, {2, "0.0667"}, {3, "0.133"}, {4, "0.2"}, {15, "0.933"}, {16, "1"}}},
-        FillCase{5, 5, AllEntries({"5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5"})}));
+        FillCase{
+            5, 5,
+            AllEntries({"5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5"})}));
 
 TEST(RangeValueText, ShowsThreeSignificantDigits) {
   EXPECT_EQ(zs::RangeValueText(0.0f), "0");

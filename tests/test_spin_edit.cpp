@@ -1,10 +1,10 @@
-#include "app/SpinEdit.h"
-
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalSpy>
+
+#include "app/SpinEdit.h"
 
 namespace {
 

@@ -100,8 +100,8 @@ RunEnd RunToFile(CalculationHost& host, TProgressDlg& progress, const QString& f
     std::optional<zs::ResultFile> quality;
     if (matching.qualityFile) quality.emplace(zs::QualityFilePath(path), zs::IfExists::Replace);
     const zs::RunOutcome outcome =
-        zs::RunCalculationParallel(params, picture, scale, options, matching, QThread::idealThreadCount(), file,
-                                   quality ? &*quality : nullptr, observer);
+        zs::RunCalculationParallel(params, picture, scale, options, matching, QThread::idealThreadCount(),
+                                   file, quality ? &*quality : nullptr, observer);
     if (outcome == zs::RunOutcome::Stopped || progress.ModalResult() != 0 || host.CloseRequested())
       return RunEnd::Abort;  // files discarded
     file.Commit();
@@ -131,8 +131,12 @@ void CalculateField(CalculationHost& host) {
   const RunEnd end = RunToFile(host, *progress, fileName);
   if (!host.CloseRequested()) {
     switch (end) {
-      case RunEnd::Failure: progress->ShowFailure(QStringLiteral("Calculation is aborted by error")); break;
-      case RunEnd::Abort: progress->ShowFailure(QStringLiteral("Calculation is aborted by the user")); break;
+      case RunEnd::Failure:
+        progress->ShowFailure(QStringLiteral("Calculation is aborted by error"));
+        break;
+      case RunEnd::Abort:
+        progress->ShowFailure(QStringLiteral("Calculation is aborted by the user"));
+        break;
       case RunEnd::Success:
         progress->ShowSuccess(QStringLiteral("Results are successfully saved to the file"));
         break;

@@ -23,8 +23,8 @@ class CalculationHost {
   // Accurate matching runs on a copy of the picture, scale and options taken at the
   // start, on all cores; off (the default), the run is the program's own.
   virtual zs::MatchingOptions CurrentMatching() { return {}; }
-  virtual zs::RunParameters CurrentParameters() = 0;      // grid, node size, field
-  virtual QString StatusSummaryText() = 0;                // status panel 5
+  virtual zs::RunParameters CurrentParameters() = 0;  // grid, node size, field
+  virtual QString StatusSummaryText() = 0;            // status panel 5
   virtual void SetStatusSummaryText(const QString& text) = 0;
   virtual void SetCalculationRunning(bool running) = 0;  // disables "Calculate field..." and "&Run"
   virtual void ResetPictureScrolling() = 0;              // the scroll box's AutoScroll off and on

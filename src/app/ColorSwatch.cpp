@@ -3,9 +3,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-QColor ToQColor(zs::TColor colour) { return QColor(zs::RedOf(colour), zs::GreenOf(colour), zs::BlueOf(colour)); }
+QColor ToQColor(zs::TColor colour) {
+  return QColor(zs::RedOf(colour), zs::GreenOf(colour), zs::BlueOf(colour));
+}
 
-zs::TColor FromQColor(const QColor& colour) { return zs::MakeColor(colour.red(), colour.green(), colour.blue()); }
+zs::TColor FromQColor(const QColor& colour) {
+  return zs::MakeColor(colour.red(), colour.green(), colour.blue());
+}
 
 ColorSwatch::ColorSwatch(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 

@@ -193,7 +193,7 @@ void TMainForm::BuildResultOverlay(QMenu* view) {
     action->setCheckable(true);
     layers->addAction(action);
     connect(action, &QAction::toggled, this, [this] {
-      Overlay->SetMode(ResultOverlayMnu->isChecked() ? ResultOverlay::Mode::Values
+      Overlay->SetMode(ResultOverlayMnu->isChecked()  ? ResultOverlay::Mode::Values
                        : MaskedPixelsMnu->isChecked() ? ResultOverlay::Mode::Masked
                                                       : ResultOverlay::Mode::Off);
     });
@@ -212,14 +212,14 @@ void TMainForm::ShowNodeReadout(int X, int Y) {
   }
   nodeReadoutShown_ = true;
   StatusBar->SetPanelText(StatusPanels::kThicknessPanel,
-                          std::isnan(node->value) ? QString("no data")
-                                                  : QString::fromStdString(zs::FormatGeneral(node->value, 4)));
+                          std::isnan(node->value)
+                              ? QString("no data")
+                              : QString::fromStdString(zs::FormatGeneral(node->value, 4)));
   // The masked share takes the room of the word "node": the widest text still fits.
-  const QString text = node->maskedShare > 0 ? QString("(%1, %2) %3% masked")
-                                                   .arg(node->X)
-                                                   .arg(node->Y)
-                                                   .arg(qRound(node->maskedShare * 100))
-                                             : QString("node %1, %2").arg(node->X).arg(node->Y);
+  const QString text =
+      node->maskedShare > 0
+          ? QString("(%1, %2) %3% masked").arg(node->X).arg(node->Y).arg(qRound(node->maskedShare * 100))
+          : QString("node %1, %2").arg(node->X).arg(node->Y);
   StatusBar->SetPanelText(StatusPanels::kPictureSizePanel, text);
 }
 
@@ -338,7 +338,8 @@ void TMainForm::BuildControlPanel() {
   Label49->move(144, 272);
   Label49->adjustSize();
   Label49->setToolTip(
-      "Use Shift+Click to take colors from the image, or Ctrl+drag along the legend from its first color to its "
+      "Use Shift+Click to take colors from the image, or Ctrl+drag along the legend from its first color to "
+      "its "
       "last");
 
   Scale = new ScalePanel(Panel1);
@@ -380,7 +381,7 @@ void TMainForm::LayoutClientArea() {
   ScrollBox->setGeometry(8, 8, std::max(0, pictureWidth - 8 - kScrollBoxMarginRight),
                          std::max(0, h - 8 - kScrollBoxMarginBottom));
   Scale->setGeometry(8, kScaleBoxTop, 145,
-                          std::max(kScaleBoxMinHeight, h - kScaleBoxTop - kScaleBoxMarginBottom));
+                     std::max(kScaleBoxMinHeight, h - kScaleBoxTop - kScaleBoxMarginBottom));
   CalculateFieldBtn->setGeometry(8, h - kCalculateMarginBottom, 116, 25);
   OptionsBtn->move(128, h - kCalculateMarginBottom);
 }
@@ -618,7 +619,9 @@ void TMainForm::PaintBoxMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X
   }
 }
 
-void TMainForm::PaintBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) { DragEdge = zs::FieldEdge::None; }
+void TMainForm::PaintBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  DragEdge = zs::FieldEdge::None;
+}
 
 // ---------------------------------------------------------------------------
 // Colour scale

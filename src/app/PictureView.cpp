@@ -74,8 +74,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
     p.drawImage(overlayPart.topLeft(), overlay_, overlayPart);
     p.setOpacity(1);
   }
-  for (const QRect& r : QRegion(exposed).subtracted(QRegion(picturePart)))
-    p.fillRect(r, palette().window());
+  for (const QRect& r : QRegion(exposed).subtracted(QRegion(picturePart))) p.fillRect(r, palette().window());
 
   p.setBrush(Qt::NoBrush);
   QPen pen(Qt::white, 0, Qt::SolidLine);

@@ -2,8 +2,8 @@
 // The picture view: shows the loaded picture at its natural size and the field
 // frame over it, and reports the mouse in picture pixels. A Ctrl+drag draws a line
 // and reports it as a drag along the legend.
-#include <QPixmap>
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include "base/Color.h"

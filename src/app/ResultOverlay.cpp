@@ -52,8 +52,9 @@ void ResultOverlay::Refresh() {
     view_->SetOverlay(QImage(), 1);
     return;
   }
-  view_->SetOverlay(zs::RenderNodeSquares(*results_, scale, picture.Width(), picture.Height(), zs::kBetweenSquares),
-                    zs::kSquareOpacity);
+  view_->SetOverlay(
+      zs::RenderNodeSquares(*results_, scale, picture.Width(), picture.Height(), zs::kBetweenSquares),
+      zs::kSquareOpacity);
 }
 
 std::optional<ResultOverlay::NodeUnderCursor> ResultOverlay::NodeAt(int x, int y) const {

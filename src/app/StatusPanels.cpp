@@ -1,12 +1,13 @@
 #include "app/StatusPanels.h"
 
+#include <qdrawutil.h>
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QtMath>
-#include <qdrawutil.h>
 
 #include "app/ColorSwatch.h"
 #include "app/FormFont.h"
@@ -34,11 +35,13 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
   auto thicknessFits = [this] {
     const QFontMetrics metrics(thicknessFont_);
     for (const char* widest : kWidestThicknessTexts)
-      if (metrics.horizontalAdvance(QString::fromLatin1(widest)) > TextRect(PanelRect(kThicknessPanel)).width())
+      if (metrics.horizontalAdvance(QString::fromLatin1(widest)) >
+          TextRect(PanelRect(kThicknessPanel)).width())
         return false;
     return true;
   };
-  while (!thicknessFits() && thicknessFont_.pointSizeF() > 5) thicknessFont_.setPointSizeF(thicknessFont_.pointSizeF() - 0.5);
+  while (!thicknessFits() && thicknessFont_.pointSizeF() > 5)
+    thicknessFont_.setPointSizeF(thicknessFont_.pointSizeF() - 0.5);
 }
 
 void StatusPanels::ShowCursorReadout(const zs::PictureBuffer& picture, const zs::ScaleSnapshot& scale, int x,
@@ -60,7 +63,8 @@ void StatusPanels::ShowCursorReadout(const zs::PictureBuffer& picture, const zs:
     return;
   }
   SetPanelText(3, QString::number(sampler_.NodeAverageColor(picture, square)));
-  SetPanelText(4, QString::fromStdString(zs::FormatGeneral(sampler_.NodeThickness(picture, scale, square), 4)));
+  SetPanelText(4,
+               QString::fromStdString(zs::FormatGeneral(sampler_.NodeThickness(picture, scale, square), 4)));
 }
 
 void StatusPanels::ShowPictureSize(int width, int height) {

@@ -10,8 +10,8 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -150,16 +150,19 @@ class ProgressLine {
     const int percent = static_cast<int>(done * 100 / total);
     // The estimate waits for enough progress to mean something.
     const bool estimable = done > 0 && (elapsed >= 0.5 || done * 100 >= total);
-    const std::string left = done >= total ? "done"
-                             : estimable  ? FormatDuration(elapsed * static_cast<double>(total - done) / done) + " left"
-                                          : "--:-- left";
+    const std::string left =
+        done >= total ? "done"
+        : estimable   ? FormatDuration(elapsed * static_cast<double>(total - done) / done) + " left"
+                      : "--:-- left";
     char tail[64];
     std::snprintf(tail, sizeof tail, "] %3d%%  %s", percent, left.c_str());
     std::string name = name_;
     const int width = std::clamp(columns - 1 - static_cast<int>(std::strlen(tail)) - 2 - 20, 10, 40);
     const int room = columns - 1 - width - static_cast<int>(std::strlen(tail)) - 2;
-    if (room < 4) name.clear();
-    else if (static_cast<int>(name.size()) > room) name = "..." + name.substr(name.size() - (room - 3));
+    if (room < 4)
+      name.clear();
+    else if (static_cast<int>(name.size()) > room)
+      name = "..." + name.substr(name.size() - (room - 3));
     const int filled = static_cast<int>(done * width / total);
     const std::string line = "\r" + name + (name.empty() ? "[" : " [") + std::string(filled, '#') +
                              std::string(width - filled, '.') + tail + "\x1b[K";
@@ -221,7 +224,8 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
       return r;
     }
   }
-  if (!task.preview.empty() && !options.force && ::stat(task.preview.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (!task.preview.empty() && !options.force && ::stat(task.preview.c_str(), &st) == 0 &&
+      S_ISREG(st.st_mode)) {
     r.status = kBadUsage;
     r.error = "\"" + task.preview + "\" exists; use --force to replace it";
     return r;
@@ -258,8 +262,9 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     std::optional<ResultFile> quality;
     if (writesQuality)
       quality.emplace(QualityFilePath(task.target), options.force ? IfExists::Replace : IfExists::Refuse);
-    const RunOutcome outcome = RunCalculationParallel(job.params, buffer, scale, job.output, job.matching,
-                                                      task.threads, file, quality ? &*quality : nullptr, observer);
+    const RunOutcome outcome =
+        RunCalculationParallel(job.params, buffer, scale, job.output, job.matching, task.threads, file,
+                               quality ? &*quality : nullptr, observer);
     if (outcome == RunOutcome::Stopped) {
       file.Discard();
       if (quality) quality->Discard();
@@ -296,7 +301,9 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
   return r;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Refuses a result that would overwrite a picture of the run or the configuration.
 void CheckTargetsAreNotInputs(const CliOptions& options, const std::vector<std::string>& targets) {
@@ -335,7 +342,8 @@ void CheckPreviewPlace(const CliOptions& options) {
     dir = *options.preview;
     struct stat st {};
     if (options.pictures.size() > 1 && ::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-      throw UsageError("--preview names a directory when several pictures are given; \"" + dir + "\" is a file");
+      throw UsageError("--preview names a directory when several pictures are given; \"" + dir +
+                       "\" is a file");
     MakeOutputDirectory(dir);
   } else {
     const std::string base = BaseName(*options.preview);
@@ -459,9 +467,11 @@ int RunBatch(const CliOptions& options, const CliJob& job) {
   for (std::size_t i = 0; i < count; ++i) {
     PictureTask& task = *tasks[i];
     if (showProgress) {
-      line.Start(count > 1 ? std::to_string(i + 1) + "/" + std::to_string(count) + " " + task.picture : task.picture);
+      line.Start(count > 1 ? std::to_string(i + 1) + "/" + std::to_string(count) + " " + task.picture
+                           : task.picture);
       while (outcomes[i].wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-        line.Draw(task.progress.done.load(std::memory_order_relaxed), task.progress.total.load(std::memory_order_relaxed));
+        line.Draw(task.progress.done.load(std::memory_order_relaxed),
+                  task.progress.total.load(std::memory_order_relaxed));
       if (task.progress.total.load() > 0) line.Draw(task.progress.done.load(), task.progress.total.load());
       line.Finish();
     }

@@ -58,8 +58,10 @@ std::array<int, N> ParseList(const std::string& text, char separator, const std:
   std::size_t start = 0;
   for (std::size_t i = 0; i < N; ++i) {
     const std::size_t end = text.find(separator, start);
-    if ((end == std::string::npos) != (i + 1 == N)) throw UsageError("invalid value \"" + text + "\" for " + option);
-    values[i] = ParseInt(text.substr(start, end == std::string::npos ? std::string::npos : end - start), option);
+    if ((end == std::string::npos) != (i + 1 == N))
+      throw UsageError("invalid value \"" + text + "\" for " + option);
+    values[i] =
+        ParseInt(text.substr(start, end == std::string::npos ? std::string::npos : end - start), option);
     start = end + 1;
   }
   return values;
@@ -73,8 +75,8 @@ int AvailableCores() {
 
 void CheckRange(int value, IntRange range, const std::string& what) {
   if (value < range.min || value > range.max)
-    throw UsageError(what + " " + std::to_string(value) + " is out of range: " + std::to_string(range.min) + ".." +
-                     std::to_string(range.max));
+    throw UsageError(what + " " + std::to_string(value) + " is out of range: " + std::to_string(range.min) +
+                     ".." + std::to_string(range.max));
 }
 
 // The configuration file's text. A missing default file is an error of its own:
@@ -114,13 +116,15 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
                                      "Directory of the result files, made when missing (default: beside each "
                                      "picture); each is named after its picture, with .txt.",
                                      "DIR");
-  const QCommandLineOption preview(
-      "preview",
-      "Also write a picture of each result for checking by eye: the picture, every node's square in the colour "
-      "of its value (nodes without data hatched) and the scale as a legend. A single picture writes FILE; with "
-      "several pictures, or when FILE ends in / or is a directory, FILE is a directory (made when missing) of "
-      "NAME.preview.png files.",
-      "FILE");
+  const QCommandLineOption preview("preview",
+                                   "Also write a picture of each result for checking by eye: the picture, "
+                                   "every node's square in the colour "
+                                   "of its value (nodes without data hatched) and the scale as a legend. A "
+                                   "single picture writes FILE; with "
+                                   "several pictures, or when FILE ends in / or is a directory, FILE is a "
+                                   "directory (made when missing) of "
+                                   "NAME.preview.png files.",
+                                   "FILE");
   const QCommandLineOption force("force", "Replace existing result files.");
   const QCommandLineOption jobs({"j", "jobs"}, "Threads (default: all cores); several pictures run at once.",
                                 "N");
@@ -155,8 +159,9 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   const QCommandLineOption quiet({"q", "quiet"}, "No progress and no messages except errors.");
   const QCommandLineOption help({"h", "help"}, "Show this text.");
   const QCommandLineOption version("version", "Show the version.");
-  parser.addOptions({config, output, outputDir, preview, force, jobs, grid, nodeSize, field, match, tolerance,
-                     noTolerance, continuous, noData, quality, pickLegend, printLegend, quiet, help, version});
+  parser.addOptions({config,   output,     outputDir,   preview,   force,       jobs,       grid,
+                     nodeSize, field,      match,       tolerance, noTolerance, continuous, noData,
+                     quality,  pickLegend, printLegend, quiet,     help,        version});
   parser.addPositionalArgument("PICTURE", "Pictures to calculate (PNG, JPEG, BMP, TIFF, GIF, WebP, ...).",
                                "PICTURE...");
 
@@ -225,14 +230,16 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   o.continuous = parser.isSet(continuous);
   if (parser.isSet(noData)) o.noData = Bytes(parser.value(noData));
   o.quality = parser.isSet(quality);
-  if (parser.isSet(pickLegend)) o.pickLegend = ParseList<4>(Bytes(parser.value(pickLegend)), ',', "--pick-legend");
+  if (parser.isSet(pickLegend))
+    o.pickLegend = ParseList<4>(Bytes(parser.value(pickLegend)), ',', "--pick-legend");
   o.printLegend = parser.isSet(printLegend);
   if (o.printLegend && !o.pickLegend) throw UsageError("--print-legend needs --pick-legend");
   for (const QString& picture : parser.positionalArguments()) o.pictures.push_back(Bytes(picture));
 
   if (o.pictures.empty()) throw UsageError("no picture given");
   if (o.output && o.outputDir) throw UsageError("--output and --output-dir exclude each other");
-  if (o.output && o.pictures.size() > 1) throw UsageError("--output takes a single picture; use --output-dir");
+  if (o.output && o.pictures.size() > 1)
+    throw UsageError("--output takes a single picture; use --output-dir");
   if (o.jobs == 0) o.jobs = AvailableCores();
   return o;
 }

@@ -85,8 +85,10 @@ double DeltaE2000(const LabColor& x, const LabColor& y) {
   double dh = 0;
   if (C1p * C2p != 0) {
     dh = h2 - h1;
-    if (dh > 180.0) dh -= 360.0;
-    else if (dh < -180.0) dh += 360.0;
+    if (dh > 180.0)
+      dh -= 360.0;
+    else if (dh < -180.0)
+      dh += 360.0;
   }
   const double dH = 2.0 * std::sqrt(C1p * C2p) * std::sin(Radians(dh / 2.0));
 
@@ -94,9 +96,12 @@ double DeltaE2000(const LabColor& x, const LabColor& y) {
   const double Cbarp = (C1p + C2p) / 2.0;
   double hbar = h1 + h2;
   if (C1p * C2p != 0) {
-    if (std::abs(h1 - h2) <= 180.0) hbar /= 2.0;
-    else if (h1 + h2 < 360.0) hbar = (h1 + h2 + 360.0) / 2.0;
-    else hbar = (h1 + h2 - 360.0) / 2.0;
+    if (std::abs(h1 - h2) <= 180.0)
+      hbar /= 2.0;
+    else if (h1 + h2 < 360.0)
+      hbar = (h1 + h2 + 360.0) / 2.0;
+    else
+      hbar = (h1 + h2 - 360.0) / 2.0;
   }
   const double T = 1.0 - 0.17 * std::cos(Radians(hbar - 30.0)) + 0.24 * std::cos(Radians(2.0 * hbar)) +
                    0.32 * std::cos(Radians(3.0 * hbar + 6.0)) - 0.20 * std::cos(Radians(4.0 * hbar - 63.0));

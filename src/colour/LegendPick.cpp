@@ -10,39 +10,39 @@ namespace zs {
 
 namespace {
 
-constexpr int kBandHalf = 2;         // the band is 5 pixels wide across the line
+constexpr int kBandHalf = 2;  // the band is 5 pixels wide across the line
 constexpr int kBand = 2 * kBandHalf + 1;
-constexpr int kStepWindow = 3;       // samples on either side of a step candidate
-constexpr double kMergeDelta = 3.0;  // runs closer than this are one colour (JPEG noise)
-constexpr double kStepDelta = 1.5;   // weakest step between two cells
-constexpr double kGreyChroma = 8.0;  // below this a run counts as black, white or grey
-constexpr double kFlatDelta = 1.0;  // colours 6 pixels apart this close are one flat stretch
+constexpr int kStepWindow = 3;              // samples on either side of a step candidate
+constexpr double kMergeDelta = 3.0;         // runs closer than this are one colour (JPEG noise)
+constexpr double kStepDelta = 1.5;          // weakest step between two cells
+constexpr double kGreyChroma = 8.0;         // below this a run counts as black, white or grey
+constexpr double kFlatDelta = 1.0;          // colours 6 pixels apart this close are one flat stretch
 constexpr double kFlatShareOfSmooth = 0.5;  // a smooth bar has fewer flat stretches than this
-constexpr double kFlatRun = 6.0;   // a cell's two halves differ by less than this
-constexpr double kCellMin = 0.6;     // a cell's length against the median cell
+constexpr double kFlatRun = 6.0;            // a cell's two halves differ by less than this
+constexpr double kCellMin = 0.6;            // a cell's length against the median cell
 constexpr double kCellMax = 1.5;
-constexpr double kCellEdge = 0.15;   // the share of a cell at either end left out of its colour
-constexpr int kMinCell = 4;          // shortest cell in pixels
-constexpr int kMinReach = 20;       // pixels searched past each end of the drag at least
-constexpr double kEndChroma = 6.0;  // the frame and the background are black, grey or white:
+constexpr double kCellEdge = 0.15;             // the share of a cell at either end left out of its colour
+constexpr int kMinCell = 4;                    // shortest cell in pixels
+constexpr int kMinReach = 20;                  // pixels searched past each end of the drag at least
+constexpr double kEndChroma = 6.0;             // the frame and the background are black, grey or white:
 constexpr double kFrameLightness = 40.0;       // darker than this,
 constexpr double kBackgroundLightness = 96.0;  // or lighter than this
 constexpr double kBackgroundChroma = 15.0;     // JPEG tints the white beside a bar up to this
 constexpr double kWhitishLightness = 92.0;     // and darkens it down to this
-constexpr int kFrameRun = 24;        // a dark stretch this long ends the bar like the background
-constexpr int kBackgroundRun = 4;    // a white stretch this long is the background
-constexpr int kFrameWidth = 2;       // the frame's pixels at an end of the bar
-constexpr int kEdgeWidth = 5;        // the pixels JPEG blurs at an end of the bar
-constexpr int kEndSkip = 5;          // pixels at a smooth bar's end that JPEG may smear
-constexpr int kEndFit = 12;          // pixels past those that the end colour is fitted to
-constexpr double kEndStray = 2.5;    // an end this far from the fitted colour is smeared
-constexpr double kEdgeDelta = 12.0;  // an end pixel this far from the bar two pixels in is its edge
-constexpr double kGradedShare = 0.75;  // smooth: cells whose halves lean to their neighbours
-constexpr double kPeriodic = 1.6;       // stepped: steps at the cells' boundaries this much stronger than between
+constexpr int kFrameRun = 24;                  // a dark stretch this long ends the bar like the background
+constexpr int kBackgroundRun = 4;              // a white stretch this long is the background
+constexpr int kFrameWidth = 2;                 // the frame's pixels at an end of the bar
+constexpr int kEdgeWidth = 5;                  // the pixels JPEG blurs at an end of the bar
+constexpr int kEndSkip = 5;                    // pixels at a smooth bar's end that JPEG may smear
+constexpr int kEndFit = 12;                    // pixels past those that the end colour is fitted to
+constexpr double kEndStray = 2.5;              // an end this far from the fitted colour is smeared
+constexpr double kEdgeDelta = 12.0;            // an end pixel this far from the bar two pixels in is its edge
+constexpr double kGradedShare = 0.75;          // smooth: cells whose halves lean to their neighbours
+constexpr double kPeriodic = 1.6;  // stepped: steps at the cells' boundaries this much stronger than between
 constexpr double kSteppedInner = 0.32;  // a stepped bar's cells change less inside than this
-constexpr double kFlatShare = 0.5;  // an uneven cell's halves differ by this share of the step beside it
-constexpr int kUnevenCells = 2;     // uneven cells allowed
-constexpr double kSameCell = 1.0;    // neighbouring cells differ by more than this
+constexpr double kFlatShare = 0.5;      // an uneven cell's halves differ by this share of the step beside it
+constexpr int kUnevenCells = 2;         // uneven cells allowed
+constexpr double kSameCell = 1.0;       // neighbouring cells differ by more than this
 
 struct Line {
   double x0 = 0, y0 = 0;  // the drag's start
@@ -95,7 +95,7 @@ std::vector<TColor> SampleLine(const PictureBuffer& picture, const Line& line, i
 struct Run {
   int begin = 0;  // sample indices, end exclusive
   int end = 0;
-  TColor colour = 0;  // median of the middle half
+  TColor colour = 0;       // median of the middle half
   bool truncated = false;  // touches an end of the sampled stretch
   bool grey = false;
   bool flat = true;
@@ -175,7 +175,8 @@ std::vector<Run> AbsorbShort(std::vector<Run> runs, const std::vector<TColor>& s
     const int n = static_cast<int>(runs.size());
     int into = victim == 0 ? 1 : victim == n - 1 ? n - 2 : -1;
     if (into < 0)
-      into = DeltaE(runs[victim].colour, runs[victim - 1].colour) <= DeltaE(runs[victim].colour, runs[victim + 1].colour)
+      into = DeltaE(runs[victim].colour, runs[victim - 1].colour) <=
+                     DeltaE(runs[victim].colour, runs[victim + 1].colour)
                  ? victim - 1
                  : victim + 1;
     Run& keep = runs[into];
@@ -257,10 +258,16 @@ int CountCells(const std::vector<TColor>& samples, int dragLength) {
 }
 
 // Where the bar stops: the frame's black or dark grey, or the white background.
-bool Background(const LabColor& lab) { return std::hypot(lab.a, lab.b) < kEndChroma && lab.L > kBackgroundLightness; }
+bool Background(const LabColor& lab) {
+  return std::hypot(lab.a, lab.b) < kEndChroma && lab.L > kBackgroundLightness;
+}
 // The white beside the bar as JPEG tints it.
-bool Whitish(const LabColor& lab) { return std::hypot(lab.a, lab.b) < kBackgroundChroma && lab.L > kWhitishLightness; }
-bool FrameLike(const LabColor& lab) { return std::hypot(lab.a, lab.b) < kEndChroma && lab.L < kFrameLightness; }
+bool Whitish(const LabColor& lab) {
+  return std::hypot(lab.a, lab.b) < kBackgroundChroma && lab.L > kWhitishLightness;
+}
+bool FrameLike(const LabColor& lab) {
+  return std::hypot(lab.a, lab.b) < kEndChroma && lab.L < kFrameLightness;
+}
 
 // Whether the bar has stopped at sample i, going in direction step: a white
 // stretch kBackgroundRun pixels long (a smooth bar may pass near white), or a dark
@@ -314,8 +321,8 @@ struct BarRead {
 // Reads the bar that runs through the drag's middle, out to where it stops on each
 // side. Its 16 cells are of one length; a smooth bar is told from a stepped one by
 // how the colour changes inside them.
-BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& pixels, int dragBegin, int dragEnd,
-                LegendBar kind) {
+BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& pixels, int dragBegin,
+                int dragEnd, LegendBar kind) {
   BarRead read;
   const int n = static_cast<int>(samples.size());
   std::vector<LabColor> lab(static_cast<std::size_t>(n));
@@ -398,7 +405,8 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
     for (int d = -1; d <= 1; ++d) {
       const int i = at(t) + d;
       if (i - kStepWindow < 0 || i + kStepWindow > n) continue;
-      best = std::max(best, DeltaE(MedianColour(samples, i - kStepWindow, i), MedianColour(samples, i, i + kStepWindow)));
+      best = std::max(
+          best, DeltaE(MedianColour(samples, i - kStepWindow, i), MedianColour(samples, i, i + kStepWindow)));
     }
     return best;
   };
@@ -413,7 +421,8 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
   int flat = 0, triples = 0;
   for (int p = first + 4; p + 4 <= last; ++p, ++triples)
     if (DeltaE(MedianColour(samples, p - 4, p - 1), MedianColour(samples, p + 2, p + 5)) < kFlatDelta) ++flat;
-  const bool smooth = !cellsAtGrid && graded >= kGradedShare * (kScaleSize - 2) && flat < kFlatShareOfSmooth * triples;
+  const bool smooth =
+      !cellsAtGrid && graded >= kGradedShare * (kScaleSize - 2) && flat < kFlatShareOfSmooth * triples;
   read.continuous = kind == LegendBar::kContinuous || (kind == LegendBar::kDetect && smooth);
 
   if (read.continuous) {
@@ -421,7 +430,8 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
       const int p = first + static_cast<int>(std::lround(k * (last - first) / 15.0));
       // The median of the band over 9 pixels along a smooth bar is its colour at
       // the middle one.
-      read.colours[k] = MedianColour(pixels, std::max(first, p - 4) * kBand, (std::min(last, p + 4) + 1) * kBand);
+      read.colours[k] =
+          MedianColour(pixels, std::max(first, p - 4) * kBand, (std::min(last, p + 4) + 1) * kBand);
     }
     // JPEG smears the frame's dark into the bar's last few pixels: an end that
     // strays from the line through the pixels further in takes the line's colour.

@@ -20,7 +20,8 @@ inline TColor RawToColor(std::uint32_t raw) {
 }
 
 RgbPoint PointOf(TColor c) {
-  return RgbPoint{static_cast<double>(RedOf(c)), static_cast<double>(GreenOf(c)), static_cast<double>(BlueOf(c))};
+  return RgbPoint{static_cast<double>(RedOf(c)), static_cast<double>(GreenOf(c)),
+                  static_cast<double>(BlueOf(c))};
 }
 
 int PixelCount(const NodeRect& r) {
@@ -43,7 +44,8 @@ std::string MatchingSummaryText(const MatchingOptions& o) {
 }
 
 std::optional<RgbPoint> ClippedCorner(const std::vector<RgbPoint>& points, std::size_t k, float value,
-                                      float nextValue, float previousValue, float afterValue, double& cornerValue) {
+                                      float nextValue, float previousValue, float afterValue,
+                                      double& cornerValue) {
   if (k == 0 || k + 2 >= points.size()) return std::nullopt;
   const RgbPoint& p0 = points[k - 1];
   const RgbPoint& p1 = points[k];
@@ -126,10 +128,10 @@ ColourMatcher::ColourMatcher(const ScaleSnapshot& scale, const MatchingOptions& 
     polylineEntries_.push_back(entries[k]);
     if (k + 1 == entries.size()) break;
     double cornerValue = 0;
-    if (const auto corner = ClippedCorner(points, k, scale.values[entries[k]], scale.values[entries[k + 1]],
-                                          k > 0 ? scale.values[entries[k - 1]] : 0.0f,
-                                          k + 2 < entries.size() ? scale.values[entries[k + 2]] : 0.0f,
-                                          cornerValue)) {
+    if (const auto corner =
+            ClippedCorner(points, k, scale.values[entries[k]], scale.values[entries[k + 1]],
+                          k > 0 ? scale.values[entries[k - 1]] : 0.0f,
+                          k + 2 < entries.size() ? scale.values[entries[k + 2]] : 0.0f, cornerValue)) {
       polyline_.push_back(*corner);
       polylineValues_.push_back(cornerValue);
       polylineEntries_.push_back(entries[k]);
@@ -198,8 +200,8 @@ MatchingSampler::MatchingSampler(const ScaleSnapshot& scale, const MatchingOptio
 struct MatchingSampler::Pass {
   int count = 0;
   int kept = 0;
-  int minIndex = 0;  // first position of the smallest kept value
-  int maxIndex = 0;  // first position of the largest
+  int minIndex = 0;     // first position of the smallest kept value
+  int maxIndex = 0;     // first position of the largest
   bool uniform = true;  // every kept value has the bit pattern of the first
   // The two smallest and two largest kept values, repeats counted.
   float low1 = std::numeric_limits<float>::infinity(), low2 = low1;
@@ -228,14 +230,30 @@ void Sums(float* const* arrays, int count, float* sums) {
 
 void SumsOf(float* const* arrays, int g, int count, float* sums) {
   switch (g) {
-    case 1: Sums<1>(arrays, count, sums); break;
-    case 2: Sums<2>(arrays, count, sums); break;
-    case 3: Sums<3>(arrays, count, sums); break;
-    case 4: Sums<4>(arrays, count, sums); break;
-    case 5: Sums<5>(arrays, count, sums); break;
-    case 6: Sums<6>(arrays, count, sums); break;
-    case 7: Sums<7>(arrays, count, sums); break;
-    default: Sums<8>(arrays, count, sums); break;
+    case 1:
+      Sums<1>(arrays, count, sums);
+      break;
+    case 2:
+      Sums<2>(arrays, count, sums);
+      break;
+    case 3:
+      Sums<3>(arrays, count, sums);
+      break;
+    case 4:
+      Sums<4>(arrays, count, sums);
+      break;
+    case 5:
+      Sums<5>(arrays, count, sums);
+      break;
+    case 6:
+      Sums<6>(arrays, count, sums);
+      break;
+    case 7:
+      Sums<7>(arrays, count, sums);
+      break;
+    default:
+      Sums<8>(arrays, count, sums);
+      break;
   }
 }
 
@@ -369,7 +387,8 @@ void MatchingSampler::Fill(const PictureBuffer& picture, const NodeRect& rect, P
 
 void MatchingSampler::PushRun(float value, int length) {
   if (length == 0 || std::isnan(value)) return;
-  if (!runs_.empty() && std::bit_cast<std::uint32_t>(runs_.back().value) == std::bit_cast<std::uint32_t>(value))
+  if (!runs_.empty() &&
+      std::bit_cast<std::uint32_t>(runs_.back().value) == std::bit_cast<std::uint32_t>(value))
     runs_.back().length += length;
   else
     runs_.push_back(ValueRun{value, length});
@@ -425,7 +444,8 @@ NodeMatch MatchingSampler::Sample(const PictureBuffer& picture, const NodeRect& 
   return m;
 }
 
-void MatchingSampler::SampleBatch(const PictureBuffer& picture, const NodeRect* rects, int n, NodeMatch* out) {
+void MatchingSampler::SampleBatch(const PictureBuffer& picture, const NodeRect* rects, int n,
+                                  NodeMatch* out) {
   // Chunks of nodes: the pass over each node of the chunk, then the sums of those
   // that are not uniform, eight at a time among equal kept counts.
   constexpr int kChunkNodes = 64;

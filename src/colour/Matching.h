@@ -66,14 +66,15 @@ PolylineProjection ProjectOntoPolyline(const std::vector<RgbPoint>& points, cons
 // 5 units off the chord. Gives the corner and its value (both lines' values carried
 // on, averaged, kept between the entries'), or nothing.
 std::optional<RgbPoint> ClippedCorner(const std::vector<RgbPoint>& points, std::size_t k, float value,
-                                      float nextValue, float previousValue, float afterValue, double& cornerValue);
+                                      float nextValue, float previousValue, float afterValue,
+                                      double& cornerValue);
 
 // One pixel colour's match: masked, or the value it stands for.
 struct ColourMatch {
   bool masked = false;
   float value = 0;
-  int entry = 0;       // nearest entry (discrete), or the segment's first entry (continuous)
-  double deltaE = 0;   // CIEDE2000 to the entry or the projection; 0 when not computed
+  int entry = 0;      // nearest entry (discrete), or the segment's first entry (continuous)
+  double deltaE = 0;  // CIEDE2000 to the entry or the projection; 0 when not computed
 };
 
 // Matches colours to one scale with fixed options; keeps a per-colour cache.

@@ -27,7 +27,8 @@ PixelMaskRule MatchingMaskRule(const ScaleSnapshot& scale, const MatchingOptions
   return [matcher](TColor colour) { return matcher->Match(colour & 0xFFFFFF).masked; };
 }
 
-std::vector<std::uint8_t> MaskPixels(const PictureBuffer& picture, NodeRect& rect, const PixelMaskRule& rule) {
+std::vector<std::uint8_t> MaskPixels(const PictureBuffer& picture, NodeRect& rect,
+                                     const PixelMaskRule& rule) {
   rect.left = std::max(rect.left, 0);
   rect.top = std::max(rect.top, 0);
   rect.right = std::min(rect.right, picture.Width() - 1);

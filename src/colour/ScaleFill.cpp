@@ -12,7 +12,8 @@ std::array<std::string, kScaleSize> LinearFillTexts(float a, float b) {
   const float step = static_cast<float>(difference * static_cast<long double>(kOneFifteenth));
   std::array<std::string, kScaleSize> texts;
   for (int i = 0; i < kScaleSize; ++i) {
-    const long double value = static_cast<long double>(i) * static_cast<long double>(step) + static_cast<long double>(a);
+    const long double value =
+        static_cast<long double>(i) * static_cast<long double>(step) + static_cast<long double>(a);
     texts[i] = FormatGeneral(value, 3);
   }
   return texts;

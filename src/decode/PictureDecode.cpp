@@ -363,7 +363,9 @@ PictureBuffer LoadPictureAs(const QString& fileName, const QString& shownName, i
 
 }  // namespace
 
-PictureBuffer LoadPicture(const QString& fileName, int threads) { return LoadPictureAs(fileName, fileName, threads); }
+PictureBuffer LoadPicture(const QString& fileName, int threads) {
+  return LoadPictureAs(fileName, fileName, threads);
+}
 
 PictureBuffer LoadPicture(const std::string& nativePath, int threads) {
   const QByteArray bytes = QByteArray::fromStdString(nativePath);

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/dialogs/About.h"
 #include "app/MainWnd.h"
 #include "app/WindowCommandLine.h"
+#include "app/dialogs/About.h"
 #include "decode/PictureDecode.h"
 
 namespace {

@@ -87,8 +87,9 @@ TPoint LabelPosition(const RunGeometry& g, int X, int Y) {
 float CheckedNodeValue(long double thickness) {
   const float value = static_cast<float>(thickness);
   if (!std::isfinite(value)) {
-    throw CalculationError(std::isnan(value) ? "Invalid floating point operation: a node's thickness is not a number"
-                                             : "Floating point overflow: a node's thickness is infinite");
+    throw CalculationError(std::isnan(value)
+                               ? "Invalid floating point operation: a node's thickness is not a number"
+                               : "Floating point overflow: a node's thickness is infinite");
   }
   return value;
 }
@@ -96,8 +97,8 @@ float CheckedNodeValue(long double thickness) {
 void CheckScale(const ScaleSnapshot& scale) {
   for (int n = 0; n < kScaleSize; ++n) {
     if (!std::isfinite(scale.values[n]))
-      throw CalculationError("Floating point overflow: the thickness of scale entry " + std::to_string(n + 1) +
-                             " is beyond single precision");
+      throw CalculationError("Floating point overflow: the thickness of scale entry " +
+                             std::to_string(n + 1) + " is beyond single precision");
   }
 }
 
@@ -111,8 +112,8 @@ void AppendValueText(const TImgToFileOpt& options, int i, const std::string& lab
 }
 
 void FormatOutputBlock(const RunGeometry& g, const PictureBuffer& picture, const ScaleSnapshot& scale,
-                       const TImgToFileOpt& options, std::int64_t first, std::int64_t last, NodeSampler& sampler,
-                       std::string& out) {
+                       const TImgToFileOpt& options, std::int64_t first, std::int64_t last,
+                       NodeSampler& sampler, std::string& out) {
   // Nodes go to the sampler in chunks, which it works on several at a time.
   constexpr int kChunk = 256;
   TPoint nodes[kChunk];
@@ -375,8 +376,10 @@ void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, cons
       if (quality) {
         cell.assign(Fixed4(m.MaskedPercent(), number));
         cell.push_back('\t');
-        if (m.NoData()) cell.append(matching.noDataText);
-        else cell.append(Fixed4(m.spread, number));
+        if (m.NoData())
+          cell.append(matching.noDataText);
+        else
+          cell.append(Fixed4(m.spread, number));
         AppendCell(options, i, label, cell, *quality);
       }
       if (++i == g.C) {
@@ -395,15 +398,15 @@ RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuff
                                   const ScaleSnapshot& scale, const TImgToFileOpt& options,
                                   const MatchingOptions& matching, int threads, ResultSink& out,
                                   ResultSink* quality, RunObserver& observer) {
-  if (!matching.Accurate()) return RunCalculationParallel(params, picture, scale, options, threads, out, observer);
+  if (!matching.Accurate())
+    return RunCalculationParallel(params, picture, scale, options, threads, out, observer);
   const RunGeometry g = MakeRunGeometry(params, options);
   CheckScale(scale);
   threads = std::clamp(threads, 1, 256);
   // Parts of output positions, claimed in turn by the workers (each with its own
   // sampler, made on its own thread) within a window of parts not yet written; the
   // calling thread writes them in order and tells the observer after each.
-  const std::int64_t partSize =
-      std::clamp<std::int64_t>(g.N / (std::int64_t{threads} * 32), 256, 16384);
+  const std::int64_t partSize = std::clamp<std::int64_t>(g.N / (std::int64_t{threads} * 32), 256, 16384);
   const std::int64_t parts = (g.N + partSize - 1) / partSize;
   const std::int64_t window = std::int64_t{threads} * 4;
   struct Slot {
@@ -433,8 +436,8 @@ RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuff
       try {
         if (!sampler) sampler.emplace(scale, matching);
         const std::int64_t first = part * partSize;
-        FormatMatchedBlock(g, picture, options, matching, first, std::min(g.N, first + partSize), *sampler, text,
-                           quality ? &qualityText : nullptr);
+        FormatMatchedBlock(g, picture, options, matching, first, std::min(g.N, first + partSize), *sampler,
+                           text, quality ? &qualityText : nullptr);
       } catch (...) {
         error = std::current_exception();
       }

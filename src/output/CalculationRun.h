@@ -68,8 +68,8 @@ struct RunGeometry {
   int ny = 1;
   int Left = 0;
   int Top = 0;
-  int W = 1;    // Right - Left + 1, may be zero or negative
-  int H = 1;    // Bottom - Top + 1
+  int W = 1;     // Right - Left + 1, may be zero or negative
+  int H = 1;     // Bottom - Top + 1
   float cw = 1;  // W / nx
   float ch = 1;  // H / ny
   float s = 1;   // node size
@@ -123,9 +123,9 @@ RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuff
 // percent, a tab and the spread of the kept values, in the result's layout and with
 // its labels). A node with no pixel kept gets the no-data text for its value and
 // spread.
-void FormatMatchedBlock(const RunGeometry& geometry, const PictureBuffer& picture, const TImgToFileOpt& options,
-                        const MatchingOptions& matching, std::int64_t first, std::int64_t last,
-                        MatchingSampler& sampler, std::string& out, std::string* quality);
+void FormatMatchedBlock(const RunGeometry& geometry, const PictureBuffer& picture,
+                        const TImgToFileOpt& options, const MatchingOptions& matching, std::int64_t first,
+                        std::int64_t last, MatchingSampler& sampler, std::string& out, std::string* quality);
 
 // RunCalculationParallel with matching options: exactly it when they are not
 // accurate (`quality` is then not written); otherwise the matched result, and the

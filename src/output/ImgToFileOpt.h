@@ -11,7 +11,7 @@ struct TImgToFileOpt {
   bool FlipH = false;        // rows reversed
   bool FlipV = false;        // columns reversed
   bool InOneCol = false;
-  bool LabelsEnable = false;  // only with InOneCol
+  bool LabelsEnable = false;    // only with InOneCol
   std::int8_t LabelsStyle = 0;  // 0 plate, any other value cylinder
   float Xmin = 0;
   float Xmax = 1;

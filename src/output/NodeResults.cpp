@@ -64,7 +64,8 @@ NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer&
         const NodeMatch& m = matches[static_cast<std::size_t>(X)];
         const std::size_t k = static_cast<std::size_t>(Y) * nx + X;
         r.values[k] = m.NoData() ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(m.thickness);
-        r.maskedShare[k] = m.count == 0 ? 0.0f : static_cast<float>(m.count - m.kept) / static_cast<float>(m.count);
+        r.maskedShare[k] =
+            m.count == 0 ? 0.0f : static_cast<float>(m.count - m.kept) / static_cast<float>(m.count);
       }
     }
   };

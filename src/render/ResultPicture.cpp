@@ -30,8 +30,8 @@ constexpr Glyph kGlyphs[] = {
     {'.', {"...", "...", "...", "...", ".#."}}, {'-', {"...", "...", "###", "...", "..."}},
     {'+', {"...", ".#.", "###", ".#.", "..."}}, {'E', {"###", "#..", "##.", "#..", "###"}},
 };
-constexpr int kDot = 2;                 // screen pixels per font pixel
-constexpr int kAdvance = 4 * kDot;      // glyph and gap
+constexpr int kDot = 2;             // screen pixels per font pixel
+constexpr int kAdvance = 4 * kDot;  // glyph and gap
 constexpr int kTextHeight = 5 * kDot;
 
 void DrawText(QPainter& p, int x, int y, const std::string& text, const QColor& colour) {
@@ -46,7 +46,9 @@ void DrawText(QPainter& p, int x, int y, const std::string& text, const QColor& 
   }
 }
 
-int TextWidth(const std::string& text) { return text.empty() ? 0 : static_cast<int>(text.size()) * kAdvance - kDot; }
+int TextWidth(const std::string& text) {
+  return text.empty() ? 0 : static_cast<int>(text.size()) * kAdvance - kDot;
+}
 
 std::string LegendText(float value) { return FormatGeneral(value, 6); }
 
@@ -126,7 +128,8 @@ QImage RenderMaskedPixels(const PictureBuffer& picture, NodeRect field, const Pi
   return image;
 }
 
-QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& results, const ScaleSnapshot& scale) {
+QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& results,
+                           const ScaleSnapshot& scale) {
   int textWidth = 0;
   for (float v : scale.values) textWidth = std::max(textWidth, TextWidth(LegendText(v)));
   const int legendWidth = kMargin + kSwatch + kGap + textWidth + kMargin;
@@ -143,7 +146,8 @@ QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& resu
     const int top = kMargin + i * kRow;
     p.fillRect(left, top, kSwatch, kSwatch, Qt::black);
     p.fillRect(left + 1, top + 1, kSwatch - 2, kSwatch - 2, ToQColour(scale.colours[i] & 0xFFFFFF));
-    DrawText(p, left + kSwatch + kGap, top + (kSwatch - kTextHeight) / 2, LegendText(scale.values[i]), Qt::black);
+    DrawText(p, left + kSwatch + kGap, top + (kSwatch - kTextHeight) / 2, LegendText(scale.values[i]),
+             Qt::black);
   }
   return image;
 }

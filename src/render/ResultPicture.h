@@ -45,6 +45,7 @@ QImage RenderMaskedPixels(const PictureBuffer& picture, NodeRect field, const Pi
 // The picture with the node squares (kBetweenSquares between them) over it at
 // kSquareOpacity, as the window's overlay shows them, and to its right on
 // white the 16 scale entries, each a swatch and its value.
-QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& results, const ScaleSnapshot& scale);
+QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& results,
+                           const ScaleSnapshot& scale);
 
 }  // namespace zs

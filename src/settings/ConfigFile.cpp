@@ -104,7 +104,9 @@ void WriteOutputOptions(IniFile& ini, const TImgToFileOpt& o) {
   ini.WriteFloat(kCylinder, "Zmax", o.Zmax);
 }
 
-const char* MatchMethodName(MatchMethod method) { return method == MatchMethod::Ciede2000 ? "ciede2000" : "rgb"; }
+const char* MatchMethodName(MatchMethod method) {
+  return method == MatchMethod::Ciede2000 ? "ciede2000" : "rgb";
+}
 
 std::optional<MatchMethod> MatchMethodFromName(std::string_view name) {
   auto equals = [&](std::string_view word) {
@@ -121,7 +123,8 @@ std::optional<MatchMethod> MatchMethodFromName(std::string_view name) {
 MatchingOptions ReadMatchingOptions(const IniFile& ini) {
   MatchingOptions o;
   if (!ini.HasSection(kMatching)) return o;
-  if (auto method = ini.ReadString(kMatching, "Method")) o.method = MatchMethodFromName(*method).value_or(o.method);
+  if (auto method = ini.ReadString(kMatching, "Method"))
+    o.method = MatchMethodFromName(*method).value_or(o.method);
   o.toleranceOn = ini.ReadBool(kMatching, "Tolerance", o.toleranceOn);
   const double tolerance = ini.ReadFloat(kMatching, "ToleranceValue", o.tolerance);
   if (tolerance >= 0) o.tolerance = tolerance;

@@ -30,7 +30,10 @@ struct MainSettings {
   int Right = 100;
   int Top = 0;
   int Bottom = 100;
-  MainSettings() { colours.fill(clWhite); depths.fill(0.0); }
+  MainSettings() {
+    colours.fill(clWhite);
+    depths.fill(0.0);
+  }
   bool operator==(const MainSettings&) const = default;
 };
 

@@ -16,8 +16,7 @@ QPixmap ProgramIconPixmap(int side) {
   const QColor bands[] = {QColor(0, 0, 160), QColor(0, 160, 255), QColor(0, 200, 80), QColor(255, 220, 0),
                           QColor(230, 40, 20)};
   const qreal inner = side - 2.0;
-  for (int i = 0; i < 5; ++i)
-    p.fillRect(QRectF(1 + inner * i / 5.0, 1, inner / 5.0 + 0.5, inner), bands[i]);
+  for (int i = 0; i < 5; ++i) p.fillRect(QRectF(1 + inner * i / 5.0, 1, inner / 5.0 + 0.5, inner), bands[i]);
   p.setPen(QPen(Qt::white, side / 16.0));
   p.setBrush(Qt::NoBrush);
   p.drawRect(QRectF(side * 0.25, side * 0.25, side * 0.5, side * 0.5));

@@ -289,10 +289,17 @@ void TImageToFileDlg::UpdateExample() {
   }
   int clockwiseTurns = 0;
   switch (ItemIndex(RotationsItems)) {
-    case 1: clockwiseTurns = 3; break;
-    case 2: clockwiseTurns = 2; break;
-    case 3: clockwiseTurns = 1; break;
-    default: break;
+    case 1:
+      clockwiseTurns = 3;
+      break;
+    case 2:
+      clockwiseTurns = 2;
+      break;
+    case 3:
+      clockwiseTurns = 1;
+      break;
+    default:
+      break;
   }
   for (int turn = 0; turn < clockwiseTurns; ++turn) cells = {cells[2], cells[0], cells[3], cells[1]};
 
