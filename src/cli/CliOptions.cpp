@@ -143,6 +143,10 @@ const Flag kFlags[] = {
      }},
     {nullptr, "force", nullptr, "Replace existing result files.",
      [](CliOptions& o, const std::string&) { o.force = true; }},
+    {nullptr, "skip-existing", nullptr,
+     "Skip a picture whose result file exists, as one done: a batch run again calculates only the "
+     "pictures still missing.",
+     [](CliOptions& o, const std::string&) { o.skipExisting = true; }},
     {"j", "jobs", "N", "Threads (default: all cores); several pictures run at once.",
      [](CliOptions& o, const std::string& v) {
        o.jobs = ParseInt(v, "--jobs");
@@ -194,7 +198,7 @@ const Flag kFlags[] = {
      [](CliOptions& o, const std::string& v) { o.pickLegend = ParseList<4>(v, ',', "--pick-legend"); }},
     {nullptr, "print-legend", nullptr, "Print the colours --pick-legend finds, and stop.",
      [](CliOptions& o, const std::string&) { o.printLegend = true; }},
-    {"q", "quiet", nullptr, "No progress and no messages except errors.",
+    {"q", "quiet", nullptr, "No progress, summary or warnings: errors only.",
      [](CliOptions& o, const std::string&) { o.quiet = true; }},
 };
 
@@ -243,6 +247,7 @@ CliOptions ApplyFlags(const QCommandLineParser& parser, std::vector<std::string>
 
 // The rules that join several options.
 void CheckCombinations(CliOptions& o) {
+  if (o.force && o.skipExisting) throw UsageError("--force and --skip-existing exclude each other");
   if (o.tolerance && o.noTolerance) throw UsageError("--tolerance and --no-tolerance exclude each other");
   if (o.printLegend && !o.pickLegend) throw UsageError("--print-legend needs --pick-legend");
   if (o.pictures.empty()) throw UsageError("no picture given");

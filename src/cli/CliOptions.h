@@ -41,7 +41,8 @@ struct CliOptions {
   // or several pictures, the directory of NAME.preview.png files.
   std::optional<std::string> preview;
   bool force = false;
-  int jobs = 0;  // 0 until parsed: then all cores unless given
+  bool skipExisting = false;  // a picture whose result exists is done
+  int jobs = 0;               // 0 until parsed: then all cores unless given
   bool quiet = false;
   std::optional<std::array<int, 2>> grid;
   std::optional<int> nodeSize;
