@@ -272,7 +272,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
       r.error = task.picture + ": " + pick.message;
       return r;
     }
-    scale.colours = pick.colours;
+    scale.colours.assign(pick.colours.begin(), pick.colours.end());
   }
   ProgressObserver observer(task.progress);
   try {

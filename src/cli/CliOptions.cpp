@@ -289,7 +289,7 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   return o;
 }
 
-std::string LegendLines(const std::array<TColor, kScaleSize>& colours) {
+std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours) {
   std::string text;
   for (const TColor c : colours) {
     char line[16];

@@ -110,7 +110,12 @@ float CheckedNodeValue(long double thickness) {
 }
 
 void CheckScale(const ScaleSnapshot& scale) {
-  for (int n = 0; n < kScaleSize; ++n) {
+  if (scale.Size() < kMinScaleSize || scale.Size() > kMaxScaleSize ||
+      scale.values.size() != scale.colours.size())
+    throw CalculationError("The colour scale has " + std::to_string(scale.Size()) + " entries, not " +
+                           std::to_string(kMinScaleSize) + ".." + std::to_string(kMaxScaleSize) +
+                           " each with a value");
+  for (int n = 0; n < scale.Size(); ++n) {
     if (!std::isfinite(scale.values[n]))
       throw CalculationError("Floating point overflow: the thickness of scale entry " +
                              std::to_string(n + 1) + " is beyond single precision");
