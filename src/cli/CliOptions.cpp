@@ -189,8 +189,8 @@ const Flag kFlags[] = {
     {nullptr, "no-data", "TEXT", "Text of a node whose pixels are all left out (default NaN).",
      [](CliOptions& o, const std::string& v) { o.noData = v; }},
     {nullptr, "quality", nullptr,
-     "With accurate matching, also write NAME.quality.txt beside each result: per node the share of "
-     "pixels left out (%) and the spread of the rest.",
+     "Also write NAME.quality.txt beside each result: per node the share of pixels left out (%) and "
+     "the spread of the rest. Needs accurate matching.",
      [](CliOptions& o, const std::string&) { o.quality = true; }},
     {nullptr, "pick-legend", "X1,Y1,X2,Y2",
      "Fill the scale's 16 colours from the colour bar under this line of each picture, drawn from the "
@@ -257,6 +257,22 @@ void CheckCombinations(CliOptions& o) {
   if (o.jobs == 0) o.jobs = AvailableCores();
 }
 
+// The quality file is written or refused, never left out unsaid: the program's own
+// rule masks no pixel, and a result on standard output has no place beside it.
+void CheckQualityFile(const CliOptions& options, CliJob& job) {
+  if (!job.matching.qualityFile) return;
+  if (options.quality && !job.matching.Accurate())
+    throw UsageError(
+        "--quality needs accurate matching: --match ciede2000, --tolerance DE or --continuous, or the "
+        "configuration's [Matching] section");
+  if (options.quality && options.output == "-")
+    throw UsageError("--quality writes a file beside the result, which -o - does not have");
+  if (!job.matching.Accurate())
+    job.warnings.push_back("the configuration's QualityFile=1 writes nothing without accurate matching");
+  else if (options.output == "-")
+    job.warnings.push_back("the configuration's QualityFile=1 writes nothing with -o -");
+}
+
 }  // namespace
 
 void Warn(const std::string& text) { std::fprintf(stderr, "%s: warning: %s\n", kProgram, text.c_str()); }
@@ -318,6 +334,7 @@ CliJob LoadJob(const CliOptions& options) {
   if (options.continuous) job.matching.continuous = true;
   if (options.noData) job.matching.noDataText = *options.noData;
   if (options.quality) job.matching.qualityFile = true;
+  CheckQualityFile(options, job);
   job.params = RunParameters{settings.GridWidth, settings.GridHeight, settings.NodeSize, settings.Left,
                              settings.Top,       settings.Right,      settings.Bottom};
   if (options.grid) {

@@ -74,6 +74,7 @@ struct CliJob {
   ScaleSnapshot scale;
   TImgToFileOpt output;
   MatchingOptions matching;
+  std::vector<std::string> warnings;  // of the configuration: the run goes on
 };
 
 // The picked colours of a --print-legend run, one #RRGGBB a line, entry 1 first.
@@ -81,7 +82,8 @@ std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours);
 
 // Reads the configuration file (never writes it) and applies the overrides.
 // Throws UsageError for a missing or unreadable file, one without a colour scale,
-// and an override out of its range.
+// an override out of its range, and --quality without accurate matching or with
+// the result on standard output.
 CliJob LoadJob(const CliOptions& options);
 
 }  // namespace zs::cli
