@@ -162,7 +162,7 @@ std::string ReadList(const std::vector<LegendLabel>& labels,
   for (std::size_t i = 0; i < labels.size(); ++i) {
     if (i) s += ", ";
     s += std::string(Trim(labels[i].text));
-    if (!numbers[i]) s += "?";
+    if (!numbers[i] && (s.empty() || s.back() != '?')) s += "?";
   }
   return s;
 }
