@@ -5,8 +5,6 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -118,11 +116,6 @@ std::string ReadText(tesseract::TessBaseAPI& api, const QImage& image) {
   if (r.confidence < kLeastConfidence) {
     const Reading word = Recognise(api, image, tesseract::PSM_RAW_LINE);
     if (word.confidence > r.confidence) r = word;
-  }
-  if (std::getenv("ZS_OCR_DEBUG")) {
-    static int n = 0;
-    image.save(QString("/tmp/ocr_%1.png").arg(n));
-    std::fprintf(stderr, "%d: %s %d\n", n++, r.text.c_str(), r.confidence);
   }
   if (r.confidence < kLeastConfidence) r.text += '?';
   return r.text;
