@@ -25,8 +25,8 @@
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
-#include "app/dialogs/MatchingFrm.h"
-#include "app/dialogs/ProgressWnd.h"
+#include "app/dialogs/MatchingDlg.h"
+#include "app/dialogs/ProgressDlg.h"
 #include "decode/PictureDecode.h"
 #include "output/CalculationRun.h"
 #include "settings/ConfigFile.h"
@@ -104,7 +104,7 @@ TEST(MatchingDialog, OkKeepsAToleranceLeftAsShownAndCancelChangesNothing) {
 
 class MatchingWindow : public testing::Test {
  protected:
-  class Form : public TMainForm {
+  class Form : public TMainWnd {
    public:
     QString nextPictureFile;
     QString AskPictureFileName() override { return nextPictureFile; }

@@ -8,9 +8,10 @@
 #include <QLineEdit>
 
 #include "app/ColorSwatch.h"
-#include "app/dialogs/RangeFrm.h"
+#include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
 #include "colour/ScaleFill.h"
+#include "render/QtColor.h"
 #include "settings/ConfigFile.h"
 
 namespace {
@@ -149,9 +150,9 @@ void ScalePanel::TakeColor(zs::TColor colour) {
 void ScalePanel::SwatchPressed(ColorSwatch* sender, Qt::MouseButton, bool isDouble) {
   const int i = sender->property(kTagProperty).toInt();
   if (isDouble) {
-    ColorDialog->setCurrentColor(ToQColor(Entries[i].Shape->BrushColor()));
+    ColorDialog->setCurrentColor(zs::ToQColor(Entries[i].Shape->BrushColor()));
     if (ColorDialog->exec() == QDialog::Accepted)
-      Entries[i].Shape->SetBrushColor(FromQColor(ColorDialog->selectedColor()));
+      Entries[i].Shape->SetBrushColor(zs::FromQColor(ColorDialog->selectedColor()));
     return;
   }
   Entries[i].Edit->setFocus();

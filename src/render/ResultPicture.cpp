@@ -1,18 +1,16 @@
 #include "render/ResultPicture.h"
 
-#include <QColor>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "base/NumberText.h"
+#include "render/QtColor.h"
 
 namespace zs {
 
 namespace {
-
-QColor ToQColour(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 // The legend's texts in a 3 x 5 pixel font of its own, drawn as rectangles: the
 // command line has no font database (it runs without a display), and a fixed font
@@ -105,7 +103,7 @@ QImage RenderNodeSquares(const NodeResults& results, const ScaleSnapshot& scale,
       if (std::isnan(value)) {
         p.fillRect(square, hatch);
       } else {
-        p.fillRect(square, ToQColour(ValueColour(scale, value)));
+        p.fillRect(square, ToQColor(ValueColour(scale, value)));
       }
     }
   }
@@ -145,7 +143,7 @@ QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& resu
   for (int i = 0; i < kScaleSize; ++i) {
     const int top = kMargin + i * kRow;
     p.fillRect(left, top, kSwatch, kSwatch, Qt::black);
-    p.fillRect(left + 1, top + 1, kSwatch - 2, kSwatch - 2, ToQColour(scale.colours[i] & 0xFFFFFF));
+    p.fillRect(left + 1, top + 1, kSwatch - 2, kSwatch - 2, ToQColor(scale.colours[i] & 0xFFFFFF));
     DrawText(p, left + kSwatch + kGap, top + (kSwatch - kTextHeight) / 2, LegendText(scale.values[i]),
              Qt::black);
   }

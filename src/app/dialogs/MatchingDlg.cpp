@@ -1,4 +1,4 @@
-#include "app/dialogs/MatchingFrm.h"
+#include "app/dialogs/MatchingDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
