@@ -189,8 +189,9 @@ std::optional<TColor> UniformColour(std::vector<TColor> line) {
 }
 
 // How many lines at this side are the frame: black or grey lines, each of one
-// colour, up to the last step to something unlike them. None when the lines go on
-// in the frame's colour (a grey map reaching the edge).
+// colour, up to the last step to something unlike them. When the lines go on in
+// the frame's colour (a map whose edge is the frame's colour), the outermost line
+// alone: a frame's when there is one, one line lost when not.
 int FrameDepth(const Scan& s, const FieldRect& r, Side side) {
   const int room = (side == Side::Top || side == Side::Bottom) ? r.bottom - r.top : r.right - r.left;
   std::vector<TColor> frame;
@@ -206,7 +207,7 @@ int FrameDepth(const Scan& s, const FieldRect& r, Side side) {
                              : Delta(frame[j], frame[j - 1]) > kFrameContrast;
     if (step) return j;
   }
-  return 0;
+  return std::min(n, 1);
 }
 
 // Why the rectangle is no map; empty when it is one.
@@ -398,6 +399,26 @@ void CollectBars(const Scan& scan, const FieldRect& field, bool vertical, std::v
   }
 }
 
+// The bar beside the field, or why there is none.
+MapFindResult BarBeside(const Scan& scan, const FieldRect& f) {
+  MapFindResult result;
+  result.field = f;
+  std::vector<BarCandidate> bars;
+  CollectBars(scan, f, true, bars);
+  CollectBars(scan, f, false, bars);
+  std::sort(bars.begin(), bars.end(),
+            [](const BarCandidate& a, const BarCandidate& b) { return a.length > b.length; });
+  if (bars.empty()) {
+    result.message = "no colour bar found beside the map";
+  } else if (bars.size() > 1 && bars[1].length >= kTieShare * bars[0].length) {
+    result.message = "two colour bars are equally likely; give the legend's line";
+  } else {
+    result.bar = bars[0].bar;
+    result.ok = true;
+  }
+  return result;
+}
+
 }  // namespace
 
 MapFindResult FindMap(const PictureBuffer& picture, bool findBar) {
@@ -417,25 +438,16 @@ MapFindResult FindMap(const PictureBuffer& picture, bool findBar) {
   }
   result.message = MapRefusal(scan, f);
   if (!result.message.empty()) return result;
+  if (findBar) return BarBeside(scan, f);
   result.field = f;
-  if (findBar) {
-    std::vector<BarCandidate> bars;
-    CollectBars(scan, f, true, bars);
-    CollectBars(scan, f, false, bars);
-    std::sort(bars.begin(), bars.end(),
-              [](const BarCandidate& a, const BarCandidate& b) { return a.length > b.length; });
-    if (bars.empty()) {
-      result.message = "no colour bar found beside the map";
-      return result;
-    }
-    if (bars.size() > 1 && bars[1].length >= kTieShare * bars[0].length) {
-      result.message = "two colour bars are equally likely; give the legend's line";
-      return result;
-    }
-    result.bar = bars[0].bar;
-  }
   result.ok = true;
   return result;
+}
+
+MapFindResult FindBar(const PictureBuffer& picture, const FieldRect& field) {
+  if (picture.Empty())
+    return MapFindResult{false, field, std::nullopt, "no colour bar found: the picture is empty"};
+  return BarBeside(Scan(picture), field);
 }
 
 }  // namespace zs

@@ -39,4 +39,7 @@ struct MapFindResult {
 // nearly as long (two equally likely bars).
 MapFindResult FindMap(const PictureBuffer& picture, bool findBar);
 
+// The colour bar beside a field set by hand (`field` is kept in the result).
+MapFindResult FindBar(const PictureBuffer& picture, const FieldRect& field);
+
 }  // namespace zs

@@ -40,13 +40,15 @@ def field(nx, ny, rng):
     return x, y, z
 
 
-def bbox_pixels(fig, ax):
-    """Inclusive pixel rectangle (left, top, right, bottom) inside an axes' box."""
+def bbox_pixels(fig, ax, framed=True):
+    """Inclusive pixel rectangle (left, top, right, bottom) of what an axes shows.
+    The renderer snaps a frame's lines to the pixel nearest each edge; without the
+    frame, the first row and column are the map's own."""
     h = fig.canvas.get_width_height()[1]
     bb = ax.get_window_extent()
-    left, right = int(np.ceil(bb.x0)), int(np.floor(bb.x1)) - 1
-    top, bottom = int(np.ceil(h - bb.y1)), int(np.floor(h - bb.y0)) - 1
-    return left, top, right, bottom
+    near = lambda v: int(np.floor(v + 0.5))  # noqa: E731
+    inset = 1 if framed else 0
+    return near(bb.x0) + inset, near(h - bb.y1) + inset, near(bb.x1) - 1, near(h - bb.y0) - 1
 
 
 def mpl_map(path, o):
@@ -95,7 +97,7 @@ def mpl_map(path, o):
         ax.set_xlabel("x, m", fontsize=7)
         ax.set_ylabel("y, m", fontsize=7)
     fig.canvas.draw()
-    plot = (0, 0, w - 1, h - 1) if o.get("full") else bbox_pixels(fig, ax)
+    plot = (0, 0, w - 1, h - 1) if o.get("full") else bbox_pixels(fig, ax, o.get("box", True))
     bar = None
     if len(bars) == 1:
         loc, cb = bars[0]
