@@ -59,7 +59,7 @@ class FakeHost : public CalculationHost {
   FakeHost() {
     window.setGeometry(100, 100, 640, 480);
     window.show();
-    scale.colours.fill(zs::clBlack);
+    std::ranges::fill(scale.colours, zs::clBlack);
     scale.colours[0] = kRed;
     scale.values[0] = 1.25f;
     scale.colours[1] = kBlue;

@@ -176,10 +176,17 @@ TEST_F(CliTest, ABatchGivesTheSameFilesAndMessagesOnAnyNumberOfJobs) {
     std::vector<std::string> args = {
         "-c", cfg, "-j", jobs, "--force", "--output-dir", std::string("out") + jobs};
     args.insert(args.end(), pictures.begin(), pictures.end());
-    const Result r = Run(args);
+    Result r = Run(args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // A line per picture written (standard error is no terminal), the error, and the tally.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 7) << r.err;
     EXPECT_NE(r.err.find("p3.png"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("p0.png -> out" + std::string(jobs) + "/p0.txt: Results are successfully saved"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n5 written, 1 failed, 0 skipped\n")) << r.err;
+    for (std::size_t at; (at = r.err.find("out" + std::string(jobs) + "/")) != std::string::npos;)
+      r.err.replace(at, 4 + std::string(jobs).size(), "OUT/");
     if (firstErr.empty()) firstErr = r.err;
     EXPECT_EQ(r.err, firstErr);
     EXPECT_FALSE(fs::exists(dir_ / (std::string("out") + jobs) / "p3.txt"));
@@ -534,4 +541,74 @@ TEST_F(CliTest, ARepeatedOptionWarnsAndTheLastOneWins) {
       Run({"-c", cfg, "-q", "--grid", "3x3", "--grid", "12x8", "--force", "--force", "-o", "-", "map.png"});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");
+}
+
+// A batch run again with --skip-existing calculates only the pictures whose result
+// is missing; the others count as done.
+TEST_F(CliTest, SkipExistingResumesABatch) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  for (const char* name : {"a.png", "b.png", "c.png"}) fs::copy_file(dir_ / "map.png", dir_ / name);
+  WriteAll(dir_ / "b.png", "damaged");
+  const Result first = Run({"-c", cfg, "a.png", "b.png", "c.png"});
+  EXPECT_EQ(first.status, 2);
+  EXPECT_TRUE(first.err.ends_with("\n2 written, 1 failed, 0 skipped\n")) << first.err;
+
+  fs::copy_file(dir_ / "map.png", dir_ / "b.png", fs::copy_options::overwrite_existing);
+  WriteAll(dir_ / "a.txt", "kept");
+  const Result again = Run({"-c", cfg, "--skip-existing", "a.png", "b.png", "c.png"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err,
+            "a.png -> a.txt: skipped, the result exists\n"
+            "b.png -> b.txt: Results are successfully saved to the file\n"
+            "c.png -> c.txt: skipped, the result exists\n"
+            "1 written, 0 failed, 2 skipped\n");
+  EXPECT_EQ(ReadAll(dir_ / "a.txt"), "kept");
+  EXPECT_TRUE(ReadAll(dir_ / "b.txt") == ReadAll(kData / "cli-map.txt"));
+
+  // One picture, quiet or not; the skip is no error either way.
+  const Result one = Run({"-c", cfg, "--skip-existing", "a.png"});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.err, "a.png -> a.txt: skipped, the result exists\n");
+  const Result quiet = Run({"-c", cfg, "-q", "--skip-existing", "-o", "a.txt", "a.png"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  const Result both = Run({"-c", cfg, "--skip-existing", "--force", "a.png"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("--force and --skip-existing exclude each other"), std::string::npos) << both.err;
+  EXPECT_EQ(ReadAll(dir_ / "a.txt"), "kept");
+
+  // -q keeps a batch's log and tally back too.
+  const Result quietBatch = Run({"-c", cfg, "-q", "--force", "a.png", "c.png"});
+  EXPECT_EQ(quietBatch.status, 0);
+  EXPECT_EQ(quietBatch.err, "");
+}
+
+TEST_F(CliTest, AFieldWhollyOutsideThePictureWarns) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  const std::string warning =
+      "zendrasolt-cli: warning: map.png: every node lies outside the picture: they all read white\n";
+  // The picture is 190 x 100 pixels; a node's square is 6 pixels wide.
+  const struct {
+    const char* field;
+    const char* grid;
+    bool warns;
+  } cases[] = {
+      {"300,0,400,50", "12x8", true},   // right of the picture
+      {"0,200,100,300", "12x8", true},  // below it
+      {"189,0,189,50", "1x1", false},   // a square on the last column
+      {"192,0,500,50", "1x1", true},    // the square's centre at 346
+      {"10,0,129,90", "12x8", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const Result r = Run({"-c", cfg, "--field", c.field, "--grid", c.grid, "-o", "-", "map.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(r.out.empty());
+    EXPECT_EQ(r.err, c.warns ? warning : "");
+  }
+  // The same result with or without the warning's line: -q keeps it back.
+  const Result loud = Run({"-c", cfg, "--field", "300,0,400,50", "-o", "-", "map.png"});
+  const Result quiet = Run({"-c", cfg, "-q", "--field", "300,0,400,50", "-o", "-", "map.png"});
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(loud.out, quiet.out);
 }

@@ -143,6 +143,10 @@ const Flag kFlags[] = {
      }},
     {nullptr, "force", nullptr, "Replace existing result files.",
      [](CliOptions& o, const std::string&) { o.force = true; }},
+    {nullptr, "skip-existing", nullptr,
+     "Skip a picture whose result file exists, as one done: a batch run again calculates only the "
+     "pictures still missing.",
+     [](CliOptions& o, const std::string&) { o.skipExisting = true; }},
     {"j", "jobs", "N", "Threads (default: all cores); several pictures run at once.",
      [](CliOptions& o, const std::string& v) {
        o.jobs = ParseInt(v, "--jobs");
@@ -190,8 +194,8 @@ const Flag kFlags[] = {
     {nullptr, "no-data", "TEXT", "Text of a node whose pixels are all left out (default NaN).",
      [](CliOptions& o, const std::string& v) { o.noData = v; }},
     {nullptr, "quality", nullptr,
-     "With accurate matching, also write NAME.quality.txt beside each result: per node the share of "
-     "pixels left out (%) and the spread of the rest.",
+     "Also write NAME.quality.txt beside each result: per node the share of pixels left out (%) and "
+     "the spread of the rest. Needs accurate matching.",
      [](CliOptions& o, const std::string&) { o.quality = true; }},
     {nullptr, "pick-legend", "X1,Y1,X2,Y2",
      "Fill the scale's 16 colours from the colour bar under this line of each picture, drawn from the "
@@ -208,7 +212,7 @@ const Flag kFlags[] = {
      "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
      "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, and stop.",
      [](CliOptions& o, const std::string&) { o.printField = true; }},
-    {"q", "quiet", nullptr, "No progress and no messages except errors.",
+    {"q", "quiet", nullptr, "No progress, summary or warnings: errors only.",
      [](CliOptions& o, const std::string&) { o.quiet = true; }},
 };
 
@@ -257,6 +261,7 @@ CliOptions ApplyFlags(const QCommandLineParser& parser, std::vector<std::string>
 
 // The rules that join several options.
 void CheckCombinations(CliOptions& o) {
+  if (o.force && o.skipExisting) throw UsageError("--force and --skip-existing exclude each other");
   if (o.tolerance && o.noTolerance) throw UsageError("--tolerance and --no-tolerance exclude each other");
   if (o.printLegend && !o.pickLegend && !o.pickLegendAuto)
     throw UsageError("--print-legend needs --pick-legend");
@@ -266,6 +271,22 @@ void CheckCombinations(CliOptions& o) {
   if (o.output && o.pictures.size() > 1)
     throw UsageError("--output takes a single picture; use --output-dir");
   if (o.jobs == 0) o.jobs = AvailableCores();
+}
+
+// The quality file is written or refused, never left out unsaid: the program's own
+// rule masks no pixel, and a result on standard output has no place beside it.
+void CheckQualityFile(const CliOptions& options, CliJob& job) {
+  if (!job.matching.qualityFile) return;
+  if (options.quality && !job.matching.Accurate())
+    throw UsageError(
+        "--quality needs accurate matching: --match ciede2000, --tolerance DE or --continuous, or the "
+        "configuration's [Matching] section");
+  if (options.quality && options.output == "-")
+    throw UsageError("--quality writes a file beside the result, which -o - does not have");
+  if (!job.matching.Accurate())
+    job.warnings.push_back("the configuration's QualityFile=1 writes nothing without accurate matching");
+  else if (options.output == "-")
+    job.warnings.push_back("the configuration's QualityFile=1 writes nothing with -o -");
 }
 
 }  // namespace
@@ -300,7 +321,7 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   return o;
 }
 
-std::string LegendLines(const std::array<TColor, kScaleSize>& colours) {
+std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours) {
   std::string text;
   for (const TColor c : colours) {
     char line[16];
@@ -329,6 +350,7 @@ CliJob LoadJob(const CliOptions& options) {
   if (options.continuous) job.matching.continuous = true;
   if (options.noData) job.matching.noDataText = *options.noData;
   if (options.quality) job.matching.qualityFile = true;
+  CheckQualityFile(options, job);
   job.params = RunParameters{settings.GridWidth, settings.GridHeight, settings.NodeSize, settings.Left,
                              settings.Top,       settings.Right,      settings.Bottom};
   if (options.grid) {

@@ -61,9 +61,10 @@ constexpr int kGap = 6;
 }  // namespace
 
 TColor ValueColour(const ScaleSnapshot& scale, float value) {
+  if (scale.colours.empty()) return clWhite;
   int best = 0;
   double bestDistance = INFINITY;
-  for (int i = 0; i < kScaleSize; ++i) {
+  for (int i = 0; i < scale.Size(); ++i) {
     const double d = std::fabs(static_cast<double>(scale.values[i]) - value);
     if (d < bestDistance) {
       bestDistance = d;
@@ -133,7 +134,7 @@ QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& resu
   int textWidth = 0;
   for (float v : scale.values) textWidth = std::max(textWidth, TextWidth(LegendText(v)));
   const int legendWidth = kMargin + kSwatch + kGap + textWidth + kMargin;
-  const int legendHeight = kMargin + kScaleSize * kRow - (kRow - kSwatch) + kMargin;
+  const int legendHeight = kMargin + scale.Size() * kRow - (kRow - kSwatch) + kMargin;
   QImage image(picture.Width() + legendWidth, std::max(picture.Height(), legendHeight), QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter p(&image);
@@ -142,7 +143,7 @@ QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& resu
   p.drawImage(0, 0, RenderNodeSquares(results, scale, picture.Width(), picture.Height(), kBetweenSquares));
   p.setOpacity(1);
   const int left = picture.Width() + kMargin;
-  for (int i = 0; i < kScaleSize; ++i) {
+  for (int i = 0; i < scale.Size(); ++i) {
     const int top = kMargin + i * kRow;
     p.fillRect(left, top, kSwatch, kSwatch, Qt::black);
     p.fillRect(left + 1, top + 1, kSwatch - 2, kSwatch - 2, ToQColor(scale.colours[i] & 0xFFFFFF));
