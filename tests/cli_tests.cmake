@@ -17,3 +17,8 @@ set_tests_properties(ParallelBatch PROPERTIES SKIP_RETURN_CODE 77)
 zs_core_test(test_cli_refusals test_cli_refusals.cpp)
 target_compile_definitions(test_cli_refusals PRIVATE ZS_CLI_PATH="$<TARGET_FILE:zendrasolt-cli>")
 add_dependencies(test_cli_refusals zendrasolt-cli)
+
+# Configuration values that do not read: warnings and refusals.
+zs_core_test(test_cli_config test_cli_config.cpp)
+target_compile_definitions(test_cli_config PRIVATE ZS_CLI_PATH="$<TARGET_FILE:zendrasolt-cli>")
+add_dependencies(test_cli_config zendrasolt-cli)

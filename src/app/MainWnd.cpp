@@ -31,13 +31,13 @@
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
+#include "app/WindowSettings.h"
 #include "app/dialogs/About.h"
 #include "app/dialogs/ImgToFileFrm.h"
 #include "app/dialogs/MatchingFrm.h"
 #include "base/NumberText.h"
 #include "decode/PictureDecode.h"
 #include "settings/ConfigFile.h"
-#include "settings/IniFile.h"
 
 namespace {
 
@@ -124,23 +124,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   move(313, 228);
 
   // Output options first, then the window's own settings.
-  bool configTooLarge = false;
-  if (QFileInfo::exists(zs::kConfigFileName)) {
-    const zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName, &configTooLarge);
-    OutputOptions = zs::ReadOutputOptions(ini);
-    Matching = zs::ReadMatchingOptions(ini);
-  }
+  settings_ = std::make_unique<WindowSettings>();
+  OutputOptions = settings_->Loaded().output;
+  Matching = settings_->Loaded().matching;
   DragEdge = zs::FieldEdge::None;
-  LoadSettings();
-  // Told once the window is up (and a subclass's message box in place); the
-  // defaults are used, as for a file that cannot be read.
-  if (configTooLarge) {
-    QTimer::singleShot(0, this, [this] {
-      ShowErrorMessage(QStringLiteral("Unable to read %1: %2; the default settings are used")
-                           .arg(QString::fromUtf8(zs::kConfigDisplayName),
-                                QString::fromStdString(zs::IniFile::TooLargeReason())));
-    });
-  }
+  LoadSettings(settings_->Loaded().main);
+  // Told once the window is up (and a subclass's message box in place).
+  for (const std::string& message : settings_->StartMessages())
+    QTimer::singleShot(0, this, [this, text = QString::fromStdString(message)] { ShowErrorMessage(text); });
   FrameBlinkColor = zs::clRed;
   PaintBox->SetFrameColor(FrameBlinkColor);
   ShowSummary();
@@ -412,9 +403,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // Settings
 
-void TMainForm::LoadSettings() {
-  const zs::MainSettings s = zs::ReadMainSettings(zs::IniFile::Load(zs::kConfigFileName));
-  Scale->SetEntries(s.colours, s.depths);
+void TMainForm::LoadSettings(const zs::MainSettings& s) {
+  std::array<zs::TColor, zs::kScaleSize> colours;
+  std::array<double, zs::kScaleSize> depths;
+  std::copy_n(s.colours.begin(), zs::kScaleSize, colours.begin());
+  std::copy_n(s.depths.begin(), zs::kScaleSize, depths.begin());
+  Scale->SetEntries(colours, depths);
   GridWidth->SetValue(s.GridWidth);
   GridHeight->SetValue(s.GridHeight);
   NodeSize->SetValue(s.NodeSize);
@@ -424,10 +418,12 @@ void TMainForm::LoadSettings() {
   BottomCrd->SetValue(s.Bottom);
 }
 
-void TMainForm::SaveSettings() {
+zs::MainSettings TMainForm::SaveSettings() const {
   zs::MainSettings s;
-  s.colours = Scale->Colours();
-  s.depths = Scale->Depths();
+  const auto colours = Scale->Colours();
+  const auto depths = Scale->Depths();
+  s.colours.assign(colours.begin(), colours.end());
+  s.depths.assign(depths.begin(), depths.end());
   s.GridWidth = GridWidth->Value();
   s.GridHeight = GridHeight->Value();
   s.NodeSize = NodeSize->Value();
@@ -435,30 +431,14 @@ void TMainForm::SaveSettings() {
   s.Right = RightCrd->Value();
   s.Top = TopCrd->Value();
   s.Bottom = BottomCrd->Value();
-  zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
-  zs::WriteMainSettings(ini, s);
-  ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
+  return s;
 }
 
 void TMainForm::FormDestroy() {
   if (settingsSaved_) return;
   settingsSaved_ = true;
-  bool reported = false;
-  try {
-    SaveSettings();
-  } catch (const zs::IniWriteError& e) {
-    ShowErrorMessage(QString::fromStdString(e.what()));
-    reported = true;
-  }
-  try {
-    zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
-    zs::WriteOutputOptions(ini, OutputOptions);
-    zs::WriteMatchingOptions(ini, Matching);  // nothing when it was never on
-    ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
-  } catch (const zs::IniWriteError& e) {
-    // The same failure as above is not reported twice.
-    if (!reported) ShowErrorMessage(QString::fromStdString(e.what()));
-  }
+  if (const auto error = settings_->Save({SaveSettings(), OutputOptions, Matching}))
+    ShowErrorMessage(QString::fromStdString(*error));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
