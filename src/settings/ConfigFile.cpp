@@ -87,7 +87,7 @@ void RefuseScale(ConfigNotes* notes, bool* refused, std::string text) {
 // The count of entries, 16 without a Count; nullopt when the scale is refused.
 std::optional<int> ReadScaleCount(const IniFile& ini, ConfigNotes* notes, bool* refused) {
   const auto text = ini.ReadString(kScale, kCountKey.name);
-  if (!text) return kScaleSize;
+  if (!text) return kDefaultScaleSize;
   const auto count = ParseInteger(*text);
   if (!count || !kScaleCountRange.Contains(*count)) {
     RefuseScale(notes, refused,
@@ -121,7 +121,7 @@ void ReadScaleEntries(const IniFile& ini, MainSettings& s, ConfigNotes* notes, b
 void WriteScaleEntries(IniFile& ini, const MainSettings& s) {
   const int count = static_cast<int>(s.colours.size());
   // A Count the file has already is kept true, also when it goes back to 16.
-  if (count != kScaleSize || ini.ReadString(kScale, kCountKey.name))
+  if (count != kDefaultScaleSize || ini.ReadString(kScale, kCountKey.name))
     ini.WriteInteger(kScale, kCountKey.name, count);
   for (int n = 0; n < count; ++n) {
     ini.WriteInteger(kScale, ColorKey(n), s.colours[n]);
@@ -214,13 +214,10 @@ std::string DepthText(double depth) { return FloatToStr(depth); }
 
 // The same conversion as the window's thickness edits, so both give the same scale.
 ScaleSnapshot ScaleFromSettings(const MainSettings& settings) {
-  std::array<TColor, kScaleSize> colours;
-  std::array<std::string, kScaleSize> texts;
-  for (int n = 0; n < kScaleSize; ++n) {
-    colours[n] = n < static_cast<int>(settings.colours.size()) ? settings.colours[n] : clWhite;
-    texts[n] = DepthText(n < static_cast<int>(settings.depths.size()) ? settings.depths[n] : 0.0);
-  }
-  return ReadScale(colours, texts);
+  std::vector<std::string> texts;
+  texts.reserve(settings.depths.size());
+  for (const double depth : settings.depths) texts.push_back(DepthText(depth));
+  return ReadScale(settings.colours, texts);
 }
 
 }  // namespace zs

@@ -25,8 +25,8 @@ inline constexpr const char* kConfigDisplayName = "./Zendrasolt.cfg";
 // What the main window keeps: scale, grid and field.
 struct MainSettings {
   // Entry n's colour and thickness; both have the scale's count of entries.
-  std::vector<TColor> colours = std::vector<TColor>(kScaleSize, clWhite);
-  std::vector<double> depths = std::vector<double>(kScaleSize, 0.0);
+  std::vector<TColor> colours = std::vector<TColor>(kDefaultScaleSize, clWhite);
+  std::vector<double> depths = std::vector<double>(kDefaultScaleSize, 0.0);
   int GridWidth = 100;
   int GridHeight = 100;
   int NodeSize = 5;
@@ -38,7 +38,7 @@ struct MainSettings {
 };
 
 // The scale's count of entries in [Scale]: Count=N, written only when N is not 16.
-inline constexpr ValueRange kScaleCountRange{2, 256};
+inline constexpr ValueRange kScaleCountRange{kMinScaleSize, kMaxScaleSize};
 
 // Reading notes what does not read as written (`notes` may be null). A refused scale
 // (a Count out of range, a colour missing below it) leaves the default scale and
