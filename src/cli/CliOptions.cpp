@@ -163,8 +163,13 @@ const Flag kFlags[] = {
        o.nodeSize = ParseInt(v, "--node-size");
        CheckRange(*o.nodeSize, kNodeSizeRange, "--node-size");
      }},
-    {nullptr, "field", "L,T,R,B", "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000).",
+    {nullptr, "field", "L,T,R,B",
+     "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000); auto: each picture's plot area, "
+     "found in it (a picture where none is found clearly is refused).",
      [](CliOptions& o, const std::string& v) {
+       o.fieldAuto = v == "auto";
+       o.field.reset();
+       if (o.fieldAuto) return;
        o.field = ParseList<4>(v, ',', "--field");
        CheckRange((*o.field)[0], kLeftTopRange, "--field left");
        CheckRange((*o.field)[1], kLeftTopRange, "--field top");
@@ -194,10 +199,19 @@ const Flag kFlags[] = {
      [](CliOptions& o, const std::string&) { o.quality = true; }},
     {nullptr, "pick-legend", "X1,Y1,X2,Y2",
      "Fill the scale's 16 colours from the colour bar under this line of each picture, drawn from the "
-     "first legend colour to the last.",
-     [](CliOptions& o, const std::string& v) { o.pickLegend = ParseList<4>(v, ',', "--pick-legend"); }},
+     "first legend colour to the last; auto: along each picture's colour bar, found beside its map (a "
+     "picture where it is not found clearly is refused).",
+     [](CliOptions& o, const std::string& v) {
+       o.pickLegendAuto = v == "auto";
+       o.pickLegend.reset();
+       if (!o.pickLegendAuto) o.pickLegend = ParseList<4>(v, ',', "--pick-legend");
+     }},
     {nullptr, "print-legend", nullptr, "Print the colours --pick-legend finds, and stop.",
      [](CliOptions& o, const std::string&) { o.printLegend = true; }},
+    {nullptr, "print-field", nullptr,
+     "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
+     "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, and stop.",
+     [](CliOptions& o, const std::string&) { o.printField = true; }},
     {"q", "quiet", nullptr, "No progress, summary or warnings: errors only.",
      [](CliOptions& o, const std::string&) { o.quiet = true; }},
 };
@@ -249,7 +263,9 @@ CliOptions ApplyFlags(const QCommandLineParser& parser, std::vector<std::string>
 void CheckCombinations(CliOptions& o) {
   if (o.force && o.skipExisting) throw UsageError("--force and --skip-existing exclude each other");
   if (o.tolerance && o.noTolerance) throw UsageError("--tolerance and --no-tolerance exclude each other");
-  if (o.printLegend && !o.pickLegend) throw UsageError("--print-legend needs --pick-legend");
+  if (o.printLegend && !o.pickLegend && !o.pickLegendAuto)
+    throw UsageError("--print-legend needs --pick-legend");
+  if (o.printLegend && o.printField) throw UsageError("--print-legend and --print-field exclude each other");
   if (o.pictures.empty()) throw UsageError("no picture given");
   if (o.output && o.outputDir) throw UsageError("--output and --output-dir exclude each other");
   if (o.output && o.pictures.size() > 1)
@@ -334,7 +350,7 @@ CliJob LoadJob(const CliOptions& options) {
   NoteMisspeltNames(ini, KnownSections(), notes);
   ReportConfigNotes(options.config.value_or(kConfigFileName), notes);
   job.scale = ScaleFromSettings(settings);
-  if (!options.pickLegend && !HasScale(job.scale))
+  if (!options.pickLegend && !options.pickLegendAuto && !HasScale(job.scale))
     throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +
                      "\" is empty: it holds no two different colours");
   if (options.match) job.matching.method = *options.match;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/CliBatch.h"
+#include "cli/CliMapFind.h"
 #include "cli/CliOptions.h"
 #include "decode/PictureDecode.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     return kBadUsage;
   }
   if (options->printLegend) return PrintLegends(*options);
+  if (options->printField) return PrintFields(*options);
   try {
     const CliJob job = LoadJob(*options);
     if (!options->quiet)
