@@ -479,8 +479,7 @@ struct BatchTally {
 // each picture written, on a terminal (under its progress line) and in a batch.
 void Report(const CliOptions& options, const PictureTask& task, const PictureOutcome& r, bool log,
             BatchTally& tally) {
-  if (!options.quiet)
-    for (const std::string& warning : r.warnings) Warn(task.picture + ": " + warning);
+  for (const std::string& warning : r.warnings) Warn(task.picture + ": " + warning);
   if (r.skipped) {
     ++tally.skipped;
     if (!options.quiet)

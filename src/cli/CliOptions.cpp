@@ -212,7 +212,7 @@ const Flag kFlags[] = {
      "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
      "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, and stop.",
      [](CliOptions& o, const std::string&) { o.printField = true; }},
-    {"q", "quiet", nullptr, "No progress, summary or warnings: errors only.",
+    {"q", "quiet", nullptr, "No progress, log or summary: errors and warnings only.",
      [](CliOptions& o, const std::string&) { o.quiet = true; }},
 };
 
@@ -291,7 +291,7 @@ void CheckQualityFile(const CliOptions& options, CliJob& job) {
 
 }  // namespace
 
-void Warn(const std::string& text) { std::fprintf(stderr, "%s: warning: %s\n", kProgram, text.c_str()); }
+void Warn(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str()); }
 
 std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   QCommandLineParser parser;
@@ -316,8 +316,7 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   std::vector<std::string> warnings;
   CliOptions o = ApplyFlags(parser, warnings);
   CheckCombinations(o);
-  if (!o.quiet)
-    for (const std::string& warning : warnings) Warn(warning);
+  for (const std::string& warning : warnings) Warn(warning);
   return o;
 }
 

@@ -66,10 +66,10 @@ struct CliOptions {
 
 // Parses the arguments. Returns nullopt when the program should end at once with
 // success (--help and --version, whose texts it has printed). Throws UsageError.
-// Warns of an option whose value is given more than once (unless -q).
+// Warns of an option whose value is given more than once.
 std::optional<CliOptions> ParseArguments(int argc, char** argv);
 
-// A warning on standard error: the run goes on and its result stands.
+// A warning on standard error, also with -q: the run goes on and its result stands.
 void Warn(const std::string& text);
 
 struct CliJob {
