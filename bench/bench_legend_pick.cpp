@@ -40,7 +40,7 @@ struct Entry {
   std::string file, encoding, kind, orientation;
   int bar[4] = {};  // left top right bottom, inclusive
   int plot[4] = {};
-  std::array<zs::TColor, zs::kScaleSize> colours{};  // low end to high end
+  std::array<zs::TColor, zs::kDefaultScaleSize> colours{};  // low end to high end
 };
 
 zs::TColor FromHex(const std::string& h) {
@@ -71,10 +71,10 @@ std::vector<Entry> ReadManifest(const std::string& path) {
 
 // Node thicknesses over the map's plot with the scale's values 1..16.
 std::vector<long double> MapValues(const zs::PictureBuffer& picture, const Entry& e,
-                                   const std::array<zs::TColor, zs::kScaleSize>& colours) {
+                                   const std::array<zs::TColor, zs::kDefaultScaleSize>& colours) {
   zs::ScaleSnapshot scale;
-  scale.colours = colours;
-  for (int i = 0; i < zs::kScaleSize; ++i) scale.values[i] = static_cast<float>(i + 1);
+  scale.colours.assign(colours.begin(), colours.end());
+  for (int i = 0; i < zs::kDefaultScaleSize; ++i) scale.values[i] = static_cast<float>(i + 1);
   zs::NodeSampler sampler;
   std::vector<long double> out;
   const int nx = 40, ny = 30, s = 2;
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     const double acrossMin = (vertical ? e.bar[0] : e.bar[1]) + 2;
     const double acrossMax = std::max(acrossMin, (vertical ? e.bar[2] : e.bar[3]) - 2.0);
     const double sign = highEnd > lowEnd ? 1 : -1;
-    const double cell = std::fabs(highEnd - lowEnd) / zs::kScaleSize;
+    const double cell = std::fabs(highEnd - lowEnd) / zs::kDefaultScaleSize;
     std::uniform_real_distribution<double> across(acrossMin, acrossMax);
     std::uniform_real_distribution<double> over(shortDrags ? -cell : -4.0, shortDrags ? 0.0 : 40.0);
     Tally& t = tallies[e.encoding + " " + e.kind];
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
       auto truth = e.colours;
       if (reversed) std::reverse(truth.begin(), truth.end());
       double worst = 0;
-      for (int i = 0; i < zs::kScaleSize; ++i) {
+      for (int i = 0; i < zs::kDefaultScaleSize; ++i) {
         const double de = zs::DeltaE2000(zs::SrgbToLab(r.colours[i]), zs::SrgbToLab(truth[i]));
         worst = std::max(worst, de);
         t.sumDelta += de;
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         if (std::getenv("ZS_BENCH_VERBOSE")) {
           std::printf("%s (%d,%d)-(%d,%d) %s:", e.file.c_str(), point(a0, c0).x, point(a0, c0).y,
                       point(a1, c1).x, point(a1, c1).y, r.continuous ? "continuous" : "stepped");
-          for (int i = 0; i < zs::kScaleSize; ++i)
+          for (int i = 0; i < zs::kDefaultScaleSize; ++i)
             std::printf(" %.1f", zs::DeltaE2000(zs::SrgbToLab(r.colours[i]), zs::SrgbToLab(truth[i])));
           std::printf("\n");
         }

@@ -1,12 +1,20 @@
 # The command-line tool run as a process on the pictures and golden files in data/.
-zs_core_test(test_cli test_cli.cpp)
-target_compile_definitions(test_cli PRIVATE ZS_CLI_PATH="$<TARGET_FILE:zendrasolt-cli>")
-add_dependencies(test_cli zendrasolt-cli)
+# Its tests share the process helpers of cli_process.h.
+add_library(zs_cli_process STATIC cli_process.h cli_process.cpp)
+target_link_libraries(zs_cli_process PUBLIC GTest::gtest PRIVATE zendrasolt_warnings)
+target_compile_definitions(zs_cli_process PUBLIC ZS_CLI_PATH="$<TARGET_FILE:zendrasolt-cli>"
+                           ZS_TEST_DATA_DIR="${ZS_TEST_DATA_DIR}")
+
+function(zs_cli_test name)
+  zs_core_test(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE zs_cli_process)
+  add_dependencies(${name} zendrasolt-cli)
+endfunction()
+
+zs_cli_test(test_cli test_cli.cpp)
 
 # The matching flags and the quality file.
-zs_core_test(test_cli_matching test_cli_matching.cpp)
-target_compile_definitions(test_cli_matching PRIVATE ZS_CLI_PATH="$<TARGET_FILE:zendrasolt-cli>")
-add_dependencies(test_cli_matching zendrasolt-cli)
+zs_cli_test(test_cli_matching test_cli_matching.cpp)
 
 # A batch spread by GNU parallel, as the README shows it.
 add_test(NAME ParallelBatch COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/parallel_batch.sh $<TARGET_FILE:zendrasolt-cli>
@@ -14,6 +22,4 @@ add_test(NAME ParallelBatch COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/parallel_batch.s
 set_tests_properties(ParallelBatch PROPERTIES SKIP_RETURN_CODE 77)
 
 # Damaged pictures and configuration files too large, refused.
-zs_core_test(test_cli_refusals test_cli_refusals.cpp)
-target_compile_definitions(test_cli_refusals PRIVATE ZS_CLI_PATH="$<TARGET_FILE:zendrasolt-cli>")
-add_dependencies(test_cli_refusals zendrasolt-cli)
+zs_cli_test(test_cli_refusals test_cli_refusals.cpp)

@@ -80,7 +80,7 @@ TEST(ConfigFile, EveryKeyRoundTrips) {
   MainSettings s;
   const double depths[] = {2.5, -0.125, 0.1, 1e-7, 123456.789, 0.333333333333333, 0, 1e15, 99.99, -7, 0.0001,
                            3,   4,      5,   6,    1e-300};
-  for (int n = 0; n < kScaleSize; ++n) {
+  for (int n = 0; n < kDefaultScaleSize; ++n) {
     s.colours[n] = n * 0x10101 - 8;  // starts negative
     s.depths[n] = depths[n];
   }
@@ -256,7 +256,7 @@ TEST(ConfigFile, DepthTextAndScale) {
   s.depths[2] = std::nextafter(1.0 + std::ldexp(1.0, -24), 2.0);
   ASSERT_NE(static_cast<float>(s.depths[2]), 1.0f);
   const ScaleSnapshot scale = ScaleFromSettings(s);
-  EXPECT_EQ(scale.colours, s.colours);
+  EXPECT_EQ(scale.colours, std::vector<TColor>(s.colours.begin(), s.colours.end()));
   EXPECT_EQ(scale.values[0], 2.5f);
   EXPECT_EQ(scale.values[1], 0.333333333333333f);
   EXPECT_EQ(scale.values[2], 1.0f);

@@ -29,9 +29,9 @@ zs::TColor FromHex(const std::string& h) {
 }
 
 // The true colours of each fixture, low end of the bar first.
-const std::map<std::string, std::array<zs::TColor, zs::kScaleSize>>& TrueColours() {
+const std::map<std::string, std::array<zs::TColor, zs::kDefaultScaleSize>>& TrueColours() {
   static const auto table = [] {
-    std::map<std::string, std::array<zs::TColor, zs::kScaleSize>> t;
+    std::map<std::string, std::array<zs::TColor, zs::kDefaultScaleSize>> t;
     std::ifstream in(std::string(ZS_TEST_DATA_DIR) + "/legend/manifest.txt");
     std::string line;
     while (std::getline(in, line)) {
@@ -73,14 +73,14 @@ TEST_P(FixturePick, FindsTheTrueColoursOrRefuses) {
   const auto r = zs::PickLegend(Fixture(c.file), c.from, c.to, c.bar);
   if (c.maxDelta < 0) {
     EXPECT_FALSE(r.ok);
-    EXPECT_LT(r.found, zs::kScaleSize);
+    EXPECT_LT(r.found, zs::kDefaultScaleSize);
     EXPECT_EQ(r.message, zs::LegendRefusalText(r.found));
     return;
   }
   ASSERT_TRUE(r.ok) << r.message;
   auto truth = TrueColours().at(c.file);
   if (c.reversed) std::reverse(truth.begin(), truth.end());
-  for (int i = 0; i < zs::kScaleSize; ++i)
+  for (int i = 0; i < zs::kDefaultScaleSize; ++i)
     EXPECT_LE(zs::DeltaE2000(zs::SrgbToLab(r.colours[i]), zs::SrgbToLab(truth[i])), c.maxDelta)
         << "entry " << i + 1 << ": " << Hex(r.colours[i]) << " against " << Hex(truth[i]);
 }
@@ -151,7 +151,7 @@ TEST(DrawnBar, GivesTheCellsExactlyFromTheDragsStart) {
   ASSERT_TRUE(down.ok) << down.message;
   const auto up = zs::PickLegend(picture, {16, 10 + 16 * 7 - 3}, {16, 12});
   ASSERT_TRUE(up.ok) << up.message;
-  for (int i = 0; i < zs::kScaleSize; ++i) {
+  for (int i = 0; i < zs::kDefaultScaleSize; ++i) {
     EXPECT_EQ(Hex(down.colours[i]), Hex(colours[i])) << "entry " << i + 1;
     EXPECT_EQ(Hex(up.colours[i]), Hex(colours[15 - i])) << "entry " << i + 1;
   }

@@ -33,11 +33,12 @@
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
 #include "app/WindowCommandLine.h"
-#include "app/dialogs/About.h"
-#include "app/dialogs/RangeFrm.h"
+#include "app/dialogs/AboutBox.h"
+#include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
 #include "decode/PictureDecode.h"
 #include "output/NodeResults.h"
+#include "render/QtColor.h"
 #include "render/ResultPicture.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
@@ -45,7 +46,7 @@
 namespace {
 
 // The window with its file dialog and error box replaced by what the test says.
-class TestMainForm : public TMainForm {
+class TestMainForm : public TMainWnd {
  public:
   QString nextPictureFile;
   int pictureDialogs = 0;
@@ -248,16 +249,17 @@ TEST_F(MainWindowTest, ClosingDuringARunWaitsForTheRunToEnd) {
   EXPECT_TRUE(form.CalculateFieldBtn->isEnabled());
 }
 
-TEST_F(MainWindowTest, TabOrderRunsFromTheButtonThroughTheScaleGridAndField) {
+TEST_F(MainWindowTest, TabOrderFollowsTheScreenFromTheFieldToTheButton) {
   TestMainForm& form = OpenWindow();
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   std::vector<QWidget*> expected;
-  for (const ScaleEntry& e : form.Scale->Entries) expected.push_back(e.Edit);
-  for (SpinEdit* s : {form.GridWidth, form.GridHeight, form.NodeSize, form.LeftCrd, form.TopCrd,
-                      form.RightCrd, form.BottomCrd})
+  for (SpinEdit* s : {form.LeftCrd, form.TopCrd, form.RightCrd, form.BottomCrd, form.GridWidth,
+                      form.GridHeight, form.NodeSize})
     expected.push_back(s);
+  for (const ScaleEntry& e : form.Scale->Entries) expected.push_back(e.Edit);
   expected.push_back(form.CalculateFieldBtn);
+  expected.push_back(form.LeftCrd);  // and round again
   for (QWidget* w : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
@@ -433,7 +435,7 @@ TEST_F(MainWindowTest, SwatchClickSelectsTheEntryAndDoubleClickPicksItsColour) {
     dialog->reject();
   });
   QTest::mouseDClick(shape7, Qt::LeftButton);
-  EXPECT_EQ(shown, ToQColor(0x336699));
+  EXPECT_EQ(shown, zs::ToQColor(0x336699));
   EXPECT_EQ(shape7->BrushColor(), 0x336699);
 
   OnModal<QColorDialog>([](QColorDialog* dialog) {

@@ -14,7 +14,7 @@
 #include "output/ImgToFileOpt.h"
 
 class QAction;
-class QGroupBox;
+class ControlPanel;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -28,12 +28,12 @@ class SpinEdit;
 class StatusPanels;
 class TAboutBox;
 
-class TMainForm : public QMainWindow, public CalculationHost {
+class TMainWnd : public QMainWindow, public CalculationHost {
   Q_OBJECT
 
  public:
-  explicit TMainForm(QWidget* parent = nullptr);
-  ~TMainForm() override;
+  explicit TMainWnd(QWidget* parent = nullptr);
+  ~TMainWnd() override;
 
   // Controls.
   QAction* LoadPictureMnu = nullptr;
@@ -45,25 +45,22 @@ class TMainForm : public QMainWindow, public CalculationHost {
   QAction* ResultOverlayMnu = nullptr;  // View: the node squares in their values' colours
   QAction* MaskedPixelsMnu = nullptr;   // View: the pixels that the matching leaves out
   ResultOverlay* Overlay = nullptr;
-  QWidget* Panel1 = nullptr;
+  ControlPanel* Panel1 = nullptr;  // the controls at the right edge
   QWidget* Panel2 = nullptr;
   QScrollArea* ScrollBox = nullptr;
   PictureView* PaintBox = nullptr;
   QLabel* Label48 = nullptr;
-  QGroupBox* GroupBox2 = nullptr;
+  // The control panel's controls that the window connects.
   SpinEdit* LeftCrd = nullptr;
   SpinEdit* TopCrd = nullptr;
   SpinEdit* RightCrd = nullptr;
   SpinEdit* BottomCrd = nullptr;
   QToolButton* FieldsBtn = nullptr;
   QToolButton* FullBtn = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
   SpinEdit* GridWidth = nullptr;
   SpinEdit* GridHeight = nullptr;
   SpinEdit* NodeSize = nullptr;
-  QLabel* Label33 = nullptr;
   QToolButton* SpeedButton1 = nullptr;
-  QLabel* Label49 = nullptr;
   ScalePanel* Scale = nullptr;
   QPushButton* CalculateFieldBtn = nullptr;
   QToolButton* OptionsBtn = nullptr;
@@ -134,7 +131,6 @@ class TMainForm : public QMainWindow, public CalculationHost {
   void ShowNodeReadout(int X, int Y);
   void BuildPicturePanel();
   void BuildControlPanel();
-  void SetTabOrder();
   void LayoutClientArea();
   void RunOptionsDialog();
   // Panel 5: the output options' summary, and accurate matching when it is on.

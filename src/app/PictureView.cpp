@@ -8,7 +8,7 @@
 #include <QtMath>
 #include <utility>
 
-#include "app/ColorSwatch.h"
+#include "render/QtColor.h"
 #include "render/ResultPicture.h"
 
 namespace {
@@ -83,7 +83,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
   DrawOutline(p, left_, top_, right_, bottom_);
   DrawOutline(p, left_ + 1, top_ + 1, right_ + 1, bottom_ + 1);
   pen.setStyle(Qt::DotLine);
-  pen.setColor(ToQColor(frameColor_));
+  pen.setColor(zs::ToQColor(frameColor_));
   p.setPen(pen);
   DrawOutline(p, left_, top_, right_, bottom_);
   DrawOutline(p, left_ + 1, top_ + 1, right_ + 1, bottom_ + 1);

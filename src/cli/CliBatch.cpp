@@ -201,14 +201,17 @@ class ProgressLine {
 struct PictureOutcome {
   int status = kOk;
   bool stopped = false;
-  std::string error;    // one line, without the program's prefix
-  std::string success;  // shown with the progress
+  bool skipped = false;               // --skip-existing: its result exists
+  std::string error;                  // one line, without the program's prefix
+  std::string success;                // shown with the progress, and in a batch's log
+  std::vector<std::string> warnings;  // the result stands
 };
 
 struct PictureTask {
   std::string picture;
   std::string target;
-  std::string preview;  // empty: none
+  std::string preview;   // empty: none
+  bool skipped = false;  // --skip-existing and its result exists: not run
   int threads = 1;
   Progress progress;
   std::promise<PictureOutcome> outcome;
@@ -221,27 +224,41 @@ LegendPickResult PickOnLine(const PictureBuffer& picture, const std::array<int, 
                     continuous ? LegendBar::kContinuous : LegendBar::kDetect);
 }
 
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A result that exists: with --skip-existing the picture is done, else an error.
+PictureOutcome ExistingResult(const CliOptions& options, const std::string& target) {
+  PictureOutcome r;
+  if (options.skipExisting) {
+    r.skipped = true;
+  } else {
+    r.status = kBadUsage;
+    r.error = "\"" + target + "\" exists; use --force to replace it";
+  }
+  return r;
+}
+
+// Made-up numbers that the user should hear of.
+void WarnOfTheSetUp(const CliJob& job, const PictureBuffer& picture, PictureOutcome& r) {
+  try {
+    if (!AnyNodeInPicture(MakeRunGeometry(job.params, job.output), picture.Width(), picture.Height()))
+      r.warnings.push_back("every node lies outside the picture: they all read white");
+  } catch (const CalculationError&) {  // the run itself reports it
+  }
+}
+
 PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureTask& task) {
   PictureOutcome r;
-  struct stat st {};
-  if (task.target != "-" && !options.force && ::stat(task.target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    r.status = kBadUsage;
-    r.error = "\"" + task.target + "\" exists; use --force to replace it";
-    return r;
-  }
+  if (task.target != "-" && !options.force && IsFile(task.target))
+    return ExistingResult(options, task.target);
   const bool writesQuality = job.matching.Accurate() && job.matching.qualityFile && task.target != "-";
-  if (writesQuality && !options.force) {
-    const std::string quality = QualityFilePath(task.target);
-    if (::stat(quality.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      r.status = kBadUsage;
-      r.error = "\"" + quality + "\" exists; use --force to replace it";
-      return r;
-    }
-  }
-  if (!task.preview.empty() && !options.force && ::stat(task.preview.c_str(), &st) == 0 &&
-      S_ISREG(st.st_mode)) {
+  for (const std::string& other : {writesQuality ? QualityFilePath(task.target) : "", task.preview}) {
+    if (other.empty() || options.force || !IsFile(other)) continue;
     r.status = kBadUsage;
-    r.error = "\"" + task.preview + "\" exists; use --force to replace it";
+    r.error = "\"" + other + "\" exists; use --force to replace it";
     return r;
   }
   if (StopSignal() != 0) {
@@ -260,6 +277,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     r.stopped = true;
     return r;
   }
+  WarnOfTheSetUp(job, buffer, r);
   ScaleSnapshot scale = job.scale;
   if (options.pickLegend) {
     const LegendPickResult pick = PickOnLine(buffer, *options.pickLegend, job.matching.continuous);
@@ -268,7 +286,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
       r.error = task.picture + ": " + pick.message;
       return r;
     }
-    scale.colours = pick.colours;
+    scale.colours.assign(pick.colours.begin(), pick.colours.end());
   }
   ProgressObserver observer(task.progress);
   try {
@@ -289,9 +307,9 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     if (quality) quality->Commit();
     r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
   } catch (const ResultExistsError&) {  // it appeared while the result was calculated
-    r.status = kBadUsage;
-    r.error = "\"" + task.target + "\" exists; use --force to replace it";
-    return r;
+    PictureOutcome existing = ExistingResult(options, task.target);
+    existing.warnings = r.warnings;
+    return existing;
   } catch (const std::exception& e) {
     r.status = kCalculationFailed;
     r.error = task.picture + ": Calculation is aborted by error: " + e.what();
@@ -377,6 +395,99 @@ std::string StopText() {
   return StopSignal() == SIGTERM ? "Calculation is terminated" : "Calculation is aborted by the user";
 }
 
+// Where each picture's result and preview go. Checked before any picture runs:
+// the output directory is made, no two pictures share a file and none replaces an
+// input.
+struct BatchPlaces {
+  std::vector<std::string> targets;
+  std::vector<std::string> previews;  // none without --preview
+};
+
+BatchPlaces PlanPlaces(const CliOptions& options) {
+  if (options.outputDir) MakeOutputDirectory(*options.outputDir);
+  BatchPlaces places;
+  std::map<std::string, std::string> seen;  // result path -> picture
+  for (const std::string& picture : options.pictures) {
+    places.targets.push_back(ResultPath(options, picture));
+    const auto [it, inserted] = seen.emplace(places.targets.back(), picture);
+    if (!inserted && places.targets.back() != "-" && it->second != picture)
+      throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
+                       places.targets.back() + "\"");
+  }
+  CheckPreviewPlace(options);
+  for (const std::string& picture : options.pictures) {
+    if (!options.preview) break;
+    places.previews.push_back(PreviewPath(options, picture));
+    const auto [it, inserted] = seen.emplace(places.previews.back(), picture);
+    if (!inserted && (it->second != picture || !PreviewIsDirectory(options)))
+      throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
+                       places.previews.back() + "\"");
+  }
+  std::vector<std::string> written = places.targets;
+  written.insert(written.end(), places.previews.begin(), places.previews.end());
+  CheckTargetsAreNotInputs(options, written);
+  return places;
+}
+
+// A task per picture. With --skip-existing a picture whose result exists is done
+// at once, and the threads go to the others: up to `jobs` pictures at once, and
+// the threads to the calculation when there are fewer pictures than jobs.
+std::vector<std::unique_ptr<PictureTask>> MakeTasks(const CliOptions& options, const BatchPlaces& places) {
+  std::vector<std::unique_ptr<PictureTask>> tasks;
+  std::size_t toRun = 0;
+  for (std::size_t i = 0; i < options.pictures.size(); ++i) {
+    auto task = std::make_unique<PictureTask>();
+    task->picture = options.pictures[i];
+    task->target = places.targets[i];
+    if (options.preview) task->preview = places.previews[i];
+    task->skipped = options.skipExisting && task->target != "-" && IsFile(task->target);
+    if (!task->skipped) ++toRun;
+    tasks.push_back(std::move(task));
+  }
+  const int parallel =
+      static_cast<int>(std::clamp<std::size_t>(toRun, 1, static_cast<std::size_t>(options.jobs)));
+  int slot = 0;
+  for (auto& task : tasks) {
+    if (task->skipped) continue;
+    task->threads = options.jobs / parallel + (slot < options.jobs % parallel ? 1 : 0);
+    slot = (slot + 1) % parallel;
+  }
+  return tasks;
+}
+
+// The tally of a batch, for its last line: "46 written, 4 failed, 0 skipped".
+struct BatchTally {
+  int written = 0;
+  int failed = 0;
+  int skipped = 0;
+  std::string Line() const {
+    return std::to_string(written) + " written, " + std::to_string(failed) + " failed, " +
+           std::to_string(skipped) + " skipped";
+  }
+};
+
+// One picture's lines, in the order the pictures were given. `log`: a line for
+// each picture written, on a terminal (under its progress line) and in a batch.
+void Report(const CliOptions& options, const PictureTask& task, const PictureOutcome& r, bool log,
+            BatchTally& tally) {
+  if (!options.quiet)
+    for (const std::string& warning : r.warnings) Warn(task.picture + ": " + warning);
+  if (r.skipped) {
+    ++tally.skipped;
+    if (!options.quiet)
+      std::fprintf(MessageStream(), "%s -> %s: skipped, the result exists\n", task.picture.c_str(),
+                   task.target.c_str());
+    return;
+  }
+  if (!r.error.empty()) {
+    ++tally.failed;
+    Error(r.error);
+  } else {
+    ++tally.written;
+  }
+  if (log && !r.success.empty()) std::fprintf(MessageStream(), "%s\n", r.success.c_str());
+}
+
 }  // namespace
 
 void InstallSignalHandlers() {
@@ -437,57 +548,30 @@ int PrintLegends(const CliOptions& options) {
 }
 
 int RunBatch(const CliOptions& options, const CliJob& job) {
-  if (options.outputDir) MakeOutputDirectory(*options.outputDir);
-
-  const std::size_t count = options.pictures.size();
-  std::vector<std::string> targets;
-  std::map<std::string, std::string> seen;  // result path -> picture
-  for (const std::string& picture : options.pictures) {
-    targets.push_back(ResultPath(options, picture));
-    const auto [it, inserted] = seen.emplace(targets.back(), picture);
-    if (!inserted && targets.back() != "-" && it->second != picture)
-      throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
-                       targets.back() + "\"");
-  }
-  CheckPreviewPlace(options);
-  std::vector<std::string> previews;
-  for (const std::string& picture : options.pictures) {
-    if (!options.preview) break;
-    previews.push_back(PreviewPath(options, picture));
-    const auto [it, inserted] = seen.emplace(previews.back(), picture);
-    if (!inserted && (it->second != picture || !PreviewIsDirectory(options)))
-      throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
-                       previews.back() + "\"");
-  }
-  std::vector<std::string> written = targets;
-  written.insert(written.end(), previews.begin(), previews.end());
-  CheckTargetsAreNotInputs(options, written);
-
-  // Up to `jobs` pictures at once; the threads go to the calculation when there are
-  // fewer pictures than jobs.
-  const int parallel = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(options.jobs)));
-  std::vector<std::unique_ptr<PictureTask>> tasks;
-  for (std::size_t i = 0; i < count; ++i) {
-    auto task = std::make_unique<PictureTask>();
-    task->picture = options.pictures[i];
-    task->target = targets[i];
-    if (options.preview) task->preview = previews[i];
-    const int slot = static_cast<int>(i % static_cast<std::size_t>(parallel));
-    task->threads = options.jobs / parallel + (slot < options.jobs % parallel ? 1 : 0);
-    tasks.push_back(std::move(task));
-  }
+  const BatchPlaces places = PlanPlaces(options);
+  const std::vector<std::unique_ptr<PictureTask>> tasks = MakeTasks(options, places);
+  const std::size_t count = tasks.size();
 
   std::vector<std::future<PictureOutcome>> outcomes;
-  for (auto& task : tasks) outcomes.push_back(task->outcome.get_future());
-  // `parallel` workers take the pictures in order. Plain threads rather than a
+  for (const auto& task : tasks) {
+    outcomes.push_back(task->outcome.get_future());
+    if (task->skipped) {
+      PictureOutcome skipped;
+      skipped.skipped = true;
+      task->outcome.set_value(skipped);
+    }
+  }
+  // Up to `jobs` workers take the pictures in order. Plain threads rather than a
   // QThreadPool: the hand-over then goes through the standard library, which the
   // ThreadSanitizer build sees (Qt's own locks are not instrumented there).
   std::atomic<std::size_t> next{0};
   std::vector<std::jthread> workers;
+  const int parallel = std::min(static_cast<int>(count), options.jobs);
   for (int k = 0; k < parallel; ++k)
     workers.emplace_back([&options, &job, &tasks, &next] {
       for (std::size_t i; (i = next.fetch_add(1)) < tasks.size();) {
         PictureTask& t = *tasks[i];
+        if (t.skipped) continue;
         try {
           t.outcome.set_value(RunPicture(options, job, t));
         } catch (...) {
@@ -496,14 +580,17 @@ int RunBatch(const CliOptions& options, const CliJob& job) {
       }
     });
 
-  const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
+  const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  const bool showProgress = !options.quiet && terminal;
+  const bool log = !options.quiet && (terminal || count > 1);
   int status = kOk;
   bool stopped = false;
   std::string stoppedPicture;
+  BatchTally tally;
   ProgressLine line;
   for (std::size_t i = 0; i < count; ++i) {
     PictureTask& task = *tasks[i];
-    if (showProgress) {
+    if (showProgress && !task.skipped) {
       line.Start(count > 1 ? std::to_string(i + 1) + "/" + std::to_string(count) + " " + task.picture
                            : task.picture);
       while (outcomes[i].wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
@@ -518,11 +605,11 @@ int RunBatch(const CliOptions& options, const CliJob& job) {
       stopped = true;
       continue;
     }
-    if (!r.error.empty()) Error(r.error);
-    if (showProgress && !r.success.empty()) std::fprintf(MessageStream(), "%s\n", r.success.c_str());
+    Report(options, task, r, log, tally);
     status = std::max(status, r.status);
   }
   workers.clear();  // joins
+  if (count > 1 && !options.quiet) std::fprintf(MessageStream(), "%s\n", tally.Line().c_str());
   if (stopped || StopSignal() != 0) {
     Error((stoppedPicture.empty() ? "" : stoppedPicture + ": ") + StopText());
     return StopExitCode();

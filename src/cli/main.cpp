@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   if (options->printLegend) return PrintLegends(*options);
   try {
     const CliJob job = LoadJob(*options);
+    if (!options->quiet)
+      for (const std::string& warning : job.warnings) Warn(warning);
     return RunBatch(*options, job);
   } catch (const UsageError& e) {
     return Refused(e);

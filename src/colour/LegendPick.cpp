@@ -241,7 +241,7 @@ bool CellLike(const Run& r, int median) {
 // colour steps, grey ones at its ends left out.
 int CountCells(const std::vector<TColor>& samples, int dragLength) {
   // A drag over the bar, give or take two cells and the overshoot, is about 16 cells.
-  const double cellGuess = dragLength / static_cast<double>(kScaleSize);
+  const double cellGuess = dragLength / static_cast<double>(kDefaultScaleSize);
   const std::vector<Run> runs =
       JoinSplitCells(AbsorbShort(FindRuns(samples), samples, std::max(3.0, 0.45 * cellGuess)), samples);
   const int count = static_cast<int>(runs.size());
@@ -313,7 +313,7 @@ TColor Extrapolate(const std::vector<TColor>& samples, int from, int to, double 
 struct BarRead {
   bool ok = false;
   bool continuous = false;
-  std::array<TColor, kScaleSize> colours{};
+  std::array<TColor, kDefaultScaleSize> colours{};
   int first = 0;  // the bar's first and last sample
   int last = 0;
 };
@@ -366,7 +366,7 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
   const double length = last - first + 1;
   trimEdge(first, 1);
   trimEdge(last, -1);
-  const double cell = length / kScaleSize;
+  const double cell = length / kDefaultScaleSize;
   if (cell < kMinCell) return read;
   read.first = barFirst;
   read.last = barFirst + static_cast<int>(length) - 1;
@@ -376,8 +376,8 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
   // (more of JPEG's noise evened out than in the middle half, the blurred edges
   // still left out).
   auto at = [&](double t) { return barFirst + static_cast<int>(std::lround(t * cell)); };
-  std::array<TColor, kScaleSize> middleColour{}, half1{}, half2{}, cellColour{};
-  for (int k = 0; k < kScaleSize; ++k) {
+  std::array<TColor, kDefaultScaleSize> middleColour{}, half1{}, half2{}, cellColour{};
+  for (int k = 0; k < kDefaultScaleSize; ++k) {
     const int b = at(k + 0.25), m = at(k + 0.5), e = std::max(at(k + 0.75), m + 1);
     middleColour[k] = MedianColour(samples, b, e);
     const int cb = at(k + kCellEdge), ce = std::max(at(k + 1 - kCellEdge), cb + 1);
@@ -387,17 +387,17 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
   }
   double steps = 0, inner = 0;
   int graded = 0;
-  for (int k = 0; k < kScaleSize; ++k) {
+  for (int k = 0; k < kDefaultScaleSize; ++k) {
     inner += DeltaE(half1[k], half2[k]);
-    if (k + 1 < kScaleSize) steps += DeltaE(middleColour[k], middleColour[k + 1]);
+    if (k + 1 < kDefaultScaleSize) steps += DeltaE(middleColour[k], middleColour[k + 1]);
     // On a smooth bar the first half lies nearer the cell before, the second
     // nearer the cell after.
-    if (k > 0 && k + 1 < kScaleSize &&
+    if (k > 0 && k + 1 < kDefaultScaleSize &&
         DeltaE(half1[k], middleColour[k - 1]) < DeltaE(half2[k], middleColour[k - 1]) &&
         DeltaE(half2[k], middleColour[k + 1]) < DeltaE(half1[k], middleColour[k + 1]))
       ++graded;
   }
-  const double meanStep = steps / (kScaleSize - 1);
+  const double meanStep = steps / (kDefaultScaleSize - 1);
   // A stepped bar changes at the parts' boundaries and hardly between them; a
   // smooth one as much at either.
   auto strength = [&](double t) {
@@ -411,22 +411,23 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
     return best;
   };
   double atBoundaries = 0, between = 0;
-  for (int k = 1; k < kScaleSize; ++k) atBoundaries += strength(k);
-  for (int k = 0; k < kScaleSize; ++k) between += strength(k + 0.5);
-  const double periodic = (atBoundaries / (kScaleSize - 1)) / std::max(1e-9, between / kScaleSize);
+  for (int k = 1; k < kDefaultScaleSize; ++k) atBoundaries += strength(k);
+  for (int k = 0; k < kDefaultScaleSize; ++k) between += strength(k + 0.5);
+  const double periodic =
+      (atBoundaries / (kDefaultScaleSize - 1)) / std::max(1e-9, between / kDefaultScaleSize);
   const bool cellsAtGrid = periodic >= kPeriodic;
-  const double innerRatio = meanStep > 0 ? inner / kScaleSize / meanStep : 0;
+  const double innerRatio = meanStep > 0 ? inner / kDefaultScaleSize / meanStep : 0;
   // A bar of many cells leans the same way at this scale; its pixels still keep one
   // colour over stretches, where a smooth bar's change from pixel to pixel.
   int flat = 0, triples = 0;
   for (int p = first + 4; p + 4 <= last; ++p, ++triples)
     if (DeltaE(MedianColour(samples, p - 4, p - 1), MedianColour(samples, p + 2, p + 5)) < kFlatDelta) ++flat;
   const bool smooth =
-      !cellsAtGrid && graded >= kGradedShare * (kScaleSize - 2) && flat < kFlatShareOfSmooth * triples;
+      !cellsAtGrid && graded >= kGradedShare * (kDefaultScaleSize - 2) && flat < kFlatShareOfSmooth * triples;
   read.continuous = kind == LegendBar::kContinuous || (kind == LegendBar::kDetect && smooth);
 
   if (read.continuous) {
-    for (int k = 0; k < kScaleSize; ++k) {
+    for (int k = 0; k < kDefaultScaleSize; ++k) {
       const int p = first + static_cast<int>(std::lround(k * (last - first) / 15.0));
       // The median of the band over 9 pixels along a smooth bar is its colour at
       // the middle one.
@@ -439,12 +440,13 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
     const TColor start = Extrapolate(samples, first + kEndSkip, first + kEndSkip + span, first);
     const TColor end = Extrapolate(samples, last - kEndSkip - span + 1, last - kEndSkip + 1, last);
     read.colours[0] = speckled && DeltaE(samples[first], start) > kEndStray ? start : samples[first];
-    read.colours[kScaleSize - 1] = speckled && DeltaE(samples[last], end) > kEndStray ? end : samples[last];
+    read.colours[kDefaultScaleSize - 1] =
+        speckled && DeltaE(samples[last], end) > kEndStray ? end : samples[last];
     // No two entries apart from neighbours alike: a line across a map goes up and
     // down the scale.
     if (kind == LegendBar::kDetect)
-      for (int i = 0; i < kScaleSize; ++i)
-        for (int j = i + 2; j < kScaleSize; ++j)
+      for (int i = 0; i < kDefaultScaleSize; ++i)
+        for (int j = i + 2; j < kDefaultScaleSize; ++j)
           if (DeltaE(read.colours[i], read.colours[j]) < kMergeDelta) return read;
     read.ok = true;
     return read;
@@ -455,9 +457,9 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
   // JPEG noise makes a cell or two uneven.
   if (!cellsAtGrid || innerRatio >= kSteppedInner) return read;
   int uneven = 0;
-  for (int k = 0; k < kScaleSize; ++k) {
+  for (int k = 0; k < kDefaultScaleSize; ++k) {
     const double before = k > 0 ? DeltaE(middleColour[k - 1], middleColour[k]) : 0;
-    const double after = k + 1 < kScaleSize ? DeltaE(middleColour[k], middleColour[k + 1]) : 0;
+    const double after = k + 1 < kDefaultScaleSize ? DeltaE(middleColour[k], middleColour[k + 1]) : 0;
     const double local = std::max(before, after);
     // Uneven: a quarter of the middle half or more lies far from its median.
     const int b = at(k + 0.25), e = std::max(at(k + 0.75), b + 1);
@@ -467,7 +469,7 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
     if (4 * off >= e - b) ++uneven;
   }
   if (uneven > kUnevenCells) return read;
-  for (int k = 0; k + 1 < kScaleSize; ++k)
+  for (int k = 0; k + 1 < kDefaultScaleSize; ++k)
     if (DeltaE(middleColour[k], middleColour[k + 1]) < kSameCell) return read;
   read.colours = cellColour;
   read.ok = true;
@@ -501,7 +503,7 @@ bool NarrowAcross(const PictureBuffer& picture, const Line& line, double from, d
 std::string LegendRefusalText(int found) {
   const std::string advice = ": drag from the first colour to the last";
   // 16 runs between steps that still do not read as the legend's cells.
-  if (found == kScaleSize) return "found 16 legend colours, but not as one bar's 16 cells" + advice;
+  if (found == kDefaultScaleSize) return "found 16 legend colours, but not as one bar's 16 cells" + advice;
   return "found " + std::to_string(found) + " legend colours, not 16" + advice;
 }
 
@@ -509,7 +511,7 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
   LegendPickResult result;
   const double ex = to.x - from.x, ey = to.y - from.y;
   const double length = std::hypot(ex, ey);
-  if (picture.Empty() || length < 2 * kScaleSize) {
+  if (picture.Empty() || length < 2 * kDefaultScaleSize) {
     result.message = LegendRefusalText(0);
     return result;
   }
@@ -528,7 +530,7 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
   if (read.ok && NarrowAcross(picture, line, read.first - reach, read.last - reach)) {
     result.ok = true;
     result.continuous = read.continuous;
-    result.found = kScaleSize;
+    result.found = kDefaultScaleSize;
     result.colours = read.colours;
     return result;
   }

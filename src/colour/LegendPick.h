@@ -24,7 +24,7 @@ enum class LegendBar {
 struct LegendPickResult {
   bool ok = false;
   // Entry 1 (index 0) at the drag's start; meaningful when ok.
-  std::array<TColor, kScaleSize> colours{};
+  std::array<TColor, kDefaultScaleSize> colours{};
   bool continuous = false;  // the bar was read as smooth
   int found = 0;            // legend colours found (16 when ok)
   std::string message;      // why the drag was refused; empty when ok

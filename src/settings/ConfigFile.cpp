@@ -37,7 +37,7 @@ float ReadSingle(const IniFile& ini, const char* section, const char* key, float
 
 MainSettings ReadMainSettings(const IniFile& ini) {
   MainSettings s;
-  for (int n = 0; n < kScaleSize; ++n) {
+  for (int n = 0; n < kDefaultScaleSize; ++n) {
     s.colours[n] = ini.ReadInteger(kScale, ColorKey(n), clWhite);
     s.depths[n] = ini.ReadFloat(kScale, DepthKey(n), 0.0);
   }
@@ -52,7 +52,7 @@ MainSettings ReadMainSettings(const IniFile& ini) {
 }
 
 void WriteMainSettings(IniFile& ini, const MainSettings& settings) {
-  for (int n = 0; n < kScaleSize; ++n) {
+  for (int n = 0; n < kDefaultScaleSize; ++n) {
     ini.WriteInteger(kScale, ColorKey(n), settings.colours[n]);
     ini.WriteFloat(kScale, DepthKey(n), settings.depths[n]);
   }
@@ -148,8 +148,8 @@ std::string DepthText(double depth) { return FloatToStr(depth); }
 
 // The same conversion as the window's thickness edits, so both give the same scale.
 ScaleSnapshot ScaleFromSettings(const MainSettings& settings) {
-  std::array<std::string, kScaleSize> texts;
-  for (int n = 0; n < kScaleSize; ++n) texts[n] = DepthText(settings.depths[n]);
+  std::array<std::string, kDefaultScaleSize> texts;
+  for (int n = 0; n < kDefaultScaleSize; ++n) texts[n] = DepthText(settings.depths[n]);
   return ReadScale(settings.colours, texts);
 }
 

@@ -21,8 +21,8 @@ inline constexpr const char* kConfigDisplayName = "./Zendrasolt.cfg";
 
 // What the main window keeps: scale, grid and field.
 struct MainSettings {
-  std::array<TColor, kScaleSize> colours;  // default white
-  std::array<double, kScaleSize> depths;   // default 0
+  std::array<TColor, kDefaultScaleSize> colours;  // default white
+  std::array<double, kDefaultScaleSize> depths;   // default 0
   int GridWidth = 100;
   int GridHeight = 100;
   int NodeSize = 5;
