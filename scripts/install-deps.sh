@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libdeflate-dev libspng-dev libpng-dev zlib1g-dev
   xvfb xauth
-  dpkg-dev file librsvg2-bin help2man man-db groff-base bash-completion
+  dpkg-dev file librsvg2-bin help2man man-db groff-base bsdextrautils bash-completion
   desktop-file-utils appstream parallel
   clang libclang-rt-14-dev clang-format
 )

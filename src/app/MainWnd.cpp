@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
@@ -25,6 +24,7 @@
 
 #include "app/ControlPanel.h"
 #include "app/FormFont.h"
+#include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
 #include "app/ScalePanel.h"
@@ -80,6 +80,7 @@ TMainWnd::TMainWnd(QWidget* parent) : QMainWindow(parent) {
   StatusBar->setObjectName("StatusBar");
   setStatusBar(StatusBar);
   connect(StatusBar, &StatusPanels::MouseDown, this, &TMainWnd::StatusBarMouseDown);
+  BuildZoomMenu(menuBar()->findChild<QMenu*>("ViewMenu"));
   BuildResultOverlay(menuBar()->findChild<QMenu*>("ViewMenu"));
 
   AboutBox = new TAboutBox(this);
@@ -149,6 +150,25 @@ void TMainWnd::BuildMenus() {
   connect(AboutMnu, &QAction::triggered, this, &TMainWnd::AboutMnuClick);
 }
 
+void TMainWnd::BuildZoomMenu(QMenu* view) {
+  ZoomInMnu = view->addAction("Zoom &in");
+  ZoomInMnu->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOutMnu = view->addAction("Zoom &out");
+  ZoomOutMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  FitMnu = view->addAction("&Fit");
+  FitMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  ActualSizeMnu = view->addAction("&Actual size");
+  ActualSizeMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+  view->addSeparator();
+  connect(ZoomInMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::ZoomIn);
+  connect(ZoomOutMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::ZoomOut);
+  connect(FitMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::FitToView);
+  connect(ActualSizeMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::ActualSize);
+  connect(ScrollBox, &PictureScrollArea::ZoomChanged, this, [this](double zoom) {
+    StatusBar->ShowMessage(QString("Zoom %1%").arg(qRound(zoom * 1000) / 10.0));
+  });
+}
+
 void TMainWnd::BuildResultOverlay(QMenu* view) {
   Overlay = new ResultOverlay(*this, PaintBox, this);
   ResultOverlayMnu = view->addAction("&Result overlay");
@@ -195,15 +215,12 @@ void TMainWnd::ShowNodeReadout(int X, int Y) {
 void TMainWnd::BuildPicturePanel() {
   Panel2 = new QWidget(clientArea_);
   Panel2->setObjectName("Panel2");
-  ScrollBox = new QScrollArea(Panel2);
+  ScrollBox = new PictureScrollArea(Panel2);
   ScrollBox->setObjectName("ScrollBox");
-  ScrollBox->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  ScrollBox->setFocusPolicy(Qt::NoFocus);
-  ScrollBox->setWidgetResizable(false);
-  ScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  PaintBox = new PictureView;
+  // It scrolls by itself while a field edge or the legend line is dragged.
+  ScrollBox->Dragging = [this] { return DragEdge != zs::FieldEdge::None || PaintBox->LegendDragActive(); };
+  PaintBox = ScrollBox->View();
   PaintBox->setObjectName("PaintBox");
-  ScrollBox->setWidget(PaintBox);
 
   Label48 = new QLabel("Click here to load image", ScrollBox->viewport());
   Label48->setObjectName("Label48");

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "app/CalculationWnd.h"
+#include "app/PictureScrollArea.h"
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
 #include "colour/Matching.h"
@@ -18,7 +19,6 @@ class ControlPanel;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QScrollArea;
 class QTimer;
 class QToolButton;
 class PictureView;
@@ -42,12 +42,16 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   QAction* OptionsMnu = nullptr;
   QAction* MatchingMnu = nullptr;
   QAction* AboutMnu = nullptr;
+  QAction* ZoomInMnu = nullptr;  // View
+  QAction* ZoomOutMnu = nullptr;
+  QAction* FitMnu = nullptr;
+  QAction* ActualSizeMnu = nullptr;
   QAction* ResultOverlayMnu = nullptr;  // View: the node squares in their values' colours
   QAction* MaskedPixelsMnu = nullptr;   // View: the pixels that the matching leaves out
   ResultOverlay* Overlay = nullptr;
   ControlPanel* Panel1 = nullptr;  // the controls at the right edge
   QWidget* Panel2 = nullptr;
-  QScrollArea* ScrollBox = nullptr;
+  PictureScrollArea* ScrollBox = nullptr;  // zooms and scrolls the picture view
   PictureView* PaintBox = nullptr;
   QLabel* Label48 = nullptr;
   // The control panel's controls that the window connects.
@@ -125,6 +129,8 @@ class TMainWnd : public QMainWindow, public CalculationHost {
 
  private:
   void BuildMenus();
+  // The "View" menu's zoom.
+  void BuildZoomMenu(QMenu* view);
   // The "View" menu's layers over the picture and what makes them again.
   void BuildResultOverlay(QMenu* view);
   // With the values shown: the node under the cursor in the status bar.

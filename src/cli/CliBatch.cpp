@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/StopRequest.h"
+#include "cli/CliMapFind.h"
 #include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
 #include "output/NodeResults.h"
@@ -99,10 +100,11 @@ std::string PreviewPath(const CliOptions& o, const std::string& picture) {
 // Writes the preview as a result file is written: complete or not at all, and not
 // over an existing file without --force. Returns the reason of a failure.
 // `scale` is the picture's own: the job's, or the one picked from its legend.
+// `marks` outline what was found in the picture.
 std::string WritePreview(const std::string& path, const PictureBuffer& picture, const CliJob& job,
-                         const ScaleSnapshot& scale, bool force, int threads) {
+                         const ScaleSnapshot& scale, const PreviewMarks& marks, bool force, int threads) {
   const QImage image = RenderResultPreview(
-      picture, ComputeNodeResults(job.params, picture, scale, job.matching, threads), scale);
+      picture, ComputeNodeResults(job.params, picture, scale, job.matching, threads), scale, marks);
   QByteArray png;
   QBuffer buffer(&png);
   if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return "the PNG encoder failed";
@@ -250,11 +252,19 @@ void WarnOfTheSetUp(const CliJob& job, const PictureBuffer& picture, PictureOutc
   }
 }
 
-PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureTask& task) {
+PreviewMarks MarksOf(const PictureSetUp& setUp) {
+  PreviewMarks marks;
+  marks.field = setUp.field;
+  if (setUp.bar) marks.barLine = std::array{setUp.bar->from, setUp.bar->to};
+  return marks;
+}
+
+PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, PictureTask& task) {
   PictureOutcome r;
   if (task.target != "-" && !options.force && IsFile(task.target))
     return ExistingResult(options, task.target);
-  const bool writesQuality = job.matching.Accurate() && job.matching.qualityFile && task.target != "-";
+  const bool writesQuality =
+      givenJob.matching.Accurate() && givenJob.matching.qualityFile && task.target != "-";
   for (const std::string& other : {writesQuality ? QualityFilePath(task.target) : "", task.preview}) {
     if (other.empty() || options.force || !IsFile(other)) continue;
     r.status = kBadUsage;
@@ -277,10 +287,20 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     r.stopped = true;
     return r;
   }
+  const PictureSetUp setUp = FindSetUp(
+      buffer, options,
+      FieldRect{givenJob.params.Left, givenJob.params.Top, givenJob.params.Right, givenJob.params.Bottom});
+  if (!setUp.error.empty()) {
+    r.status = kBadUsage;
+    r.error = task.picture + ": " + setUp.error;
+    return r;
+  }
+  CliJob job = givenJob;
+  job.params = PictureParameters(setUp, job.params);
   WarnOfTheSetUp(job, buffer, r);
   ScaleSnapshot scale = job.scale;
-  if (options.pickLegend) {
-    const LegendPickResult pick = PickOnLine(buffer, *options.pickLegend, job.matching.continuous);
+  if (const auto line = LegendLine(setUp, options)) {
+    const LegendPickResult pick = PickOnLine(buffer, *line, job.matching.continuous);
     if (!pick.ok) {
       r.status = kBadUsage;
       r.error = task.picture + ": " + pick.message;
@@ -306,6 +326,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     file.Commit();
     if (quality) quality->Commit();
     r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
+    if (const std::string found = SetUpSummary(setUp); !found.empty()) r.success += "; " + found;
   } catch (const ResultExistsError&) {  // it appeared while the result was calculated
     PictureOutcome existing = ExistingResult(options, task.target);
     existing.warnings = r.warnings;
@@ -319,7 +340,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
   if (!task.preview.empty()) {
     std::string why;
     try {
-      why = WritePreview(task.preview, buffer, job, scale, options.force, task.threads);
+      why = WritePreview(task.preview, buffer, job, scale, MarksOf(setUp), options.force, task.threads);
     } catch (const std::exception& e) {
       why = e.what();
     }
@@ -530,7 +551,14 @@ int PrintLegends(const CliOptions& options) {
   for (const std::string& picture : options.pictures) {
     try {
       const PictureBuffer buffer = LoadPicture(picture, options.jobs);
-      const LegendPickResult pick = PickOnLine(buffer, *options.pickLegend, options.continuous);
+      const PictureSetUp setUp =
+          options.pickLegendAuto ? FindWithoutConfiguration(buffer, options) : PictureSetUp{};
+      if (!setUp.error.empty()) {
+        std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), setUp.error.c_str());
+        status = kBadUsage;
+        continue;
+      }
+      const LegendPickResult pick = PickOnLine(buffer, *LegendLine(setUp, options), options.continuous);
       if (!pick.ok) {
         std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), pick.message.c_str());
         status = kBadUsage;

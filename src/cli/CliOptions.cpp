@@ -26,11 +26,11 @@ const char* const kDescription =
 
 const char* const kExitStatus =
     "\n"
-    "Exit status: 0 every picture written; 1 a calculation failed; 2 bad usage, an\n"
-    "unreadable picture or configuration, a legend that --pick-legend does not find,\n"
-    "a result that exists without --force, or a preview that cannot be written;\n"
-    "130 interrupted (Ctrl-C); 141 standard output closed by its reader (SIGPIPE);\n"
-    "143 terminated (SIGTERM).\n";
+    "Exit status: 0 every picture written (or skipped); 1 a calculation failed; 2 bad\n"
+    "usage, an unreadable picture or configuration, a legend that --pick-legend does\n"
+    "not find, a result that exists without --force or --skip-existing, or a preview\n"
+    "that cannot be written; 130 interrupted (Ctrl-C); 141 standard output closed by\n"
+    "its reader (SIGPIPE); 143 terminated (SIGTERM).\n";
 
 // Arguments are taken byte for byte as Latin-1, so that option names parse as usual
 // and every value turns back into the exact bytes the system gave: Qt's own
@@ -163,8 +163,13 @@ const Flag kFlags[] = {
        o.nodeSize = ParseInt(v, "--node-size");
        CheckRange(*o.nodeSize, kNodeSizeRange, "--node-size");
      }},
-    {nullptr, "field", "L,T,R,B", "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000).",
+    {nullptr, "field", "L,T,R,B",
+     "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000); auto: each picture's plot area, "
+     "found in it (a picture where none is found clearly is refused).",
      [](CliOptions& o, const std::string& v) {
+       o.fieldAuto = v == "auto";
+       o.field.reset();
+       if (o.fieldAuto) return;
        o.field = ParseList<4>(v, ',', "--field");
        CheckRange((*o.field)[0], kLeftTopRange, "--field left");
        CheckRange((*o.field)[1], kLeftTopRange, "--field top");
@@ -194,10 +199,19 @@ const Flag kFlags[] = {
      [](CliOptions& o, const std::string&) { o.quality = true; }},
     {nullptr, "pick-legend", "X1,Y1,X2,Y2",
      "Fill the scale's 16 colours from the colour bar under this line of each picture, drawn from the "
-     "first legend colour to the last.",
-     [](CliOptions& o, const std::string& v) { o.pickLegend = ParseList<4>(v, ',', "--pick-legend"); }},
+     "first legend colour to the last; auto: along each picture's colour bar, found beside its map (a "
+     "picture where it is not found clearly is refused).",
+     [](CliOptions& o, const std::string& v) {
+       o.pickLegendAuto = v == "auto";
+       o.pickLegend.reset();
+       if (!o.pickLegendAuto) o.pickLegend = ParseList<4>(v, ',', "--pick-legend");
+     }},
     {nullptr, "print-legend", nullptr, "Print the colours --pick-legend finds, and stop.",
      [](CliOptions& o, const std::string&) { o.printLegend = true; }},
+    {nullptr, "print-field", nullptr,
+     "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
+     "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, and stop.",
+     [](CliOptions& o, const std::string&) { o.printField = true; }},
     {"q", "quiet", nullptr, "No progress, summary or warnings: errors only.",
      [](CliOptions& o, const std::string&) { o.quiet = true; }},
 };
@@ -249,7 +263,9 @@ CliOptions ApplyFlags(const QCommandLineParser& parser, std::vector<std::string>
 void CheckCombinations(CliOptions& o) {
   if (o.force && o.skipExisting) throw UsageError("--force and --skip-existing exclude each other");
   if (o.tolerance && o.noTolerance) throw UsageError("--tolerance and --no-tolerance exclude each other");
-  if (o.printLegend && !o.pickLegend) throw UsageError("--print-legend needs --pick-legend");
+  if (o.printLegend && !o.pickLegend && !o.pickLegendAuto)
+    throw UsageError("--print-legend needs --pick-legend");
+  if (o.printLegend && o.printField) throw UsageError("--print-legend and --print-field exclude each other");
   if (o.pictures.empty()) throw UsageError("no picture given");
   if (o.output && o.outputDir) throw UsageError("--output and --output-dir exclude each other");
   if (o.output && o.pictures.size() > 1)
@@ -321,7 +337,7 @@ CliJob LoadJob(const CliOptions& options) {
   CliJob job;
   job.output = ReadOutputOptions(ini);
   job.scale = ScaleFromSettings(settings);
-  if (!options.pickLegend && !HasScale(job.scale))
+  if (!options.pickLegend && !options.pickLegendAuto && !HasScale(job.scale))
     throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +
                      "\" is empty: it holds no two different colours");
   job.matching = ReadMatchingOptions(ini);

@@ -47,6 +47,7 @@ struct CliOptions {
   std::optional<std::array<int, 2>> grid;
   std::optional<int> nodeSize;
   std::optional<std::array<int, 4>> field;
+  bool fieldAuto = false;  // --field auto: each picture's own, found in it
   // Overrides of the configuration's [Matching] section.
   std::optional<MatchMethod> match;
   std::optional<double> tolerance;  // --tolerance DE
@@ -57,7 +58,9 @@ struct CliOptions {
   // The colour bar's line (x1, y1, x2, y2) in each picture: the scale's colours are
   // picked from it before the run.
   std::optional<std::array<int, 4>> pickLegend;
-  bool printLegend = false;  // print the picked colours and stop
+  bool pickLegendAuto = false;  // --pick-legend auto: each picture's bar, found in it
+  bool printLegend = false;     // print the picked colours and stop
+  bool printField = false;      // print each picture's field (and bar line) and stop
   std::vector<std::string> pictures;
 };
 

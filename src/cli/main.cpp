@@ -7,6 +7,7 @@
 #include "base/FileIo.h"
 #include "base/StopRequest.h"
 #include "cli/CliBatch.h"
+#include "cli/CliMapFind.h"
 #include "cli/CliOptions.h"
 #include "decode/PictureDecode.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     return kBadUsage;
   }
   if (options->printLegend) return PrintLegends(*options);
+  if (options->printField) return PrintFields(*options);
   try {
     const CliJob job = LoadJob(*options);
     if (!options->quiet)
