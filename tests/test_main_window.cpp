@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -210,30 +211,71 @@ TEST_F(MainWindowTest, SettingsSurviveARestartAndOptionsAreReadFirst) {
   EXPECT_EQ(again.CurrentScale().values[0], 2.5f);
 }
 
+// A save that fails (here the folder is gone) is reported once, and closing goes on.
 TEST_F(MainWindowTest, AFileThatCannotBeWrittenIsReportedOnceAndClosingGoesOn) {
-  ASSERT_TRUE(QDir().mkdir(zs::kConfigFileName));  // a directory in the file's place
   TestMainForm& form = OpenWindow();
+  ASSERT_TRUE(QDir(dir_.path()).removeRecursively());
   EXPECT_TRUE(form.close());
   EXPECT_EQ(form.errors, QStringList{"Unable to write to ./Zendrasolt.cfg"});
   EXPECT_FALSE(form.isVisible());
 }
 
-// A configuration file past the size limit is told once; the defaults are used and
-// closing saves them, as for a file that cannot be read.
-TEST_F(MainWindowTest, AConfigurationFileTooLargeIsToldAndTheDefaultsAreUsed) {
-  {
-    QFile file(zs::kConfigFileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Grig]\r\nWidth=7\r\n");
-    ASSERT_TRUE(file.resize(zs::IniFile::kMaxFileSize + 1));
+// A configuration that exists but cannot be read is told at start and never
+// written: the user's file stays byte for byte.
+TEST_F(MainWindowTest, AConfigurationThatCannotBeReadIsToldAndNeverWritten) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    QString reason;
+  };
+  const std::vector<Case> cases = {
+      {"too large",
+       [] {
+         QFile file(zs::kConfigFileName);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write("[Grig]\r\nWidth=7\r\n");
+         ASSERT_TRUE(file.resize(zs::IniFile::kMaxFileSize + 1));
+       },
+       "the file is larger than 16 MiB"},
+      {"a directory", [] { ASSERT_TRUE(QDir().mkdir(zs::kConfigFileName)); }, "is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const QDateTime before = QFileInfo(zs::kConfigFileName).lastModified();
+    const qint64 size = QFileInfo(zs::kConfigFileName).size();
+    TestMainForm& form = OpenWindow();
+    QTRY_COMPARE(form.errors.size(), 1);
+    EXPECT_EQ(form.errors[0],
+              "Zendrasolt.cfg could not be read (" + c.reason + "): your settings will not be saved");
+    EXPECT_EQ(form.GridWidth->Value(), 100);
+    form.GridWidth->SetValue(9);
+    CloseWindow();
+    EXPECT_EQ(QFileInfo(zs::kConfigFileName).size(), size);
+    EXPECT_EQ(QFileInfo(zs::kConfigFileName).lastModified(), before);
+    EXPECT_EQ(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{zs::kConfigFileName});
+    ASSERT_TRUE(QFile::remove(zs::kConfigFileName) || QDir().rmdir(zs::kConfigFileName));
   }
+}
+
+// Values the command line refuses are told; the window takes the defaults for them,
+// and a refused scale stays in the file as it was unless the user sets one.
+TEST_F(MainWindowTest, RefusedValuesAreToldAndTheDefaultsUsed) {
+  const QByteArray scale = "[Scale]\r\nCount=300\r\nColor0=255\r\n";
+  WriteConfig(scale + "[Matching]\r\nTolerance=1\r\nToleranceValue=nan\r\n");
   TestMainForm& form = OpenWindow();
-  QTRY_COMPARE(form.errors.size(), 1);
+  QTRY_COMPARE(form.errors.size(), 2);
   EXPECT_EQ(form.errors[0],
-            "Unable to read ./Zendrasolt.cfg: the file is larger than 16 MiB; the default settings are used");
-  EXPECT_EQ(form.GridWidth->Value(), 100);
+            "./Zendrasolt.cfg: [Scale] Count=300 is not a count of 2..256 entries: the scale is not read");
+  EXPECT_EQ(
+      form.errors[1],
+      "./Zendrasolt.cfg: [Matching] ToleranceValue=nan is not a number of 0 or more: the default 5 is used");
+  EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), zs::clWhite);
+  EXPECT_EQ(form.Matching.tolerance, zs::kDefaultTolerance);
+  EXPECT_TRUE(form.Matching.toleranceOn);
   CloseWindow();
-  EXPECT_LT(QFileInfo(zs::kConfigFileName).size(), 4096);
+  EXPECT_TRUE(ConfigText().startsWith(scale + "[Matching]\r\nTolerance=1\r\nToleranceValue=5\r\n"));
 }
 
 TEST_F(MainWindowTest, ClosingDuringARunWaitsForTheRunToEnd) {

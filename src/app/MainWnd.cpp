@@ -30,13 +30,13 @@
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
+#include "app/WindowSettings.h"
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/ImageToFileDlg.h"
 #include "app/dialogs/MatchingDlg.h"
 #include "base/NumberText.h"
 #include "decode/PictureDecode.h"
 #include "settings/ConfigFile.h"
-#include "settings/IniFile.h"
 
 namespace {
 
@@ -94,23 +94,14 @@ TMainWnd::TMainWnd(QWidget* parent) : QMainWindow(parent) {
   move(313, 228);
 
   // Output options first, then the window's own settings.
-  bool configTooLarge = false;
-  if (QFileInfo::exists(zs::kConfigFileName)) {
-    const zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName, &configTooLarge);
-    OutputOptions = zs::ReadOutputOptions(ini);
-    Matching = zs::ReadMatchingOptions(ini);
-  }
+  settings_ = std::make_unique<WindowSettings>();
+  OutputOptions = settings_->Loaded().output;
+  Matching = settings_->Loaded().matching;
   DragEdge = zs::FieldEdge::None;
-  LoadSettings();
-  // Told once the window is up (and a subclass's message box in place); the
-  // defaults are used, as for a file that cannot be read.
-  if (configTooLarge) {
-    QTimer::singleShot(0, this, [this] {
-      ShowErrorMessage(QStringLiteral("Unable to read %1: %2; the default settings are used")
-                           .arg(QString::fromUtf8(zs::kConfigDisplayName),
-                                QString::fromStdString(zs::IniFile::TooLargeReason())));
-    });
-  }
+  LoadSettings(settings_->Loaded().main);
+  // Told once the window is up (and a subclass's message box in place).
+  for (const std::string& message : settings_->StartMessages())
+    QTimer::singleShot(0, this, [this, text = QString::fromStdString(message)] { ShowErrorMessage(text); });
   FrameBlinkColor = zs::clRed;
   PaintBox->SetFrameColor(FrameBlinkColor);
   ShowSummary();
@@ -304,9 +295,12 @@ bool TMainWnd::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // Settings
 
-void TMainWnd::LoadSettings() {
-  const zs::MainSettings s = zs::ReadMainSettings(zs::IniFile::Load(zs::kConfigFileName));
-  Scale->SetEntries(s.colours, s.depths);
+void TMainWnd::LoadSettings(const zs::MainSettings& s) {
+  std::array<zs::TColor, zs::kDefaultScaleSize> colours;
+  std::array<double, zs::kDefaultScaleSize> depths;
+  std::copy_n(s.colours.begin(), zs::kDefaultScaleSize, colours.begin());
+  std::copy_n(s.depths.begin(), zs::kDefaultScaleSize, depths.begin());
+  Scale->SetEntries(colours, depths);
   GridWidth->SetValue(s.GridWidth);
   GridHeight->SetValue(s.GridHeight);
   NodeSize->SetValue(s.NodeSize);
@@ -316,10 +310,12 @@ void TMainWnd::LoadSettings() {
   BottomCrd->SetValue(s.Bottom);
 }
 
-void TMainWnd::SaveSettings() {
+zs::MainSettings TMainWnd::SaveSettings() const {
   zs::MainSettings s;
-  s.colours = Scale->Colours();
-  s.depths = Scale->Depths();
+  const auto colours = Scale->Colours();
+  const auto depths = Scale->Depths();
+  s.colours.assign(colours.begin(), colours.end());
+  s.depths.assign(depths.begin(), depths.end());
   s.GridWidth = GridWidth->Value();
   s.GridHeight = GridHeight->Value();
   s.NodeSize = NodeSize->Value();
@@ -327,30 +323,14 @@ void TMainWnd::SaveSettings() {
   s.Right = RightCrd->Value();
   s.Top = TopCrd->Value();
   s.Bottom = BottomCrd->Value();
-  zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
-  zs::WriteMainSettings(ini, s);
-  ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
+  return s;
 }
 
 void TMainWnd::FormDestroy() {
   if (settingsSaved_) return;
   settingsSaved_ = true;
-  bool reported = false;
-  try {
-    SaveSettings();
-  } catch (const zs::IniWriteError& e) {
-    ShowErrorMessage(QString::fromStdString(e.what()));
-    reported = true;
-  }
-  try {
-    zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
-    zs::WriteOutputOptions(ini, OutputOptions);
-    zs::WriteMatchingOptions(ini, Matching);  // nothing when it was never on
-    ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
-  } catch (const zs::IniWriteError& e) {
-    // The same failure as above is not reported twice.
-    if (!reported) ShowErrorMessage(QString::fromStdString(e.what()));
-  }
+  if (const auto error = settings_->Save({SaveSettings(), OutputOptions, Matching}))
+    ShowErrorMessage(QString::fromStdString(*error));
 }
 
 void TMainWnd::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,7 @@
 // saves the configuration file, and hands the run its inputs.
 #include <QMainWindow>
 #include <QString>
+#include <memory>
 
 #include "app/CalculationWnd.h"
 #include "app/PictureScrollArea.h"
@@ -13,6 +14,7 @@
 #include "colour/NodeSampling.h"
 #include "geometry/PictureGeometry.h"
 #include "output/ImgToFileOpt.h"
+#include "settings/ConfigFile.h"
 
 class QAction;
 class ControlPanel;
@@ -27,6 +29,7 @@ class ScalePanel;
 class SpinEdit;
 class StatusPanels;
 class TAboutBox;
+class WindowSettings;
 
 class TMainWnd : public QMainWindow, public CalculationHost {
   Q_OBJECT
@@ -84,8 +87,10 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   // previous picture when it cannot be read.
   bool LoadPictureFile(const QString& fileName);
 
-  void LoadSettings();
-  void SaveSettings();
+  // The scale, grid and field to and from the controls; the file itself is
+  // WindowSettings's.
+  void LoadSettings(const zs::MainSettings& settings);
+  zs::MainSettings SaveSettings() const;
 
   // CalculationHost
   QWidget* HostWindow() override;
@@ -147,6 +152,7 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   QWidget* clientArea_ = nullptr;
   QObject* clickPressedOn_ = nullptr;
   bool settingsSaved_ = false;
+  std::unique_ptr<WindowSettings> settings_;
   bool running_ = false;
   bool closeRequested_ = false;
   bool nodeReadoutShown_ = false;

@@ -331,16 +331,28 @@ std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours) {
   return text;
 }
 
+// Warnings about the configuration go to standard error; a refused value stops the run.
+void ReportConfigNotes(const std::string& config, const ConfigNotes& notes) {
+  for (const ConfigNote& note : notes)
+    if (note.kind == ConfigNote::Kind::Warning)
+      std::fprintf(stderr, "%s: %s: %s\n", kProgram, config.c_str(), note.Message().c_str());
+  for (const ConfigNote& note : notes)
+    if (note.kind == ConfigNote::Kind::Refusal) throw UsageError(config + ": " + note.text);
+}
+
 CliJob LoadJob(const CliOptions& options) {
   const IniFile ini(ReadConfigText(options.config));
-  const MainSettings settings = ReadMainSettings(ini);
+  ConfigNotes notes;
+  const MainSettings settings = ReadMainSettings(ini, &notes);
   CliJob job;
-  job.output = ReadOutputOptions(ini);
+  job.output = ReadOutputOptions(ini, &notes);
+  job.matching = ReadMatchingOptions(ini, &notes);
+  NoteMisspeltNames(ini, KnownSections(), notes);
+  ReportConfigNotes(options.config.value_or(kConfigFileName), notes);
   job.scale = ScaleFromSettings(settings);
   if (!options.pickLegend && !options.pickLegendAuto && !HasScale(job.scale))
     throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +
                      "\" is empty: it holds no two different colours");
-  job.matching = ReadMatchingOptions(ini);
   if (options.match) job.matching.method = *options.match;
   if (options.tolerance) {
     job.matching.toleranceOn = true;

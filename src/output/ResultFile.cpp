@@ -1,5 +1,6 @@
 #include "output/ResultFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
@@ -7,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +122,33 @@ bool IsWrittenInPlace(const std::string& path) {
 
 void ResultFile::RefuseUnnamedTemporaries(bool refuse) { g_refuseUnnamed = refuse; }
 
+void ResultFile::RemoveLeftoverTemporaries(const std::string& path) {
+  const std::string target = FollowLink(path);
+  const std::string dir = DirectoryOf(target);
+  // A temporary is "." + the (shortened) name + "." + six letters or digits.
+  const std::string pattern = BaseNameOf(TemporaryName(target, ".XXXXXX"));
+  const std::string prefix = pattern.substr(0, pattern.size() - 6);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> candidates;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() != pattern.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const bool letters = std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    if (letters) candidates.push_back(dir + "/" + name);
+  }
+  ::closedir(d);
+  for (const std::string& candidate : candidates) {
+    const int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(candidate.c_str());
+    ::close(fd);
+  }
+}
+
 ResultFile::ResultFile(const std::string& path, IfExists ifExists) : path_(path), ifExists_(ifExists) {
   if (path.empty()) throw ResultFileError("Cannot open the result file: no file name given");
   if (path == "-") {
@@ -184,6 +214,9 @@ void ResultFile::OpenUnnamed(mode_t mode) {
   fd_ = fd;
   ownsFd_ = true;
   staging_ = Staging::Unnamed;
+  // Held by the name it may get while it is replacing (PutUnnamedInPlace), so that
+  // RemoveLeftoverTemporaries leaves that name alone.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
 }
 
 void ResultFile::OpenNamed(mode_t mode) {
@@ -193,6 +226,8 @@ void ResultFile::OpenNamed(mode_t mode) {
   ownsFd_ = true;
   staging_ = Staging::Named;
   temporary_ = pattern;
+  // Tells RemoveLeftoverTemporaries that its writer lives; the lock ends with the process.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
   if (::fchmod(fd_, mode) != 0) {
     const int error = errno;
     Discard();

@@ -94,6 +94,11 @@ class ResultFile : public ResultSink {
   // The named temporary being written; empty unless How() is Staging::Named.
   const std::string& TemporaryPath() const { return temporary_; }
 
+  // Removes the named temporaries that writes of `path` left behind when their
+  // process died: a temporary is locked (flock) while it is written, so one that can
+  // be locked has no writer any more. Others' temporaries in progress stay.
+  static void RemoveLeftoverTemporaries(const std::string& path);
+
   // For tests: act as though no file system allowed unnamed temporaries.
   static void RefuseUnnamedTemporaries(bool refuse);
 
