@@ -564,7 +564,12 @@ int PrintLegends(const CliOptions& options) {
         continue;
       }
       if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
-      std::fputs(LegendLines(pick.colours).c_str(), stdout);
+      if (options.printLegendCfg) {
+        const auto depths = KnownLegendDepths(options, static_cast<int>(pick.colours.size()));
+        std::fputs(ScaleSectionText(pick.colours, depths ? &*depths : nullptr).c_str(), stdout);
+      } else {
+        std::fputs(LegendLines(pick.colours).c_str(), stdout);
+      }
     } catch (const std::exception& e) {
       std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
       status = kBadUsage;
