@@ -598,7 +598,7 @@ TEST_F(CliTest, PickedLegendIsPrintedOrFillsTheScaleOfTheRun) {
 TEST_F(CliTest, ARefusedLegendPickStopsThatPicture) {
   fs::copy_file(kData / "legend" / "stepped.png", dir_ / "bar.png");
   const std::string refusal =
-      "bar.png: found 11 legend colours, not 16: drag from the first colour to the last";
+      "bar.png: no colour bar found along the line: drag from the first colour to the last";
   const Result printed = Run({"--pick-legend", "192,130,192,60", "--print-legend", "bar.png"});
   EXPECT_EQ(printed.status, 2);
   EXPECT_EQ(printed.out, "");

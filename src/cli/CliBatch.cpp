@@ -254,7 +254,13 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
       r.error = task.picture + ": " + pick.message;
       return r;
     }
-    scale.colours = pick.colours;
+    if (pick.colours.size() != scale.colours.size()) {
+      r.status = kBadUsage;
+      r.error = task.picture + ": the legend has " + std::to_string(pick.colours.size()) +
+                " colours and the scale " + std::to_string(scale.colours.size()) + " values";
+      return r;
+    }
+    std::copy(pick.colours.begin(), pick.colours.end(), scale.colours.begin());
   }
   ProgressObserver observer(task.progress);
   try {

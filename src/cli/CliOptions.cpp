@@ -244,7 +244,7 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   return o;
 }
 
-std::string LegendLines(const std::array<TColor, kScaleSize>& colours) {
+std::string LegendLines(const std::vector<TColor>& colours) {
   std::string text;
   for (const TColor c : colours) {
     char line[16];

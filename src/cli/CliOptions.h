@@ -72,7 +72,7 @@ struct CliJob {
 };
 
 // The picked colours of a --print-legend run, one #RRGGBB a line, entry 1 first.
-std::string LegendLines(const std::array<TColor, kScaleSize>& colours);
+std::string LegendLines(const std::vector<TColor>& colours);
 
 // Reads the configuration file (never writes it) and applies the overrides.
 // Throws UsageError for a missing or unreadable file, one without a colour scale,
