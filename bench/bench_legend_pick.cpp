@@ -41,8 +41,8 @@ struct Entry {
   std::string file, encoding, kind, orientation;
   int bar[4] = {};  // left top right bottom, inclusive
   int plot[4] = {};
-  double ends[4] = {};                                // the bar's true low and high end (x y x y)
-  std::vector<zs::TColor> colours;                   // low end to high end: the bands, or 256 map entries
+  double ends[4] = {};              // the bar's true low and high end (x y x y)
+  std::vector<zs::TColor> colours;  // low end to high end: the bands, or 256 map entries
 };
 
 zs::TColor FromHex(const std::string& h) {
@@ -78,9 +78,9 @@ std::vector<Entry> ReadManifest(const std::string& path) {
 // Node thicknesses over the map's plot with the scale's values 1..16.
 std::vector<long double> MapValues(const zs::PictureBuffer& picture, const Entry& e,
                                    const std::vector<zs::TColor>& colours) {
-  zs::ScaleSnapshot scale;
-  std::copy(colours.begin(), colours.end(), scale.colours.begin());
-  for (int i = 0; i < zs::kScaleSize; ++i) scale.values[i] = static_cast<float>(i + 1);
+  zs::ScaleSnapshot scale(static_cast<int>(colours.size()));
+  scale.colours = colours;
+  for (int i = 0; i < scale.Size(); ++i) scale.values[i] = static_cast<float>(i + 1);
   zs::NodeSampler sampler;
   std::vector<long double> out;
   const int nx = 40, ny = 30, s = 2;
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   for (const Entry& e : ReadManifest(manifest)) {
     const zs::PictureBuffer picture = zs::LoadPicture(QString::fromStdString(base + e.file));
     // The node values are compared for 16 entries, the scale's count.
-    const bool sixteen = e.colours.size() == zs::kScaleSize;
+    const bool sixteen = e.colours.size() == zs::kDefaultScaleSize;
     const auto trueValues = sixteen ? MapValues(picture, e, e.colours) : std::vector<long double>{};
     const bool vertical = e.orientation == "vertical";
     // Along: the bar's axis from its low end; across: the other axis.

@@ -19,7 +19,7 @@ using zs::ScaleSnapshot;
 // A 16-colour rainbow legend (dark blue through cyan, yellow and red), values 1 .. 8.5.
 ScaleSnapshot Legend() {
   ScaleSnapshot s;
-  for (int i = 0; i < zs::kScaleSize; ++i) {
+  for (int i = 0; i < zs::kDefaultScaleSize; ++i) {
     const double t = i / 15.0;
     auto channel = [t](double centre) {
       const double v = 1.5 - std::fabs(4 * t - centre);

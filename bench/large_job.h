@@ -45,7 +45,7 @@ struct LargeJob {
     const auto [lo, hi] = std::minmax_element(t.begin(), t.end());
     const float tmin = *lo;
     const float tmax = *hi;
-    for (int n = 0; n < kScaleSize; ++n) {
+    for (int n = 0; n < kDefaultScaleSize; ++n) {
       // A blue-to-red ramp of sixteen distinct colours.
       scale.colours[n] = MakeColor(n * 17, 255 - std::abs(2 * n - 15) * 17, 255 - n * 17);
       scale.values[n] = 1 + 0.5f * static_cast<float>(n);

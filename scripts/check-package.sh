@@ -56,6 +56,9 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
   warnings=$(zcat "$page" | groff -ww -z -man 2>&1)
   [ -z "$warnings" ] || fail "groff $page: $warnings"
 done
+# The command-line tool's exit status in its own section, once.
+[ "$(MANWIDTH=80 man -l "$root/usr/share/man/man1/zendrasolt-cli.1.gz" 2>/dev/null | col -bx | grep -ci "exit status")" -eq 1 ] ||
+  fail "the manual page of zendrasolt-cli does not list the exit status once"
 
 # The bash completion: options from --help, pictures, any file for -c and -o,
 # directories for --output-dir.
@@ -81,6 +84,14 @@ expect "a.png b.TIF results" zendrasolt-cli ""
 expect "a.png b.TIF job.cfg notes.txt results" zendrasolt-cli -c ""
 expect "results" zendrasolt-cli --output-dir ""
 expect "" zendrasolt-cli --jobs ""
+expect "ciede2000 rgb" zendrasolt-cli --match ""
+expect "ciede2000" zendrasolt-cli --match=c
+for option in --tolerance --no-data --grid --field --node-size; do
+  expect "" zendrasolt-cli "$option" ""
+done
+touch "$tmp/comp/"{c.jpg,d.jpeg}
+expect "a.png c.jpg d.jpeg results" zendrasolt-cli --preview ""
+expect "results" zendrasolt-cli --output-dir=r
 
 # Installed as a user would: dpkg, then apt-get for what it lacks; removed again.
 if [ "$(id -u)" -ne 0 ]; then

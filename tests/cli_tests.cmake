@@ -1,12 +1,20 @@
 # The command-line tool run as a process on the pictures and golden files in data/.
-zs_core_test(test_cli test_cli.cpp)
-target_compile_definitions(test_cli PRIVATE ZS_CLI_PATH="$<TARGET_FILE:zendrasolt-cli>")
-add_dependencies(test_cli zendrasolt-cli)
+# Its tests share the process helpers of cli_process.h.
+add_library(zs_cli_process STATIC cli_process.h cli_process.cpp)
+target_link_libraries(zs_cli_process PUBLIC GTest::gtest PRIVATE zendrasolt_warnings)
+target_compile_definitions(zs_cli_process PUBLIC ZS_CLI_PATH="$<TARGET_FILE:zendrasolt-cli>"
+                           ZS_TEST_DATA_DIR="${ZS_TEST_DATA_DIR}")
+
+function(zs_cli_test name)
+  zs_core_test(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE zs_cli_process)
+  add_dependencies(${name} zendrasolt-cli)
+endfunction()
+
+zs_cli_test(test_cli test_cli.cpp)
 
 # The matching flags and the quality file.
-zs_core_test(test_cli_matching test_cli_matching.cpp)
-target_compile_definitions(test_cli_matching PRIVATE ZS_CLI_PATH="$<TARGET_FILE:zendrasolt-cli>")
-add_dependencies(test_cli_matching zendrasolt-cli)
+zs_cli_test(test_cli_matching test_cli_matching.cpp)
 
 # A batch spread by GNU parallel, as the README shows it.
 add_test(NAME ParallelBatch COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/parallel_batch.sh $<TARGET_FILE:zendrasolt-cli>
@@ -14,6 +22,11 @@ add_test(NAME ParallelBatch COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/parallel_batch.s
 set_tests_properties(ParallelBatch PROPERTIES SKIP_RETURN_CODE 77)
 
 # Damaged pictures and configuration files too large, refused.
-zs_core_test(test_cli_refusals test_cli_refusals.cpp)
-target_compile_definitions(test_cli_refusals PRIVATE ZS_CLI_PATH="$<TARGET_FILE:zendrasolt-cli>")
-add_dependencies(test_cli_refusals zendrasolt-cli)
+zs_cli_test(test_cli_refusals test_cli_refusals.cpp)
+
+# Configuration values that do not read: warnings and refusals.
+zs_cli_test(test_cli_config test_cli_config.cpp)
+
+# --field auto, --pick-legend auto and --print-field on generated maps.
+zs_cli_test(test_cli_find_map test_cli_find_map.cpp)
+target_link_libraries(test_cli_find_map PRIVATE zendrasolt_decode)

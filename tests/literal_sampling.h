@@ -27,7 +27,7 @@ inline double RefDistance(TColor a, TColor b) {
 inline float RefNearest(TColor colour, const ScaleSnapshot& s) {
   double best = RefDistance(colour, s.colours[0]);
   int bestIndex = 0;
-  for (int i = 1; i < kScaleSize; ++i) {
+  for (int i = 1; i < kDefaultScaleSize; ++i) {
     const double d = RefDistance(colour, s.colours[i]);
     if (d < best) {
       best = d;

@@ -339,7 +339,7 @@ RunCase TwoColourCase() {
   c.picture = PictureBuffer(20, 10);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 20; ++x) c.picture.SetPixel(x, y, x < 10 ? clRed : clBlue);
-  c.scale.colours.fill(clWhite);
+  std::ranges::fill(c.scale.colours, clWhite);
   c.scale.colours[0] = clRed;
   c.scale.values[0] = 1.25f;
   c.scale.colours[1] = clBlue;
@@ -450,7 +450,7 @@ TEST(CalculationRunTest, FailureInALateBlockOfAParallelRun) {
   RunCase c;
   c.picture = PictureBuffer(400, 300);
   c.picture.SetPixel(390, 290, clRed);  // one red pixel near the end
-  c.scale.colours.fill(clWhite);
+  std::ranges::fill(c.scale.colours, clWhite);
   c.scale.colours[0] = clRed;
   c.scale.values[0] = std::numeric_limits<float>::infinity();
   c.scale.colours[1] = clWhite;
@@ -563,7 +563,7 @@ TEST(NodeResultsTest, AreTheValuesOfTheRun) {
     for (int x = 0; x < 37; ++x)
       picture.SetPixel(x, y, zs::MakeColor((x * 7) % 256, (y * 11) % 256, (x * y) % 256));
   zs::ScaleSnapshot scale;
-  for (int i = 0; i < zs::kScaleSize; ++i) {
+  for (int i = 0; i < zs::kDefaultScaleSize; ++i) {
     scale.colours[i] = zs::MakeColor(i * 16, 255 - i * 16, (i * 37) % 256);
     scale.values[i] = 0.5f * static_cast<float>(i);
   }

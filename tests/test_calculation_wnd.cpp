@@ -30,8 +30,8 @@
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
-#include "app/dialogs/ImgToFileFrm.h"
-#include "app/dialogs/ProgressWnd.h"
+#include "app/dialogs/ImageToFileDlg.h"
+#include "app/dialogs/ProgressDlg.h"
 #include "decode/PictureDecode.h"
 
 namespace {
@@ -59,7 +59,7 @@ class FakeHost : public CalculationHost {
   FakeHost() {
     window.setGeometry(100, 100, 640, 480);
     window.show();
-    scale.colours.fill(zs::clBlack);
+    std::ranges::fill(scale.colours, zs::clBlack);
     scale.colours[0] = kRed;
     scale.values[0] = 1.25f;
     scale.colours[1] = kBlue;
@@ -353,7 +353,7 @@ TEST_F(CalculationWnd, ReadsThePictureAsItIsAtEachNode) {
 // options as a user sets them, then the run.
 class MainWindowRun : public testing::Test {
  protected:
-  class Form : public TMainForm {
+  class Form : public TMainWnd {
    public:
     QString nextPictureFile;
     QString AskPictureFileName() override { return nextPictureFile; }

@@ -1,126 +1,22 @@
 // Runs the built command-line tool as a process and checks its files, messages
 // and exit codes. Golden result files lie beside their pictures in tests/data.
-#include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cli_process.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path kData = ZS_TEST_DATA_DIR;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-struct Result {
-  int status = -1;  // exit code, or 128 + signal
-  std::string out;
-  std::string err;
-};
-
-class CliTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zs-cli-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::copy_file(kData / "cli-map.png", dir_ / "map.png");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Starts the tool in the test's directory; stdout and stderr go to files, named
-  // apart by `tag` for runs at the same time.
-  pid_t Start(const std::vector<std::string>& args, const std::string& tag = "") {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir_.c_str()) != 0) ::_exit(99);
-      const int out = ::open((dir_ / (".stdout" + tag)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = ::open((dir_ / (".stderr" + tag)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      std::vector<char*> argv;
-      std::string program = ZS_CLI_PATH;
-      argv.push_back(program.data());
-      std::vector<std::string> copy = args;
-      for (auto& a : copy) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(98);
-    }
-    return pid;
-  }
-
-  Result Wait(pid_t pid, const std::string& tag = "") {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadAll(dir_ / (".stdout" + tag));
-    r.err = ReadAll(dir_ / (".stderr" + tag));
-    fs::remove(dir_ / (".stdout" + tag));
-    fs::remove(dir_ / (".stderr" + tag));
-    return r;
-  }
-
-  Result Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
-
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  // The size of the file the tool is writing its result into in the test's directory,
-  // or -1 while it has none open. Named or not, that is any file there other than its
-  // standard output and error and the picture.
-  long long StagedSize(pid_t pid) const {
-    const fs::path fds = fs::path("/proc") / std::to_string(pid) / "fd";
-    std::error_code ec;
-    for (fs::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code linkError;
-      const fs::path target = fs::read_symlink(it->path(), linkError);
-      if (linkError || target.parent_path() != dir_) continue;
-      const std::string name = target.filename().string();
-      if (name.rfind(".stdout", 0) == 0 || name.rfind(".stderr", 0) == 0 || name == "map.png") continue;
-      struct stat st {};
-      if (::stat(it->path().c_str(), &st) == 0) return st.st_size;
-    }
-    return -1;
-  }
-
-  // Waits up to a minute for the tool to have written at least `size` bytes.
-  bool WaitForStaged(pid_t pid, long long size) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (StagedSize(pid) >= size) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
-
-  fs::path dir_;
-};
+using namespace zs::test;
+using Result = CliResult;
 
 TEST_F(CliTest, GoldenResultsOnAnyNumberOfThreads) {
   for (const char* name : {"cli-map", "cli-map-cylinder", "cli-map-plate"}) {
@@ -178,6 +74,7 @@ TEST_F(CliTest, AConfigurationWithoutAScaleIsRefused) {
   for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
   WriteAll(dir_ / "noise.cfg", noise);
   for (const char* cfg : {"one-colour.cfg", "noise.cfg"}) {
+    SCOPED_TRACE(cfg);
     const Result r = Run({"-c", cfg, "map.png"});
     EXPECT_EQ(r.status, 2) << cfg;
     EXPECT_NE(r.err.find(std::string(cfg) + "\" is empty"), std::string::npos) << r.err;
@@ -207,6 +104,7 @@ TEST_F(CliTest, OverridesOutOfRangeAreRefusedWithTheirRange) {
       {{"--field", "0,0,5,20000"}, "--field bottom 20000 is out of range: 1..10000"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
     std::vector<std::string> args = {"-c", cfg, "-o", "out.txt"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("map.png");
@@ -235,6 +133,7 @@ TEST_F(CliTest, AResultNeverReplacesAnInput) {
       {"-c", "job.cfg", "--force", "-o", "job.cfg", "map.png"},
   };
   for (const auto& args : cases) {
+    SCOPED_TRACE(args[4]);
     const Result r = Run(args);
     EXPECT_EQ(r.status, 2) << args[4];
     EXPECT_NE(r.err.find("would replace"), std::string::npos) << r.err;
@@ -277,10 +176,17 @@ TEST_F(CliTest, ABatchGivesTheSameFilesAndMessagesOnAnyNumberOfJobs) {
     std::vector<std::string> args = {
         "-c", cfg, "-j", jobs, "--force", "--output-dir", std::string("out") + jobs};
     args.insert(args.end(), pictures.begin(), pictures.end());
-    const Result r = Run(args);
+    Result r = Run(args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // A line per picture written (standard error is no terminal), the error, and the tally.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 7) << r.err;
     EXPECT_NE(r.err.find("p3.png"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("p0.png -> out" + std::string(jobs) + "/p0.txt: Results are successfully saved"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n5 written, 1 failed, 0 skipped\n")) << r.err;
+    for (std::size_t at; (at = r.err.find("out" + std::string(jobs) + "/")) != std::string::npos;)
+      r.err.replace(at, 4 + std::string(jobs).size(), "OUT/");
     if (firstErr.empty()) firstErr = r.err;
     EXPECT_EQ(r.err, firstErr);
     EXPECT_FALSE(fs::exists(dir_ / (std::string("out") + jobs) / "p3.txt"));
@@ -340,6 +246,7 @@ TEST_F(CliTest, BadUsageAndUnreadableInputs) {
   for (const auto& args : usage) {
     std::string line;
     for (const auto& a : args) line += a + " ";
+    SCOPED_TRACE(line);
     const Result r = Run(args);
     EXPECT_EQ(r.status, 2) << line << "\n" << r.err;
     EXPECT_NE(r.err, "") << line;
@@ -367,6 +274,7 @@ TEST_F(CliTest, FailedCalculationLeavesFilesAsTheyWere) {
   WriteAll(dir_ / "zero.cfg", cfg);
   WriteAll(dir_ / "old.txt", "old result");
   for (const char* target : {"old.txt", "new.txt", "/dev/full"}) {
+    SCOPED_TRACE(target);
     const std::string cfgFile =
         std::string(target) == "/dev/full" ? (kData / "cli-map.cfg").string() : "zero.cfg";
     const Result r = Run({"-c", cfgFile, "--force", "-o", target, "map.png"});
@@ -457,6 +365,7 @@ TEST_F(CliTest, LongPictureName) {
   fs::copy_file(dir_ / "map.png", dir_ / (stem + ".png"));
   const std::string cfg = (kData / "cli-map.cfg").string();
   for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "--force" : "new");
     std::vector<std::string> args = {"-c", cfg, stem + ".png"};
     if (force) args.insert(args.begin(), "--force");
     const Result r = Run(args);
@@ -531,6 +440,7 @@ TEST_F(CliTest, APreviewThatCannotBeWrittenExitsWithTwo) {
       {{"--preview", "", "map.png"}, "--preview needs a file or directory name"},
   };
   for (const auto& c : early) {
+    SCOPED_TRACE(c.message);
     std::vector<std::string> args = {"-c", cfg, "--force"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result r = Run(args);
@@ -612,6 +522,93 @@ TEST_F(CliTest, ARefusedLegendPickStopsThatPicture) {
 
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
            {"--print-legend", "bar.png"}, {"--pick-legend", "1,2,3", "--print-legend", "bar.png"}}) {
+    SCOPED_TRACE(bad[0] + " " + bad[1]);
     EXPECT_EQ(Run(bad).status, 2) << bad[0] << " " << bad[1];
   }
+}
+
+TEST_F(CliTest, ARepeatedOptionWarnsAndTheLastOneWins) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  const Result r =
+      Run({"-c", cfg, "-j", "2", "--grid", "3x3", "--grid=12x8", "--jobs", "3", "-o", "-", "map.png"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == ReadAll(kData / "cli-map.txt"));  // the configuration's own 12 x 8 grid
+  EXPECT_EQ(r.err,
+            "zendrasolt-cli: warning: --jobs is given 2 times: the last one, \"3\", is used\n"
+            "zendrasolt-cli: warning: --grid is given 2 times: the last one, \"12x8\", is used\n");
+  // A repeated switch changes nothing, and -q keeps the warnings back.
+  const Result quiet =
+      Run({"-c", cfg, "-q", "--grid", "3x3", "--grid", "12x8", "--force", "--force", "-o", "-", "map.png"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
+// A batch run again with --skip-existing calculates only the pictures whose result
+// is missing; the others count as done.
+TEST_F(CliTest, SkipExistingResumesABatch) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  for (const char* name : {"a.png", "b.png", "c.png"}) fs::copy_file(dir_ / "map.png", dir_ / name);
+  WriteAll(dir_ / "b.png", "damaged");
+  const Result first = Run({"-c", cfg, "a.png", "b.png", "c.png"});
+  EXPECT_EQ(first.status, 2);
+  EXPECT_TRUE(first.err.ends_with("\n2 written, 1 failed, 0 skipped\n")) << first.err;
+
+  fs::copy_file(dir_ / "map.png", dir_ / "b.png", fs::copy_options::overwrite_existing);
+  WriteAll(dir_ / "a.txt", "kept");
+  const Result again = Run({"-c", cfg, "--skip-existing", "a.png", "b.png", "c.png"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err,
+            "a.png -> a.txt: skipped, the result exists\n"
+            "b.png -> b.txt: Results are successfully saved to the file\n"
+            "c.png -> c.txt: skipped, the result exists\n"
+            "1 written, 0 failed, 2 skipped\n");
+  EXPECT_EQ(ReadAll(dir_ / "a.txt"), "kept");
+  EXPECT_TRUE(ReadAll(dir_ / "b.txt") == ReadAll(kData / "cli-map.txt"));
+
+  // One picture, quiet or not; the skip is no error either way.
+  const Result one = Run({"-c", cfg, "--skip-existing", "a.png"});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.err, "a.png -> a.txt: skipped, the result exists\n");
+  const Result quiet = Run({"-c", cfg, "-q", "--skip-existing", "-o", "a.txt", "a.png"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  const Result both = Run({"-c", cfg, "--skip-existing", "--force", "a.png"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("--force and --skip-existing exclude each other"), std::string::npos) << both.err;
+  EXPECT_EQ(ReadAll(dir_ / "a.txt"), "kept");
+
+  // -q keeps a batch's log and tally back too.
+  const Result quietBatch = Run({"-c", cfg, "-q", "--force", "a.png", "c.png"});
+  EXPECT_EQ(quietBatch.status, 0);
+  EXPECT_EQ(quietBatch.err, "");
+}
+
+TEST_F(CliTest, AFieldWhollyOutsideThePictureWarns) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  const std::string warning =
+      "zendrasolt-cli: warning: map.png: every node lies outside the picture: they all read white\n";
+  // The picture is 190 x 100 pixels; a node's square is 6 pixels wide.
+  const struct {
+    const char* field;
+    const char* grid;
+    bool warns;
+  } cases[] = {
+      {"300,0,400,50", "12x8", true},   // right of the picture
+      {"0,200,100,300", "12x8", true},  // below it
+      {"189,0,189,50", "1x1", false},   // a square on the last column
+      {"192,0,500,50", "1x1", true},    // the square's centre at 346
+      {"10,0,129,90", "12x8", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const Result r = Run({"-c", cfg, "--field", c.field, "--grid", c.grid, "-o", "-", "map.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(r.out.empty());
+    EXPECT_EQ(r.err, c.warns ? warning : "");
+  }
+  // The same result with or without the warning's line: -q keeps it back.
+  const Result loud = Run({"-c", cfg, "--field", "300,0,400,50", "-o", "-", "map.png"});
+  const Result quiet = Run({"-c", cfg, "-q", "--field", "300,0,400,50", "-o", "-", "map.png"});
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(loud.out, quiet.out);
 }

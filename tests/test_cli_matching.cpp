@@ -1,30 +1,14 @@
 // The command-line tool's matching flags and the [Matching] section, run as a
 // process on the golden picture of data/.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "cli_process.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path kData = ZS_TEST_DATA_DIR;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using namespace zs::test;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -44,25 +28,18 @@ std::string Cell(const std::string& line, int k) {
   return line.substr(start, line.find('\t', start) - start);
 }
 
-class CliMatching : public testing::Test {
+class CliMatching : public CliTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zs-cli-matching-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::copy_file(kData / "cli-map.png", dir_ / "map.png");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Runs the tool in the test's directory; returns its exit status.
+  // Runs the tool quietly, with --force unless told otherwise; returns its exit status.
   int Run(const std::string& args, bool force = true) {
-    const std::string command = "cd '" + dir_.string() + "' && '" + ZS_CLI_PATH + "' -q " +
-                                (force ? "--force " : "") + args + " >.stdout 2>.stderr";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> words = Words(args);
+    words.insert(words.begin(), "-q");
+    if (force) words.insert(words.begin(), "--force");
+    last_ = CliTest::Run(words);
+    return last_.status;
   }
 
-  fs::path dir_;
+  CliResult last_;
 };
 
 TEST_F(CliMatching, SectionWithEverythingOffAndFlagsThatTurnItOffGiveTheGoldenResult) {
@@ -90,8 +67,7 @@ TEST_F(CliMatching, ToleranceMasksTheMapsFrameAndWritesTheQualityFile) {
   fs::copy_file(kData / "cli-map.cfg", dir_ / "Zendrasolt.cfg");
   const std::string job = "--field 0,0,189,99 --grid 10x5 --node-size 15 ";
   ASSERT_EQ(Run(job + "-o plain.txt map.png"), 0);
-  ASSERT_EQ(Run(job + "--match ciede2000 --tolerance 5 --no-data - --quality map.png"), 0)
-      << ReadAll(dir_ / ".stderr");
+  ASSERT_EQ(Run(job + "--match ciede2000 --tolerance 5 --no-data - --quality map.png"), 0) << last_.err;
   const std::vector<std::string> plain = Lines(ReadAll(dir_ / "plain.txt"));
   const std::vector<std::string> result = Lines(ReadAll(dir_ / "map.txt"));
   const std::vector<std::string> quality = Lines(ReadAll(dir_ / "map.quality.txt"));
@@ -122,11 +98,29 @@ TEST_F(CliMatching, ToleranceMasksTheMapsFrameAndWritesTheQualityFile) {
 TEST_F(CliMatching, BadValuesAreUsageErrors) {
   fs::copy_file(kData / "cli-map.cfg", dir_ / "Zendrasolt.cfg");
   for (const char* args : {"--match lab map.png", "--tolerance -1 map.png", "--tolerance x map.png",
-                           "--tolerance 3 --no-tolerance map.png"}) {
+                           "--tolerance 3 --no-tolerance map.png", "--quality map.png",
+                           "--tolerance 5 --quality -o - map.png"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Run(args), 2);
     EXPECT_FALSE(fs::exists(dir_ / "map.txt"));
   }
+}
+
+// A quality file that cannot be written is refused or warned of, never left out unsaid.
+TEST_F(CliMatching, AQualityFileWithoutAccurateMatchingIsRefused) {
+  fs::copy_file(kData / "cli-map.cfg", dir_ / "Zendrasolt.cfg");
+  EXPECT_EQ(Run("--quality map.png"), 2);
+  EXPECT_NE(last_.err.find("--quality needs accurate matching"), std::string::npos) << last_.err;
+
+  // Asked for by the configuration: the result as without it, and a warning.
+  WriteAll(dir_ / "off.cfg", ReadAll(kData / "cli-map.cfg") + "[Matching]\r\nQualityFile=1\r\n");
+  const CliResult r = CliTest::Run({"-c", "off.cfg", "map.png"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "zendrasolt-cli: warning: the configuration's QualityFile=1 writes nothing without accurate "
+            "matching\n");
+  EXPECT_TRUE(ReadAll(dir_ / "map.txt") == ReadAll(kData / "cli-map.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "map.quality.txt"));
 }
 
 }  // namespace

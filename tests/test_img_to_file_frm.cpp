@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "app/dialogs/ImgToFileFrm.h"
+#include "app/dialogs/ImageToFileDlg.h"
 
 namespace {
 

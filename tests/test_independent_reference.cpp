@@ -1159,8 +1159,8 @@ TEST(IndependentRun, WholeResultOfRandomJobs) {
 // thickness in single precision: a thickness text beyond that range makes every
 // node fail, even when no pixel is nearest to that entry's colour.
 TEST(IndependentRun, ThicknessBeyondSinglePrecisionFailsTheRun) {
-  std::array<zs::TColor, zs::kScaleSize> colours;
-  std::array<std::string, zs::kScaleSize> texts;
+  std::array<zs::TColor, zs::kDefaultScaleSize> colours;
+  std::array<std::string, zs::kDefaultScaleSize> texts;
   colours.fill(clBlackForTest);
   texts.fill("1");
   colours[15] = 0x123456;
@@ -1170,8 +1170,8 @@ TEST(IndependentRun, ThicknessBeyondSinglePrecisionFailsTheRun) {
 
   class WindowSources : public zs::RunSources {
    public:
-    WindowSources(const std::array<zs::TColor, zs::kScaleSize>& c,
-                  const std::array<std::string, zs::kScaleSize>& t)
+    WindowSources(const std::array<zs::TColor, zs::kDefaultScaleSize>& c,
+                  const std::array<std::string, zs::kDefaultScaleSize>& t)
         : picture_(10, 10), colours_(c), texts_(t) {
       for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) picture_.SetPixel(x, y, 0);
@@ -1182,8 +1182,8 @@ TEST(IndependentRun, ThicknessBeyondSinglePrecisionFailsTheRun) {
 
    private:
     zs::PictureBuffer picture_;
-    std::array<zs::TColor, zs::kScaleSize> colours_;
-    std::array<std::string, zs::kScaleSize> texts_;
+    std::array<zs::TColor, zs::kDefaultScaleSize> colours_;
+    std::array<std::string, zs::kDefaultScaleSize> texts_;
     zs::TImgToFileOpt options_;
   } sources(colours, texts);
 

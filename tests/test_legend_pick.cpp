@@ -160,14 +160,26 @@ INSTANTIATE_TEST_SUITE_P(
     Maps, FixturePick,
     ::testing::Values(
         PickCase{"Stepped16Upwards", "stepped.png", kUp[0], kUp[1], LegendBar::kDetect, false, 1.0, 0.25},
-        PickCase{"Stepped16SlantedDownwards", "stepped.png", {190, 25}, {193, 190}, LegendBar::kDetect, true,
-                 1.0, 0.3},
-        PickCase{"Stepped16DragShortOfTheEnds", "stepped.png", {192, 152}, {192, 30}, LegendBar::kDetect,
-                 false, 1.0, 0.25},
-        PickCase{"Stepped16Horizontal", "stepped-h.png", kRight[0], kRight[1], LegendBar::kStepped, false, 1.0,
+        PickCase{"Stepped16SlantedDownwards",
+                 "stepped.png",
+                 {190, 25},
+                 {193, 190},
+                 LegendBar::kDetect,
+                 true,
+                 1.0,
+                 0.3},
+        PickCase{"Stepped16DragShortOfTheEnds",
+                 "stepped.png",
+                 {192, 152},
+                 {192, 30},
+                 LegendBar::kDetect,
+                 false,
+                 1.0,
                  0.25},
-        PickCase{"Stepped16HorizontalJpeg50", "stepped-h-q50.jpg", kLeft[0], kLeft[1], LegendBar::kDetect, true,
-                 6.0, 0.6},
+        PickCase{"Stepped16Horizontal", "stepped-h.png", kRight[0], kRight[1], LegendBar::kStepped, false,
+                 1.0, 0.25},
+        PickCase{"Stepped16HorizontalJpeg50", "stepped-h-q50.jpg", kLeft[0], kLeft[1], LegendBar::kDetect,
+                 true, 6.0, 0.6},
         PickCase{"Stepped16VerticalJpeg50", "stepped-q50.jpg", kUp[0], kUp[1], LegendBar::kDetect, false, 6.0,
                  0.5},
         PickCase{"Bands2", "bands2.png", kRight[0], kRight[1], LegendBar::kDetect, false, 1.0, 0.25},
@@ -178,18 +190,31 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"Bands24", "bands24.png", kRight[0], kRight[1], LegendBar::kDetect, false, 1.0, 0.25},
         PickCase{"Bands24Jpeg60", "bands24-q60.jpg", kLeft[0], kLeft[1], LegendBar::kDetect, true, 6.0, 1.5},
         PickCase{"SmoothTurbo", "continuous.png", kUp[0], kUp[1], LegendBar::kContinuous, false, 2.0, 0.25},
-        PickCase{"SmoothTurboDetected", "continuous.png", {192, 162}, {191, 20}, LegendBar::kDetect, false, 2.0,
+        PickCase{"SmoothTurboDetected",
+                 "continuous.png",
+                 {192, 162},
+                 {191, 20},
+                 LegendBar::kDetect,
+                 false,
+                 2.0,
                  0.25},
-        PickCase{"SmoothTurboJpeg50", "continuous-q50.jpg", {191, 15}, {192, 170}, LegendBar::kDetect, true, 6.0,
+        PickCase{"SmoothTurboJpeg50",
+                 "continuous-q50.jpg",
+                 {191, 15},
+                 {192, 170},
+                 LegendBar::kDetect,
+                 true,
+                 6.0,
                  0.5},
         PickCase{"SmoothViridis", "smooth-viridis.png", kRight[0], kRight[1], LegendBar::kDetect, false, 2.0,
                  0.25},
-        PickCase{"SmoothViridisJpeg60", "smooth-viridis-q60.jpg", kLeft[0], kLeft[1], LegendBar::kDetect, true,
-                 4.0, 0.6},
+        PickCase{"SmoothViridisJpeg60", "smooth-viridis-q60.jpg", kLeft[0], kLeft[1], LegendBar::kDetect,
+                 true, 4.0, 0.6},
         PickCase{"SmoothMagma", "smooth-magma.png", kUp[0], kUp[1], LegendBar::kDetect, false, 2.0, 0.25},
         PickCase{"TooShort", "stepped.png", {192, 130}, {192, 60}, LegendBar::kDetect, false, -1, 0},
         PickCase{"AcrossThePlot", "stepped.png", {40, 150}, {170, 30}, LegendBar::kDetect, false, -1, 0},
-        PickCase{"AcrossTheHeatMap", "continuous.png", {35, 100}, {172, 100}, LegendBar::kDetect, false, -1, 0}),
+        PickCase{
+            "AcrossTheHeatMap", "continuous.png", {35, 100}, {172, 100}, LegendBar::kDetect, false, -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A bar drawn here on white, from (10, 10) along x or y: `cells` flat cells of
@@ -229,8 +254,11 @@ struct DrawnBar {
       b += share * zs::BlueOf(c);
       covered += share;
     };
-    auto overlap = [a](double from, double to) { return std::max(0.0, std::min(a + 0.5, to) - std::max(a - 0.5, from)); };
-    const double black = overlap(Start() - frame / 2, Start() + frame / 2) + overlap(End() - frame / 2, End() + frame / 2);
+    auto overlap = [a](double from, double to) {
+      return std::max(0.0, std::min(a + 0.5, to) - std::max(a - 0.5, from));
+    };
+    const double black =
+        overlap(Start() - frame / 2, Start() + frame / 2) + overlap(End() - frame / 2, End() + frame / 2);
     for (int k = 0; k < cells; ++k) {
       const double from = std::max(Start() + k * cell, Start() + frame / 2);
       const double to = std::min(Start() + (k + 1) * cell, End() - frame / 2);
@@ -259,18 +287,19 @@ TEST(DrawnBar, ReadsEveryCellAndLocatesTheEnds) {
   } bars[] = {{2, 40, 0, 0},      {5, 17.3, 0.4, 0.7}, {16, 7, 0, 1},       {24, 6.25, 0.3, 0.6},
               {100, 4, 0.2, 0.8}, {256, 3, 0, 0},      {256, 3.3, 0.6, 1.1}};
   auto check = [](int cells, double cell, double offset, double frame, bool vertical) {
-      SCOPED_TRACE(std::to_string(cells) + (vertical ? " cells down" : " cells across"));
-      const DrawnBar bar(cells, cell, vertical, offset, frame);
-      const auto r = zs::PickLegend(bar.picture, bar.Point(bar.Start() - 4), bar.Point(bar.End() + 6));
-      ASSERT_TRUE(r.ok) << r.message;
-      ASSERT_EQ(r.colours.size(), bar.colours.size());
-      EXPECT_FALSE(r.continuous);
-      for (int k = 0; k < cells; ++k) ASSERT_EQ(Hex(r.colours[k]), Hex(bar.colours[k])) << "cell " << k + 1;
-      auto along = [&](zs::PicturePoint p) { return vertical ? p.y : p.x; };
-      EXPECT_NEAR(along(r.start), bar.Start(), 0.1);
-      EXPECT_NEAR(along(r.end), bar.End(), 0.1);
-      ASSERT_EQ(static_cast<int>(r.edges.size()), cells + 1);
-      for (int k = 1; k < cells; ++k) ASSERT_NEAR(along(r.edges[k]), bar.Start() + k * cell, 0.2) << "edge " << k;
+    SCOPED_TRACE(std::to_string(cells) + (vertical ? " cells down" : " cells across"));
+    const DrawnBar bar(cells, cell, vertical, offset, frame);
+    const auto r = zs::PickLegend(bar.picture, bar.Point(bar.Start() - 4), bar.Point(bar.End() + 6));
+    ASSERT_TRUE(r.ok) << r.message;
+    ASSERT_EQ(r.colours.size(), bar.colours.size());
+    EXPECT_FALSE(r.continuous);
+    for (int k = 0; k < cells; ++k) ASSERT_EQ(Hex(r.colours[k]), Hex(bar.colours[k])) << "cell " << k + 1;
+    auto along = [&](zs::PicturePoint p) { return vertical ? p.y : p.x; };
+    EXPECT_NEAR(along(r.start), bar.Start(), 0.1);
+    EXPECT_NEAR(along(r.end), bar.End(), 0.1);
+    ASSERT_EQ(static_cast<int>(r.edges.size()), cells + 1);
+    for (int k = 1; k < cells; ++k)
+      ASSERT_NEAR(along(r.edges[k]), bar.Start() + k * cell, 0.2) << "edge " << k;
   };
   for (const auto& b : bars)
     for (bool vertical : {true, false}) check(b.cells, b.cell, b.offset, b.frame, vertical);
@@ -296,12 +325,15 @@ TEST(DrawnBar, RefusesCellsItCannotResolve) {
     for (int b = 10; b < 22; ++b) {
       const double at = a - uneven.Start();
       const int k = at < 48 ? static_cast<int>(at / 8) : 6 + static_cast<int>((at - 48) / 4);
-      if (at > 0 && at < 72) uneven.picture.SetPixel(a, b, uneven.colours[std::min(k, 11)]);
-      else if (at >= 72) uneven.picture.SetPixel(a, b, zs::clWhite);
+      if (at > 0 && at < 72)
+        uneven.picture.SetPixel(a, b, uneven.colours[std::min(k, 11)]);
+      else if (at >= 72)
+        uneven.picture.SetPixel(a, b, zs::clWhite);
     }
   for (const DrawnBar* bar : {&fine, static_cast<const DrawnBar*>(&uneven)})
     for (LegendBar kind : {LegendBar::kDetect, LegendBar::kStepped}) {
-      const auto r = zs::PickLegend(bar->picture, bar->Point(bar->Start() - 3), bar->Point(bar->End() + 3), kind);
+      const auto r =
+          zs::PickLegend(bar->picture, bar->Point(bar->Start() - 3), bar->Point(bar->End() + 3), kind);
       EXPECT_FALSE(r.ok) << r.colours.size() << " entries";
       EXPECT_TRUE(r.colours.empty());
       EXPECT_EQ(r.message, zs::LegendRefusalText(r.found));
@@ -312,7 +344,8 @@ TEST(DrawnBar, RefusesADragOfNoLengthAndAnEmptyPicture) {
   const DrawnBar bar(16, 7, true);
   EXPECT_FALSE(zs::PickLegend(bar.picture, {16, 40}, {16, 40}).ok);
   EXPECT_FALSE(zs::PickLegend(zs::PictureBuffer(), {0, 0}, {0, 100}).ok);
-  EXPECT_EQ(zs::LegendRefusalText(0), "no colour bar found along the line: drag from the first colour to the last");
+  EXPECT_EQ(zs::LegendRefusalText(0),
+            "no colour bar found along the line: drag from the first colour to the last");
 }
 
 }  // namespace

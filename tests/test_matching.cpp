@@ -167,8 +167,8 @@ TEST(PolylineProjection, ClippedCornersOfRampMaps) {
   }
   // The matcher's polyline has the corner: pure blue reads as the corner's value.
   ScaleSnapshot s;
-  s.colours.fill(MakeColor(0, 76, 255));
-  s.values.fill(3);
+  std::ranges::fill(s.colours, MakeColor(0, 76, 255));
+  std::ranges::fill(s.values, 3);
   for (int i = 0; i < 3; ++i) {
     s.colours[i] =
         MakeColor(static_cast<int>(ramp[i].r), static_cast<int>(ramp[i].g), static_cast<int>(ramp[i].b));
@@ -186,7 +186,7 @@ TEST(PolylineProjection, ClippedCornersOfRampMaps) {
 // Entries 0..15: grey levels 0, 17, ..., 255 with values 0..15.
 ScaleSnapshot GreyScale() {
   ScaleSnapshot s;
-  for (int i = 0; i < kScaleSize; ++i) {
+  for (int i = 0; i < kDefaultScaleSize; ++i) {
     s.colours[i] = MakeColor(17 * i, 17 * i, 17 * i);
     s.values[i] = static_cast<float>(i);
   }
@@ -204,8 +204,8 @@ TEST(ColourMatcher, ContinuousInterpolatesAndSkipsRepeatedEntries) {
   // Three colours used, the rest repeat the last one (a partly filled scale) or an
   // earlier one.
   ScaleSnapshot s;
-  s.colours.fill(MakeColor(0, 0, 255));
-  s.values.fill(99);
+  std::ranges::fill(s.colours, MakeColor(0, 0, 255));
+  std::ranges::fill(s.values, 99);
   s.colours[0] = MakeColor(255, 0, 0);
   s.values[0] = 1;
   s.colours[1] = MakeColor(0, 255, 0);
@@ -258,8 +258,8 @@ TEST(ColourMatcher, DiscreteMethodsAndTolerance) {
   // Light green and olive: a middle grey is nearer light green in RGB (16129 against
   // 16384) and nearer olive perceptually (25.3 against 39.8).
   ScaleSnapshot s;
-  s.colours.fill(clWhite);
-  s.values.fill(9);
+  std::ranges::fill(s.colours, clWhite);
+  std::ranges::fill(s.values, 9);
   s.colours[0] = MakeColor(128, 255, 128);
   s.values[0] = 1;
   s.colours[1] = MakeColor(128, 128, 0);
@@ -307,16 +307,16 @@ TEST(ColourMatcher, PerceptualNearestIsTheLowestIndexOfTheSmallestDifference) {
   o.method = MatchMethod::Ciede2000;
   for (int scales = 0; scales < 20; ++scales) {
     ScaleSnapshot s;
-    for (int i = 0; i < kScaleSize; ++i) {
+    for (int i = 0; i < kDefaultScaleSize; ++i) {
       s.colours[i] = i > 0 && rng() % 4 == 0 ? s.colours[rng() % i] : random();  // some repeated
       s.values[i] = static_cast<float>(i);
     }
     const ColourMatcher m(s, o);
     for (int n = 0; n < 500; ++n) {
-      const TColor c = n < kScaleSize ? s.colours[n] : random();
+      const TColor c = n < kDefaultScaleSize ? s.colours[n] : random();
       int want = 0;
       double best = 0;
-      for (int i = 0; i < kScaleSize; ++i) {
+      for (int i = 0; i < kDefaultScaleSize; ++i) {
         const double d = DeltaE2000(SrgbToLab(c), SrgbToLab(s.colours[i]));
         if (i == 0 || d < best) {
           best = d;
@@ -355,7 +355,8 @@ TEST(ColourMatcher, CachedValueAgreesWithMatch) {
 bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 // A picture of random scale colours, in runs so that nodes are often uniform.
-PictureBuffer CrispPicture(const ScaleSnapshot& s, int w, int h, unsigned seed, int used = kScaleSize) {
+PictureBuffer CrispPicture(const ScaleSnapshot& s, int w, int h, unsigned seed,
+                           int used = kDefaultScaleSize) {
   std::mt19937 rng(seed);
   PictureBuffer p(w, h);
   int entry = 0;
@@ -369,7 +370,7 @@ PictureBuffer CrispPicture(const ScaleSnapshot& s, int w, int h, unsigned seed, 
 
 TEST(MatchingSampler, NothingMaskedGivesTheProgramsThicknessBitForBit) {
   ScaleSnapshot s;
-  for (int i = 0; i < kScaleSize; ++i) {
+  for (int i = 0; i < kDefaultScaleSize; ++i) {
     s.colours[i] = MakeColor(i * 16, 255 - i * 8, (i * 97) % 256);
     s.values[i] = 0.1f * static_cast<float>(i * i) + 0.37f;
   }
@@ -567,7 +568,7 @@ TEST(MatchedRun, NoDataTextInBothLayoutsAndTheQualityText) {
 
 TEST(MatchedRun, OffIsTodaysRunAndCrispPicturesGiveTodaysBytes) {
   ScaleSnapshot s;
-  for (int i = 0; i < kScaleSize; ++i) {
+  for (int i = 0; i < kDefaultScaleSize; ++i) {
     s.colours[i] = MakeColor(i * 16, 80 + i * 8, 255 - i * 16);
     s.values[i] = 1.0f + 0.25f * static_cast<float>(i);
   }

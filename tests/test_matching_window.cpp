@@ -25,8 +25,8 @@
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
-#include "app/dialogs/MatchingFrm.h"
-#include "app/dialogs/ProgressWnd.h"
+#include "app/dialogs/MatchingDlg.h"
+#include "app/dialogs/ProgressDlg.h"
 #include "decode/PictureDecode.h"
 #include "output/CalculationRun.h"
 #include "settings/ConfigFile.h"
@@ -50,6 +50,9 @@ TEST(MatchingDialog, ShowsAndReturnsTheOptions) {
   TMatchingDlg dialog;
   EXPECT_EQ(dialog.Options(), zs::MatchingOptions{});
   EXPECT_FALSE(dialog.Tolerance->isEnabled());
+  EXPECT_FALSE(dialog.QualityCheck->isEnabled());  // the program's own rule has no quality file
+  dialog.Method->setCurrentIndex(1);
+  EXPECT_TRUE(dialog.QualityCheck->isEnabled());
   zs::MatchingOptions o;
   o.method = zs::MatchMethod::Ciede2000;
   o.toleranceOn = true;
@@ -104,7 +107,7 @@ TEST(MatchingDialog, OkKeepsAToleranceLeftAsShownAndCancelChangesNothing) {
 
 class MatchingWindow : public testing::Test {
  protected:
-  class Form : public TMainForm {
+  class Form : public TMainWnd {
    public:
     QString nextPictureFile;
     QString AskPictureFileName() override { return nextPictureFile; }

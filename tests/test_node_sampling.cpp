@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -29,7 +30,7 @@ bool SameBits(LD a, LD b) { return std::memcmp(&a, &b, 10) == 0; }
 ScaleSnapshot RampScale(std::initializer_list<float> values) {
   ScaleSnapshot s;
   int i = 0;
-  for (; i < kScaleSize; ++i) s.colours[i] = MakeColor(i * 16, 0, 255 - i * 16);
+  for (; i < kDefaultScaleSize; ++i) s.colours[i] = MakeColor(i * 16, 0, 255 - i * 16);
   i = 0;
   for (float v : values) s.values[i++] = v;
   return s;
@@ -55,7 +56,7 @@ TEST(NodeSampling, ColorDistance) {
 
 TEST(NodeSampling, NearestScaleValueTakesTheLowestIndexAmongEquals) {
   ScaleSnapshot s;
-  for (int i = 0; i < kScaleSize; ++i) {
+  for (int i = 0; i < kDefaultScaleSize; ++i) {
     s.colours[i] = MakeColor(200, 200, 10 * i);
     s.values[i] = static_cast<float>(i);
   }
@@ -124,7 +125,7 @@ TEST(NodeSampling, OutsideThePictureIsWhite) {
 
   // The untouched default scale: all entries white with thickness 0.
   ScaleSnapshot blank;
-  blank.colours.fill(clWhite);
+  std::ranges::fill(blank.colours, clWhite);
   EXPECT_EQ(sampler.NodeThickness(p, blank, {0, 0, 1, 1}), 0.0L);
   EXPECT_EQ(sampler.NodeThickness(PictureBuffer(), blank, {-3, -3, 3, 3}), 0.0L);
 }
@@ -163,9 +164,9 @@ TEST(NodeSampling, EmptyAndOversizedRectangles) {
 }
 
 TEST(NodeSampling, ReadScale) {
-  std::array<TColor, kScaleSize> colours{};
-  std::array<std::string, kScaleSize> texts{};
-  for (int i = 0; i < kScaleSize; ++i) colours[i] = 0x01000000 * i + i;
+  std::array<TColor, kDefaultScaleSize> colours{};
+  std::array<std::string, kDefaultScaleSize> texts{};
+  for (int i = 0; i < kDefaultScaleSize; ++i) colours[i] = 0x01000000 * i + i;
   texts[0] = "1.5";
   texts[1] = "";
   texts[2] = "abc";
@@ -176,11 +177,12 @@ TEST(NodeSampling, ReadScale) {
   texts[7] = "7";
   texts[8] = "1e3";
   const ScaleSnapshot s = ReadScale(colours, texts);
-  EXPECT_EQ(s.colours, colours);  // stored as given, top byte included
+  EXPECT_EQ(s.colours,
+            std::vector<TColor>(colours.begin(), colours.end()));  // stored as given, top byte included
   const float want[] = {1.5f, 0, 0, -2.25f, 3, 0, 0.1f, 7, 1000};
   for (int i = 0; i < 9; ++i)
     EXPECT_EQ(std::bit_cast<std::uint32_t>(s.values[i]), std::bit_cast<std::uint32_t>(want[i])) << i;
-  for (int i = 9; i < kScaleSize; ++i) EXPECT_EQ(s.values[i], 0.0f);
+  for (int i = 9; i < kDefaultScaleSize; ++i) EXPECT_EQ(s.values[i], 0.0f);
 
   texts[9] = "1e39";
   EXPECT_EQ(ReadScale(colours, texts).values[9], std::numeric_limits<float>::infinity());
@@ -207,7 +209,7 @@ ScaleSnapshot RandomScale(Random& rnd) {
   const float pool[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 2.5f, 3.75f, 1e-30f, 1234.5f, -7.0e5f, 0.3f, 1e7f};
   const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                        -std::numeric_limits<float>::infinity(), 3e38f};
-  for (int i = 0; i < kScaleSize; ++i) {
+  for (int i = 0; i < kDefaultScaleSize; ++i) {
     s.colours[i] = rnd.Chance(0.2) && i > 0 ? s.colours[rnd.Int(0, i - 1)] : rnd.Colour();
     if (rnd.Chance(0.1)) s.colours[i] = clWhite;
     if (rnd.Chance(0.1)) s.colours[i] |= 0x5A000000;
@@ -229,7 +231,7 @@ PictureBuffer RandomPicture(Random& rnd, const ScaleSnapshot& s) {
   const int stray = rnd.Int(0, 3);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      TColor c = s.colours[((x + y / 2) / band) % kScaleSize];
+      TColor c = s.colours[((x + y / 2) / band) % kDefaultScaleSize];
       if (stray > 0 && rnd.Int(0, 20 * stray) == 0) c = rnd.Colour();
       if (stray == 3) c = rnd.Chance(0.5) ? rnd.Colour() : s.colours[rnd.Int(0, 15)];
       p.SetPixel(x, y, c);
@@ -300,8 +302,8 @@ TEST(NodeSampling, LargeSquaresMatchTheLiteralAlgorithm) {
     PictureBuffer picture(150, 120);
     for (int y = 0; y < picture.Height(); ++y)
       for (int x = 0; x < picture.Width(); ++x)
-        picture.SetPixel(x, y,
-                         rnd.Chance(0.02) ? rnd.Colour() : scale.colours[(x / 13 + y / 17) % kScaleSize]);
+        picture.SetPixel(
+            x, y, rnd.Chance(0.02) ? rnd.Colour() : scale.colours[(x / 13 + y / 17) % kDefaultScaleSize]);
     std::vector<NodeRect> rects;
     for (int i = 0; i < 7; ++i) {
       const int left = rnd.Int(-30, 100), top = rnd.Int(-30, 60);

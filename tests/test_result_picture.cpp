@@ -21,7 +21,7 @@ namespace {
 // 16 distinct colours, value i * 0.5 for entry i.
 zs::ScaleSnapshot RampScale() {
   zs::ScaleSnapshot s;
-  for (int i = 0; i < zs::kScaleSize; ++i) {
+  for (int i = 0; i < zs::kDefaultScaleSize; ++i) {
     s.colours[i] = zs::MakeColor(i * 16, 255 - i * 16, (i * 97) % 256);
     s.values[i] = 0.5f * i;
   }
@@ -32,7 +32,7 @@ zs::ScaleSnapshot RampScale() {
 zs::PictureBuffer Bands(int width, int height, const zs::ScaleSnapshot& scale) {
   zs::PictureBuffer p(width, height);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) p.SetPixel(x, y, scale.colours[(x / 3 + y / 5) % zs::kScaleSize]);
+    for (int x = 0; x < width; ++x) p.SetPixel(x, y, scale.colours[(x / 3 + y / 5) % zs::kDefaultScaleSize]);
   return p;
 }
 

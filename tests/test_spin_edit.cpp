@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "app/SpinEdit.h"
 
@@ -17,13 +18,22 @@ TEST(SpinEdit, SettingTheValueClampsToTheRange) {
   }
 }
 
-TEST(SpinEdit, TextThatIsNotAnIntegerReadsAsTheMinimumAndIsReplaced) {
+TEST(SpinEdit, TextThatIsNotAValueReadsAsTheMinimumAndBecomesItWhenTheEditingEnds) {
   SpinEdit spin(1, 10000);
-  spin.SetValue(250);
-  for (const char* text : {"", "abc", "12.5"}) {
-    spin.findChild<QLineEdit*>()->setText(text);
-    EXPECT_EQ(spin.Value(), 1) << text;
-    EXPECT_EQ(spin.text(), "1") << text;
+  const struct {
+    const char* text;
+    int value;
+    const char* shownAfterEditing;
+  } cases[] = {{"", 1, "1"}, {"abc", 1, "1"}, {"12.5", 1, "1"}, {"99999", 10000, "10000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    spin.SetValue(250);
+    spin.findChild<QLineEdit*>()->setText(c.text);
+    EXPECT_EQ(spin.Value(), c.value);
+    EXPECT_EQ(spin.text(), c.text);  // reading changes nothing
+    QTest::keyClick(&spin, Qt::Key_Return);
+    EXPECT_EQ(spin.text(), c.shownAfterEditing);
+    EXPECT_EQ(spin.value(), c.value);
   }
 }
 

@@ -1,5 +1,6 @@
-// main() of the widget tests: the offscreen platform is chosen here, before the
-// application object exists, because test discovery runs the binary outside CTest.
+// main() of the widget and decoding tests: the offscreen platform is chosen here,
+// before the application object exists, because test discovery runs the binary
+// outside CTest.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/dialogs/ProgressWnd.h"
+#include "app/dialogs/ProgressDlg.h"
 #include "output/ResultFile.h"
 
 namespace {

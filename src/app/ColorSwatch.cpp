@@ -3,13 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-QColor ToQColor(zs::TColor colour) {
-  return QColor(zs::RedOf(colour), zs::GreenOf(colour), zs::BlueOf(colour));
-}
-
-zs::TColor FromQColor(const QColor& colour) {
-  return zs::MakeColor(colour.red(), colour.green(), colour.blue());
-}
+#include "render/QtColor.h"
 
 ColorSwatch::ColorSwatch(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
@@ -22,7 +16,7 @@ void ColorSwatch::SetBrushColor(zs::TColor colour) {
 
 void ColorSwatch::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), ToQColor(brushColor_));
+  p.fillRect(rect(), zs::ToQColor(brushColor_));
   p.setPen(QPen(Qt::black, 0));
   p.setBrush(Qt::NoBrush);
   p.drawRect(0, 0, width() - 1, height() - 1);

@@ -1,13 +1,9 @@
 #pragma once
 // A colour swatch of the scale: paints its brush colour inside a one-pixel black
 // outline and reports presses and double clicks of any button.
-#include <QColor>
 #include <QWidget>
 
 #include "base/Color.h"
-
-QColor ToQColor(zs::TColor colour);
-zs::TColor FromQColor(const QColor& colour);
 
 class ColorSwatch : public QWidget {
   Q_OBJECT

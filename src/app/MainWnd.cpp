@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +13,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
@@ -24,57 +22,30 @@
 #include <exception>
 #include <string>
 
-#include "app/ButtonGlyphs.h"
+#include "app/ControlPanel.h"
 #include "app/FormFont.h"
+#include "app/MapFindCommand.h"
+#include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
-#include "app/dialogs/About.h"
-#include "app/dialogs/ImgToFileFrm.h"
-#include "app/dialogs/MatchingFrm.h"
+#include "app/WindowSettings.h"
+#include "app/dialogs/AboutBox.h"
+#include "app/dialogs/ImageToFileDlg.h"
+#include "app/dialogs/MatchingDlg.h"
 #include "base/NumberText.h"
 #include "decode/PictureDecode.h"
 #include "settings/ConfigFile.h"
-#include "settings/IniFile.h"
 
 namespace {
 
-// Layout of the client area, in pixels at 96 dpi.
-constexpr int kControlPanelWidth = 165;
 constexpr int kScrollBoxMarginRight = 5;
 constexpr int kScrollBoxMarginBottom = 13;
-constexpr int kScaleBoxTop = 288;
-constexpr int kScaleBoxMarginBottom = 48;
-constexpr int kScaleBoxMinHeight = 60;
-constexpr int kCalculateMarginBottom = 40;
 constexpr int kBlinkMilliseconds = 500;
 
 constexpr const char* kCaption = "Zendrasolt";
-
-QLabel* RightAlignedLabel(const QString& text, QWidget* parent, const QRect& geometry) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(geometry);
-  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return label;
-}
-
-QLabel* UnitLabel(const QString& text, QWidget* parent, const QRect& geometry) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(geometry);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  return label;
-}
-
-QToolButton* FlatButton(QWidget* parent, const QRect& geometry) {
-  auto* button = new QToolButton(parent);
-  button->setGeometry(geometry);
-  button->setAutoRaise(true);
-  button->setFocusPolicy(Qt::NoFocus);
-  button->setIconSize(QSize(16, 16));
-  return button;
-}
 
 // The filter of the open dialog: every kind Qt's reader knows, each kind alone,
 // and all files.
@@ -95,7 +66,7 @@ QString PictureFileFilter() {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+TMainWnd::TMainWnd(QWidget* parent) : QMainWindow(parent) {
   setObjectName("MainForm");
   setWindowTitle(kCaption);
 
@@ -109,38 +80,29 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   StatusBar = new StatusPanels(this);
   StatusBar->setObjectName("StatusBar");
   setStatusBar(StatusBar);
-  connect(StatusBar, &StatusPanels::MouseDown, this, &TMainForm::StatusBarMouseDown);
+  connect(StatusBar, &StatusPanels::MouseDown, this, &TMainWnd::StatusBarMouseDown);
+  BuildZoomMenu(menuBar()->findChild<QMenu*>("ViewMenu"));
   BuildResultOverlay(menuBar()->findChild<QMenu*>("ViewMenu"));
 
   AboutBox = new TAboutBox(this);
   Timer = new QTimer(this);
   Timer->setObjectName("Timer");
   Timer->setInterval(kBlinkMilliseconds);
-  connect(Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
+  connect(Timer, &QTimer::timeout, this, &TMainWnd::TimerTimer);
 
-  SetTabOrder();
   resize(770, 648);
   setMinimumSize(253, 523);
   move(313, 228);
 
   // Output options first, then the window's own settings.
-  bool configTooLarge = false;
-  if (QFileInfo::exists(zs::kConfigFileName)) {
-    const zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName, &configTooLarge);
-    OutputOptions = zs::ReadOutputOptions(ini);
-    Matching = zs::ReadMatchingOptions(ini);
-  }
+  settings_ = std::make_unique<WindowSettings>();
+  OutputOptions = settings_->Loaded().output;
+  Matching = settings_->Loaded().matching;
   DragEdge = zs::FieldEdge::None;
-  LoadSettings();
-  // Told once the window is up (and a subclass's message box in place); the
-  // defaults are used, as for a file that cannot be read.
-  if (configTooLarge) {
-    QTimer::singleShot(0, this, [this] {
-      ShowErrorMessage(QStringLiteral("Unable to read %1: %2; the default settings are used")
-                           .arg(QString::fromUtf8(zs::kConfigDisplayName),
-                                QString::fromStdString(zs::IniFile::TooLargeReason())));
-    });
-  }
+  LoadSettings(settings_->Loaded().main);
+  // Told once the window is up (and a subclass's message box in place).
+  for (const std::string& message : settings_->StartMessages())
+    QTimer::singleShot(0, this, [this, text = QString::fromStdString(message)] { ShowErrorMessage(text); });
   FrameBlinkColor = zs::clRed;
   PaintBox->SetFrameColor(FrameBlinkColor);
   ShowSummary();
@@ -153,9 +115,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+TMainWnd::~TMainWnd() { FormDestroy(); }
 
-void TMainForm::BuildMenus() {
+void TMainWnd::BuildMenus() {
   QMenu* file = menuBar()->addMenu("File");
   LoadPictureMnu = file->addAction("&Load picture...");
   file->addSeparator();
@@ -167,20 +129,49 @@ void TMainForm::BuildMenus() {
   OptionsMnu = calculation->addAction("&Options...");
   OptionsMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
   MatchingMnu = calculation->addAction("&Matching...");
+  // The field's commands: the map found in the picture, and the two buttons'.
+  calculation->addSeparator();
+  FindMapMnu = calculation->addAction("Find the &map");
+  FindMapMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  connect(calculation->addAction("Skip blank &fields"), &QAction::triggered, this, &TMainWnd::FieldsBtnClick);
+  connect(calculation->addAction("F&ull picture"), &QAction::triggered, this, &TMainWnd::FullBtnClick);
   menuBar()->addMenu("View")->setObjectName("ViewMenu");
   QMenu* help = menuBar()->addMenu("Help");
   AboutMnu = help->addAction("&About");
   AboutMnu->setShortcut(QKeySequence(Qt::Key_F1));
 
-  connect(LoadPictureMnu, &QAction::triggered, this, &TMainForm::LoadPictureBtnClick);
-  connect(ExitMnu, &QAction::triggered, this, &TMainForm::ExitMnuClick);
-  connect(RunMnu, &QAction::triggered, this, &TMainForm::CalculateFieldBtnClick);
-  connect(OptionsMnu, &QAction::triggered, this, &TMainForm::OptionsMnuClick);
-  connect(MatchingMnu, &QAction::triggered, this, &TMainForm::MatchingMnuClick);
-  connect(AboutMnu, &QAction::triggered, this, &TMainForm::AboutMnuClick);
+  connect(LoadPictureMnu, &QAction::triggered, this, &TMainWnd::LoadPictureBtnClick);
+  connect(ExitMnu, &QAction::triggered, this, &TMainWnd::ExitMnuClick);
+  connect(RunMnu, &QAction::triggered, this, &TMainWnd::CalculateFieldBtnClick);
+  connect(OptionsMnu, &QAction::triggered, this, &TMainWnd::OptionsMnuClick);
+  connect(MatchingMnu, &QAction::triggered, this, &TMainWnd::MatchingMnuClick);
+  connect(FindMapMnu, &QAction::triggered, this, [this] {
+    const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
+    StatusBar->ShowMessage(FindTheMap(PictureBitmap, {LeftCrd, TopCrd, RightCrd, BottomCrd}, *Scale, bar));
+  });
+  connect(AboutMnu, &QAction::triggered, this, &TMainWnd::AboutMnuClick);
 }
 
-void TMainForm::BuildResultOverlay(QMenu* view) {
+void TMainWnd::BuildZoomMenu(QMenu* view) {
+  ZoomInMnu = view->addAction("Zoom &in");
+  ZoomInMnu->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOutMnu = view->addAction("Zoom &out");
+  ZoomOutMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  FitMnu = view->addAction("&Fit");
+  FitMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  ActualSizeMnu = view->addAction("&Actual size");
+  ActualSizeMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+  view->addSeparator();
+  connect(ZoomInMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::ZoomIn);
+  connect(ZoomOutMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::ZoomOut);
+  connect(FitMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::FitToView);
+  connect(ActualSizeMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::ActualSize);
+  connect(ScrollBox, &PictureScrollArea::ZoomChanged, this, [this](double zoom) {
+    StatusBar->ShowMessage(QString("Zoom %1%").arg(qRound(zoom * 1000) / 10.0));
+  });
+}
+
+void TMainWnd::BuildResultOverlay(QMenu* view) {
   Overlay = new ResultOverlay(*this, PaintBox, this);
   ResultOverlayMnu = view->addAction("&Result overlay");
   ResultOverlayMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -203,7 +194,7 @@ void TMainForm::BuildResultOverlay(QMenu* view) {
   connect(Scale, &ScalePanel::ScaleChanged, Overlay, &ResultOverlay::InputsChanged);
 }
 
-void TMainForm::ShowNodeReadout(int X, int Y) {
+void TMainWnd::ShowNodeReadout(int X, int Y) {
   const auto node = Overlay->NodeAt(X, Y);
   if (!node) {
     if (nodeReadoutShown_) StatusBar->ShowPictureSize(PictureBitmap.Width(), PictureBitmap.Height());
@@ -223,18 +214,15 @@ void TMainForm::ShowNodeReadout(int X, int Y) {
   StatusBar->SetPanelText(StatusPanels::kPictureSizePanel, text);
 }
 
-void TMainForm::BuildPicturePanel() {
+void TMainWnd::BuildPicturePanel() {
   Panel2 = new QWidget(clientArea_);
   Panel2->setObjectName("Panel2");
-  ScrollBox = new QScrollArea(Panel2);
+  ScrollBox = new PictureScrollArea(Panel2);
   ScrollBox->setObjectName("ScrollBox");
-  ScrollBox->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  ScrollBox->setFocusPolicy(Qt::NoFocus);
-  ScrollBox->setWidgetResizable(false);
-  ScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  PaintBox = new PictureView;
+  // It scrolls by itself while a field edge or the legend line is dragged.
+  ScrollBox->Dragging = [this] { return DragEdge != zs::FieldEdge::None || PaintBox->LegendDragActive(); };
+  PaintBox = ScrollBox->View();
   PaintBox->setObjectName("PaintBox");
-  ScrollBox->setWidget(PaintBox);
 
   Label48 = new QLabel("Click here to load image", ScrollBox->viewport());
   Label48->setObjectName("Label48");
@@ -247,146 +235,52 @@ void TMainForm::BuildPicturePanel() {
   Label48->installEventFilter(this);
   ScrollBox->viewport()->installEventFilter(this);
 
-  connect(PaintBox, &PictureView::MouseDown, this, &TMainForm::PaintBoxMouseDown);
-  connect(PaintBox, &PictureView::MouseMove, this, &TMainForm::PaintBoxMouseMove);
-  connect(PaintBox, &PictureView::MouseUp, this, &TMainForm::PaintBoxMouseUp);
+  connect(PaintBox, &PictureView::MouseDown, this, &TMainWnd::PaintBoxMouseDown);
+  connect(PaintBox, &PictureView::MouseMove, this, &TMainWnd::PaintBoxMouseMove);
+  connect(PaintBox, &PictureView::MouseUp, this, &TMainWnd::PaintBoxMouseUp);
   connect(PaintBox, &PictureView::LegendDragged, this, [this](QPoint from, QPoint to) {
     const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
     StatusBar->ShowMessage(Scale->PickLegend(PictureBitmap, {from.x(), from.y()}, {to.x(), to.y()}, bar));
   });
 }
 
-void TMainForm::BuildControlPanel() {
-  Panel1 = new QWidget(clientArea_);
-  Panel1->setObjectName("Panel1");
-
-  GroupBox2 = new QGroupBox("Field", Panel1);
-  GroupBox2->setObjectName("GroupBox2");
-  GroupBox2->setGeometry(8, 16, 145, 129);
-  LeftCrd = new SpinEdit(zs::kLeftTopRange.min, zs::kLeftTopRange.max, GroupBox2);
-  TopCrd = new SpinEdit(zs::kLeftTopRange.min, zs::kLeftTopRange.max, GroupBox2);
-  RightCrd = new SpinEdit(zs::kRightBottomRange.min, zs::kRightBottomRange.max, GroupBox2);
-  BottomCrd = new SpinEdit(zs::kRightBottomRange.min, zs::kRightBottomRange.max, GroupBox2);
-  const struct {
-    SpinEdit* spin;
-    const char* name;
-    const char* caption;
-    int top;
-    int designValue;
-  } fieldRows[] = {{LeftCrd, "LeftCrd", "Left", 22, 10},
-                   {TopCrd, "TopCrd", "Top", 46, 10},
-                   {RightCrd, "RightCrd", "Right", 70, 100},
-                   {BottomCrd, "BottomCrd", "Bottom", 94, 100}};
-  for (const auto& row : fieldRows) {
-    row.spin->setObjectName(row.name);
-    row.spin->setGeometry(55, row.top, 57, 22);
-    row.spin->SetValue(row.designValue);
-    RightAlignedLabel(row.caption, GroupBox2, QRect(0, row.top, 54, 22));
-    UnitLabel("pixels", GroupBox2, QRect(113, row.top, 32, 22));
-    connect(row.spin, &SpinEdit::Changed, this, &TMainForm::FieldChange);
-  }
-  FieldsBtn = FlatButton(GroupBox2, QRect(110, 6, 16, 16));
-  FieldsBtn->setObjectName("FieldsBtn");
-  FieldsBtn->setIcon(ThickFrameGlyph());
-  FieldsBtn->setToolTip("Reduce the size to skip blank fields");
-  FullBtn = FlatButton(GroupBox2, QRect(126, 6, 16, 16));
-  FullBtn->setObjectName("FullBtn");
-  FullBtn->setIcon(CornerArrowsGlyph());
-  FullBtn->setToolTip("Set to full image size");
-  connect(FieldsBtn, &QToolButton::clicked, this, &TMainForm::FieldsBtnClick);
-  connect(FullBtn, &QToolButton::clicked, this, &TMainForm::FullBtnClick);
-
-  GroupBox1 = new QGroupBox("Grid", Panel1);
-  GroupBox1->setObjectName("GroupBox1");
-  GroupBox1->setGeometry(8, 148, 145, 113);
-  GridWidth = new SpinEdit(zs::kGridRange.min, zs::kGridRange.max, GroupBox1);
-  GridHeight = new SpinEdit(zs::kGridRange.min, zs::kGridRange.max, GroupBox1);
-  NodeSize = new SpinEdit(zs::kNodeSizeRange.min, zs::kNodeSizeRange.max, GroupBox1);
-  const struct {
-    SpinEdit* spin;
-    const char* name;
-    const char* caption;
-    const char* unit;
-    int top;
-    int designValue;
-  } gridRows[] = {{GridWidth, "GridWidth", "Width", "cells", 22, 100},
-                  {GridHeight, "GridHeight", "Height", "cells", 48, 100},
-                  {NodeSize, "NodeSize", "Node size", "pixels", 80, 5}};
-  for (const auto& row : gridRows) {
-    row.spin->setObjectName(row.name);
-    row.spin->setGeometry(55, row.top, 57, 22);
-    row.spin->SetValue(row.designValue);
-    RightAlignedLabel(row.caption, GroupBox1, QRect(0, row.top, 54, 22));
-    UnitLabel(row.unit, GroupBox1, QRect(113, row.top, 32, 22));
-  }
-
-  Label33 = new QLabel("Color scale", Panel1);
-  Label33->setObjectName("Label33");
-  Label33->move(8, 272);
-  Label33->adjustSize();
-  SpeedButton1 = FlatButton(Panel1, QRect(106, 268, 33, 22));
-  SpeedButton1->setObjectName("SpeedButton1");
-  SpeedButton1->setText("a..b");
-  QFont bold = SpeedButton1->font();
-  bold.setBold(true);
-  SpeedButton1->setFont(bold);
-  SpeedButton1->setToolTip("Fill the scale of values by a linear law");
-  connect(SpeedButton1, &QToolButton::clicked, this, &TMainForm::SpeedButton1Click);
-  Label49 = new QLabel("?", Panel1);
-  Label49->setObjectName("Label49");
-  Label49->setFont(bold);
-  Label49->move(144, 272);
-  Label49->adjustSize();
-  Label49->setToolTip(
-      "Use Shift+Click to take colors from the image, or Ctrl+drag along the legend from its first color to "
-      "its "
-      "last");
-
-  Scale = new ScalePanel(Panel1);
-  Scale->setObjectName("ScrollBox1");
-
-  CalculateFieldBtn = new QPushButton("Calculate field...", Panel1);
-  CalculateFieldBtn->setObjectName("CalculateFieldBtn");
-  connect(CalculateFieldBtn, &QPushButton::clicked, this, &TMainForm::CalculateFieldBtnClick);
-  OptionsBtn = FlatButton(Panel1, QRect(128, 543, 23, 25));
-  OptionsBtn->setObjectName("OptionsBtn");
-  OptionsBtn->setIcon(HammerWrenchGlyph());
-  connect(OptionsBtn, &QToolButton::clicked, this, &TMainForm::OptionsBtnClick);
+void TMainWnd::BuildControlPanel() {
+  Panel1 = new ControlPanel(clientArea_);
+  LeftCrd = Panel1->LeftCrd;
+  TopCrd = Panel1->TopCrd;
+  RightCrd = Panel1->RightCrd;
+  BottomCrd = Panel1->BottomCrd;
+  FieldsBtn = Panel1->FieldsBtn;
+  FullBtn = Panel1->FullBtn;
+  GridWidth = Panel1->GridWidth;
+  GridHeight = Panel1->GridHeight;
+  NodeSize = Panel1->NodeSize;
+  SpeedButton1 = Panel1->SpeedButton1;
+  Scale = Panel1->Scale;
+  CalculateFieldBtn = Panel1->CalculateFieldBtn;
+  OptionsBtn = Panel1->OptionsBtn;
+  for (SpinEdit* spin : {LeftCrd, TopCrd, RightCrd, BottomCrd})
+    connect(spin, &SpinEdit::Changed, this, &TMainWnd::FieldChange);
+  connect(FieldsBtn, &QToolButton::clicked, this, &TMainWnd::FieldsBtnClick);
+  connect(FullBtn, &QToolButton::clicked, this, &TMainWnd::FullBtnClick);
+  connect(SpeedButton1, &QToolButton::clicked, this, &TMainWnd::SpeedButton1Click);
+  connect(CalculateFieldBtn, &QPushButton::clicked, this, &TMainWnd::CalculateFieldBtnClick);
+  connect(OptionsBtn, &QToolButton::clicked, this, &TMainWnd::OptionsBtnClick);
 }
 
-void TMainForm::SetTabOrder() {
-  QWidget* previous = CalculateFieldBtn;
-  auto chain = [&previous](QWidget* next) {
-    setTabOrder(previous, next);
-    previous = next;
-  };
-  for (const ScaleEntry& entry : Scale->Entries) chain(entry.Edit);
-  chain(GridWidth);
-  chain(GridHeight);
-  chain(NodeSize);
-  chain(LeftCrd);
-  chain(TopCrd);
-  chain(RightCrd);
-  chain(BottomCrd);
-}
-
-// Panel1 keeps its width at the right edge; the picture box and the scale box grow
-// with the window, the buttons stay at the bottom.
-void TMainForm::LayoutClientArea() {
+// The control panel keeps its width at the right edge; the picture box grows with
+// the window.
+void TMainWnd::LayoutClientArea() {
   const int w = clientArea_->width();
   const int h = clientArea_->height();
-  const int pictureWidth = std::max(0, w - kControlPanelWidth);
+  const int pictureWidth = std::max(0, w - ControlPanel::kWidth);
   Panel2->setGeometry(0, 0, pictureWidth, h);
-  Panel1->setGeometry(pictureWidth, 0, kControlPanelWidth, h);
+  Panel1->setGeometry(pictureWidth, 0, ControlPanel::kWidth, h);
   ScrollBox->setGeometry(8, 8, std::max(0, pictureWidth - 8 - kScrollBoxMarginRight),
                          std::max(0, h - 8 - kScrollBoxMarginBottom));
-  Scale->setGeometry(8, kScaleBoxTop, 145,
-                     std::max(kScaleBoxMinHeight, h - kScaleBoxTop - kScaleBoxMarginBottom));
-  CalculateFieldBtn->setGeometry(8, h - kCalculateMarginBottom, 116, 25);
-  OptionsBtn->move(128, h - kCalculateMarginBottom);
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+bool TMainWnd::eventFilter(QObject* watched, QEvent* event) {
   if (watched == clientArea_ && event->type() == QEvent::Resize) {
     LayoutClientArea();
     return false;
@@ -412,9 +306,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // Settings
 
-void TMainForm::LoadSettings() {
-  const zs::MainSettings s = zs::ReadMainSettings(zs::IniFile::Load(zs::kConfigFileName));
-  Scale->SetEntries(s.colours, s.depths);
+void TMainWnd::LoadSettings(const zs::MainSettings& s) {
+  std::array<zs::TColor, zs::kDefaultScaleSize> colours;
+  std::array<double, zs::kDefaultScaleSize> depths;
+  std::copy_n(s.colours.begin(), zs::kDefaultScaleSize, colours.begin());
+  std::copy_n(s.depths.begin(), zs::kDefaultScaleSize, depths.begin());
+  Scale->SetEntries(colours, depths);
   GridWidth->SetValue(s.GridWidth);
   GridHeight->SetValue(s.GridHeight);
   NodeSize->SetValue(s.NodeSize);
@@ -424,10 +321,12 @@ void TMainForm::LoadSettings() {
   BottomCrd->SetValue(s.Bottom);
 }
 
-void TMainForm::SaveSettings() {
+zs::MainSettings TMainWnd::SaveSettings() const {
   zs::MainSettings s;
-  s.colours = Scale->Colours();
-  s.depths = Scale->Depths();
+  const auto colours = Scale->Colours();
+  const auto depths = Scale->Depths();
+  s.colours.assign(colours.begin(), colours.end());
+  s.depths.assign(depths.begin(), depths.end());
   s.GridWidth = GridWidth->Value();
   s.GridHeight = GridHeight->Value();
   s.NodeSize = NodeSize->Value();
@@ -435,33 +334,17 @@ void TMainForm::SaveSettings() {
   s.Right = RightCrd->Value();
   s.Top = TopCrd->Value();
   s.Bottom = BottomCrd->Value();
-  zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
-  zs::WriteMainSettings(ini, s);
-  ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
+  return s;
 }
 
-void TMainForm::FormDestroy() {
+void TMainWnd::FormDestroy() {
   if (settingsSaved_) return;
   settingsSaved_ = true;
-  bool reported = false;
-  try {
-    SaveSettings();
-  } catch (const zs::IniWriteError& e) {
-    ShowErrorMessage(QString::fromStdString(e.what()));
-    reported = true;
-  }
-  try {
-    zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
-    zs::WriteOutputOptions(ini, OutputOptions);
-    zs::WriteMatchingOptions(ini, Matching);  // nothing when it was never on
-    ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
-  } catch (const zs::IniWriteError& e) {
-    // The same failure as above is not reported twice.
-    if (!reported) ShowErrorMessage(QString::fromStdString(e.what()));
-  }
+  if (const auto error = settings_->Save({SaveSettings(), OutputOptions, Matching}))
+    ShowErrorMessage(QString::fromStdString(*error));
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) {
+void TMainWnd::closeEvent(QCloseEvent* event) {
   if (running_) {
     // The run is asked to stop; the window closes once it has returned.
     closeRequested_ = true;
@@ -475,19 +358,19 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------------------
 // Commands
 
-QString TMainForm::AskPictureFileName() {
+QString TMainWnd::AskPictureFileName() {
   return QFileDialog::getOpenFileName(this, "Open", QString(), PictureFileFilter());
 }
 
-void TMainForm::ShowErrorMessage(const QString& message) { QMessageBox::critical(this, kCaption, message); }
+void TMainWnd::ShowErrorMessage(const QString& message) { QMessageBox::critical(this, kCaption, message); }
 
-void TMainForm::LoadPictureBtnClick() {
+void TMainWnd::LoadPictureBtnClick() {
   const QString fileName = AskPictureFileName();
   if (fileName.isEmpty()) return;
   LoadPictureFile(fileName);
 }
 
-bool TMainForm::LoadPictureFile(const QString& fileName) {
+bool TMainWnd::LoadPictureFile(const QString& fileName) {
   try {
     PictureBitmap = zs::LoadPicture(fileName, QThread::idealThreadCount());
   } catch (const std::exception& e) {
@@ -501,23 +384,23 @@ bool TMainForm::LoadPictureFile(const QString& fileName) {
   return true;
 }
 
-void TMainForm::ExitMnuClick() { close(); }
+void TMainWnd::ExitMnuClick() { close(); }
 
-void TMainForm::AboutMnuClick() { AboutBox->exec(); }
+void TMainWnd::AboutMnuClick() { AboutBox->exec(); }
 
-void TMainForm::RunOptionsDialog() {
+void TMainWnd::RunOptionsDialog() {
   Execute(OutputOptions, this);
   ShowSummary();
 }
 
-void TMainForm::ShowSummary() {
+void TMainWnd::ShowSummary() {
   std::string text = zs::OptionsSummaryText(OutputOptions);
   const std::string matching = zs::MatchingSummaryText(Matching);
   if (!matching.empty()) text += (text.empty() ? "" : "; ") + matching;
   StatusBar->SetPanelText(5, QString::fromStdString(text));
 }
 
-void TMainForm::MatchingMnuClick() {
+void TMainWnd::MatchingMnuClick() {
   if (running_) return;
   if (RunMatchingDialog(Matching, this)) {
     ShowSummary();
@@ -525,15 +408,15 @@ void TMainForm::MatchingMnuClick() {
   }
 }
 
-void TMainForm::OptionsBtnClick() { RunOptionsDialog(); }
+void TMainWnd::OptionsBtnClick() { RunOptionsDialog(); }
 
-void TMainForm::OptionsMnuClick() { RunOptionsDialog(); }
+void TMainWnd::OptionsMnuClick() { RunOptionsDialog(); }
 
-void TMainForm::StatusBarMouseDown(Qt::MouseButton, int X, int) {
+void TMainWnd::StatusBarMouseDown(Qt::MouseButton, int X, int) {
   if (X > StatusPanels::WidthBeforeLastPanel()) RunOptionsDialog();
 }
 
-void TMainForm::CalculateFieldBtnClick() {
+void TMainWnd::CalculateFieldBtnClick() {
   if (running_) return;
   CalculateField(*this);
   Overlay->Refresh();
@@ -546,27 +429,27 @@ void TMainForm::CalculateFieldBtnClick() {
 // ---------------------------------------------------------------------------
 // Picture view and field
 
-void TMainForm::FieldChange() {
+void TMainWnd::FieldChange() {
   PaintBox->SetFrame(LeftCrd->Value(), TopCrd->Value(), RightCrd->Value(), BottomCrd->Value());
 }
 
-void TMainForm::TimerTimer() {
+void TMainWnd::TimerTimer() {
   FrameBlinkColor = FrameBlinkColor == zs::clBlack ? zs::clSilver : zs::clBlack;
   PaintBox->SetFrameColor(FrameBlinkColor);
 }
 
-zs::FieldRect TMainForm::Field() const {
+zs::FieldRect TMainWnd::Field() const {
   return zs::FieldRect{LeftCrd->Value(), TopCrd->Value(), RightCrd->Value(), BottomCrd->Value()};
 }
 
-void TMainForm::FullBtnClick() {
+void TMainWnd::FullBtnClick() {
   LeftCrd->SetValue(0);
   RightCrd->SetValue(PictureBitmap.Width() - 1);
   TopCrd->SetValue(0);
   BottomCrd->SetValue(PictureBitmap.Height() - 1);
 }
 
-void TMainForm::FieldsBtnClick() {
+void TMainWnd::FieldsBtnClick() {
   const zs::FieldRect f = zs::TrimBlankMargins(PictureBitmap, Field());
   LeftCrd->SetValue(f.left);
   RightCrd->SetValue(f.right);
@@ -574,7 +457,7 @@ void TMainForm::FieldsBtnClick() {
   BottomCrd->SetValue(f.bottom);
 }
 
-void TMainForm::PaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int X, int Y) {
+void TMainWnd::PaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int X, int Y) {
   if (button != Qt::LeftButton) return;
   if (modifiers & Qt::ShiftModifier) {
     Scale->TakeColor(PictureBitmap.ReadPixel(X, Y));
@@ -583,7 +466,7 @@ void TMainForm::PaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers 
   DragEdge = zs::HitTestFieldEdge(Field(), X, Y);
 }
 
-void TMainForm::PaintBoxMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X, int Y) {
+void TMainWnd::PaintBoxMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X, int Y) {
   StatusBar->ShowCursorReadout(PictureBitmap, Scale->Scale(), X, Y, NodeSize->Value(), Matching);
   ShowNodeReadout(X, Y);
 
@@ -619,29 +502,29 @@ void TMainForm::PaintBoxMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int X
   }
 }
 
-void TMainForm::PaintBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+void TMainWnd::PaintBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
   DragEdge = zs::FieldEdge::None;
 }
 
 // ---------------------------------------------------------------------------
 // Colour scale
 
-void TMainForm::SpeedButton1Click() { Scale->FillRange(); }
+void TMainWnd::SpeedButton1Click() { Scale->FillRange(); }
 
 // ---------------------------------------------------------------------------
 // What the calculation run reads and sets
 
-QWidget* TMainForm::HostWindow() { return this; }
+QWidget* TMainWnd::HostWindow() { return this; }
 
-const zs::PictureBuffer& TMainForm::CurrentPicture() { return PictureBitmap; }
+const zs::PictureBuffer& TMainWnd::CurrentPicture() { return PictureBitmap; }
 
-zs::ScaleSnapshot TMainForm::CurrentScale() { return Scale->Scale(); }
+zs::ScaleSnapshot TMainWnd::CurrentScale() { return Scale->Scale(); }
 
-const zs::TImgToFileOpt& TMainForm::CurrentOptions() { return OutputOptions; }
+const zs::TImgToFileOpt& TMainWnd::CurrentOptions() { return OutputOptions; }
 
-zs::MatchingOptions TMainForm::CurrentMatching() { return Matching; }
+zs::MatchingOptions TMainWnd::CurrentMatching() { return Matching; }
 
-zs::RunParameters TMainForm::CurrentParameters() {
+zs::RunParameters TMainWnd::CurrentParameters() {
   zs::RunParameters p;
   p.nx = GridWidth->Value();
   p.ny = GridHeight->Value();
@@ -653,19 +536,19 @@ zs::RunParameters TMainForm::CurrentParameters() {
   return p;
 }
 
-QString TMainForm::StatusSummaryText() { return StatusBar->PanelText(5); }
+QString TMainWnd::StatusSummaryText() { return StatusBar->PanelText(5); }
 
-void TMainForm::SetStatusSummaryText(const QString& text) { StatusBar->SetPanelText(5, text); }
+void TMainWnd::SetStatusSummaryText(const QString& text) { StatusBar->SetPanelText(5, text); }
 
-void TMainForm::SetCalculationRunning(bool running) {
+void TMainWnd::SetCalculationRunning(bool running) {
   running_ = running;
   CalculateFieldBtn->setEnabled(!running);
   RunMnu->setEnabled(!running);
 }
 
-void TMainForm::ResetPictureScrolling() {
+void TMainWnd::ResetPictureScrolling() {
   ScrollBox->horizontalScrollBar()->setValue(0);
   ScrollBox->verticalScrollBar()->setValue(0);
 }
 
-bool TMainForm::CloseRequested() { return closeRequested_; }
+bool TMainWnd::CloseRequested() { return closeRequested_; }

@@ -4,21 +4,23 @@
 // saves the configuration file, and hands the run its inputs.
 #include <QMainWindow>
 #include <QString>
+#include <memory>
 
 #include "app/CalculationWnd.h"
+#include "app/PictureScrollArea.h"
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
 #include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "geometry/PictureGeometry.h"
 #include "output/ImgToFileOpt.h"
+#include "settings/ConfigFile.h"
 
 class QAction;
-class QGroupBox;
+class ControlPanel;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QScrollArea;
 class QTimer;
 class QToolButton;
 class PictureView;
@@ -27,13 +29,14 @@ class ScalePanel;
 class SpinEdit;
 class StatusPanels;
 class TAboutBox;
+class WindowSettings;
 
-class TMainForm : public QMainWindow, public CalculationHost {
+class TMainWnd : public QMainWindow, public CalculationHost {
   Q_OBJECT
 
  public:
-  explicit TMainForm(QWidget* parent = nullptr);
-  ~TMainForm() override;
+  explicit TMainWnd(QWidget* parent = nullptr);
+  ~TMainWnd() override;
 
   // Controls.
   QAction* LoadPictureMnu = nullptr;
@@ -41,29 +44,31 @@ class TMainForm : public QMainWindow, public CalculationHost {
   QAction* RunMnu = nullptr;
   QAction* OptionsMnu = nullptr;
   QAction* MatchingMnu = nullptr;
+  QAction* FindMapMnu = nullptr;  // the field and the legend found in the picture
   QAction* AboutMnu = nullptr;
+  QAction* ZoomInMnu = nullptr;  // View
+  QAction* ZoomOutMnu = nullptr;
+  QAction* FitMnu = nullptr;
+  QAction* ActualSizeMnu = nullptr;
   QAction* ResultOverlayMnu = nullptr;  // View: the node squares in their values' colours
   QAction* MaskedPixelsMnu = nullptr;   // View: the pixels that the matching leaves out
   ResultOverlay* Overlay = nullptr;
-  QWidget* Panel1 = nullptr;
+  ControlPanel* Panel1 = nullptr;  // the controls at the right edge
   QWidget* Panel2 = nullptr;
-  QScrollArea* ScrollBox = nullptr;
+  PictureScrollArea* ScrollBox = nullptr;  // zooms and scrolls the picture view
   PictureView* PaintBox = nullptr;
   QLabel* Label48 = nullptr;
-  QGroupBox* GroupBox2 = nullptr;
+  // The control panel's controls that the window connects.
   SpinEdit* LeftCrd = nullptr;
   SpinEdit* TopCrd = nullptr;
   SpinEdit* RightCrd = nullptr;
   SpinEdit* BottomCrd = nullptr;
   QToolButton* FieldsBtn = nullptr;
   QToolButton* FullBtn = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
   SpinEdit* GridWidth = nullptr;
   SpinEdit* GridHeight = nullptr;
   SpinEdit* NodeSize = nullptr;
-  QLabel* Label33 = nullptr;
   QToolButton* SpeedButton1 = nullptr;
-  QLabel* Label49 = nullptr;
   ScalePanel* Scale = nullptr;
   QPushButton* CalculateFieldBtn = nullptr;
   QToolButton* OptionsBtn = nullptr;
@@ -83,8 +88,10 @@ class TMainForm : public QMainWindow, public CalculationHost {
   // previous picture when it cannot be read.
   bool LoadPictureFile(const QString& fileName);
 
-  void LoadSettings();
-  void SaveSettings();
+  // The scale, grid and field to and from the controls; the file itself is
+  // WindowSettings's.
+  void LoadSettings(const zs::MainSettings& settings);
+  zs::MainSettings SaveSettings() const;
 
   // CalculationHost
   QWidget* HostWindow() override;
@@ -128,13 +135,14 @@ class TMainForm : public QMainWindow, public CalculationHost {
 
  private:
   void BuildMenus();
+  // The "View" menu's zoom.
+  void BuildZoomMenu(QMenu* view);
   // The "View" menu's layers over the picture and what makes them again.
   void BuildResultOverlay(QMenu* view);
   // With the values shown: the node under the cursor in the status bar.
   void ShowNodeReadout(int X, int Y);
   void BuildPicturePanel();
   void BuildControlPanel();
-  void SetTabOrder();
   void LayoutClientArea();
   void RunOptionsDialog();
   // Panel 5: the output options' summary, and accurate matching when it is on.
@@ -145,6 +153,7 @@ class TMainForm : public QMainWindow, public CalculationHost {
   QWidget* clientArea_ = nullptr;
   QObject* clickPressedOn_ = nullptr;
   bool settingsSaved_ = false;
+  std::unique_ptr<WindowSettings> settings_;
   bool running_ = false;
   bool closeRequested_ = false;
   bool nodeReadoutShown_ = false;

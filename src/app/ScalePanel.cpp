@@ -8,9 +8,10 @@
 #include <QLineEdit>
 
 #include "app/ColorSwatch.h"
-#include "app/dialogs/RangeFrm.h"
+#include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
 #include "colour/ScaleFill.h"
+#include "render/QtColor.h"
 #include "settings/ConfigFile.h"
 
 namespace {
@@ -62,16 +63,18 @@ QString ScalePanel::PickLegend(const zs::PictureBuffer& picture, zs::PixelPoint 
                                zs::LegendBar bar) {
   const zs::LegendPickResult pick = zs::PickLegend(picture, from, to, bar);
   if (!pick.ok) return QString::fromStdString(pick.message);
-  if (pick.colours.size() != zs::kScaleSize)
-    return QString("the legend has %1 colours and the scale %2 entries").arg(pick.colours.size()).arg(zs::kScaleSize);
+  if (pick.colours.size() != zs::kDefaultScaleSize)
+    return QString("the legend has %1 colours and the scale %2 entries")
+        .arg(pick.colours.size())
+        .arg(zs::kDefaultScaleSize);
   beforePick_ = Colours();
-  for (int i = 0; i < zs::kScaleSize; ++i) Entries[i].Shape->SetBrushColor(pick.colours[i]);
+  for (int i = 0; i < zs::kDefaultScaleSize; ++i) Entries[i].Shape->SetBrushColor(pick.colours[i]);
   return {};
 }
 
 bool ScalePanel::UndoPick() {
   if (!beforePick_) return false;
-  for (int i = 0; i < zs::kScaleSize; ++i) Entries[i].Shape->SetBrushColor((*beforePick_)[i]);
+  for (int i = 0; i < zs::kDefaultScaleSize; ++i) Entries[i].Shape->SetBrushColor((*beforePick_)[i]);
   beforePick_.reset();
   return true;
 }
@@ -89,7 +92,7 @@ bool ScalePanel::eventFilter(QObject* watched, QEvent* event) {
 void ScalePanel::BuildRows(QWidget* rows) {
   QFont bold = rows->font();
   bold.setBold(true);
-  for (int k = 0; k < zs::kScaleSize; ++k) {
+  for (int k = 0; k < zs::kDefaultScaleSize; ++k) {
     const int y = 8 + kRowPitch * k;
     RowLabel(QString::number(k + 1), rows, QRect(0, y, 20, 21), Qt::AlignRight)->setFont(bold);
     auto* shape = new ColorSwatch(rows);
@@ -106,7 +109,7 @@ void ScalePanel::BuildRows(QWidget* rows) {
     connect(shape, &ColorSwatch::BrushColorChanged, this, &ScalePanel::Refresh);
     connect(edit, &QLineEdit::textChanged, this, &ScalePanel::Refresh);
   }
-  rows->setMinimumSize(125, 8 + kRowPitch * zs::kScaleSize);
+  rows->setMinimumSize(125, 8 + kRowPitch * zs::kDefaultScaleSize);
   // A focused edit is scrolled into view, also when the program moves the focus.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     for (const ScaleEntry& entry : Entries)
@@ -114,22 +117,22 @@ void ScalePanel::BuildRows(QWidget* rows) {
   });
 }
 
-std::array<zs::TColor, zs::kScaleSize> ScalePanel::Colours() const {
-  std::array<zs::TColor, zs::kScaleSize> colours{};
-  for (int i = 0; i < zs::kScaleSize; ++i) colours[i] = Entries[i].Shape->BrushColor();
+std::array<zs::TColor, zs::kDefaultScaleSize> ScalePanel::Colours() const {
+  std::array<zs::TColor, zs::kDefaultScaleSize> colours{};
+  for (int i = 0; i < zs::kDefaultScaleSize; ++i) colours[i] = Entries[i].Shape->BrushColor();
   return colours;
 }
 
-std::array<double, zs::kScaleSize> ScalePanel::Depths() const {
-  std::array<double, zs::kScaleSize> depths{};
-  for (int i = 0; i < zs::kScaleSize; ++i)
+std::array<double, zs::kDefaultScaleSize> ScalePanel::Depths() const {
+  std::array<double, zs::kDefaultScaleSize> depths{};
+  for (int i = 0; i < zs::kDefaultScaleSize; ++i)
     depths[i] = static_cast<double>(zs::StrToFloatDef(Entries[i].Edit->text().toStdString(), 0));
   return depths;
 }
 
-void ScalePanel::SetEntries(const std::array<zs::TColor, zs::kScaleSize>& colours,
-                            const std::array<double, zs::kScaleSize>& depths) {
-  for (int i = 0; i < zs::kScaleSize; ++i) {
+void ScalePanel::SetEntries(const std::array<zs::TColor, zs::kDefaultScaleSize>& colours,
+                            const std::array<double, zs::kDefaultScaleSize>& depths) {
+  for (int i = 0; i < zs::kDefaultScaleSize; ++i) {
     Entries[i].Shape->SetBrushColor(colours[i]);
     SetEditText(Entries[i].Edit, zs::DepthText(depths[i]));
   }
@@ -145,15 +148,15 @@ int ScalePanel::CurrentEntryIndex() const {
 void ScalePanel::TakeColor(zs::TColor colour) {
   const int i = CurrentEntryIndex();
   Entries[i].Shape->SetBrushColor(colour);
-  if (i < zs::kScaleSize - 1) Entries[i + 1].Edit->setFocus();
+  if (i < zs::kDefaultScaleSize - 1) Entries[i + 1].Edit->setFocus();
 }
 
 void ScalePanel::SwatchPressed(ColorSwatch* sender, Qt::MouseButton, bool isDouble) {
   const int i = sender->property(kTagProperty).toInt();
   if (isDouble) {
-    ColorDialog->setCurrentColor(ToQColor(Entries[i].Shape->BrushColor()));
+    ColorDialog->setCurrentColor(zs::ToQColor(Entries[i].Shape->BrushColor()));
     if (ColorDialog->exec() == QDialog::Accepted)
-      Entries[i].Shape->SetBrushColor(FromQColor(ColorDialog->selectedColor()));
+      Entries[i].Shape->SetBrushColor(zs::FromQColor(ColorDialog->selectedColor()));
     return;
   }
   Entries[i].Edit->setFocus();
@@ -164,13 +167,13 @@ void ScalePanel::FillRange() {
   float b = EditNumber(Entries.back().Edit);
   if (!RunRangeDialog(a, b, window())) return;
   const auto texts = zs::LinearFillTexts(a, b);
-  for (int i = 0; i < zs::kScaleSize; ++i) SetEditText(Entries[i].Edit, texts[i]);
+  for (int i = 0; i < zs::kDefaultScaleSize; ++i) SetEditText(Entries[i].Edit, texts[i]);
 }
 
 void ScalePanel::Refresh() {
-  std::array<zs::TColor, zs::kScaleSize> colours;
-  std::array<std::string, zs::kScaleSize> texts;
-  for (int i = 0; i < zs::kScaleSize; ++i) {
+  std::array<zs::TColor, zs::kDefaultScaleSize> colours;
+  std::array<std::string, zs::kDefaultScaleSize> texts;
+  for (int i = 0; i < zs::kDefaultScaleSize; ++i) {
     if (!Entries[i].Shape) return;  // rows still being built
     colours[i] = Entries[i].Shape->BrushColor();
     texts[i] = Entries[i].Edit->text().toStdString();

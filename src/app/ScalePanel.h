@@ -32,17 +32,17 @@ class ScalePanel : public QScrollArea {
  public:
   explicit ScalePanel(QWidget* parent = nullptr);
 
-  std::array<ScaleEntry, zs::kScaleSize> Entries;
+  std::array<ScaleEntry, zs::kDefaultScaleSize> Entries;
   QColorDialog* ColorDialog = nullptr;
 
   // The scale as a calculation reads it, kept up to date with the rows.
   const zs::ScaleSnapshot& Scale() const { return scale_; }
 
   // The stored colours and thicknesses, as the settings hold them.
-  std::array<zs::TColor, zs::kScaleSize> Colours() const;
-  std::array<double, zs::kScaleSize> Depths() const;
-  void SetEntries(const std::array<zs::TColor, zs::kScaleSize>& colours,
-                  const std::array<double, zs::kScaleSize>& depths);
+  std::array<zs::TColor, zs::kDefaultScaleSize> Colours() const;
+  std::array<double, zs::kDefaultScaleSize> Depths() const;
+  void SetEntries(const std::array<zs::TColor, zs::kDefaultScaleSize>& colours,
+                  const std::array<double, zs::kDefaultScaleSize>& depths);
 
   // The entry whose thickness edit has the focus; 0 when the focus is elsewhere.
   int CurrentEntryIndex() const;
@@ -69,5 +69,5 @@ class ScalePanel : public QScrollArea {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   zs::ScaleSnapshot scale_;
-  std::optional<std::array<zs::TColor, zs::kScaleSize>> beforePick_;
+  std::optional<std::array<zs::TColor, zs::kDefaultScaleSize>> beforePick_;
 };

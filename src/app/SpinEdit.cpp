@@ -2,8 +2,18 @@
 
 #include <QLineEdit>
 #include <QLocale>
+#include <algorithm>
 
 #include "base/NumberText.h"
+
+namespace {
+
+int ValueOfText(const QString& text, int minValue, int maxValue) {
+  const auto parsed = zs::ParseInteger(text.toStdString());
+  return parsed ? std::clamp<int>(*parsed, minValue, maxValue) : minValue;
+}
+
+}  // namespace
 
 SpinEdit::SpinEdit(int minValue, int maxValue, QWidget* parent) : QSpinBox(parent) {
   // Plain digits whatever the user's locale: no group separators, ASCII digits.
@@ -12,12 +22,10 @@ SpinEdit::SpinEdit(int minValue, int maxValue, QWidget* parent) : QSpinBox(paren
   connect(this, &QSpinBox::valueChanged, this, &SpinEdit::Changed);
 }
 
-int SpinEdit::Value() {
-  const auto parsed = zs::ParseInteger(cleanText().toStdString());
-  const int v = parsed ? *parsed : minimum();
-  // setValue clamps and rewrites the text, so text and value agree afterwards.
-  SetValue(v);
-  return value();
-}
+int SpinEdit::Value() const { return ValueOfText(cleanText(), minimum(), maximum()); }
 
 void SpinEdit::SetValue(int value) { setValue(value); }
+
+void SpinEdit::fixup(QString& input) const {
+  input = QString::number(ValueOfText(input.trimmed(), minimum(), maximum()));
+}

@@ -1,8 +1,8 @@
 #pragma once
 // Integer spin box with the behaviours the window relies on: setting the value
-// clamps it to the range, reading it from a text that is not an integer gives the
-// minimum (and puts the minimum back into the text), and Changed fires on every
-// change of the value, typed, spun or set by the program.
+// clamps it to the range, a text that is not an integer reads as the minimum (and
+// becomes the minimum when the editing ends), and Changed fires on every change of
+// the value, typed, spun or set by the program.
 #include <QSpinBox>
 
 class SpinEdit : public QSpinBox {
@@ -11,10 +11,16 @@ class SpinEdit : public QSpinBox {
  public:
   SpinEdit(int minValue, int maxValue, QWidget* parent = nullptr);
 
-  // The value of the text as it stands; the minimum when the text is not an integer.
-  int Value();
+  // The value of the text as it stands, clamped to the range; the minimum when the
+  // text is not an integer. Reading leaves the text alone.
+  int Value() const;
   void SetValue(int value);
 
  signals:
   void Changed();
+
+ protected:
+  // When the editing ends on a text that is not a valid value: the value Value()
+  // reads, so that what is shown is what was used.
+  void fixup(QString& input) const override;
 };

@@ -9,11 +9,11 @@
 #include <QTimer>
 #include <QtMath>
 
-#include "app/ColorSwatch.h"
 #include "app/FormFont.h"
 #include "base/Color.h"
 #include "base/NumberText.h"
 #include "geometry/PictureGeometry.h"
+#include "render/QtColor.h"
 
 StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) {
   setFixedHeight(kHeight);
@@ -145,7 +145,7 @@ void StatusPanels::StatusBarDrawPanel(QPainter& p, const QRect& rect) const {
   const int top = rect.top();
   const int right = rect.right() + 1;
   const int bottom = rect.bottom() + 1;
-  p.fillRect(QRect(left + 1, top + 1, right - left - 1, bottom - top - 1), ToQColor(colour));
+  p.fillRect(QRect(left + 1, top + 1, right - left - 1, bottom - top - 1), zs::ToQColor(colour));
 }
 
 void StatusPanels::mousePressEvent(QMouseEvent* event) {

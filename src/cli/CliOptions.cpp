@@ -26,11 +26,11 @@ const char* const kDescription =
 
 const char* const kExitStatus =
     "\n"
-    "Exit status: 0 every picture written; 1 a calculation failed; 2 bad usage, an\n"
-    "unreadable picture or configuration, a legend that --pick-legend does not find,\n"
-    "a result that exists without --force, or a preview that cannot be written;\n"
-    "130 interrupted (Ctrl-C); 141 standard output closed by its reader (SIGPIPE);\n"
-    "143 terminated (SIGTERM).\n";
+    "Exit status: 0 every picture written (or skipped); 1 a calculation failed; 2 bad\n"
+    "usage, an unreadable picture or configuration, a legend that --pick-legend does\n"
+    "not find, a result that exists without --force or --skip-existing, or a preview\n"
+    "that cannot be written; 130 interrupted (Ctrl-C); 141 standard output closed by\n"
+    "its reader (SIGPIPE); 143 terminated (SIGTERM).\n";
 
 // Arguments are taken byte for byte as Latin-1, so that option names parse as usual
 // and every value turns back into the exact bytes the system gave: Qt's own
@@ -100,147 +100,224 @@ bool HasScale(const ScaleSnapshot& scale) {
                      [first](TColor c) { return (c & 0xFFFFFF) != first; });
 }
 
+// One option of the command line: its names, its line in --help, and what it sets
+// in CliOptions. `apply` gets the value's bytes (nothing for a switch) and throws
+// UsageError for a value it cannot take. Adding an option is one entry in kFlags
+// (and its field in CliOptions); a rule joining several options goes to
+// CheckCombinations.
+struct Flag {
+  const char* shortName;  // nullptr: none
+  const char* longName;
+  const char* valueName;  // nullptr: a switch
+  const char* help;
+  void (*apply)(CliOptions& o, const std::string& value);
+};
+
+double ParseTolerance(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || !(value >= 0) || !std::isfinite(value))
+    throw UsageError("invalid value \"" + text + "\" for --tolerance: a number of 0 or more");
+  return value;
+}
+
+const Flag kFlags[] = {
+    {"c", "config", "FILE",
+     "Configuration file (default: Zendrasolt.cfg in the current directory). Never written.",
+     [](CliOptions& o, const std::string& v) { o.config = v; }},
+    {"o", "output", "FILE", "Result file of a single picture; - for standard output.",
+     [](CliOptions& o, const std::string& v) { o.output = v; }},
+    {nullptr, "output-dir", "DIR",
+     "Directory of the result files, made when missing (default: beside each picture); each is named "
+     "after its picture, with .txt.",
+     [](CliOptions& o, const std::string& v) { o.outputDir = v; }},
+    {nullptr, "preview", "FILE",
+     "Also write a picture of each result for checking by eye: the picture, every node's square in the "
+     "colour of its value (nodes without data hatched) and the scale as a legend. A single picture writes "
+     "FILE; with several pictures, or when FILE ends in / or is a directory, FILE is a directory (made "
+     "when missing) of NAME.preview.png files.",
+     [](CliOptions& o, const std::string& v) {
+       if (v.empty()) throw UsageError("--preview needs a file or directory name");
+       o.preview = v;
+     }},
+    {nullptr, "force", nullptr, "Replace existing result files.",
+     [](CliOptions& o, const std::string&) { o.force = true; }},
+    {nullptr, "skip-existing", nullptr,
+     "Skip a picture whose result file exists, as one done: a batch run again calculates only the "
+     "pictures still missing.",
+     [](CliOptions& o, const std::string&) { o.skipExisting = true; }},
+    {"j", "jobs", "N", "Threads (default: all cores); several pictures run at once.",
+     [](CliOptions& o, const std::string& v) {
+       o.jobs = ParseInt(v, "--jobs");
+       if (o.jobs < 1) throw UsageError("the number of jobs must be at least 1");
+     }},
+    {nullptr, "grid", "WxH", "Grid cells across and down (1..10000 each).",
+     [](CliOptions& o, const std::string& v) {
+       o.grid = ParseList<2>(v, v.find('x') != std::string::npos ? 'x' : 'X', "--grid");
+       CheckRange((*o.grid)[0], kGridRange, "--grid width");
+       CheckRange((*o.grid)[1], kGridRange, "--grid height");
+     }},
+    {nullptr, "node-size", "N", "Node size in pixels (1..100).",
+     [](CliOptions& o, const std::string& v) {
+       o.nodeSize = ParseInt(v, "--node-size");
+       CheckRange(*o.nodeSize, kNodeSizeRange, "--node-size");
+     }},
+    {nullptr, "field", "L,T,R,B",
+     "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000); auto: each picture's plot area, "
+     "found in it (a picture where none is found clearly is refused).",
+     [](CliOptions& o, const std::string& v) {
+       o.fieldAuto = v == "auto";
+       o.field.reset();
+       if (o.fieldAuto) return;
+       o.field = ParseList<4>(v, ',', "--field");
+       CheckRange((*o.field)[0], kLeftTopRange, "--field left");
+       CheckRange((*o.field)[1], kLeftTopRange, "--field top");
+       CheckRange((*o.field)[2], kRightBottomRange, "--field right");
+       CheckRange((*o.field)[3], kRightBottomRange, "--field bottom");
+     }},
+    {nullptr, "match", "METHOD",
+     "Nearest scale colour by rgb (the program's own rule) or ciede2000 (perceptual); overrides the "
+     "configuration's [Matching] section, as the next five options do.",
+     [](CliOptions& o, const std::string& v) {
+       o.match = MatchMethodFromName(v);
+       if (!o.match) throw UsageError("invalid value \"" + v + "\" for --match: rgb or ciede2000");
+     }},
+    {nullptr, "tolerance", "DE",
+     "Leave out pixels farther than DE (CIEDE2000) from the scale: isolines, text, background.",
+     [](CliOptions& o, const std::string& v) { o.tolerance = ParseTolerance(v); }},
+    {nullptr, "no-tolerance", nullptr, "Keep every pixel.",
+     [](CliOptions& o, const std::string&) { o.noTolerance = true; }},
+    {nullptr, "continuous", nullptr,
+     "The scale samples a continuous colour map: values are interpolated between entries.",
+     [](CliOptions& o, const std::string&) { o.continuous = true; }},
+    {nullptr, "no-data", "TEXT", "Text of a node whose pixels are all left out (default NaN).",
+     [](CliOptions& o, const std::string& v) { o.noData = v; }},
+    {nullptr, "quality", nullptr,
+     "Also write NAME.quality.txt beside each result: per node the share of pixels left out (%) and "
+     "the spread of the rest. Needs accurate matching.",
+     [](CliOptions& o, const std::string&) { o.quality = true; }},
+    {nullptr, "pick-legend", "X1,Y1,X2,Y2",
+     "Fill the scale's 16 colours from the colour bar under this line of each picture, drawn from the "
+     "first legend colour to the last; auto: along each picture's colour bar, found beside its map (a "
+     "picture where it is not found clearly is refused).",
+     [](CliOptions& o, const std::string& v) {
+       o.pickLegendAuto = v == "auto";
+       o.pickLegend.reset();
+       if (!o.pickLegendAuto) o.pickLegend = ParseList<4>(v, ',', "--pick-legend");
+     }},
+    {nullptr, "print-legend", nullptr, "Print the colours --pick-legend finds, and stop.",
+     [](CliOptions& o, const std::string&) { o.printLegend = true; }},
+    {nullptr, "print-field", nullptr,
+     "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
+     "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, and stop.",
+     [](CliOptions& o, const std::string&) { o.printField = true; }},
+    {"q", "quiet", nullptr, "No progress, summary or warnings: errors only.",
+     [](CliOptions& o, const std::string&) { o.quiet = true; }},
+};
+
+QCommandLineOption MakeOption(const Flag& flag) {
+  QStringList names;
+  if (flag.shortName) names << flag.shortName;
+  names << flag.longName;
+  return flag.valueName ? QCommandLineOption(names, flag.help, flag.valueName)
+                        : QCommandLineOption(names, flag.help);
+}
+
+// Qt names the program by the path it was started with; the help names it plainly.
+void PrintHelp(const QCommandLineParser& parser) {
+  std::string text = Bytes(parser.helpText());
+  const std::size_t end = text.find(" [options]");
+  if (text.rfind("Usage: ", 0) == 0 && end != std::string::npos) text.replace(7, end - 7, kProgram);
+  std::fputs(text.c_str(), stdout);
+  std::fputs(kExitStatus, stdout);
+}
+
+// How often the option was given, by either of its names.
+int TimesGiven(const QCommandLineParser& parser, const Flag& flag) {
+  const QStringList given = parser.optionNames();
+  int times = static_cast<int>(given.count(flag.longName));
+  if (flag.shortName) times += static_cast<int>(given.count(flag.shortName));
+  return times;
+}
+
+// Sets each option given; a value given more than once is taken from its last
+// occurrence, with a warning.
+CliOptions ApplyFlags(const QCommandLineParser& parser, std::vector<std::string>& warnings) {
+  CliOptions o;
+  for (const Flag& flag : kFlags) {
+    const QString name = flag.longName;
+    if (!parser.isSet(name)) continue;
+    const std::string value = flag.valueName ? Bytes(parser.value(name)) : std::string();
+    if (flag.valueName && TimesGiven(parser, flag) > 1)
+      warnings.push_back(std::string("--") + flag.longName + " is given " +
+                         std::to_string(TimesGiven(parser, flag)) + " times: the last one, \"" + value +
+                         "\", is used");
+    flag.apply(o, value);
+  }
+  for (const QString& picture : parser.positionalArguments()) o.pictures.push_back(Bytes(picture));
+  return o;
+}
+
+// The rules that join several options.
+void CheckCombinations(CliOptions& o) {
+  if (o.force && o.skipExisting) throw UsageError("--force and --skip-existing exclude each other");
+  if (o.tolerance && o.noTolerance) throw UsageError("--tolerance and --no-tolerance exclude each other");
+  if (o.printLegend && !o.pickLegend && !o.pickLegendAuto)
+    throw UsageError("--print-legend needs --pick-legend");
+  if (o.printLegend && o.printField) throw UsageError("--print-legend and --print-field exclude each other");
+  if (o.pictures.empty()) throw UsageError("no picture given");
+  if (o.output && o.outputDir) throw UsageError("--output and --output-dir exclude each other");
+  if (o.output && o.pictures.size() > 1)
+    throw UsageError("--output takes a single picture; use --output-dir");
+  if (o.jobs == 0) o.jobs = AvailableCores();
+}
+
+// The quality file is written or refused, never left out unsaid: the program's own
+// rule masks no pixel, and a result on standard output has no place beside it.
+void CheckQualityFile(const CliOptions& options, CliJob& job) {
+  if (!job.matching.qualityFile) return;
+  if (options.quality && !job.matching.Accurate())
+    throw UsageError(
+        "--quality needs accurate matching: --match ciede2000, --tolerance DE or --continuous, or the "
+        "configuration's [Matching] section");
+  if (options.quality && options.output == "-")
+    throw UsageError("--quality writes a file beside the result, which -o - does not have");
+  if (!job.matching.Accurate())
+    job.warnings.push_back("the configuration's QualityFile=1 writes nothing without accurate matching");
+  else if (options.output == "-")
+    job.warnings.push_back("the configuration's QualityFile=1 writes nothing with -o -");
+}
+
 }  // namespace
+
+void Warn(const std::string& text) { std::fprintf(stderr, "%s: warning: %s\n", kProgram, text.c_str()); }
 
 std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(kDescription);
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-  const QCommandLineOption config({"c", "config"},
-                                  "Configuration file (default: Zendrasolt.cfg in the current directory). "
-                                  "Never written.",
-                                  "FILE");
-  const QCommandLineOption output({"o", "output"}, "Result file of a single picture; - for standard output.",
-                                  "FILE");
-  const QCommandLineOption outputDir("output-dir",
-                                     "Directory of the result files, made when missing (default: beside each "
-                                     "picture); each is named after its picture, with .txt.",
-                                     "DIR");
-  const QCommandLineOption preview("preview",
-                                   "Also write a picture of each result for checking by eye: the picture, "
-                                   "every node's square in the colour "
-                                   "of its value (nodes without data hatched) and the scale as a legend. A "
-                                   "single picture writes FILE; with "
-                                   "several pictures, or when FILE ends in / or is a directory, FILE is a "
-                                   "directory (made when missing) of "
-                                   "NAME.preview.png files.",
-                                   "FILE");
-  const QCommandLineOption force("force", "Replace existing result files.");
-  const QCommandLineOption jobs({"j", "jobs"}, "Threads (default: all cores); several pictures run at once.",
-                                "N");
-  const QCommandLineOption grid("grid", "Grid cells across and down (1..10000 each).", "WxH");
-  const QCommandLineOption nodeSize("node-size", "Node size in pixels (1..100).", "N");
-  const QCommandLineOption field("field", "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000).",
-                                 "L,T,R,B");
-  const QCommandLineOption match("match",
-                                 "Nearest scale colour by rgb (the program's own rule) or ciede2000 "
-                                 "(perceptual); overrides the configuration's [Matching] section, as the "
-                                 "next five options do.",
-                                 "METHOD");
-  const QCommandLineOption tolerance("tolerance",
-                                     "Leave out pixels farther than DE (CIEDE2000) from the scale: isolines, "
-                                     "text, background.",
-                                     "DE");
-  const QCommandLineOption noTolerance("no-tolerance", "Keep every pixel.");
-  const QCommandLineOption continuous("continuous",
-                                      "The scale samples a continuous colour map: values are interpolated "
-                                      "between entries.");
-  const QCommandLineOption noData("no-data", "Text of a node whose pixels are all left out (default NaN).",
-                                  "TEXT");
-  const QCommandLineOption quality("quality",
-                                   "With accurate matching, also write NAME.quality.txt beside each result: "
-                                   "per node the share of pixels left out (%) and the spread of the rest.");
-  const QCommandLineOption pickLegend(
-      "pick-legend",
-      "Fill the scale's 16 colours from the colour bar under this line of each picture, drawn from the "
-      "first legend colour to the last.",
-      "X1,Y1,X2,Y2");
-  const QCommandLineOption printLegend("print-legend", "Print the colours --pick-legend finds, and stop.");
-  const QCommandLineOption quiet({"q", "quiet"}, "No progress and no messages except errors.");
+  for (const Flag& flag : kFlags) parser.addOption(MakeOption(flag));
   const QCommandLineOption help({"h", "help"}, "Show this text.");
   const QCommandLineOption version("version", "Show the version.");
-  parser.addOptions({config,   output,     outputDir,   preview,   force,       jobs,       grid,
-                     nodeSize, field,      match,       tolerance, noTolerance, continuous, noData,
-                     quality,  pickLegend, printLegend, quiet,     help,        version});
+  parser.addOptions({help, version});
   parser.addPositionalArgument("PICTURE", "Pictures to calculate (PNG, JPEG, BMP, TIFF, GIF, WebP, ...).",
                                "PICTURE...");
 
   if (!parser.parse(ByteArguments(argc, argv))) throw UsageError(Bytes(parser.errorText()));
   if (parser.isSet(help)) {
-    // Qt names the program by the path it was started with; the help names it plainly.
-    std::string text = Bytes(parser.helpText());
-    const std::size_t end = text.find(" [options]");
-    if (text.rfind("Usage: ", 0) == 0 && end != std::string::npos) text.replace(7, end - 7, kProgram);
-    std::fputs(text.c_str(), stdout);
-    std::fputs(kExitStatus, stdout);
+    PrintHelp(parser);
     return std::nullopt;
   }
   if (parser.isSet(version)) {
     std::printf("%s %s\n", kProgram, ZENDRASOLT_VERSION);
     return std::nullopt;
   }
-
-  CliOptions o;
-  if (parser.isSet(config)) o.config = Bytes(parser.value(config));
-  if (parser.isSet(output)) o.output = Bytes(parser.value(output));
-  if (parser.isSet(outputDir)) o.outputDir = Bytes(parser.value(outputDir));
-  if (parser.isSet(preview)) {
-    o.preview = Bytes(parser.value(preview));
-    if (o.preview->empty()) throw UsageError("--preview needs a file or directory name");
-  }
-  o.force = parser.isSet(force);
-  o.quiet = parser.isSet(quiet);
-  if (parser.isSet(jobs)) {
-    o.jobs = ParseInt(Bytes(parser.value(jobs)), "--jobs");
-    if (o.jobs < 1) throw UsageError("the number of jobs must be at least 1");
-  }
-  if (parser.isSet(grid)) {
-    const std::string text = Bytes(parser.value(grid));
-    o.grid = ParseList<2>(text, text.find('x') != std::string::npos ? 'x' : 'X', "--grid");
-    CheckRange((*o.grid)[0], kGridRange, "--grid width");
-    CheckRange((*o.grid)[1], kGridRange, "--grid height");
-  }
-  if (parser.isSet(nodeSize)) {
-    o.nodeSize = ParseInt(Bytes(parser.value(nodeSize)), "--node-size");
-    CheckRange(*o.nodeSize, kNodeSizeRange, "--node-size");
-  }
-  if (parser.isSet(field)) {
-    o.field = ParseList<4>(Bytes(parser.value(field)), ',', "--field");
-    CheckRange((*o.field)[0], kLeftTopRange, "--field left");
-    CheckRange((*o.field)[1], kLeftTopRange, "--field top");
-    CheckRange((*o.field)[2], kRightBottomRange, "--field right");
-    CheckRange((*o.field)[3], kRightBottomRange, "--field bottom");
-  }
-  if (parser.isSet(match)) {
-    const std::string name = Bytes(parser.value(match));
-    o.match = MatchMethodFromName(name);
-    if (!o.match) throw UsageError("invalid value \"" + name + "\" for --match: rgb or ciede2000");
-  }
-  if (parser.isSet(tolerance)) {
-    const std::string text = Bytes(parser.value(tolerance));
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || !(value >= 0) || !std::isfinite(value))
-      throw UsageError("invalid value \"" + text + "\" for --tolerance: a number of 0 or more");
-    o.tolerance = value;
-  }
-  o.noTolerance = parser.isSet(noTolerance);
-  if (o.tolerance && o.noTolerance) throw UsageError("--tolerance and --no-tolerance exclude each other");
-  o.continuous = parser.isSet(continuous);
-  if (parser.isSet(noData)) o.noData = Bytes(parser.value(noData));
-  o.quality = parser.isSet(quality);
-  if (parser.isSet(pickLegend))
-    o.pickLegend = ParseList<4>(Bytes(parser.value(pickLegend)), ',', "--pick-legend");
-  o.printLegend = parser.isSet(printLegend);
-  if (o.printLegend && !o.pickLegend) throw UsageError("--print-legend needs --pick-legend");
-  for (const QString& picture : parser.positionalArguments()) o.pictures.push_back(Bytes(picture));
-
-  if (o.pictures.empty()) throw UsageError("no picture given");
-  if (o.output && o.outputDir) throw UsageError("--output and --output-dir exclude each other");
-  if (o.output && o.pictures.size() > 1)
-    throw UsageError("--output takes a single picture; use --output-dir");
-  if (o.jobs == 0) o.jobs = AvailableCores();
+  std::vector<std::string> warnings;
+  CliOptions o = ApplyFlags(parser, warnings);
+  CheckCombinations(o);
+  if (!o.quiet)
+    for (const std::string& warning : warnings) Warn(warning);
   return o;
 }
 
@@ -254,16 +331,28 @@ std::string LegendLines(const std::vector<TColor>& colours) {
   return text;
 }
 
+// Warnings about the configuration go to standard error; a refused value stops the run.
+void ReportConfigNotes(const std::string& config, const ConfigNotes& notes) {
+  for (const ConfigNote& note : notes)
+    if (note.kind == ConfigNote::Kind::Warning)
+      std::fprintf(stderr, "%s: %s: %s\n", kProgram, config.c_str(), note.Message().c_str());
+  for (const ConfigNote& note : notes)
+    if (note.kind == ConfigNote::Kind::Refusal) throw UsageError(config + ": " + note.text);
+}
+
 CliJob LoadJob(const CliOptions& options) {
   const IniFile ini(ReadConfigText(options.config));
-  const MainSettings settings = ReadMainSettings(ini);
+  ConfigNotes notes;
+  const MainSettings settings = ReadMainSettings(ini, &notes);
   CliJob job;
-  job.output = ReadOutputOptions(ini);
+  job.output = ReadOutputOptions(ini, &notes);
+  job.matching = ReadMatchingOptions(ini, &notes);
+  NoteMisspeltNames(ini, KnownSections(), notes);
+  ReportConfigNotes(options.config.value_or(kConfigFileName), notes);
   job.scale = ScaleFromSettings(settings);
-  if (!options.pickLegend && !HasScale(job.scale))
+  if (!options.pickLegend && !options.pickLegendAuto && !HasScale(job.scale))
     throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +
                      "\" is empty: it holds no two different colours");
-  job.matching = ReadMatchingOptions(ini);
   if (options.match) job.matching.method = *options.match;
   if (options.tolerance) {
     job.matching.toleranceOn = true;
@@ -273,6 +362,7 @@ CliJob LoadJob(const CliOptions& options) {
   if (options.continuous) job.matching.continuous = true;
   if (options.noData) job.matching.noDataText = *options.noData;
   if (options.quality) job.matching.qualityFile = true;
+  CheckQualityFile(options, job);
   job.params = RunParameters{settings.GridWidth, settings.GridHeight, settings.NodeSize, settings.Left,
                              settings.Top,       settings.Right,      settings.Bottom};
   if (options.grid) {

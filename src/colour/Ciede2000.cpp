@@ -1,7 +1,9 @@
 #include "colour/Ciede2000.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace zs {
@@ -117,6 +119,33 @@ double DeltaE2000(const LabColor& x, const LabColor& y) {
   const double c = dC / SC;
   const double h = dH / SH;
   return std::sqrt(l * l + c * c + h * h + RT * c * h);
+}
+
+LabNearest NearestLab(const LabColor& lab, std::span<const LabColor> entries) {
+  // The entries in the order of a lower bound of their difference, which ends the
+  // search once the bound passes the best difference found: |dL| / SL, since the
+  // rotation term never takes more than the chroma and hue terms add (|RT| <= 2).
+  struct Bound {
+    double bound;
+    int index;
+    bool operator<(const Bound& o) const { return bound < o.bound || (bound == o.bound && index < o.index); }
+  };
+  constexpr std::size_t kMaxEntries = 256;
+  Bound order[kMaxEntries];  // not initialised: only the first n are written and read
+  const std::size_t n = std::min(entries.size(), kMaxEntries);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double lm = (lab.L + entries[i].L) / 2 - 50;
+    const double sl = 1 + 0.015 * lm * lm / std::sqrt(20 + lm * lm);
+    order[i] = {std::abs(lab.L - entries[i].L) / sl * (1 - 1e-12), static_cast<int>(i)};
+  }
+  std::sort(order, order + n);
+  LabNearest best{0, std::numeric_limits<double>::infinity()};
+  for (std::size_t k = 0; k < n; ++k) {
+    if (order[k].bound > best.deltaE) break;
+    const double d = DeltaE2000(lab, entries[order[k].index]);
+    if (d < best.deltaE || (d == best.deltaE && order[k].index < best.index)) best = {order[k].index, d};
+  }
+  return best;
 }
 
 }  // namespace zs

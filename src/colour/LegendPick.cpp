@@ -14,12 +14,12 @@ namespace {
 
 constexpr int kBandHalf = 2;  // the band is 5 pixels wide across the line
 constexpr int kBand = 2 * kBandHalf + 1;
-constexpr int kStepWindow = 3;              // samples on either side of a step candidate
-constexpr double kMergeDelta = 3.0;         // runs closer than this are one colour (JPEG noise)
-constexpr double kStepDelta = 1.5;          // weakest step between two cells
-constexpr double kGreyChroma = 8.0;         // below this a run counts as black, white or grey
-constexpr double kFlatRun = 6.0;            // a cell's two halves differ by less than this
-constexpr double kCellMin = 0.6;            // a cell's length against the median cell
+constexpr int kStepWindow = 3;       // samples on either side of a step candidate
+constexpr double kMergeDelta = 3.0;  // runs closer than this are one colour (JPEG noise)
+constexpr double kStepDelta = 1.5;   // weakest step between two cells
+constexpr double kGreyChroma = 8.0;  // below this a run counts as black, white or grey
+constexpr double kFlatRun = 6.0;     // a cell's two halves differ by less than this
+constexpr double kCellMin = 0.6;     // a cell's length against the median cell
 constexpr double kCellMax = 1.5;
 constexpr double kCellEdge = 0.15;             // the share of a cell at either end left out of its colour
 constexpr double kMinCellLength = 2.8;         // shortest cell in pixels (3, give or take the ends)
@@ -37,12 +37,13 @@ constexpr int kEdgeWidth = 5;                  // the pixels JPEG blurs at an en
 constexpr int kEndSearch = 10;                 // pixels searched past a bar's end for the background
 constexpr double kEdgeDelta = 12.0;            // an end pixel this far from the bar two pixels in is its edge
 constexpr double kPureShare = 0.9;             // an edge pixel holds less of the bar's colour than this
-constexpr double kPeriodic = 1.6;   // a stepped bar's steps are this much stronger than its cells' middles
+constexpr double kPeriodic = 1.6;  // a stepped bar's steps are this much stronger than its cells' middles
 constexpr double kFlatShare = 0.5;
 constexpr double kCrispFlat = 3.0;  // nor by more than this in a crisp picture,
-constexpr double kNoisyFlat = 8.0;  // or this in a JPEG  // a flat cell's middle changes less than this share of its steps
-constexpr int kUnevenCells = 2;     // cells of a bar of 8 or more that JPEG may leave uneven
-constexpr double kSameCell = 1.0;   // neighbouring cells differ by more than this
+constexpr double kNoisyFlat =
+    8.0;  // or this in a JPEG  // a flat cell's middle changes less than this share of its steps
+constexpr int kUnevenCells = 2;        // cells of a bar of 8 or more that JPEG may leave uneven
+constexpr double kSameCell = 1.0;      // neighbouring cells differ by more than this
 constexpr double kSmoothDelta = 1.0;   // a smooth bar's polyline keeps this close to its colours
 constexpr int kNoisyMean = 3;          // a smooth JPEG bar's colour: the band's mean over 2 * 3 + 1 steps
 constexpr double kIsolatedStep = 4.0;  // a step from pixel to pixel that no smooth bar makes
@@ -479,7 +480,10 @@ std::optional<double> LatticeScore(const std::vector<TColor>& pixels, const Stre
     double local = 1e9;
     if (k > 0) local = std::min(local, DeltaE(colours[k], colours[k - 1]));
     if (k + 1 < cells) local = std::min(local, DeltaE(colours[k], colours[k + 1]));
-    if ((inner > kFlatShare * local || inner > (noisy ? kNoisyFlat : kCrispFlat)) && ++uneven > (noisy ? cells / 4 : cells >= 8 ? kUnevenCells : 0))
+    if ((inner > kFlatShare * local || inner > (noisy ? kNoisyFlat : kCrispFlat)) &&
+        ++uneven > (noisy        ? cells / 4
+                    : cells >= 8 ? kUnevenCells
+                                 : 0))
       return std::nullopt;
     halves += inner;
   }
@@ -625,7 +629,8 @@ class SmoothProfile {
 // `count` entries spaced evenly from start to end.
 std::vector<TColor> SmoothEntries(const SmoothProfile& bar, double start, double end, int count) {
   std::vector<TColor> entries;
-  for (int k = 0; k < count; ++k) entries.push_back(ColourOf(bar.At(start + k * (end - start) / (count - 1))));
+  for (int k = 0; k < count; ++k)
+    entries.push_back(ColourOf(bar.At(start + k * (end - start) / (count - 1))));
   return entries;
 }
 
@@ -708,7 +713,8 @@ LegendPickResult ReadBar(const std::vector<TColor>& samples, const std::vector<T
     // when those lie in one cell, JPEG's noise evened out.
     auto cellColour = [&](int end, int inward) {
       if (DeltaE2000(lab[end], lab[end + 2 * inward]) >= 2 * kMergeDelta) return RgbOf(samples[end]);
-      return RgbOf(MedianColour(samples, std::min(end, end + 2 * inward), std::max(end, end + 2 * inward) + 1));
+      return RgbOf(
+          MedianColour(samples, std::min(end, end + 2 * inward), std::max(end, end + 2 * inward) + 1));
     };
     const Rgb startColour = cellColour(span.first, 1), endColour = cellColour(span.last, -1);
     const double start = LocateEnd(samples, lab, span.first, -1, [&](double) { return startColour; });

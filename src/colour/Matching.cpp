@@ -112,9 +112,9 @@ PolylineProjection ProjectOntoPolyline(const std::vector<RgbPoint>& points, cons
 
 ColourMatcher::ColourMatcher(const ScaleSnapshot& scale, const MatchingOptions& options)
     : scale_(scale), options_(options), cache_(std::size_t{1} << kCacheBits) {
-  for (int i = 0; i < kScaleSize; ++i) lab_[i] = SrgbToLab(scale.colours[i]);
+  for (TColor c : scale.colours) lab_.push_back(SrgbToLab(c));
   std::vector<int> entries;
-  for (int i = 0; i < kScaleSize; ++i) {
+  for (int i = 0; i < scale.Size(); ++i) {
     const TColor c = scale.colours[i] & 0xFFFFFF;
     bool repeated = false;
     for (int k : entries) repeated = repeated || (scale.colours[k] & 0xFFFFFF) == c;
@@ -156,27 +156,9 @@ ColourMatch ColourMatcher::Match(TColor colour) const {
     return m;
   }
   if (options_.method == MatchMethod::Ciede2000) {
-    // The entries in the order of a lower bound of their difference, which ends the
-    // search once the bound passes the best difference found: |dL| / SL, since the
-    // rotation term never takes more than the chroma and hue terms add (|RT| <= 2).
-    const LabColor lab = SrgbToLab(colour);
-    std::array<std::pair<double, int>, kScaleSize> order;
-    for (int i = 0; i < kScaleSize; ++i) {
-      const double lm = (lab.L + lab_[i].L) / 2 - 50;
-      const double sl = 1 + 0.015 * lm * lm / std::sqrt(20 + lm * lm);
-      order[i] = {std::abs(lab.L - lab_[i].L) / sl * (1 - 1e-12), i};
-    }
-    std::sort(order.begin(), order.end());
-    double best = std::numeric_limits<double>::infinity();
-    for (const auto& [bound, i] : order) {
-      if (bound > best) break;
-      const double d = DeltaE2000(lab, lab_[i]);
-      if (d < best || (d == best && i < m.entry)) {
-        best = d;
-        m.entry = i;
-      }
-    }
-    m.deltaE = best;
+    const LabNearest nearest = NearestLab(SrgbToLab(colour), lab_);
+    m.entry = nearest.index;
+    m.deltaE = nearest.deltaE;
   } else {
     m.entry = NearestScaleIndex(colour, scale_);
     if (options_.toleranceOn) m.deltaE = DeltaE2000(SrgbToLab(colour), lab_[m.entry]);

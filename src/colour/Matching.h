@@ -103,7 +103,7 @@ class ColourMatcher {
 
   ScaleSnapshot scale_;
   MatchingOptions options_;
-  std::array<LabColor, kScaleSize> lab_{};
+  std::vector<LabColor> lab_;
   // The continuous polyline: the entries whose colour is not an earlier entry's,
   // with the clipped corners between them; each point's value, and the entry that
   // its segment starts from.

@@ -95,12 +95,11 @@ void VisitRect(const PictureBuffer& picture, const NodeRect& r, Visitor& visitor
 
 }  // namespace
 
-ScaleSnapshot ReadScale(const std::array<TColor, kScaleSize>& colours,
-                        const std::array<std::string, kScaleSize>& texts) {
-  ScaleSnapshot scale;
-  for (int i = 0; i < kScaleSize; ++i) {
+ScaleSnapshot ReadScale(std::span<const TColor> colours, std::span<const std::string> texts) {
+  ScaleSnapshot scale(static_cast<int>(colours.size()));
+  for (std::size_t i = 0; i < colours.size(); ++i) {
     scale.colours[i] = colours[i];
-    scale.values[i] = static_cast<float>(StrToFloatDef(texts[i], 0));
+    scale.values[i] = i < texts.size() ? static_cast<float>(StrToFloatDef(texts[i], 0)) : 0.0f;
   }
   return scale;
 }
@@ -112,19 +111,19 @@ double ColorDistance(TColor a, TColor b) {
   return std::sqrt(static_cast<double>(dr * dr + dg * dg + db * db));
 }
 
-int NearestScaleIndex(TColor colour, const ScaleSnapshot& scale) {
+int NearestRgbIndex(TColor colour, std::span<const TColor> colours) {
   // Integer squared distances order the colours exactly as their square roots do.
   const int r = RedOf(colour), g = GreenOf(colour), b = BlueOf(colour);
   int best = 0;
   int bestDistance = 0;
-  for (int i = 0; i < kScaleSize; ++i) {
-    const int dr = r - RedOf(scale.colours[i]);
-    const int dg = g - GreenOf(scale.colours[i]);
-    const int db = b - BlueOf(scale.colours[i]);
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const int dr = r - RedOf(colours[i]);
+    const int dg = g - GreenOf(colours[i]);
+    const int db = b - BlueOf(colours[i]);
     const int d = dr * dr + dg * dg + db * db;
     if (i == 0 || d < bestDistance) {
       bestDistance = d;
-      best = i;
+      best = static_cast<int>(i);
     }
   }
   return best;
@@ -138,33 +137,21 @@ NodeSampler::NodeSampler() { colourCache_.fill(kNoEntry); }
 
 void NodeSampler::UseScale(const ScaleSnapshot& scale) {
   if (scaleKnown_ && scale.colours == scaleColoursAsGiven_) return;
+  if (scale.Size() < 1 || scale.Size() > kMaxScaleSize || scale.values.size() != scale.colours.size())
+    throw std::invalid_argument("a scale needs 1 to 256 entries, each with a value");
   scaleColoursAsGiven_ = scale.colours;
-  bool same = scaleKnown_;
-  for (int i = 0; i < kScaleSize && same; ++i)
-    same = scaleColours_[i] == (static_cast<std::uint32_t>(scale.colours[i]) & 0xFFFFFFu);
+  bool same = scaleKnown_ && scaleColours_.size() == scale.colours.size();
+  for (std::size_t i = 0; i < scale.colours.size() && same; ++i)
+    same = scaleColours_[i] == (scale.colours[i] & 0xFFFFFF);
   if (same) return;  // only top bytes changed
-  for (int i = 0; i < kScaleSize; ++i) {
-    scaleColours_[i] = static_cast<std::uint32_t>(scale.colours[i]) & 0xFFFFFFu;
-    scaleRed_[i] = RedOf(scale.colours[i]);
-    scaleGreen_[i] = GreenOf(scale.colours[i]);
-    scaleBlue_[i] = BlueOf(scale.colours[i]);
-  }
+  scaleColours_.resize(scale.colours.size());
+  for (std::size_t i = 0; i < scale.colours.size(); ++i) scaleColours_[i] = scale.colours[i] & 0xFFFFFF;
   colourCache_.fill(kNoEntry);
   scaleKnown_ = true;
 }
 
 int NodeSampler::ScaleIndexOfRawSlow(std::uint32_t raw) {
-  const int b = static_cast<int>(raw & 0xFFu);
-  const int g = static_cast<int>((raw >> 8) & 0xFFu);
-  const int r = static_cast<int>((raw >> 16) & 0xFFu);
-  int distance[kScaleSize];
-  for (int i = 0; i < kScaleSize; ++i) {
-    const int dr = r - scaleRed_[i], dg = g - scaleGreen_[i], db = b - scaleBlue_[i];
-    distance[i] = dr * dr + dg * dg + db * db;
-  }
-  int best = 0;
-  for (int i = 1; i < kScaleSize; ++i)
-    if (distance[i] < distance[best]) best = i;
+  const int best = NearestRgbIndex(RawToColor(raw), scaleColours_);
   colourCache_[ColourSlot(raw)] = raw | (static_cast<std::uint32_t>(best) << 24);
   return best;
 }

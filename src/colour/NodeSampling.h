@@ -1,8 +1,9 @@
 #pragma once
 // Sampling of a picture rectangle: average colour and trimmed-mean thickness
-// against the 16-entry colour scale.
+// against the colour scale of N entries.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,19 +13,30 @@
 
 namespace zs {
 
-inline constexpr int kScaleSize = 16;
+// A scale has 2 to 256 entries (the nearest-colour cache keeps an entry's index in
+// 8 bits); 16 is the count of a configuration that names none.
+inline constexpr int kMinScaleSize = 2;
+inline constexpr int kMaxScaleSize = 256;
+inline constexpr int kDefaultScaleSize = 16;
 
-// The colour scale as one node's calculation sees it.
+// The colour scale as one node's calculation sees it: colours[i] stands for
+// values[i]; both have the same size. A default snapshot has 16 black entries of 0.
 struct ScaleSnapshot {
-  std::array<TColor, kScaleSize> colours{};
-  std::array<float, kScaleSize> values{};
+  ScaleSnapshot() : ScaleSnapshot(kDefaultScaleSize) {}
+  explicit ScaleSnapshot(int count)
+      : colours(static_cast<std::size_t>(count), TColor{0}), values(static_cast<std::size_t>(count), 0.0f) {}
+
+  int Size() const { return static_cast<int>(colours.size()); }
+
+  std::vector<TColor> colours;
+  std::vector<float> values;
 };
 
-// The snapshot of a scale held as colours and thickness texts: each text converted
-// with a point as decimal separator (0 when it is not a number), stored as float.
-// A number beyond the float range is stored as an infinity, which fails a run.
-ScaleSnapshot ReadScale(const std::array<TColor, kScaleSize>& colours,
-                        const std::array<std::string, kScaleSize>& texts);
+// The snapshot of a scale held as colours and thickness texts (one per colour;
+// missing texts read as 0): each text converted with a point as decimal separator
+// (0 when it is not a number), stored as float. A number beyond the float range is
+// stored as an infinity, which fails a run.
+ScaleSnapshot ReadScale(std::span<const TColor> colours, std::span<const std::string> texts);
 
 // Inclusive rectangle in picture pixels; callers pass right >= left, bottom >= top.
 struct NodeRect {
@@ -37,8 +49,15 @@ struct NodeRect {
 // Euclidean RGB distance of the low three bytes.
 double ColorDistance(TColor a, TColor b);
 
+// Index of the nearest of `colours` by RGB distance (lowest index among equals; 0
+// for none). The one RGB search of the program: the sampling's cache, the matcher
+// and the cursor readout all come here.
+int NearestRgbIndex(TColor colour, std::span<const TColor> colours);
+
 // Index of the nearest scale colour by RGB distance (lowest index among equals).
-int NearestScaleIndex(TColor colour, const ScaleSnapshot& scale);
+inline int NearestScaleIndex(TColor colour, const ScaleSnapshot& scale) {
+  return NearestRgbIndex(colour, scale.colours);
+}
 
 // Thickness of the nearest scale colour (lowest index among equals).
 float NearestScaleValue(TColor colour, const ScaleSnapshot& scale);
@@ -109,9 +128,8 @@ class NodeSampler {
   std::vector<float> values_;
 
   bool scaleKnown_ = false;
-  std::array<TColor, kScaleSize> scaleColoursAsGiven_{};
-  std::array<std::uint32_t, kScaleSize> scaleColours_{};  // low three bytes of each scale colour
-  std::array<int, kScaleSize> scaleRed_{}, scaleGreen_{}, scaleBlue_{};
+  std::vector<TColor> scaleColoursAsGiven_;
+  std::vector<TColor> scaleColours_;  // low three bytes of each scale colour
   std::array<std::uint32_t, 1u << kColourCacheBits> colourCache_{};
 
   std::array<UniformResult, 1u << kUniformCacheBits> uniformResults_{};

@@ -11,14 +11,9 @@
 namespace zs {
 
 PixelMaskRule FarFromScaleRule(const ScaleSnapshot& scale, double limit) {
-  std::array<LabColor, kScaleSize> lab{};
-  for (int i = 0; i < kScaleSize; ++i) lab[i] = SrgbToLab(scale.colours[i] & 0xFFFFFF);
-  return [lab, limit](TColor colour) {
-    const LabColor c = SrgbToLab(colour & 0xFFFFFF);
-    double nearest = std::numeric_limits<double>::infinity();
-    for (const LabColor& entry : lab) nearest = std::min(nearest, DeltaE2000(c, entry));
-    return nearest > limit;
-  };
+  std::vector<LabColor> lab;
+  for (TColor c : scale.colours) lab.push_back(SrgbToLab(c & 0xFFFFFF));
+  return [lab, limit](TColor colour) { return NearestLab(SrgbToLab(colour & 0xFFFFFF), lab).deltaE > limit; };
 }
 
 PixelMaskRule MatchingMaskRule(const ScaleSnapshot& scale, const MatchingOptions& matching) {

@@ -5,7 +5,7 @@
 
 #include "app/MainWnd.h"
 #include "app/WindowCommandLine.h"
-#include "app/dialogs/About.h"
+#include "app/dialogs/AboutBox.h"
 #include "decode/PictureDecode.h"
 
 namespace {
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName("org.zendrasolt.Zendrasolt");
   app.setWindowIcon(QIcon::fromTheme("org.zendrasolt.Zendrasolt", QIcon(ProgramIconPixmap(32))));
   try {
-    TMainForm mainForm;  // reads the settings
+    TMainWnd mainForm;  // reads the settings
     mainForm.show();
     if (!line.picture.isEmpty()) mainForm.LoadPictureFile(line.picture);
     app.exec();

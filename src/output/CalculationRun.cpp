@@ -78,6 +78,21 @@ NodeRect SamplingSquare(const RunGeometry& g, int X, int Y) {
   return r;
 }
 
+bool AnyNodeInPicture(const RunGeometry& g, int width, int height) {
+  // A square's columns follow from X alone and its rows from Y alone.
+  bool column = false;
+  for (int X = 0; X < g.nx && !column; ++X) {
+    const NodeRect r = SamplingSquare(g, X, 0);
+    column = r.right >= 0 && r.left < width;
+  }
+  bool row = false;
+  for (int Y = 0; Y < g.ny && !row; ++Y) {
+    const NodeRect r = SamplingSquare(g, 0, Y);
+    row = r.bottom >= 0 && r.top < height;
+  }
+  return column && row;
+}
+
 TPoint LabelPosition(const RunGeometry& g, int X, int Y) {
   const double cw = g.cw;
   const double ch = g.ch;
@@ -95,7 +110,12 @@ float CheckedNodeValue(long double thickness) {
 }
 
 void CheckScale(const ScaleSnapshot& scale) {
-  for (int n = 0; n < kScaleSize; ++n) {
+  if (scale.Size() < kMinScaleSize || scale.Size() > kMaxScaleSize ||
+      scale.values.size() != scale.colours.size())
+    throw CalculationError("The colour scale has " + std::to_string(scale.Size()) + " entries, not " +
+                           std::to_string(kMinScaleSize) + ".." + std::to_string(kMaxScaleSize) +
+                           " each with a value");
+  for (int n = 0; n < scale.Size(); ++n) {
     if (!std::isfinite(scale.values[n]))
       throw CalculationError("Floating point overflow: the thickness of scale entry " +
                              std::to_string(n + 1) + " is beyond single precision");

@@ -1,18 +1,18 @@
 #include "render/ResultPicture.h"
 
-#include <QColor>
 #include <QPainter>
+#include <QPen>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "base/NumberText.h"
+#include "render/QtColor.h"
 
 namespace zs {
 
 namespace {
-
-QColor ToQColour(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 // The legend's texts in a 3 x 5 pixel font of its own, drawn as rectangles: the
 // command line has no font database (it runs without a display), and a fixed font
@@ -61,9 +61,10 @@ constexpr int kGap = 6;
 }  // namespace
 
 TColor ValueColour(const ScaleSnapshot& scale, float value) {
+  if (scale.colours.empty()) return clWhite;
   int best = 0;
   double bestDistance = INFINITY;
-  for (int i = 0; i < kScaleSize; ++i) {
+  for (int i = 0; i < scale.Size(); ++i) {
     const double d = std::fabs(static_cast<double>(scale.values[i]) - value);
     if (d < bestDistance) {
       bestDistance = d;
@@ -105,7 +106,7 @@ QImage RenderNodeSquares(const NodeResults& results, const ScaleSnapshot& scale,
       if (std::isnan(value)) {
         p.fillRect(square, hatch);
       } else {
-        p.fillRect(square, ToQColour(ValueColour(scale, value)));
+        p.fillRect(square, ToQColor(ValueColour(scale, value)));
       }
     }
   }
@@ -129,11 +130,11 @@ QImage RenderMaskedPixels(const PictureBuffer& picture, NodeRect field, const Pi
 }
 
 QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& results,
-                           const ScaleSnapshot& scale) {
+                           const ScaleSnapshot& scale, const PreviewMarks& marks) {
   int textWidth = 0;
   for (float v : scale.values) textWidth = std::max(textWidth, TextWidth(LegendText(v)));
   const int legendWidth = kMargin + kSwatch + kGap + textWidth + kMargin;
-  const int legendHeight = kMargin + kScaleSize * kRow - (kRow - kSwatch) + kMargin;
+  const int legendHeight = kMargin + scale.Size() * kRow - (kRow - kSwatch) + kMargin;
   QImage image(picture.Width() + legendWidth, std::max(picture.Height(), legendHeight), QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter p(&image);
@@ -142,12 +143,23 @@ QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& resu
   p.drawImage(0, 0, RenderNodeSquares(results, scale, picture.Width(), picture.Height(), kBetweenSquares));
   p.setOpacity(1);
   const int left = picture.Width() + kMargin;
-  for (int i = 0; i < kScaleSize; ++i) {
+  for (int i = 0; i < scale.Size(); ++i) {
     const int top = kMargin + i * kRow;
     p.fillRect(left, top, kSwatch, kSwatch, Qt::black);
-    p.fillRect(left + 1, top + 1, kSwatch - 2, kSwatch - 2, ToQColour(scale.colours[i] & 0xFFFFFF));
+    p.fillRect(left + 1, top + 1, kSwatch - 2, kSwatch - 2, ToQColor(scale.colours[i] & 0xFFFFFF));
     DrawText(p, left + kSwatch + kGap, top + (kSwatch - kTextHeight) / 2, LegendText(scale.values[i]),
              Qt::black);
+  }
+  p.setPen(QPen(QColor::fromRgba(kFoundColour), 1));
+  p.setClipRect(0, 0, picture.Width(), picture.Height());
+  if (marks.field) {
+    const FieldRect& f = *marks.field;
+    p.drawRect(std::min(f.left, f.right) - 1, std::min(f.top, f.bottom) - 1, std::abs(f.right - f.left) + 2,
+               std::abs(f.bottom - f.top) + 2);
+  }
+  if (marks.barLine) {
+    const auto& [from, to] = *marks.barLine;
+    p.drawLine(from.x, from.y, to.x, to.y);
   }
   return image;
 }

@@ -1,4 +1,4 @@
-#include "app/dialogs/MatchingFrm.h"
+#include "app/dialogs/MatchingDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,7 +37,8 @@ TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
   NoData = new QLineEdit(this);
   NoData->setObjectName("NoData");
 
-  QualityCheck = new QCheckBox("Write the quality file (NAME.quality.txt beside the result)", this);
+  QualityCheck = new QCheckBox(
+      "Write the quality file (NAME.quality.txt beside the result; with accurate matching)", this);
   QualityCheck->setObjectName("QualityCheck");
 
   auto* form = new QFormLayout;
@@ -67,7 +68,9 @@ TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons);
 
   // The continuous legend has its own rule for the nearest point; the method and
-  // the tolerance's value mean nothing when they are not used.
+  // the tolerance's value mean nothing when they are not used, and the quality file
+  // nothing without accurate matching (the program's own rule masks no pixel).
+  connect(Method, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
   connect(ContinuousCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
   connect(ToleranceCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
   SetOptions(zs::MatchingOptions{});
@@ -76,6 +79,7 @@ TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
 void TMatchingDlg::UpdateEnabled() {
   Method->setEnabled(!ContinuousCheck->isChecked());
   Tolerance->setEnabled(ToleranceCheck->isChecked());
+  QualityCheck->setEnabled(Options().Accurate());
 }
 
 void TMatchingDlg::SetOptions(const zs::MatchingOptions& o) {

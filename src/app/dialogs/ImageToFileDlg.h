@@ -41,8 +41,8 @@ class TImageToFileDlg : public QDialog {
   QGroupBox* RotationsList;
   QButtonGroup* RotationsItems;
   QGroupBox* GroupBox1;
-  QCheckBox* FlipH;
-  QCheckBox* FlipV;
+  QCheckBox* FlipH;  // "horizontal": the rows in reverse order
+  QCheckBox* FlipV;  // "vertical": each row's values in reverse order
   QCheckBox* InOneCol;
   QGroupBox* LabelsBox;
   QCheckBox* RowLabels;

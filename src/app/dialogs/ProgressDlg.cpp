@@ -1,4 +1,4 @@
-#include "app/dialogs/ProgressWnd.h"
+#include "app/dialogs/ProgressDlg.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/dialogs/About.h"
+#include "app/dialogs/AboutBox.h"
 
 #include <QFrame>
 #include <QLabel>

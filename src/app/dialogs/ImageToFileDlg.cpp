@@ -1,4 +1,4 @@
-#include "app/dialogs/ImgToFileFrm.h"
+#include "app/dialogs/ImageToFileDlg.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -130,6 +130,10 @@ TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
                                  RotationsItems, QRect(16, 24, 145, 121));
   GroupBox1 = new QGroupBox(QStringLiteral("Flip"), GroupBox4);
   GroupBox1->setGeometry(168, 24, 105, 73);
+  // "horizontal" mirrors the table about its horizontal axis: the rows come in
+  // reverse order. "vertical" mirrors it about the vertical axis: each row's values
+  // come in reverse order. The options and the configuration keep the names FlipH
+  // and FlipV.
   FlipH = MakeCheckBox(GroupBox1, QStringLiteral("horizontal"), 8, 20);
   FlipV = MakeCheckBox(GroupBox1, QStringLiteral("vertical"), 8, 44);
   InOneCol = MakeCheckBox(GroupBox4, QStringLiteral("in one column"), 176, 104);

@@ -1,4 +1,4 @@
-#include "app/dialogs/RangeFrm.h"
+#include "app/dialogs/RangeDlg.h"
 
 #include <QFrame>
 #include <QLabel>
