@@ -508,7 +508,7 @@ TEST_F(CliTest, PickedLegendIsPrintedOrFillsTheScaleOfTheRun) {
 TEST_F(CliTest, ARefusedLegendPickStopsThatPicture) {
   fs::copy_file(kData / "legend" / "stepped.png", dir_ / "bar.png");
   const std::string refusal =
-      "bar.png: found 11 legend colours, not 16: drag from the first colour to the last";
+      "bar.png: no colour bar found along the line: drag from the first colour to the last";
   const Result printed = Run({"--pick-legend", "192,130,192,60", "--print-legend", "bar.png"});
   EXPECT_EQ(printed.status, 2);
   EXPECT_EQ(printed.out, "");
@@ -534,13 +534,13 @@ TEST_F(CliTest, ARepeatedOptionWarnsAndTheLastOneWins) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out == ReadAll(kData / "cli-map.txt"));  // the configuration's own 12 x 8 grid
   EXPECT_EQ(r.err,
-            "zendrasolt-cli: --jobs is given 2 times: the last one, \"3\", is used\n"
-            "zendrasolt-cli: --grid is given 2 times: the last one, \"12x8\", is used\n");
+            "zendrasolt-cli: warning: --jobs is given 2 times: the last one, \"3\", is used\n"
+            "zendrasolt-cli: warning: --grid is given 2 times: the last one, \"12x8\", is used\n");
   // A repeated switch changes nothing; -q keeps the warnings.
   const Result quiet =
       Run({"-c", cfg, "-q", "--grid", "3x3", "--grid", "12x8", "--force", "--force", "-o", "-", "map.png"});
   EXPECT_EQ(quiet.status, 0);
-  EXPECT_EQ(quiet.err, "zendrasolt-cli: --grid is given 2 times: the last one, \"12x8\", is used\n");
+  EXPECT_EQ(quiet.err, "zendrasolt-cli: warning: --grid is given 2 times: the last one, \"12x8\", is used\n");
 }
 
 // A batch run again with --skip-existing calculates only the pictures whose result
@@ -586,7 +586,7 @@ TEST_F(CliTest, SkipExistingResumesABatch) {
 TEST_F(CliTest, AFieldWhollyOutsideThePictureWarns) {
   const std::string cfg = (kData / "cli-map.cfg").string();
   const std::string warning =
-      "zendrasolt-cli: map.png: every node lies outside the picture: they all read white\n";
+      "zendrasolt-cli: warning: map.png: every node lies outside the picture: they all read white\n";
   // The picture is 190 x 100 pixels; a node's square is 6 pixels wide.
   const struct {
     const char* field;

@@ -117,7 +117,8 @@ TEST_F(CliMatching, AQualityFileWithoutAccurateMatchingIsRefused) {
   const CliResult r = CliTest::Run({"-c", "off.cfg", "map.png"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
-            "zendrasolt-cli: the configuration's QualityFile=1 writes nothing without accurate matching\n");
+            "zendrasolt-cli: warning: the configuration's QualityFile=1 writes nothing without accurate "
+            "matching\n");
   EXPECT_TRUE(ReadAll(dir_ / "map.txt") == ReadAll(kData / "cli-map.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "map.quality.txt"));
 }

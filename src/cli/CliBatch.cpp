@@ -306,7 +306,13 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
       r.error = task.picture + ": " + pick.message;
       return r;
     }
-    scale.colours.assign(pick.colours.begin(), pick.colours.end());
+    if (pick.colours.size() != scale.colours.size()) {
+      r.status = kBadUsage;
+      r.error = task.picture + ": the legend has " + std::to_string(pick.colours.size()) +
+                " colours and the scale " + std::to_string(scale.colours.size()) + " values";
+      return r;
+    }
+    scale.colours = pick.colours;
   }
   ProgressObserver observer(task.progress);
   try {

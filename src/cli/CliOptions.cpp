@@ -312,7 +312,7 @@ bool TakePrintLegendForm(QStringList& arguments) {
 
 }  // namespace
 
-void Warn(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str()); }
+void Warn(const std::string& text) { std::fprintf(stderr, "%s: warning: %s\n", kProgram, text.c_str()); }
 
 std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   QCommandLineParser parser;
@@ -344,7 +344,7 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   return o;
 }
 
-std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours) {
+std::string LegendLines(const std::vector<TColor>& colours) {
   std::string text;
   for (const TColor c : colours) {
     char line[16];

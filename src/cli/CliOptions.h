@@ -82,7 +82,7 @@ struct CliJob {
 };
 
 // The picked colours of a --print-legend run, one #RRGGBB a line, entry 1 first.
-std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours);
+std::string LegendLines(const std::vector<TColor>& colours);
 
 // The thicknesses that --print-legend=cfg prints beside `count` picked colours: the
 // configuration's (-c FILE, or Zendrasolt.cfg when it is there) when its scale has
