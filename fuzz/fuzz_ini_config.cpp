@@ -16,7 +16,8 @@ void Check(bool condition) {
 
 // Depths go through 15-digit text; a double survives that as its text does.
 bool SameSettings(const zs::MainSettings& a, const zs::MainSettings& b) {
-  for (int n = 0; n < zs::kDefaultScaleSize; ++n) {
+  if (a.colours.size() != b.colours.size() || a.depths.size() != b.depths.size()) return false;
+  for (std::size_t n = 0; n < a.colours.size(); ++n) {
     if (a.colours[n] != b.colours[n] || zs::DepthText(a.depths[n]) != zs::DepthText(b.depths[n]))
       return false;
   }

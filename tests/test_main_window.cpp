@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,6 +37,7 @@
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
+#include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
 #include "output/NodeResults.h"
 #include "render/QtColor.h"
@@ -220,30 +222,71 @@ TEST_F(MainWindowTest, SettingsSurviveARestartAndOptionsAreReadFirst) {
   EXPECT_EQ(again.CurrentScale().values[0], 2.5f);
 }
 
+// A save that fails (here the folder is gone) is reported once, and closing goes on.
 TEST_F(MainWindowTest, AFileThatCannotBeWrittenIsReportedOnceAndClosingGoesOn) {
-  ASSERT_TRUE(QDir().mkdir(zs::kConfigFileName));  // a directory in the file's place
   TestMainForm& form = OpenWindow();
+  ASSERT_TRUE(QDir(dir_.path()).removeRecursively());
   EXPECT_TRUE(form.close());
   EXPECT_EQ(form.errors, QStringList{"Unable to write to ./Zendrasolt.cfg"});
   EXPECT_FALSE(form.isVisible());
 }
 
-// A configuration file past the size limit is told once; the defaults are used and
-// closing saves them, as for a file that cannot be read.
-TEST_F(MainWindowTest, AConfigurationFileTooLargeIsToldAndTheDefaultsAreUsed) {
-  {
-    QFile file(zs::kConfigFileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Grig]\r\nWidth=7\r\n");
-    ASSERT_TRUE(file.resize(zs::IniFile::kMaxFileSize + 1));
+// A configuration that exists but cannot be read is told at start and never
+// written: the user's file stays byte for byte.
+TEST_F(MainWindowTest, AConfigurationThatCannotBeReadIsToldAndNeverWritten) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    QString reason;
+  };
+  const std::vector<Case> cases = {
+      {"too large",
+       [] {
+         QFile file(zs::kConfigFileName);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write("[Grig]\r\nWidth=7\r\n");
+         ASSERT_TRUE(file.resize(zs::IniFile::kMaxFileSize + 1));
+       },
+       "the file is larger than 16 MiB"},
+      {"a directory", [] { ASSERT_TRUE(QDir().mkdir(zs::kConfigFileName)); }, "is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const QDateTime before = QFileInfo(zs::kConfigFileName).lastModified();
+    const qint64 size = QFileInfo(zs::kConfigFileName).size();
+    TestMainForm& form = OpenWindow();
+    QTRY_COMPARE(form.errors.size(), 1);
+    EXPECT_EQ(form.errors[0],
+              "Zendrasolt.cfg could not be read (" + c.reason + "): your settings will not be saved");
+    EXPECT_EQ(form.GridWidth->Value(), 100);
+    form.GridWidth->SetValue(9);
+    CloseWindow();
+    EXPECT_EQ(QFileInfo(zs::kConfigFileName).size(), size);
+    EXPECT_EQ(QFileInfo(zs::kConfigFileName).lastModified(), before);
+    EXPECT_EQ(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{zs::kConfigFileName});
+    ASSERT_TRUE(QFile::remove(zs::kConfigFileName) || QDir().rmdir(zs::kConfigFileName));
   }
+}
+
+// Values the command line refuses are told; the window takes the defaults for them,
+// and a refused scale stays in the file as it was unless the user sets one.
+TEST_F(MainWindowTest, RefusedValuesAreToldAndTheDefaultsUsed) {
+  const QByteArray scale = "[Scale]\r\nCount=300\r\nColor0=255\r\n";
+  WriteConfig(scale + "[Matching]\r\nTolerance=1\r\nToleranceValue=nan\r\n");
   TestMainForm& form = OpenWindow();
-  QTRY_COMPARE(form.errors.size(), 1);
+  QTRY_COMPARE(form.errors.size(), 2);
   EXPECT_EQ(form.errors[0],
-            "Unable to read ./Zendrasolt.cfg: the file is larger than 16 MiB; the default settings are used");
-  EXPECT_EQ(form.GridWidth->Value(), 100);
+            "./Zendrasolt.cfg: [Scale] Count=300 is not a count of 2..256 entries: the scale is not read");
+  EXPECT_EQ(
+      form.errors[1],
+      "./Zendrasolt.cfg: [Matching] ToleranceValue=nan is not a number of 0 or more: the default 5 is used");
+  EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), zs::clWhite);
+  EXPECT_EQ(form.Matching.tolerance, zs::kDefaultTolerance);
+  EXPECT_TRUE(form.Matching.toleranceOn);
   CloseWindow();
-  EXPECT_LT(QFileInfo(zs::kConfigFileName).size(), 4096);
+  EXPECT_TRUE(ConfigText().startsWith(scale + "[Matching]\r\nTolerance=1\r\nToleranceValue=5\r\n"));
 }
 
 TEST_F(MainWindowTest, ClosingDuringARunWaitsForTheRunToEnd) {
@@ -950,11 +993,10 @@ TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack
     before[i] = form.Scale->Entries[i].Shape->BrushColor();
   }
 
-  // Short of 16 cells: refused with the count, nothing changes.
+  // Far short of the bar's ends: refused, nothing changes.
   CtrlDrag(form.PaintBox, QPoint(26, 60), QPoint(26, 110));
-  EXPECT_TRUE(form.StatusBar->Message().startsWith("found ")) << form.StatusBar->Message().toStdString();
-  EXPECT_TRUE(
-      form.StatusBar->Message().endsWith("legend colours, not 16: drag from the first colour to the last"));
+  EXPECT_EQ(form.StatusBar->Message(),
+            "no colour bar found along the line: drag from the first colour to the last");
   for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
 
   CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
@@ -1031,4 +1073,31 @@ TEST_F(MainWindowTest, ResultOverlayUnderAccurateMatchingShowsMaskedSharesAndNoD
   EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kPictureSizePanel))
                 .horizontalAdvance("(9999, 9999) 100% masked"),
             StatusPanels::TextRect(bar.PanelRect(StatusPanels::kPictureSizePanel)).width());
+}
+
+// ---------------------------------------------------------------------------
+// Find the map
+
+TEST_F(MainWindowTest, FindTheMapSetsTheFieldAndPicksTheBarOrKeepsTheFieldAndSaysWhy) {
+  TestMainForm& form = OpenWindow();
+  EXPECT_EQ(form.FindMapMnu->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+  const QString data = QString(ZS_TEST_DATA_DIR) + "/findmap/";
+  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-no-map.png"));
+  SetField(5, 6, 70, 80);
+  const auto before = form.Scale->Colours();
+  form.FindMapMnu->trigger();
+  EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
+  EXPECT_EQ(form.Scale->Colours(), before);
+  EXPECT_TRUE(form.StatusBar->Message().startsWith("No map found"))
+      << form.StatusBar->Message().toStdString();
+
+  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-white-box-out-right.png"));
+  form.FindMapMnu->trigger();
+  EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
+  const zs::LegendPickResult hand =
+      zs::PickLegend(zs::LoadPicture(data + "mpl-white-box-out-right.png"), {255, 213}, {255, 30});
+  ASSERT_TRUE(hand.ok);
+  const auto colours = form.Scale->Colours();
+  EXPECT_EQ(std::vector<zs::TColor>(colours.begin(), colours.end()), hand.colours);
+  EXPECT_TRUE(form.StatusBar->Message().contains("legend picked")) << form.StatusBar->Message().toStdString();
 }

@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -25,6 +24,7 @@
 
 #include "app/ControlPanel.h"
 #include "app/FormFont.h"
+#include "app/MapFindCommand.h"
 #include "app/PictureLoading.h"
 #include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
@@ -32,13 +32,13 @@
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
+#include "app/WindowSettings.h"
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/ImageToFileDlg.h"
 #include "app/dialogs/MatchingDlg.h"
 #include "base/NumberText.h"
 #include "decode/PictureDecode.h"
 #include "settings/ConfigFile.h"
-#include "settings/IniFile.h"
 
 namespace {
 
@@ -48,23 +48,6 @@ constexpr int kBlinkMilliseconds = 500;
 constexpr int kLoadingNoticeMs = 100;
 
 constexpr const char* kCaption = "Zendrasolt";
-
-// The filter of the open dialog: every kind Qt's reader knows, each kind alone,
-// and all files.
-QString PictureFileFilter() {
-  QStringList patterns;
-  QStringList kinds;
-  for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-    const QString suffix = QString::fromLatin1(format).toLower();
-    patterns << "*." + suffix;
-    kinds << QString("%1 (*.%2)").arg(suffix.toUpper(), suffix);
-  }
-  QStringList filters;
-  filters << QString("All pictures (%1)").arg(patterns.join(' '));
-  filters << kinds;
-  filters << "All files (*)";
-  return filters.join(";;");
-}
 
 }  // namespace
 
@@ -97,23 +80,14 @@ TMainWnd::TMainWnd(QWidget* parent) : QMainWindow(parent) {
   move(313, 228);
 
   // Output options first, then the window's own settings.
-  bool configTooLarge = false;
-  if (QFileInfo::exists(zs::kConfigFileName)) {
-    const zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName, &configTooLarge);
-    OutputOptions = zs::ReadOutputOptions(ini);
-    Matching = zs::ReadMatchingOptions(ini);
-  }
+  settings_ = std::make_unique<WindowSettings>();
+  OutputOptions = settings_->Loaded().output;
+  Matching = settings_->Loaded().matching;
   DragEdge = zs::FieldEdge::None;
-  LoadSettings();
-  // Told once the window is up (and a subclass's message box in place); the
-  // defaults are used, as for a file that cannot be read.
-  if (configTooLarge) {
-    QTimer::singleShot(0, this, [this] {
-      ShowErrorMessage(QStringLiteral("Unable to read %1: %2; the default settings are used")
-                           .arg(QString::fromUtf8(zs::kConfigDisplayName),
-                                QString::fromStdString(zs::IniFile::TooLargeReason())));
-    });
-  }
+  LoadSettings(settings_->Loaded().main);
+  // Told once the window is up (and a subclass's message box in place).
+  for (const std::string& message : settings_->StartMessages())
+    QTimer::singleShot(0, this, [this, text = QString::fromStdString(message)] { ShowErrorMessage(text); });
   FrameBlinkColor = zs::clRed;
   PaintBox->SetFrameColor(FrameBlinkColor);
   ShowSummary();
@@ -149,6 +123,12 @@ void TMainWnd::BuildMenus() {
   OptionsMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
   MatchingMnu = calculation->addAction("&Matching...");
   MatchingMnu->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
+  // The field's commands: the map found in the picture, and the two buttons'.
+  calculation->addSeparator();
+  FindMapMnu = calculation->addAction("Find the m&ap");  // M is Matching's
+  FindMapMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  connect(calculation->addAction("Skip blank &fields"), &QAction::triggered, this, &TMainWnd::FieldsBtnClick);
+  connect(calculation->addAction("F&ull picture"), &QAction::triggered, this, &TMainWnd::FullBtnClick);
   menuBar()->addMenu("&View")->setObjectName("ViewMenu");
   QMenu* help = menuBar()->addMenu("&Help");
   AboutMnu = help->addAction("&About");
@@ -159,6 +139,10 @@ void TMainWnd::BuildMenus() {
   connect(RunMnu, &QAction::triggered, this, &TMainWnd::CalculateFieldBtnClick);
   connect(OptionsMnu, &QAction::triggered, this, &TMainWnd::OptionsMnuClick);
   connect(MatchingMnu, &QAction::triggered, this, &TMainWnd::MatchingMnuClick);
+  connect(FindMapMnu, &QAction::triggered, this, [this] {
+    const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
+    StatusBar->ShowMessage(FindTheMap(PictureBitmap, {LeftCrd, TopCrd, RightCrd, BottomCrd}, *Scale, bar));
+  });
   connect(AboutMnu, &QAction::triggered, this, &TMainWnd::AboutMnuClick);
 }
 
@@ -213,16 +197,7 @@ void TMainWnd::ShowNodeReadout(int X, int Y) {
     return;
   }
   nodeReadoutShown_ = true;
-  StatusBar->SetPanelText(StatusPanels::kThicknessPanel,
-                          std::isnan(node->value)
-                              ? QString::fromStdString(Matching.noDataText)
-                              : QString::fromStdString(zs::FormatGeneral(node->value, 4)));
-  // The masked share takes the room of the word "node": the widest text still fits.
-  const QString text =
-      node->maskedShare > 0
-          ? QString("(%1, %2) %3% masked").arg(node->X).arg(node->Y).arg(qRound(node->maskedShare * 100))
-          : QString("node %1, %2").arg(node->X).arg(node->Y);
-  StatusBar->SetPanelText(StatusPanels::kPictureSizePanel, text);
+  StatusBar->ShowNodeReadout(node->X, node->Y, node->value, node->maskedShare, Matching.noDataText);
 }
 
 void TMainWnd::BuildPicturePanel() {
@@ -317,9 +292,12 @@ bool TMainWnd::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // Settings
 
-void TMainWnd::LoadSettings() {
-  const zs::MainSettings s = zs::ReadMainSettings(zs::IniFile::Load(zs::kConfigFileName));
-  Scale->SetEntries(s.colours, s.depths);
+void TMainWnd::LoadSettings(const zs::MainSettings& s) {
+  std::array<zs::TColor, zs::kDefaultScaleSize> colours;
+  std::array<double, zs::kDefaultScaleSize> depths;
+  std::copy_n(s.colours.begin(), zs::kDefaultScaleSize, colours.begin());
+  std::copy_n(s.depths.begin(), zs::kDefaultScaleSize, depths.begin());
+  Scale->SetEntries(colours, depths);
   GridWidth->SetValue(s.GridWidth);
   GridHeight->SetValue(s.GridHeight);
   NodeSize->SetValue(s.NodeSize);
@@ -329,10 +307,12 @@ void TMainWnd::LoadSettings() {
   BottomCrd->SetValue(s.Bottom);
 }
 
-void TMainWnd::SaveSettings() {
+zs::MainSettings TMainWnd::SaveSettings() const {
   zs::MainSettings s;
-  s.colours = Scale->Colours();
-  s.depths = Scale->Depths();
+  const auto colours = Scale->Colours();
+  const auto depths = Scale->Depths();
+  s.colours.assign(colours.begin(), colours.end());
+  s.depths.assign(depths.begin(), depths.end());
   s.GridWidth = GridWidth->Value();
   s.GridHeight = GridHeight->Value();
   s.NodeSize = NodeSize->Value();
@@ -340,30 +320,14 @@ void TMainWnd::SaveSettings() {
   s.Right = RightCrd->Value();
   s.Top = TopCrd->Value();
   s.Bottom = BottomCrd->Value();
-  zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
-  zs::WriteMainSettings(ini, s);
-  ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
+  return s;
 }
 
 void TMainWnd::FormDestroy() {
   if (settingsSaved_) return;
   settingsSaved_ = true;
-  bool reported = false;
-  try {
-    SaveSettings();
-  } catch (const zs::IniWriteError& e) {
-    ShowErrorMessage(QString::fromStdString(e.what()));
-    reported = true;
-  }
-  try {
-    zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
-    zs::WriteOutputOptions(ini, OutputOptions);
-    zs::WriteMatchingOptions(ini, Matching);  // nothing when it was never on
-    ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
-  } catch (const zs::IniWriteError& e) {
-    // The same failure as above is not reported twice.
-    if (!reported) ShowErrorMessage(QString::fromStdString(e.what()));
-  }
+  if (const auto error = settings_->Save({SaveSettings(), OutputOptions, Matching}))
+    ShowErrorMessage(QString::fromStdString(*error));
 }
 
 bool TMainWnd::AskAbortRun() {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <memory>
 
 #include "app/CalculationWnd.h"
 #include "app/PictureScrollArea.h"
@@ -15,6 +16,7 @@
 #include "colour/NodeSampling.h"
 #include "geometry/PictureGeometry.h"
 #include "output/ImgToFileOpt.h"
+#include "settings/ConfigFile.h"
 
 class QAction;
 class ControlPanel;
@@ -29,6 +31,7 @@ class ScalePanel;
 class SpinEdit;
 class StatusPanels;
 class TAboutBox;
+class WindowSettings;
 
 class TMainWnd : public QMainWindow, public CalculationHost {
   Q_OBJECT
@@ -43,6 +46,7 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   QAction* RunMnu = nullptr;
   QAction* OptionsMnu = nullptr;
   QAction* MatchingMnu = nullptr;
+  QAction* FindMapMnu = nullptr;  // the field and the legend found in the picture
   QAction* AboutMnu = nullptr;
   QAction* ZoomInMnu = nullptr;  // View
   QAction* ZoomOutMnu = nullptr;
@@ -88,8 +92,10 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   // another picture is being loaded.
   bool LoadPictureFile(const QString& fileName);
 
-  void LoadSettings();
-  void SaveSettings();
+  // The scale, grid and field to and from the controls; the file itself is
+  // WindowSettings's.
+  void LoadSettings(const zs::MainSettings& settings);
+  zs::MainSettings SaveSettings() const;
 
   // CalculationHost
   QWidget* HostWindow() override;
@@ -157,6 +163,7 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   QWidget* clientArea_ = nullptr;
   QObject* clickPressedOn_ = nullptr;
   bool settingsSaved_ = false;
+  std::unique_ptr<WindowSettings> settings_;
   bool running_ = false;
   bool closeRequested_ = false;
   bool loading_ = false;

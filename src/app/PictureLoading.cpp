@@ -1,6 +1,8 @@
 #include "app/PictureLoading.h"
 
 #include <QEventLoop>
+#include <QImageReader>
+#include <QStringList>
 #include <QTimer>
 #include <exception>
 #include <utility>
@@ -14,6 +16,21 @@ namespace {
 constexpr int kCheckIntervalMs = 5;
 
 }  // namespace
+
+QString PictureFileFilter() {
+  QStringList patterns;
+  QStringList kinds;
+  for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+    const QString suffix = QString::fromLatin1(format).toLower();
+    patterns << "*." + suffix;
+    kinds << QString("%1 (*.%2)").arg(suffix.toUpper(), suffix);
+  }
+  QStringList filters;
+  filters << QString("All pictures (%1)").arg(patterns.join(' '));
+  filters << kinds;
+  filters << "All files (*)";
+  return filters.join(";;");
+}
 
 std::optional<LoadedPicture> LoadPictureInBackground(const QString& fileName,
                                                      const std::function<bool()>& mayTake,

@@ -24,3 +24,7 @@ struct LoadedPicture {
 std::optional<LoadedPicture> LoadPictureInBackground(const QString& fileName,
                                                      const std::function<bool()>& mayTake,
                                                      QPointer<QThread>& thread);
+
+// The filter of the open dialog: every kind Qt's reader knows, each kind alone, and
+// all files.
+QString PictureFileFilter();

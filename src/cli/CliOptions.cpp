@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "base/FileIo.h"
@@ -26,11 +27,11 @@ const char* const kDescription =
 
 const char* const kExitStatus =
     "\n"
-    "Exit status: 0 every picture written; 1 a calculation failed; 2 bad usage, an\n"
-    "unreadable picture or configuration, a legend that --pick-legend does not find,\n"
-    "a result that exists without --force, or a preview that cannot be written;\n"
-    "130 interrupted (Ctrl-C); 141 standard output closed by its reader (SIGPIPE);\n"
-    "143 terminated (SIGTERM).\n";
+    "Exit status: 0 every picture written (or skipped); 1 a calculation failed; 2 bad\n"
+    "usage, an unreadable picture or configuration, a legend that --pick-legend does\n"
+    "not find, a result that exists without --force or --skip-existing, or a preview\n"
+    "that cannot be written; 130 interrupted (Ctrl-C); 141 standard output closed by\n"
+    "its reader (SIGPIPE); 143 terminated (SIGTERM).\n";
 
 // Arguments are taken byte for byte as Latin-1, so that option names parse as usual
 // and every value turns back into the exact bytes the system gave: Qt's own
@@ -113,12 +114,14 @@ struct Flag {
   void (*apply)(CliOptions& o, const std::string& value);
 };
 
+// The range is the configuration's ToleranceValue's.
 double ParseTolerance(const std::string& text) {
+  const ValueRange range = MatchingKey("ToleranceValue").range;
   double value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end || !(value >= 0) || !std::isfinite(value))
-    throw UsageError("invalid value \"" + text + "\" for --tolerance: a number of 0 or more");
+  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value) || !range.Contains(value))
+    throw UsageError("invalid value \"" + text + "\" for --tolerance: " + RangeText(range));
   return value;
 }
 
@@ -163,8 +166,13 @@ const Flag kFlags[] = {
        o.nodeSize = ParseInt(v, "--node-size");
        CheckRange(*o.nodeSize, kNodeSizeRange, "--node-size");
      }},
-    {nullptr, "field", "L,T,R,B", "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000).",
+    {nullptr, "field", "L,T,R,B",
+     "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000); auto: each picture's plot area, "
+     "found in it (a picture where none is found clearly is refused).",
      [](CliOptions& o, const std::string& v) {
+       o.fieldAuto = v == "auto";
+       o.field.reset();
+       if (o.fieldAuto) return;
        o.field = ParseList<4>(v, ',', "--field");
        CheckRange((*o.field)[0], kLeftTopRange, "--field left");
        CheckRange((*o.field)[1], kLeftTopRange, "--field top");
@@ -194,11 +202,23 @@ const Flag kFlags[] = {
      [](CliOptions& o, const std::string&) { o.quality = true; }},
     {nullptr, "pick-legend", "X1,Y1,X2,Y2",
      "Fill the scale's 16 colours from the colour bar under this line of each picture, drawn from the "
-     "first legend colour to the last.",
-     [](CliOptions& o, const std::string& v) { o.pickLegend = ParseList<4>(v, ',', "--pick-legend"); }},
-    {nullptr, "print-legend", nullptr, "Print the colours --pick-legend finds, and stop.",
+     "first legend colour to the last; auto: along each picture's colour bar, found beside its map (a "
+     "picture where it is not found clearly is refused).",
+     [](CliOptions& o, const std::string& v) {
+       o.pickLegendAuto = v == "auto";
+       o.pickLegend.reset();
+       if (!o.pickLegendAuto) o.pickLegend = ParseList<4>(v, ',', "--pick-legend");
+     }},
+    {nullptr, "print-legend", nullptr,
+     "Print the colours --pick-legend finds, one #RRGGBB a line, and stop; --print-legend=cfg prints "
+     "them as the [Scale] lines of a configuration (with the configuration's thicknesses when its "
+     "scale has as many entries).",
      [](CliOptions& o, const std::string&) { o.printLegend = true; }},
-    {"q", "quiet", nullptr, "No progress, summary or warnings: errors only.",
+    {nullptr, "print-field", nullptr,
+     "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
+     "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, and stop.",
+     [](CliOptions& o, const std::string&) { o.printField = true; }},
+    {"q", "quiet", nullptr, "No progress, log or summary: errors and warnings only.",
      [](CliOptions& o, const std::string&) { o.quiet = true; }},
 };
 
@@ -249,7 +269,9 @@ CliOptions ApplyFlags(const QCommandLineParser& parser, std::vector<std::string>
 void CheckCombinations(CliOptions& o) {
   if (o.force && o.skipExisting) throw UsageError("--force and --skip-existing exclude each other");
   if (o.tolerance && o.noTolerance) throw UsageError("--tolerance and --no-tolerance exclude each other");
-  if (o.printLegend && !o.pickLegend) throw UsageError("--print-legend needs --pick-legend");
+  if (o.printLegend && !o.pickLegend && !o.pickLegendAuto)
+    throw UsageError("--print-legend needs --pick-legend");
+  if (o.printLegend && o.printField) throw UsageError("--print-legend and --print-field exclude each other");
   if (o.pictures.empty()) throw UsageError("no picture given");
   if (o.output && o.outputDir) throw UsageError("--output and --output-dir exclude each other");
   if (o.output && o.pictures.size() > 1)
@@ -273,6 +295,21 @@ void CheckQualityFile(const CliOptions& options, CliJob& job) {
     job.warnings.push_back("the configuration's QualityFile=1 writes nothing with -o -");
 }
 
+// "--print-legend=cfg" becomes "--print-legend" and says true: Qt's parser takes
+// an option either always with a value or never, and plain --print-legend has none.
+bool TakePrintLegendForm(QStringList& arguments) {
+  bool cfg = false;
+  for (QString& argument : arguments) {
+    if (argument == "--") break;
+    if (!argument.startsWith("--print-legend=")) continue;
+    const QString form = argument.mid(static_cast<int>(std::strlen("--print-legend=")));
+    if (form != "cfg") throw UsageError("invalid value \"" + Bytes(form) + "\" for --print-legend: cfg");
+    cfg = true;
+    argument = "--print-legend";
+  }
+  return cfg;
+}
+
 }  // namespace
 
 void Warn(const std::string& text) { std::fprintf(stderr, "%s: warning: %s\n", kProgram, text.c_str()); }
@@ -288,7 +325,9 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   parser.addPositionalArgument("PICTURE", "Pictures to calculate (PNG, JPEG, BMP, TIFF, GIF, WebP, ...).",
                                "PICTURE...");
 
-  if (!parser.parse(ByteArguments(argc, argv))) throw UsageError(Bytes(parser.errorText()));
+  QStringList arguments = ByteArguments(argc, argv);
+  const bool printLegendCfg = TakePrintLegendForm(arguments);
+  if (!parser.parse(arguments)) throw UsageError(Bytes(parser.errorText()));
   if (parser.isSet(help)) {
     PrintHelp(parser);
     return std::nullopt;
@@ -299,13 +338,13 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   }
   std::vector<std::string> warnings;
   CliOptions o = ApplyFlags(parser, warnings);
+  o.printLegendCfg = printLegendCfg;
   CheckCombinations(o);
-  if (!o.quiet)
-    for (const std::string& warning : warnings) Warn(warning);
+  for (const std::string& warning : warnings) Warn(warning);
   return o;
 }
 
-std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours) {
+std::string LegendLines(const std::vector<TColor>& colours) {
   std::string text;
   for (const TColor c : colours) {
     char line[16];
@@ -315,16 +354,38 @@ std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours) {
   return text;
 }
 
+// Values of the configuration read as something else are warnings of the job; a
+// refused value stops the run.
+void TakeConfigNotes(const std::string& config, const ConfigNotes& notes, CliJob& job) {
+  for (const ConfigNote& note : notes)
+    if (note.kind == ConfigNote::Kind::Refusal) throw UsageError(config + ": " + note.text);
+  for (const ConfigNote& note : notes) job.warnings.push_back(config + ": " + note.Message());
+}
+
+std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options, int count) {
+  if (!options.config && !std::filesystem::exists(kConfigFileName)) return std::nullopt;
+  const IniFile ini(ReadConfigText(options.config));
+  ConfigNotes notes;
+  const MainSettings settings = ReadMainSettings(ini, &notes);
+  CliJob unused;
+  TakeConfigNotes(options.config.value_or(kConfigFileName), notes, unused);
+  if (static_cast<int>(settings.depths.size()) != count) return std::nullopt;
+  return settings.depths;
+}
+
 CliJob LoadJob(const CliOptions& options) {
   const IniFile ini(ReadConfigText(options.config));
-  const MainSettings settings = ReadMainSettings(ini);
+  ConfigNotes notes;
+  const MainSettings settings = ReadMainSettings(ini, &notes);
   CliJob job;
-  job.output = ReadOutputOptions(ini);
+  job.output = ReadOutputOptions(ini, &notes);
+  job.matching = ReadMatchingOptions(ini, &notes);
+  NoteMisspeltNames(ini, KnownSections(), notes);
+  TakeConfigNotes(options.config.value_or(kConfigFileName), notes, job);
   job.scale = ScaleFromSettings(settings);
-  if (!options.pickLegend && !HasScale(job.scale))
+  if (!options.pickLegend && !options.pickLegendAuto && !HasScale(job.scale))
     throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +
                      "\" is empty: it holds no two different colours");
-  job.matching = ReadMatchingOptions(ini);
   if (options.match) job.matching.method = *options.match;
   if (options.tolerance) {
     job.matching.toleranceOn = true;
