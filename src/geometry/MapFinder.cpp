@@ -332,8 +332,10 @@ std::optional<Run> BarLines(const Lines& l, const Strip& s) {
   return best;
 }
 
-// The bar's colours along it (the median across its middle lines), its ends'
-// frame left out; nullopt when they do not change, or come back.
+// The bar's colours along it (the median across its middle lines), its ends left
+// out where its outer lines differ from its middle (the triangles or rounded ends
+// some bars have) and then its frame; nullopt when the colours do not change, or
+// come back.
 std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
   const int mid = (lines.begin + lines.end) / 2;
   const int half = std::max(0, (lines.end - lines.begin) / 4);
@@ -345,6 +347,13 @@ std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
     along.push_back(MedianColour(across));
   }
   int b = 0, e = static_cast<int>(along.size()) - 1;
+  auto unlike = [&](int i) {
+    const int p = s.run.begin + i;
+    return std::max(Delta(l.At(lines.begin, p), along[i]), Delta(l.At(lines.end, p), along[i])) >
+           kFrameContrast;
+  };
+  while (e - b > kMinBarLength && unlike(b)) ++b;
+  while (e - b > kMinBarLength && unlike(e)) --e;
   auto isFrame = [&](int i, int inward) {
     const int j = std::clamp(i + 3 * inward, 0, static_cast<int>(along.size()) - 1);
     return Chroma(along[i]) <= kFrameChroma && Delta(along[i], along[j]) > kFrameContrast;
@@ -385,7 +394,9 @@ void CollectBars(const Scan& scan, const FieldRect& field, bool vertical, std::v
     c.firstLine = lines->begin;
     c.lastLine = lines->end;
     c.bar.vertical = vertical;
-    const int centre = (lines->begin + lines->end) / 2;
+    // The strip's centre, frame included: the middle of the bar as drawn, which
+    // JPEG's blur at the bar's sides does not move.
+    const int centre = std::clamp((s.first + s.last) / 2, lines->begin, lines->end);
     if (vertical) {
       c.bar.rect = FieldRect{lines->begin, extent->begin, lines->end, extent->end};
       c.bar.from = PixelPoint{centre, extent->end};

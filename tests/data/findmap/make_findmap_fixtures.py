@@ -53,7 +53,9 @@ def bbox_pixels(fig, ax, framed=True):
 
 def mpl_map(path, o):
     """o: size, dpi, cmap, seed, kind (stepped/continuous), bar (right/left/bottom/top/none/two),
-    box, ticks (in/out/none), bg, title, full, nomap."""
+    box, ticks (in/out/none), bg, title, full, nomap; isolines (black contour lines with their
+    labels), extend (the bar's triangles at both ends), shrink (the bar's length against the map's),
+    grid (white grid lines over the map)."""
     dpi = o.get("dpi", 80)
     w, h = o.get("size", (320, 240))
     fig = plt.figure(figsize=(w / dpi, h / dpi), dpi=dpi)
@@ -74,11 +76,17 @@ def mpl_map(path, o):
         mappable = ax.imshow(z, cmap=o.get("cmap", "viridis"), origin="lower", aspect="auto",
                              vmin=lo, vmax=hi, extent=(0, 1, 0, 1))
         values = (lo, hi)
+    if o.get("isolines") and mappable is not None:
+        cl = ax.contour(x, y, z, levels=np.linspace(lo, hi, 9)[1:-1], colors="k", linewidths=0.6)
+        ax.clabel(cl, fontsize=5)
+    if o.get("grid"):
+        ax.grid(True, color="white", linewidth=0.5)
     bars = []
     where = o.get("bar", "right")
     if mappable is not None and where != "none":
         for loc in (["right", "left"] if where == "two" else [where]):
-            bars.append((loc, fig.colorbar(mappable, ax=ax, location=loc, pad=0.06)))
+            bars.append((loc, fig.colorbar(mappable, ax=ax, location=loc, pad=0.06, shrink=o.get("shrink", 1.0),
+                                           extend="both" if o.get("extend") else "neither")))
     if o.get("full"):
         ax.axis("off")
     if not o.get("box", True):
@@ -229,6 +237,8 @@ def bench_maps(out_dir, n, seed=17):
              "box": r.random() > 0.25, "ticks": r.choice(["in", "out", "none"]),
              "bg": r.choice(["white", "white", "#C8C8C8", "#E5E5E5"]), "title": r.random() > 0.3}
         o["dpi"] = 100 if o["size"][0] >= 640 else 80
+        o.update({"isolines": r.random() < 0.3, "extend": r.random() < 0.2, "grid": r.random() < 0.15,
+                  "shrink": r.choice([1.0, 1.0, 0.8])})
         entries.append(mpl_map(os.path.join(out_dir, "mpl-%02d.png" % i), o))
     for terminal in ("png", "pngcairo"):
         for i in range(n):
@@ -237,6 +247,12 @@ def bench_maps(out_dir, n, seed=17):
                  "ticks": r.choice(["in", "out"]), "bg": r.choice(["#ffffff", "#ffffff", "#d8d8d8"]),
                  "title": r.random() > 0.3}
             entries.append(gnuplot_map(os.path.join(out_dir, "gp-%s-%02d.png" % (terminal, i)), o))
+    for e in list(entries):
+        path = e[0]
+        stem = os.path.basename(path)[:-4]
+        jpg = os.path.join(out_dir, "jpeg85-%s.jpg" % stem.replace("-", "_"))
+        Image.open(path).convert("RGB").save(jpg, quality=85)
+        entries.append((jpg,) + e[1:])
     write_manifest(entries, out_dir)
 
 
