@@ -977,11 +977,10 @@ TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack
     before[i] = form.Scale->Entries[i].Shape->BrushColor();
   }
 
-  // Short of 16 cells: refused with the count, nothing changes.
+  // Far short of the bar's ends: refused, nothing changes.
   CtrlDrag(form.PaintBox, QPoint(26, 60), QPoint(26, 110));
-  EXPECT_TRUE(form.StatusBar->Message().startsWith("found ")) << form.StatusBar->Message().toStdString();
-  EXPECT_TRUE(
-      form.StatusBar->Message().endsWith("legend colours, not 16: drag from the first colour to the last"));
+  EXPECT_EQ(form.StatusBar->Message(),
+            "no colour bar found along the line: drag from the first colour to the last");
   for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
 
   CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
@@ -1079,6 +1078,7 @@ TEST_F(MainWindowTest, FindTheMapSetsTheFieldAndPicksTheBarOrKeepsTheFieldAndSay
   const zs::LegendPickResult hand =
       zs::PickLegend(zs::LoadPicture(data + "mpl-white-box-out-right.png"), {255, 213}, {255, 30});
   ASSERT_TRUE(hand.ok);
-  EXPECT_EQ(form.Scale->Colours(), hand.colours);
+  const auto colours = form.Scale->Colours();
+  EXPECT_EQ(std::vector<zs::TColor>(colours.begin(), colours.end()), hand.colours);
   EXPECT_TRUE(form.StatusBar->Message().contains("legend picked")) << form.StatusBar->Message().toStdString();
 }
