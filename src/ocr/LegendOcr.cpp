@@ -6,14 +6,18 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace zs {
 
 namespace {
 
-// Characters of a printed number; U+2212 is the typeset minus.
-constexpr const char* kNumberCharacters = "0123456789.,-+eE\xE2\x88\x92";
+// Characters of a printed number. A typeset minus (U+2212) is often read as an
+// en or em dash, so those count as minus signs too.
+constexpr const char* kNumberCharacters = "0123456789.,-+eE\xE2\x88\x92\xE2\x80\x93\xE2\x80\x94";
+constexpr std::string_view kDashes[] = {"\xE2\x88\x92", "\xE2\x80\x93", "\xE2\x80\x94"};
 
 // Below this mean confidence (0..100) a label's text is not taken as read.
 constexpr int kLeastConfidence = 50;
@@ -70,17 +74,28 @@ QImage LabelImage(const PictureBuffer& picture, const LabelBox& box) {
   std::sort(sorted.begin(), sorted.end());
   const int ink = sorted[sorted.size() / 50], paper = sorted[sorted.size() * 49 / 50];
   const int range = std::max(1, paper - ink);
+  static const int variant = std::getenv("ZS_V") ? std::atoi(std::getenv("ZS_V")) : 0;
+  static const double target = std::getenv("ZS_T") ? std::atof(std::getenv("ZS_T")) : 30.0;
   QImage grey(w, h, QImage::Format_Grayscale8);
   for (int y = 0; y < h; ++y) {
     uchar* row = grey.scanLine(y);
     for (int x = 0; x < w; ++x) {
-      const int v = (lum[y * w + x] - ink) * 255 / range;
-      row[x] = static_cast<uchar>(v >= 230 ? 255 : std::clamp(v, 0, 255));
+      double t = std::clamp((lum[y * w + x] - ink) / double(range), 0.0, 1.0);
+      if (variant & 1) t = t * t;
+      int v = static_cast<int>(std::lround(t * 255));
+      if (!(variant & 2) && v >= 230) v = 255;
+      row[x] = static_cast<uchar>(v);
     }
   }
-  const double scale = std::clamp(30.0 / std::max(height, 1), 1.0, 6.0);
+  const double scale = std::clamp(target / std::max(height, 1), 1.0, 8.0);
   QImage big = grey.scaled(static_cast<int>(std::lround(w * scale)), static_cast<int>(std::lround(h * scale)),
                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (variant & 4) {
+    for (int y = 0; y < big.height(); ++y) {
+      uchar* row = big.scanLine(y);
+      for (int x = 0; x < big.width(); ++x) row[x] = row[x] < 160 ? 0 : 255;
+    }
+  }
   // A white border of its own: text touching the image's edge is read poorly.
   const int border = 12;
   QImage framed(big.width() + 2 * border, big.height() + 2 * border, QImage::Format_Grayscale8);
@@ -104,6 +119,8 @@ Reading Recognise(tesseract::TessBaseAPI& api, const QImage& image, tesseract::P
   r.text = raw ? raw.get() : "";
   r.text.erase(std::remove_if(r.text.begin(), r.text.end(), [](char c) { return c == ' ' || c == '\n'; }),
                r.text.end());
+  for (std::string_view dash : kDashes)
+    for (std::size_t at; (at = r.text.find(dash)) != std::string::npos;) r.text.replace(at, dash.size(), "-");
   r.confidence = r.text.empty() ? 0 : api.MeanTextConf();
   return r;
 }
@@ -111,13 +128,19 @@ Reading Recognise(tesseract::TessBaseAPI& api, const QImage& image, tesseract::P
 // The label read as a line of text; one that the line reader doubts or drops (its
 // layout step takes a lone narrow digit for noise) is read again as a raw line,
 // without layout, and the surer reading kept.
-std::string ReadText(tesseract::TessBaseAPI& api, const QImage& image) {
+std::string ReadText(tesseract::TessBaseAPI& api, const QImage& image, const LabelBox& box) {
   Reading r = Recognise(api, image, tesseract::PSM_SINGLE_LINE);
   if (r.confidence < kLeastConfidence) {
     const Reading word = Recognise(api, image, tesseract::PSM_RAW_LINE);
     if (word.confidence > r.confidence) r = word;
   }
-  if (r.confidence < kLeastConfidence) r.text += '?';
+  // A point or a minus sign seen in the ink but missing from the text: the text
+  // is not the label's ("3.0" read as "30").
+  const auto count = [&](std::string_view chars) {
+    return static_cast<int>(std::count_if(r.text.begin(), r.text.end(),
+                                          [&](char c) { return chars.find(c) != std::string_view::npos; }));
+  };
+  if (r.confidence < kLeastConfidence || count(".,") < box.dots || count("-") < box.dashes) r.text += '?';
   return r.text;
 }
 
@@ -148,7 +171,7 @@ LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, BarPoint from, B
   for (const LabelBox& box : FindLabelBoxes(picture, from, to)) {
     LegendLabel label;
     label.position = (box.along - (upright ? from.y : from.x)) * direction;
-    label.text = ReadText(*engine.api, LabelImage(picture, box));
+    label.text = ReadText(*engine.api, LabelImage(picture, box), box);
     r.labels.push_back(label);
   }
   std::sort(r.labels.begin(), r.labels.end(),

@@ -22,6 +22,8 @@ struct LabelBox {
   int right = 0;
   int bottom = 0;
   double along = 0;  // the tick mark's place when one is drawn beside it, else the box's middle
+  int dots = 0;      // decimal points seen in the ink (a faint one may be missed)
+  int dashes = 0;    // minus signs seen in the ink
 };
 
 // The label boxes beside the bar whose middle line runs from `from` to `to`: on
