@@ -113,14 +113,31 @@ int GlyphHeight(const std::vector<Piece>& glyphs, bool upright) {
 
 // Joins glyphs into labels: on an upright bar the glyphs of one text line (their
 // rows overlap); on a level bar the glyphs of one row closer than half a glyph.
-std::vector<Piece> Gather(std::vector<Piece> glyphs, bool upright, int s, int height) {
+//
+// Under a level bar with tick marks each glyph goes to its nearest tick instead:
+// a label stands centred on its tick, and a lone narrow digit or a faint point
+// leaves gaps that the distance rule would take for the space between labels.
+std::vector<Piece> Gather(std::vector<Piece> glyphs, bool upright, int s, int height,
+                          const std::vector<double>& ticks) {
   std::vector<int> group(glyphs.size());
   std::iota(group.begin(), group.end(), 0);
   auto root = [&](int i) {
     while (group[i] != i) i = group[i] = group[group[i]];
     return i;
   };
-  for (std::size_t i = 0; i < glyphs.size(); ++i)
+  if (!upright && ticks.size() >= 2) {
+    std::vector<int> first(ticks.size(), -1);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      const double centre = 0.5 * (glyphs[i].a0 + glyphs[i].a1);
+      const auto nearest = std::min_element(ticks.begin(), ticks.end(), [&](double p, double q) {
+        return std::abs(p - centre) < std::abs(q - centre);
+      });
+      int& g = first[nearest - ticks.begin()];
+      if (g < 0) g = static_cast<int>(i);
+      group[i] = g;
+    }
+  }
+  for (std::size_t i = 0; i < glyphs.size() && (upright || ticks.size() < 2); ++i)
     for (std::size_t j = i + 1; j < glyphs.size(); ++j) {
       const Piece &p = glyphs[i], &q = glyphs[j];
       const bool alongOverlap = p.a0 <= q.a1 && q.a0 <= p.a1;
@@ -207,7 +224,15 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
   }
   const int height = GlyphHeight(glyphs, f.upright);
   if (height < 4) return side;
-  std::vector<Piece> labels = Gather(glyphs, f.upright, s, height);
+  std::vector<double> tickPlaces;
+  for (const Piece& t : ticks) tickPlaces.push_back(t.weightedA / t.weight);
+  if (!f.upright) {
+    // Only the row of text nearest the bar: a title below it is not a label.
+    int top = 1 << 30;
+    for (const Piece& g : glyphs) top = std::min(top, g.c0);
+    std::erase_if(glyphs, [&](const Piece& g) { return g.c0 > top + height; });
+  }
+  std::vector<Piece> labels = Gather(glyphs, f.upright, s, height, tickPlaces);
   // Keep the labels of the line nearest the bar; an axis title lies farther out.
   int nearest = 1 << 30;
   for (const Piece& l : labels) nearest = std::min(nearest, l.c0);
@@ -221,8 +246,7 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
     const int c0 = cEdge + s * (k0 + l.c0), c1 = cEdge + s * (k0 + l.c1);
     box.along = 0.5 * (l.a0 + l.a1);
     if (box.along < aLo - 12 || box.along > aHi + 12) continue;  // a title or text beyond the bar
-    for (const Piece& t : ticks) {
-      const double at = t.weightedA / t.weight;
+    for (const double at : tickPlaces) {
       if (at >= l.a0 - 1 && at <= l.a1 + 1 && std::abs(at - box.along) <= 0.5 * alongSize) box.along = at;
     }
     if (f.upright) {
