@@ -404,5 +404,20 @@ TEST(ConfigFile, ScalesOfAnyCountRoundTrip) {
   EXPECT_EQ(ini.ReadString("Scale", "Count"), "16");
 }
 
+// The manual page of the file names every section and key the program reads.
+TEST(ConfigFile, TheManualPageDocumentsEveryKey) {
+  const std::string page = ReadAll(std::string(ZS_TEST_DATA_DIR) + "/../../packaging/zendrasolt.cfg.5");
+  ASSERT_FALSE(page.empty());
+  for (const KnownSection& section : KnownSections()) {
+    SCOPED_TRACE(section.name);
+    EXPECT_NE(page.find(".SS [" + section.name + "]"), std::string::npos);
+    for (const std::string& key : section.keys) {
+      // Color0..Color255 and Depth0.. are documented as ColorN and DepthN.
+      const std::string name = key.substr(0, key.find_first_of("0123456789"));
+      EXPECT_NE(page.find(name), std::string::npos) << key;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zs

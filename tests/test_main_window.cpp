@@ -37,6 +37,7 @@
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
+#include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
 #include "output/NodeResults.h"
 #include "render/QtColor.h"
@@ -976,11 +977,10 @@ TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack
     before[i] = form.Scale->Entries[i].Shape->BrushColor();
   }
 
-  // Short of 16 cells: refused with the count, nothing changes.
+  // Far short of the bar's ends: refused, nothing changes.
   CtrlDrag(form.PaintBox, QPoint(26, 60), QPoint(26, 110));
-  EXPECT_TRUE(form.StatusBar->Message().startsWith("found ")) << form.StatusBar->Message().toStdString();
-  EXPECT_TRUE(
-      form.StatusBar->Message().endsWith("legend colours, not 16: drag from the first colour to the last"));
+  EXPECT_EQ(form.StatusBar->Message(),
+            "no colour bar found along the line: drag from the first colour to the last");
   for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
 
   CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
@@ -1054,4 +1054,31 @@ TEST_F(MainWindowTest, ResultOverlayUnderAccurateMatchingShowsMaskedSharesAndNoD
   EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kPictureSizePanel))
                 .horizontalAdvance("(9999, 9999) 100% masked"),
             StatusPanels::TextRect(bar.PanelRect(StatusPanels::kPictureSizePanel)).width());
+}
+
+// ---------------------------------------------------------------------------
+// Find the map
+
+TEST_F(MainWindowTest, FindTheMapSetsTheFieldAndPicksTheBarOrKeepsTheFieldAndSaysWhy) {
+  TestMainForm& form = OpenWindow();
+  EXPECT_EQ(form.FindMapMnu->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+  const QString data = QString(ZS_TEST_DATA_DIR) + "/findmap/";
+  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-no-map.png"));
+  SetField(5, 6, 70, 80);
+  const auto before = form.Scale->Colours();
+  form.FindMapMnu->trigger();
+  EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
+  EXPECT_EQ(form.Scale->Colours(), before);
+  EXPECT_TRUE(form.StatusBar->Message().startsWith("No map found"))
+      << form.StatusBar->Message().toStdString();
+
+  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-white-box-out-right.png"));
+  form.FindMapMnu->trigger();
+  EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
+  const zs::LegendPickResult hand =
+      zs::PickLegend(zs::LoadPicture(data + "mpl-white-box-out-right.png"), {255, 213}, {255, 30});
+  ASSERT_TRUE(hand.ok);
+  const auto colours = form.Scale->Colours();
+  EXPECT_EQ(std::vector<zs::TColor>(colours.begin(), colours.end()), hand.colours);
+  EXPECT_TRUE(form.StatusBar->Message().contains("legend picked")) << form.StatusBar->Message().toStdString();
 }

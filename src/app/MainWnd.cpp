@@ -24,6 +24,7 @@
 
 #include "app/ControlPanel.h"
 #include "app/FormFont.h"
+#include "app/MapFindCommand.h"
 #include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
@@ -128,6 +129,12 @@ void TMainWnd::BuildMenus() {
   OptionsMnu = calculation->addAction("&Options...");
   OptionsMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
   MatchingMnu = calculation->addAction("&Matching...");
+  // The field's commands: the map found in the picture, and the two buttons'.
+  calculation->addSeparator();
+  FindMapMnu = calculation->addAction("Find the &map");
+  FindMapMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  connect(calculation->addAction("Skip blank &fields"), &QAction::triggered, this, &TMainWnd::FieldsBtnClick);
+  connect(calculation->addAction("F&ull picture"), &QAction::triggered, this, &TMainWnd::FullBtnClick);
   menuBar()->addMenu("View")->setObjectName("ViewMenu");
   QMenu* help = menuBar()->addMenu("Help");
   AboutMnu = help->addAction("&About");
@@ -138,6 +145,10 @@ void TMainWnd::BuildMenus() {
   connect(RunMnu, &QAction::triggered, this, &TMainWnd::CalculateFieldBtnClick);
   connect(OptionsMnu, &QAction::triggered, this, &TMainWnd::OptionsMnuClick);
   connect(MatchingMnu, &QAction::triggered, this, &TMainWnd::MatchingMnuClick);
+  connect(FindMapMnu, &QAction::triggered, this, [this] {
+    const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
+    StatusBar->ShowMessage(FindTheMap(PictureBitmap, {LeftCrd, TopCrd, RightCrd, BottomCrd}, *Scale, bar));
+  });
   connect(AboutMnu, &QAction::triggered, this, &TMainWnd::AboutMnuClick);
 }
 

@@ -1,12 +1,12 @@
 #include "cli/CliBatch.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
-#include <QThreadPool>
 #include <QtGlobal>
 #include <algorithm>
 #include <atomic>
@@ -21,8 +21,10 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
+#include "base/StopRequest.h"
 #include "cli/CliMapFind.h"
 #include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
@@ -35,11 +37,23 @@ namespace zs::cli {
 
 namespace {
 
-volatile std::sig_atomic_t g_stopSignal = 0;
+int g_messageFd = STDERR_FILENO;  // set once at start, before any other thread
+std::FILE* g_messages = stderr;
 
-extern "C" void OnStopSignal(int signal) { g_stopSignal = signal; }
+// The first Ctrl-C or SIGTERM stops the runs between values; a second one ends
+// the program at once.
+extern "C" void OnStopSignal(int signal) {
+  const int savedErrno = errno;
+  if (StopSignal() != 0) {
+    static constexpr char kText[] = "zendrasolt-cli: stopped at once\n";
+    [[maybe_unused]] const ssize_t n = ::write(g_messageFd, kText, sizeof kText - 1);
+    ::_exit(signal == SIGTERM ? kTerminated : kInterrupted);
+  }
+  RequestStop(signal);
+  errno = savedErrno;
+}
 
-void Error(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str()); }
+void Error(const std::string& text) { std::fprintf(MessageStream(), "%s: %s\n", kProgram, text.c_str()); }
 
 std::string BaseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -128,7 +142,7 @@ class ProgressObserver : public RunObserver {
   bool ValueWritten(std::int64_t index, std::int64_t total) override {
     progress_.total.store(total, std::memory_order_relaxed);
     progress_.done.store(index + 1, std::memory_order_relaxed);
-    return g_stopSignal != 0;
+    return StopSignal() != 0;
   }
 
  private:
@@ -168,13 +182,13 @@ class ProgressLine {
     const int filled = static_cast<int>(done * width / total);
     const std::string line = "\r" + name + (name.empty() ? "[" : " [") + std::string(filled, '#') +
                              std::string(width - filled, '.') + tail + "\x1b[K";
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    std::fputs(line.c_str(), MessageStream());
+    std::fflush(MessageStream());
     drawn_ = true;
   }
 
   void Finish() {
-    if (drawn_) std::fputs("\n", stderr);
+    if (drawn_) std::fputs("\n", MessageStream());
     drawn_ = false;
   }
 
@@ -257,7 +271,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     r.error = "\"" + other + "\" exists; use --force to replace it";
     return r;
   }
-  if (g_stopSignal) {
+  if (StopSignal() != 0) {
     r.stopped = true;
     return r;
   }
@@ -269,7 +283,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     r.error = e.what();
     return r;
   }
-  if (g_stopSignal) {
+  if (StopSignal() != 0) {
     r.stopped = true;
     return r;
   }
@@ -292,7 +306,13 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
       r.error = task.picture + ": " + pick.message;
       return r;
     }
-    scale.colours.assign(pick.colours.begin(), pick.colours.end());
+    if (pick.colours.size() != scale.colours.size()) {
+      r.status = kBadUsage;
+      r.error = task.picture + ": the legend has " + std::to_string(pick.colours.size()) +
+                " colours and the scale " + std::to_string(scale.colours.size()) + " values";
+      return r;
+    }
+    scale.colours = pick.colours;
   }
   ProgressObserver observer(task.progress);
   try {
@@ -398,10 +418,8 @@ void CheckPreviewPlace(const CliOptions& options) {
                      "\": " + std::strerror(errno));
 }
 
-int StopExitCode() { return g_stopSignal == SIGTERM ? kTerminated : kInterrupted; }
-
 std::string StopText() {
-  return g_stopSignal == SIGTERM ? "Calculation is terminated" : "Calculation is aborted by the user";
+  return StopSignal() == SIGTERM ? "Calculation is terminated" : "Calculation is aborted by the user";
 }
 
 // Where each picture's result and preview go. Checked before any picture runs:
@@ -479,12 +497,11 @@ struct BatchTally {
 // each picture written, on a terminal (under its progress line) and in a batch.
 void Report(const CliOptions& options, const PictureTask& task, const PictureOutcome& r, bool log,
             BatchTally& tally) {
-  if (!options.quiet)
-    for (const std::string& warning : r.warnings) Warn(task.picture + ": " + warning);
+  for (const std::string& warning : r.warnings) Warn(task.picture + ": " + warning);
   if (r.skipped) {
     ++tally.skipped;
     if (!options.quiet)
-      std::fprintf(stderr, "%s -> %s: skipped, the result exists\n", task.picture.c_str(),
+      std::fprintf(MessageStream(), "%s -> %s: skipped, the result exists\n", task.picture.c_str(),
                    task.target.c_str());
     return;
   }
@@ -494,7 +511,7 @@ void Report(const CliOptions& options, const PictureTask& task, const PictureOut
   } else {
     ++tally.written;
   }
-  if (log && !r.success.empty()) std::fprintf(stderr, "%s\n", r.success.c_str());
+  if (log && !r.success.empty()) std::fprintf(MessageStream(), "%s\n", r.success.c_str());
 }
 
 }  // namespace
@@ -505,11 +522,32 @@ void InstallSignalHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A result past `ulimit -f` fails its write with EFBIG, reported, instead of
+  // killing the process with its temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
+
+void OpenMessageStream() {
+  const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return;  // no standard error: the messages go where stderr goes
+  std::FILE* stream = ::fdopen(fd, "w");
+  if (stream == nullptr) {
+    ::close(fd);
+    return;
+  }
+  std::setvbuf(stream, nullptr, _IOLBF, 0);
+  g_messageFd = fd;
+  g_messages = stream;
+}
+
+std::FILE* MessageStream() { return g_messages; }
+
+int StopExitCode() { return StopSignal() == SIGTERM ? kTerminated : kInterrupted; }
 
 void SilenceQtMessages() {
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg) std::fprintf(stderr, "%s: %s\n", kProgram, message.toLocal8Bit().constData());
+    if (type == QtFatalMsg)
+      std::fprintf(MessageStream(), "%s: %s\n", kProgram, message.toLocal8Bit().constData());
   });
 }
 
@@ -521,20 +559,25 @@ int PrintLegends(const CliOptions& options) {
       const PictureSetUp setUp =
           options.pickLegendAuto ? FindWithoutConfiguration(buffer, options) : PictureSetUp{};
       if (!setUp.error.empty()) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, picture.c_str(), setUp.error.c_str());
+        std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), setUp.error.c_str());
         status = kBadUsage;
         continue;
       }
       const LegendPickResult pick = PickOnLine(buffer, *LegendLine(setUp, options), options.continuous);
       if (!pick.ok) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, picture.c_str(), pick.message.c_str());
+        std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), pick.message.c_str());
         status = kBadUsage;
         continue;
       }
       if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
-      std::fputs(LegendLines(pick.colours).c_str(), stdout);
+      if (options.printLegendCfg) {
+        const auto depths = KnownLegendDepths(options, static_cast<int>(pick.colours.size()));
+        std::fputs(ScaleSectionText(pick.colours, depths ? &*depths : nullptr).c_str(), stdout);
+      } else {
+        std::fputs(LegendLines(pick.colours).c_str(), stdout);
+      }
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+      std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
       status = kBadUsage;
     }
   }
@@ -547,26 +590,33 @@ int RunBatch(const CliOptions& options, const CliJob& job) {
   const std::vector<std::unique_ptr<PictureTask>> tasks = MakeTasks(options, places);
   const std::size_t count = tasks.size();
 
-  QThreadPool pool;
-  pool.setMaxThreadCount(std::min(static_cast<int>(count), options.jobs));
   std::vector<std::future<PictureOutcome>> outcomes;
   for (const auto& task : tasks) {
     outcomes.push_back(task->outcome.get_future());
-    PictureTask* t = task.get();
-    if (t->skipped) {
+    if (task->skipped) {
       PictureOutcome skipped;
       skipped.skipped = true;
-      t->outcome.set_value(skipped);
-      continue;
+      task->outcome.set_value(skipped);
     }
-    pool.start([&options, &job, t] {
-      try {
-        t->outcome.set_value(RunPicture(options, job, *t));
-      } catch (...) {
-        t->outcome.set_exception(std::current_exception());
+  }
+  // Up to `jobs` workers take the pictures in order. Plain threads rather than a
+  // QThreadPool: the hand-over then goes through the standard library, which the
+  // ThreadSanitizer build sees (Qt's own locks are not instrumented there).
+  std::atomic<std::size_t> next{0};
+  std::vector<std::jthread> workers;
+  const int parallel = std::min(static_cast<int>(count), options.jobs);
+  for (int k = 0; k < parallel; ++k)
+    workers.emplace_back([&options, &job, &tasks, &next] {
+      for (std::size_t i; (i = next.fetch_add(1)) < tasks.size();) {
+        PictureTask& t = *tasks[i];
+        if (t.skipped) continue;
+        try {
+          t.outcome.set_value(RunPicture(options, job, t));
+        } catch (...) {
+          t.outcome.set_exception(std::current_exception());
+        }
       }
     });
-  }
 
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
   const bool showProgress = !options.quiet && terminal;
@@ -596,9 +646,9 @@ int RunBatch(const CliOptions& options, const CliJob& job) {
     Report(options, task, r, log, tally);
     status = std::max(status, r.status);
   }
-  pool.waitForDone();
-  if (count > 1 && !options.quiet) std::fprintf(stderr, "%s\n", tally.Line().c_str());
-  if (stopped || g_stopSignal) {
+  workers.clear();  // joins
+  if (count > 1 && !options.quiet) std::fprintf(MessageStream(), "%s\n", tally.Line().c_str());
+  if (stopped || StopSignal() != 0) {
     Error((stoppedPicture.empty() ? "" : stoppedPicture + ": ") + StopText());
     return StopExitCode();
   }

@@ -4,9 +4,11 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zs {
@@ -20,7 +22,12 @@ class ResultFileError : public std::runtime_error {
 // under the target's name.
 class ResultExistsError : public ResultFileError {
  public:
-  using ResultFileError::ResultFileError;
+  ResultExistsError(const std::string& what, std::string path)
+      : ResultFileError(what), path_(std::move(path)) {}
+  const std::string& Path() const { return path_; }  // the name that exists, as given
+
+ private:
+  std::string path_;
 };
 
 // What becomes of a regular file that already has the target's name.
@@ -29,6 +36,12 @@ enum class IfExists { Refuse, Replace };
 // The quality file beside a result: NAME.quality.txt for NAME.txt (the result's
 // extension replaced; a name without one gets the suffix).
 std::string QualityFilePath(const std::string& result);
+
+// A result name that is written into as it is, in order, with no temporary and no
+// file beside it: "-" (standard output), a name of one of the process's descriptors
+// (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), or an existing file that
+// is not a regular one (a device, a named pipe).
+bool IsWrittenInPlace(const std::string& path);
 
 // Receives the text of a result.
 class ResultSink {
@@ -54,7 +67,10 @@ class StringSink : public ResultSink {
 // the target. With IfExists::Refuse an existing file is never replaced, even one that
 // appears while the result is written: the constructor or Commit() then throws
 // ResultExistsError. A target that exists and is not a regular file (a device, a
-// named pipe) is written directly and never replaced; "-" is standard output.
+// named pipe) is written directly and never replaced; "-" is standard output, and a
+// name of one of the process's descriptors writes to that descriptor itself (so
+// that `-o /dev/stdout >> log` appends). Opening a named pipe waits for its reader
+// until a stop is asked for (StopSignal()).
 class ResultFile : public ResultSink {
  public:
   ResultFile(const std::string& path, IfExists ifExists);  // throws ResultFileError
@@ -65,6 +81,12 @@ class ResultFile : public ResultSink {
   void Write(std::string_view text) override;  // throws ResultFileError
   void Commit();                               // flush, sync, put in place; throws ResultFileError
   void Discard() noexcept;                     // close and remove the temporary
+
+  // Commits `files` (results of one run: a result and its quality file) so that
+  // concurrent runs that commit the same names together leave all of them from the
+  // same run: each file is synced first, then all are put in place while the
+  // directory of the first is locked (flock) against the others.
+  static void CommitTogether(std::initializer_list<ResultFile*> files);
 
   enum class Staging { Direct, Unnamed, Named };
   Staging How() const { return staging_; }
@@ -83,7 +105,10 @@ class ResultFile : public ResultSink {
  private:
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
+  void OpenInPlace(int fd);
   void OpenUnnamed(mode_t mode);
+  void Prepare();  // flush and sync: what Commit() does before the file takes its name
+  void Place();
   void OpenNamed(mode_t mode);
   void PutUnnamedInPlace();
   void PutNamedInPlace();

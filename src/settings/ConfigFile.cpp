@@ -118,14 +118,15 @@ void ReadScaleEntries(const IniFile& ini, MainSettings& s, ConfigNotes* notes, b
   }
 }
 
-void WriteScaleEntries(IniFile& ini, const MainSettings& s) {
-  const int count = static_cast<int>(s.colours.size());
+void WriteScaleEntries(IniFile& ini, std::span<const TColor> colours, const std::vector<double>* depths) {
+  const int count = static_cast<int>(colours.size());
   // A Count the file has already is kept true, also when it goes back to 16.
   if (count != kDefaultScaleSize || ini.ReadString(kScale, kCountKey.name))
     ini.WriteInteger(kScale, kCountKey.name, count);
   for (int n = 0; n < count; ++n) {
-    ini.WriteInteger(kScale, ColorKey(n), s.colours[n]);
-    ini.WriteFloat(kScale, DepthKey(n), n < static_cast<int>(s.depths.size()) ? s.depths[n] : 0.0);
+    ini.WriteInteger(kScale, ColorKey(n), colours[n]);
+    if (depths != nullptr)
+      ini.WriteFloat(kScale, DepthKey(n), n < static_cast<int>(depths->size()) ? (*depths)[n] : 0.0);
   }
 }
 
@@ -150,7 +151,7 @@ MainSettings ReadMainSettings(const IniFile& ini, ConfigNotes* notes, bool* scal
 }
 
 void WriteMainSettings(IniFile& ini, const MainSettings& settings, bool withScale) {
-  if (withScale) WriteScaleEntries(ini, settings);
+  if (withScale) WriteScaleEntries(ini, settings.colours, &settings.depths);
   WriteKeys<MainSettings>(ini, kGridAndFieldKeys, settings);
 }
 
@@ -161,6 +162,12 @@ TImgToFileOpt ReadOutputOptions(const IniFile& ini, ConfigNotes* notes) {
 }
 
 void WriteOutputOptions(IniFile& ini, const TImgToFileOpt& o) { WriteKeys<Opt>(ini, kOutputKeys, o); }
+
+std::string ScaleSectionText(std::span<const TColor> colours, const std::vector<double>* depths) {
+  IniFile ini;
+  WriteScaleEntries(ini, colours, depths);
+  return ini.Text();
+}
 
 const std::vector<KnownSection>& KnownSections() {
   static const std::vector<KnownSection> known = [] {

@@ -19,6 +19,15 @@ void Note(ConfigNotes* notes, ConfigNote::Kind kind, std::string text, std::stri
   if (notes != nullptr) notes->push_back({kind, std::move(text), std::move(outcome)});
 }
 
+}  // namespace
+
+std::string RangeText(const ValueRange& range) {
+  if (range.max >= kLargestFloat) return "a number of " + FloatToStr(range.min) + " or more";
+  return FloatToStr(range.min) + ".." + FloatToStr(range.max);
+}
+
+namespace {
+
 // What a number outside the range is: "is out of range 1..10000".
 std::string OutsideText(const ValueRange& range, bool refused) {
   if (range.min <= -kLargestFloat && range.max >= kLargestFloat) return " is too large for the value";

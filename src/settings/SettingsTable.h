@@ -54,6 +54,9 @@ struct ValueRange {
   bool Contains(double v) const { return v >= min && v <= max; }
 };
 
+// A range in words: "1..10000", or "a number of 0 or more" for one without an end.
+std::string RangeText(const ValueRange& range);
+
 inline constexpr double kLargestDouble = std::numeric_limits<double>::max();
 inline constexpr double kLargestFloat = std::numeric_limits<float>::max();
 
