@@ -64,21 +64,21 @@ int main(int argc, char** argv) {
       t.right += right;
       t.wrong += !right;
       t.logsRight += right && log;
-      verdict = (right ? "read: " : "WRONG: ") + zs::LegendValuesSummary(fit, bar) +
-                " (worst " + std::to_string(worst) + " of the tolerance)";
+      verdict = (right ? "read: " : "WRONG: ") + zs::LegendValuesSummary(fit, bar) + " (worst " +
+                std::to_string(worst) + " of the tolerance)";
     }
     if (verbose || verdict.rfind("WRONG", 0) == 0) std::printf("%s: %s\n", m.file.c_str(), verdict.c_str());
   }
   Tally all;
   std::printf("%-12s %5s %6s %8s %6s %10s\n", "renderer", "maps", "read", "refused", "wrong", "log read");
   for (const auto& [name, t] : tallies) {
-    std::printf("%-12s %5d %6d %8d %6d %7d/%d\n", name.c_str(), t.maps, t.right, t.refused, t.wrong, t.logsRight,
-                t.logs);
+    std::printf("%-12s %5d %6d %8d %6d %7d/%d\n", name.c_str(), t.maps, t.right, t.refused, t.wrong,
+                t.logsRight, t.logs);
     all.maps += t.maps, all.right += t.right, all.refused += t.refused, all.wrong += t.wrong;
     all.logs += t.logs, all.logsRight += t.logsRight;
   }
-  std::printf("%-12s %5d %6d %8d %6d %7d/%d   read %.1f %%\n", "all", all.maps, all.right, all.refused, all.wrong,
-              all.logsRight, all.logs, 100.0 * all.right / std::max(all.maps, 1));
+  std::printf("%-12s %5d %6d %8d %6d %7d/%d   read %.1f %%\n", "all", all.maps, all.right, all.refused,
+              all.wrong, all.logsRight, all.logs, 100.0 * all.right / std::max(all.maps, 1));
   std::sort(times.begin(), times.end());
   if (!times.empty())
     std::printf("reading and fit per picture: median %.3f s, p95 %.3f s, max %.3f s (goal <= 0.5 s)\n",

@@ -14,8 +14,8 @@ namespace zs_test {
 
 struct ValueMap {
   std::string file, renderer, kind, scale, orientation, expect;
-  zs::BarPoint from, to;  // along the bar's middle, low end first
-  int decimals = 0;       // the labels' finest printed precision
+  zs::PicturePoint from, to;   // along the bar's middle, low end first
+  int decimals = 0;            // the labels' finest printed precision
   std::vector<double> values;  // stepped: the band edges; smooth: the values at the two ends
 };
 
@@ -27,8 +27,8 @@ inline std::vector<ValueMap> ReadValueMaps(const std::string& manifest) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream s(line);
     ValueMap m;
-    s >> m.file >> m.renderer >> m.kind >> m.scale >> m.orientation >> m.from.x >> m.from.y >> m.to.x >> m.to.y >>
-        m.expect >> m.decimals;
+    s >> m.file >> m.renderer >> m.kind >> m.scale >> m.orientation >> m.from.x >> m.from.y >> m.to.x >>
+        m.to.y >> m.expect >> m.decimals;
     for (double v; s >> v;) m.values.push_back(v);
     maps.push_back(m);
   }

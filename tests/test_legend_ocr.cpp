@@ -20,8 +20,7 @@ TEST(LegendOcr, ReadsTheGeneratedMapsOrRefusesThem) {
   ASSERT_FALSE(fixtures.empty());
   for (const zs_test::ValueMap& f : fixtures) {
     SCOPED_TRACE(f.file);
-    const zs::PictureBuffer picture =
-        zs::LoadPicture(dir + f.file);
+    const zs::PictureBuffer picture = zs::LoadPicture(dir + f.file);
     const zs::LegendLabelsRead read = zs::ReadLegendLabels(picture, f.from, f.to);
     ASSERT_TRUE(read.ok) << read.message;
     const zs::LegendBarLayout bar = zs_test::ValueMapLayout(f);

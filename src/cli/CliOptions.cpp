@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/FileIo.h"
+#include "base/NumberText.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 
@@ -209,6 +210,10 @@ const Flag kFlags[] = {
        o.pickLegend.reset();
        if (!o.pickLegendAuto) o.pickLegend = ParseList<4>(v, ',', "--pick-legend");
      }},
+    {nullptr, "read-legend-values", nullptr,
+     "With --pick-legend: the scale's values read from the numbers printed beside the bar (a linear or "
+     "logarithmic scale fitted to them); a picture whose numbers are not read with certainty is refused.",
+     [](CliOptions& o, const std::string&) { o.readLegendValues = true; }},
     {nullptr, "print-legend", nullptr,
      "Print the colours --pick-legend finds, one #RRGGBB a line, and stop; --print-legend=cfg prints "
      "them as the [Scale] lines of a configuration (with the configuration's thicknesses when its "
@@ -272,6 +277,8 @@ void CheckCombinations(CliOptions& o) {
   if (o.printLegend && !o.pickLegend && !o.pickLegendAuto)
     throw UsageError("--print-legend needs --pick-legend");
   if (o.printLegend && o.printField) throw UsageError("--print-legend and --print-field exclude each other");
+  if (o.readLegendValues && !o.pickLegend && !o.pickLegendAuto)
+    throw UsageError("--read-legend-values needs --pick-legend");
   if (o.pictures.empty()) throw UsageError("no picture given");
   if (o.output && o.outputDir) throw UsageError("--output and --output-dir exclude each other");
   if (o.output && o.pictures.size() > 1)
@@ -344,12 +351,15 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   return o;
 }
 
-std::string LegendLines(const std::vector<TColor>& colours) {
+std::string LegendLines(const std::vector<TColor>& colours, const std::vector<double>* values) {
   std::string text;
-  for (const TColor c : colours) {
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const TColor c = colours[i];
     char line[16];
-    std::snprintf(line, sizeof line, "#%02X%02X%02X\n", RedOf(c), GreenOf(c), BlueOf(c));
+    std::snprintf(line, sizeof line, "#%02X%02X%02X", RedOf(c), GreenOf(c), BlueOf(c));
     text += line;
+    if (values) text += "\t" + FloatToStr((*values)[i]);
+    text += '\n';
   }
   return text;
 }

@@ -93,8 +93,10 @@ Line FitLine(const std::vector<Point>& pts, LegendScale scale, int skip) {
   for (std::size_t i = 0; i < pts.size() && line.ok; ++i) {
     if (static_cast<int>(i) == skip) continue;
     // Less what the label's printing may have rounded off ("100.2" for 100.25).
-    const double rounding = std::abs(Model(scale, pts[i].v + 0.5 * pts[i].unit) - Model(scale, pts[i].v)) / std::abs(line.b);
-    const double d = std::max(0.0, std::abs(pts[i].x - (Model(scale, pts[i].v) - line.a) / line.b) - rounding);
+    const double rounding =
+        std::abs(Model(scale, pts[i].v + 0.5 * pts[i].unit) - Model(scale, pts[i].v)) / std::abs(line.b);
+    const double d =
+        std::max(0.0, std::abs(pts[i].x - (Model(scale, pts[i].v) - line.a) / line.b) - rounding);
     if (d > line.worst) line.worst = d, line.worstPoint = static_cast<int>(i);
   }
   return line;
@@ -317,7 +319,8 @@ LegendValues FitLegendValues(const std::vector<LegendLabel>& labels, const Legen
     return r;
   }
 
-  const BandFit bands = bar.smooth ? BandFit::kNotOnBands : RefitOnBands(pts, bar.edges, choice, mayDrop && unread == 0);
+  const BandFit bands =
+      bar.smooth ? BandFit::kNotOnBands : RefitOnBands(pts, bar.edges, choice, mayDrop && unread == 0);
   if (bands == BandFit::kDisagrees) {
     r.message = read + ": they sit on the bar's band edges but disagree with its equal bands";
     return r;

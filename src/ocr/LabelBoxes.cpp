@@ -267,7 +267,7 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
 
 }  // namespace
 
-std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, BarPoint from, BarPoint to) {
+std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint from, PicturePoint to) {
   const double dx = to.x - from.x, dy = to.y - from.y;
   const BarFrame f{picture, std::abs(dy) >= std::abs(dx)};
   const double a0 = f.upright ? from.y : from.x, a1 = f.upright ? to.y : to.x;

@@ -88,9 +88,9 @@ QImage LabelGrey(const PictureBuffer& picture, const LabelBox& box) {
 // border of its own (text touching the image's edge is read poorly).
 QImage Scaled(const QImage& grey, int textHeight, double digit) {
   const double scale = std::clamp(digit / std::max(textHeight, 1), 1.0, 8.0);
-  const QImage big =
-      grey.scaled(static_cast<int>(std::lround(grey.width() * scale)),
-                  static_cast<int>(std::lround(grey.height() * scale)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage big = grey.scaled(static_cast<int>(std::lround(grey.width() * scale)),
+                                 static_cast<int>(std::lround(grey.height() * scale)), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
   const int border = 12;
   QImage framed(big.width() + 2 * border, big.height() + 2 * border, QImage::Format_Grayscale8);
   framed.fill(255);
@@ -154,7 +154,8 @@ std::string ReadText(tesseract::TessBaseAPI& api, const QImage& grey, const Labe
     return static_cast<int>(std::count_if(best.text.begin(), best.text.end(),
                                           [&](char c) { return chars.find(c) != std::string_view::npos; }));
   };
-  if (bestVotes < 2 || best.confidence < kLeastConfidence || count(".,") < box.dots || count("-") < box.dashes)
+  if (bestVotes < 2 || best.confidence < kLeastConfidence || count(".,") < box.dots ||
+      count("-") < box.dashes)
     best.text += '?';
   return best.text;
 }
@@ -167,7 +168,7 @@ bool LegendOcrAvailable(std::string* why) {
   return e.api != nullptr;
 }
 
-LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, BarPoint from, BarPoint to) {
+LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, PicturePoint from, PicturePoint to) {
   LegendLabelsRead r;
   const double dx = to.x - from.x, dy = to.y - from.y;
   const double length = std::hypot(dx, dy);
@@ -193,6 +194,29 @@ LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, BarPoint from, B
             [](const LegendLabel& p, const LegendLabel& q) { return p.position < q.position; });
   r.ok = true;
   return r;
+}
+
+LegendBarLayout PickLayout(const LegendPickResult& pick) {
+  const double dx = pick.end.x - pick.start.x, dy = pick.end.y - pick.start.y;
+  const double length = std::max(std::hypot(dx, dy), 1e-9);
+  auto along = [&](const PicturePoint& p) {
+    return ((p.x - pick.start.x) * dx + (p.y - pick.start.y) * dy) / length;
+  };
+  LegendBarLayout bar;
+  bar.smooth = pick.continuous;
+  for (const PicturePoint& p : pick.continuous ? pick.positions : pick.edges)
+    (pick.continuous ? bar.positions : bar.edges).push_back(along(p));
+  return bar;
+}
+
+LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResult& pick) {
+  const LegendLabelsRead read = ReadLegendLabels(picture, pick.start, pick.end);
+  if (!read.ok) {
+    LegendValues refused;
+    refused.message = read.message;
+    return refused;
+  }
+  return FitLegendValues(read.labels, PickLayout(pick));
 }
 
 }  // namespace zs
