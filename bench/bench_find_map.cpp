@@ -7,8 +7,9 @@
 // 1 pixel of the true plot area on every edge; the fields that reach into the bar
 // or past the plot area by more than a pixel (into the labels); the share whose
 // bar is found along the true one; the share whose found line picks the same
-// colours as a line drawn by hand along the bar's centre (maps where the hand's
-// line itself is refused are counted apart); and the refusals of pictures meant to
+// colours as a line drawn by hand along the bar's centre, and the share within
+// CIEDE2000 1 of them (maps where the hand's line itself is refused are counted
+// apart); and the refusals of pictures meant to
 // be refused. Then, side by side on one core, the time of both finds per picture
 // against decoding it and against one legend pick (REPEATS runs each, the median);
 // ZS_BENCH_VERBOSE lists every miss.
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/Ciede2000.h"
 #include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
 #include "geometry/MapFinder.h"
@@ -58,13 +60,22 @@ bool Overlap(const zs::FieldRect& a, const zs::FieldRect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
-// Within a pixel of the rectangle.
-bool Near(const zs::FieldRect& r, zs::PixelPoint p) {
-  return p.x >= r.left - 1 && p.x <= r.right + 1 && p.y >= r.top - 1 && p.y <= r.bottom + 1;
+// Within `slack` pixels of the rectangle.
+bool Near(const zs::FieldRect& r, zs::PixelPoint p, int slack) {
+  return p.x >= r.left - slack && p.x <= r.right + slack && p.y >= r.top - slack && p.y <= r.bottom + slack;
+}
+
+// Every colour within CIEDE2000 1 of the other pick's: what a hand's line a pixel
+// aside changes on a JPEG.
+bool NearColours(const zs::LegendPickResult& a, const zs::LegendPickResult& b) {
+  for (std::size_t i = 0; i < a.colours.size(); ++i)
+    if (zs::DeltaE2000(zs::SrgbToLab(a.colours[i]), zs::SrgbToLab(b.colours[i])) > 1.0) return false;
+  return true;
 }
 
 struct Tally {
-  int maps = 0, fieldWithin = 0, fieldOver = 0, bars = 0, barFound = 0, sameColours = 0, handRefused = 0;
+  int maps = 0, fieldWithin = 0, fieldOver = 0, bars = 0, barFound = 0, sameColours = 0, nearColours = 0;
+  int handRefused = 0;
   int toRefuse = 0, refused = 0;
 };
 
@@ -119,8 +130,11 @@ void Score(const Entry& e, const zs::PictureBuffer& picture, Tally& t, bool verb
   if (!hasBar) return;
   ++t.bars;
   const bool vertical = e.orientation == "vertical";
-  const bool found =
-      r.ok && r.bar && r.bar->vertical == vertical && Near(e.bar, r.bar->from) && Near(e.bar, r.bar->to);
+  // Along the bar: across it within its colours, each end within 3 pixels of the bar's.
+  const bool found = r.ok && r.bar && r.bar->vertical == vertical && Near(e.bar, r.bar->from, 3) &&
+                     Near(e.bar, r.bar->to, 3) &&
+                     (vertical ? r.bar->from.x >= e.bar.left && r.bar->from.x <= e.bar.right
+                               : r.bar->from.y >= e.bar.top && r.bar->from.y <= e.bar.bottom);
   t.barFound += found;
   const auto [from, to] = HandLine(e);
   const zs::LegendPickResult hand = zs::PickLegend(picture, from, to);
@@ -128,11 +142,11 @@ void Score(const Entry& e, const zs::PictureBuffer& picture, Tally& t, bool verb
     ++t.handRefused;
     return;
   }
-  const bool same = found && [&] {
-    const zs::LegendPickResult pick = zs::PickLegend(picture, r.bar->from, r.bar->to);
-    return pick.ok && pick.colours == hand.colours;
-  }();
+  const zs::LegendPickResult pick =
+      r.bar ? zs::PickLegend(picture, r.bar->from, r.bar->to) : zs::LegendPickResult{};
+  const bool same = pick.ok && pick.colours == hand.colours;
   t.sameColours += same;
+  t.nearColours += pick.ok && NearColours(pick, hand);
   if (verbose && !same)
     std::printf("  %s: bar %s, true %s%s\n", e.file.c_str(),
                 r.bar ? Rect(r.bar->rect).c_str() : r.message.c_str(), Rect(e.bar).c_str(),
@@ -170,12 +184,13 @@ int main(int argc, char** argv) {
     pickTime += MedianSeconds(repeats, [&] { (void)zs::PickLegend(picture, from, to); });
     ++timed;
   }
-  std::printf("%-10s %5s %9s %8s %7s %9s %9s %8s\n", "renderer", "maps", "field<=1", "reaches", "bar",
-              "same pick", "hand-ref", "refused");
+  std::printf("%-12s %5s %9s %8s %7s %9s %9s %9s %8s\n", "renderer", "maps", "field<=1", "reaches", "bar",
+              "same pick", "pick dE<1", "hand-ref", "refused");
   for (const auto& [name, t] : tallies)
-    std::printf("%-10s %5d %8.1f%% %8d %6.1f%% %8.1f%% %9d %5d/%d\n", name.c_str(), t.maps,
+    std::printf("%-12s %5d %8.1f%% %8d %6.1f%% %8.1f%% %8.1f%% %9d %5d/%d\n", name.c_str(), t.maps,
                 Share(t.fieldWithin, t.maps), t.fieldOver, Share(t.barFound, t.bars),
-                Share(t.sameColours, t.bars - t.handRefused), t.handRefused, t.refused, t.toRefuse);
+                Share(t.sameColours, t.bars - t.handRefused), Share(t.nearColours, t.bars - t.handRefused),
+                t.handRefused, t.refused, t.toRefuse);
   if (timed > 0)
     std::printf(
         "per picture on one core (median of %d): both finds %.2f ms (slowest %.2f ms), decoding %.2f ms, "
