@@ -411,11 +411,9 @@ TEST(ConfigFile, TheManualPageDocumentsEveryKey) {
   for (const KnownSection& section : KnownSections()) {
     SCOPED_TRACE(section.name);
     EXPECT_NE(page.find(".SS [" + section.name + "]"), std::string::npos);
-    for (const std::string& key : section.keys) {
-      // Color0..Color255 and Depth0.. are documented as ColorN and DepthN.
-      const std::string name = key.substr(0, key.find_first_of("0123456789"));
-      EXPECT_NE(page.find(name), std::string::npos) << key;
-    }
+    std::vector<std::string> names = section.keys;
+    names.insert(names.end(), section.numbered.begin(), section.numbered.end());
+    for (const std::string& name : names) EXPECT_NE(page.find(name), std::string::npos) << name;
   }
 }
 

@@ -75,8 +75,10 @@ const KeySpec<Mo> kMatchingKeys[] = {
 // [Scale]: Count, then ColorN and DepthN for each entry n.
 constexpr KeyInfo kCountKey{kScale,           "Count",   K::Integer,
                             kScaleCountRange, O::Refuse, WriteRule::WhenNotDefault};
-std::string ColorKey(int n) { return "Color" + std::to_string(n); }
-std::string DepthKey(int n) { return "Depth" + std::to_string(n); }
+constexpr const char* kColorKey = "Color";  // followed by the entry's number
+constexpr const char* kDepthKey = "Depth";
+std::string ColorKey(int n) { return kColorKey + std::to_string(n); }
+std::string DepthKey(int n) { return kDepthKey + std::to_string(n); }
 
 void RefuseScale(ConfigNotes* notes, bool* refused, std::string text) {
   if (refused != nullptr) *refused = true;
@@ -135,7 +137,7 @@ void AddKnown(std::vector<KnownSection>& known, const KeySpec<S> (&keys)[N]) {
   for (const KeySpec<S>& key : keys) {
     auto it = std::find_if(known.begin(), known.end(),
                            [&](const KnownSection& s) { return s.name == key.info.section; });
-    if (it == known.end()) it = known.insert(known.end(), KnownSection{key.info.section, {}});
+    if (it == known.end()) it = known.insert(known.end(), KnownSection{key.info.section, {}, {}});
     it->keys.emplace_back(key.info.name);
   }
 }
@@ -171,11 +173,7 @@ std::string ScaleSectionText(std::span<const TColor> colours, const std::vector<
 
 const std::vector<KnownSection>& KnownSections() {
   static const std::vector<KnownSection> known = [] {
-    std::vector<KnownSection> k{{kScale, {kCountKey.name}}};
-    for (int n = 0; n < static_cast<int>(kScaleCountRange.max); ++n) {
-      k[0].keys.push_back(ColorKey(n));
-      k[0].keys.push_back(DepthKey(n));
-    }
+    std::vector<KnownSection> k{{kScale, {kCountKey.name}, {kColorKey, kDepthKey}}};
     AddKnown(k, kGridAndFieldKeys);
     AddKnown(k, kOutputKeys);
     AddKnown(k, kMatchingKeys);
