@@ -316,7 +316,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   job.params = PictureParameters(setUp, job.params);
   WarnOfTheSetUp(job, buffer, r);
   ScaleSnapshot scale = job.scale;
-  std::string legendSummary;  // what was read beside the bar
+  std::string pickedText;  // "picked 24 legend colours" on the progress line, or what was read beside it
   if (const auto line = LegendLine(setUp, options)) {
     const LegendPickResult pick = PickOnLine(buffer, *line, job.matching.continuous);
     if (!pick.ok) {
@@ -325,21 +325,27 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
       return r;
     }
     if (options.readLegendValues) {
-      const LegendValues fit = ReadPickValues(buffer, pick, legendSummary);
+      const LegendValues fit = ReadPickValues(buffer, pick, pickedText);
       if (!fit.ok) {
         r.status = kBadUsage;
-        r.error = task.picture + ": " + fit.message;
+        r.error = task.picture + ": " + fit.message + "; give --fill-values FIRST,LAST";
         return r;
       }
       scale = ScaleSnapshot(static_cast<int>(pick.colours.size()));
+      scale.colours = pick.colours;
       for (std::size_t i = 0; i < fit.values.size(); ++i) scale.values[i] = static_cast<float>(fit.values[i]);
-    } else if (pick.colours.size() != scale.colours.size()) {
-      r.status = kBadUsage;
-      r.error = task.picture + ": the legend has " + std::to_string(pick.colours.size()) +
-                " colours and the scale " + std::to_string(scale.colours.size()) + " values";
-      return r;
+    } else {
+      const std::optional<ScaleSnapshot> picked = ScaleOfPick(scale, pick.colours, options.fillValues);
+      if (!picked) {
+        r.status = kBadUsage;
+        r.error = task.picture + ": the legend has " + std::to_string(pick.colours.size()) +
+                  " colours and the scale " + std::to_string(scale.colours.size()) +
+                  " values: give --fill-values FIRST,LAST";
+        return r;
+      }
+      scale = *picked;
+      pickedText = LegendPickedText(pick);
     }
-    scale.colours = pick.colours;
   }
   ProgressObserver observer(task.progress);
   try {
@@ -360,7 +366,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     if (quality) quality->Commit();
     r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
     if (const std::string found = SetUpSummary(setUp); !found.empty()) r.success += "; " + found;
-    if (!legendSummary.empty()) r.success += "; " + legendSummary;
+    if (!pickedText.empty()) r.success += "; " + pickedText;
   } catch (const ResultExistsError&) {  // it appeared while the result was calculated
     PictureOutcome existing = ExistingResult(options, task.target);
     existing.warnings = r.warnings;

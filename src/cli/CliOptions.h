@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/LegendPick.h"
 #include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
@@ -58,10 +59,12 @@ struct CliOptions {
   // The colour bar's line (x1, y1, x2, y2) in each picture: the scale's colours are
   // picked from it before the run.
   std::optional<std::array<int, 4>> pickLegend;
-  bool pickLegendAuto = false;    // --pick-legend auto: each picture's bar, found in it
+  bool pickLegendAuto = false;  // --pick-legend auto: each picture's bar, found in it
+  // The picked scale's first and last entry's values, the others linear between.
+  std::optional<FillValues> fillValues;
+  bool readLegendValues = false;  // the scale's values from the numbers beside the picked bar
   bool printLegend = false;       // print the picked colours and stop
   bool printLegendCfg = false;    // --print-legend=cfg: as the [Scale] lines of a configuration
-  bool readLegendValues = false;  // the scale's values from the numbers beside the picked bar
   bool printField = false;        // print each picture's field (and bar line) and stop
   std::vector<std::string> pictures;
 };
