@@ -105,10 +105,10 @@ namespace {
 class RgbNearestRule : public ColourRule {
  public:
   RgbNearestRule(const ScaleSnapshot& scale, const MatchingOptions& options)
-      : scale_(scale), options_(options), lab_(LabOf(scale)) {}
+      : scale_(scale), options_(options), entries_(scale.colours), lab_(LabOf(scale)) {}
   ColourMatch Match(TColor colour) const override {
     ColourMatch m;
-    m.entry = NearestScaleIndex(colour, scale_);
+    m.entry = NearestRgbIndex(colour, entries_);
     if (options_.toleranceOn) m.deltaE = DeltaE2000(SrgbToLab(colour), lab_[m.entry]);
     m.value = scale_.values[m.entry];
     m.masked = options_.toleranceOn && m.deltaE > options_.tolerance;
@@ -124,6 +124,7 @@ class RgbNearestRule : public ColourRule {
  private:
   ScaleSnapshot scale_;
   MatchingOptions options_;
+  RgbEntries entries_;
   std::vector<LabColor> lab_;
 };
 
@@ -281,18 +282,35 @@ TColor MatchingSampler::KeptAverageColor(const PictureBuffer& picture, const Nod
   return clBlack;
 }
 
+namespace {
+
+struct MatchOut {
+  static constexpr bool kSpread = true;
+  NodeMatch* out;
+  long double& Thickness(int i) { return out[i].thickness; }
+  void Counts(int i, int count, int kept) {
+    out[i].count = count;
+    out[i].kept = kept;
+  }
+  void Spread(int i, float range) { out[i].spread = range; }
+};
+
+}  // namespace
+
 NodeMatch MatchingSampler::Sample(const PictureBuffer& picture, const NodeRect& rect) {
   NodeMatch m;
-  SampleBatch(picture, &rect, 1, &m);
+  Lookup lookup{matcher_, outsideValue_};
+  MatchOut out{&m};
+  kernel_->Single(picture, rect, lookup, out);
   return m;
 }
 
 void MatchingSampler::SampleBatch(const PictureBuffer& picture, const NodeRect* rects, int n,
                                   NodeMatch* out) {
+  std::fill_n(out, std::max(n, 0), NodeMatch{});
   Lookup lookup{matcher_, outsideValue_};
-  kernel_->Batch(picture, rects, n, lookup, true, [out](int i, const kernel::NodeOutcome& node) {
-    out[i] = NodeMatch{node.thickness, node.count, node.kept, node.spread};
-  });
+  MatchOut sink{out};
+  kernel_->Batch(picture, rects, n, lookup, sink);
 }
 
 }  // namespace zs

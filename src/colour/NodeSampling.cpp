@@ -37,44 +37,52 @@ double ColorDistance(TColor a, TColor b) {
   return std::sqrt(static_cast<double>(dr * dr + dg * dg + db * db));
 }
 
-namespace {
-
-// Squared RGB distances of `colour` to n entries, 1 <= n <= kBlock (n = kBlock
-// lets the compiler unroll and vectorise the loop), and the first nearest of them.
-template <std::size_t kBlock>
-[[gnu::always_inline]] inline void NearestInBlock(int r, int g, int b, const TColor* c, std::size_t n,
-                                                  std::size_t first, int& best, int& bestDistance) {
-  int distance[kBlock];  // not initialised: only the first n are written and read
-  for (std::size_t i = 0; i < n; ++i) {
-    const int dr = r - RedOf(c[i]), dg = g - GreenOf(c[i]), db = b - BlueOf(c[i]);
-    distance[i] = dr * dr + dg * dg + db * db;
-  }
-  // The index alone is carried (a conditional move, no branch to mispredict).
-  std::size_t local = 0;
-  for (std::size_t i = 1; i < n; ++i)
-    if (distance[i] < distance[local]) local = i;
-  if (distance[local] < bestDistance) {
-    bestDistance = distance[local];
-    best = static_cast<int>(first + local);
+RgbEntries::RgbEntries(std::span<const TColor> colours) : size_(static_cast<int>(colours.size())) {
+  // Padding entries lie 1000 away in every channel: never nearer than a colour.
+  const std::size_t padded = (colours.size() + kBlock - 1) / kBlock * kBlock;
+  red_.assign(padded, 1000);
+  green_.assign(padded, 1000);
+  blue_.assign(padded, 1000);
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    red_[i] = RedOf(colours[i]);
+    green_[i] = GreenOf(colours[i]);
+    blue_[i] = BlueOf(colours[i]);
   }
 }
 
-}  // namespace
-
-int NearestRgbIndex(TColor colour, std::span<const TColor> colours) {
+int NearestRgbIndex(TColor colour, const RgbEntries& entries) {
   // Integer squared distances order the colours exactly as their square roots do.
-  // Blocks of 16 entries go through a loop of fixed length, which the compiler
-  // vectorises: this is the sampling's cache-miss path, hot on noisy pictures.
+  // Blocks of kBlock entries go through loops of fixed length, which the compiler
+  // unrolls and vectorises: this is the sampling's cache-miss path, hot on noisy
+  // pictures. Within a block only the index is carried (a conditional move, no
+  // branch to mispredict).
+  constexpr int kBlock = RgbEntries::kBlock;
   const int r = RedOf(colour), g = GreenOf(colour), b = BlueOf(colour);
-  constexpr std::size_t kBlock = 16;
   int best = 0;
-  int bestDistance = INT_MAX;  // above any distance (at most 3 * 255 * 255)
-  std::size_t first = 0;
-  for (; first + kBlock <= colours.size(); first += kBlock)
-    NearestInBlock<kBlock>(r, g, b, colours.data() + first, kBlock, first, best, bestDistance);
-  if (first < colours.size())
-    NearestInBlock<kBlock>(r, g, b, colours.data() + first, colours.size() - first, first, best, bestDistance);
+  int bestDistance = INT_MAX;
+  const int padded = static_cast<int>(entries.red_.size());
+  for (int first = 0; first < padded; first += kBlock) {
+    const int* red = entries.red_.data() + first;
+    const int* green = entries.green_.data() + first;
+    const int* blue = entries.blue_.data() + first;
+    int distance[kBlock];
+    for (int i = 0; i < kBlock; ++i) {
+      const int dr = r - red[i], dg = g - green[i], db = b - blue[i];
+      distance[i] = dr * dr + dg * dg + db * db;
+    }
+    int local = 0;
+    for (int i = 1; i < kBlock; ++i)
+      if (distance[i] < distance[local]) local = i;
+    if (distance[local] < bestDistance) {
+      bestDistance = distance[local];
+      best = first + local;
+    }
+  }
   return best;
+}
+
+int NearestScaleIndex(TColor colour, const ScaleSnapshot& scale) {
+  return NearestRgbIndex(colour, RgbEntries(scale.colours));
 }
 
 float NearestScaleValue(TColor colour, const ScaleSnapshot& scale) {
@@ -97,12 +105,13 @@ void NodeSampler::UseScale(const ScaleSnapshot& scale) {
   if (same) return;  // only top bytes changed
   scaleColours_.resize(scale.colours.size());
   for (std::size_t i = 0; i < scale.colours.size(); ++i) scaleColours_[i] = scale.colours[i] & 0xFFFFFF;
+  scaleEntries_ = RgbEntries(scaleColours_);
   colourCache_.fill(kNoEntry);
   scaleKnown_ = true;
 }
 
 int NodeSampler::ScaleIndexOfRawSlow(std::uint32_t raw) {
-  const int best = NearestRgbIndex(RawToColor(raw), scaleColours_);
+  const int best = NearestRgbIndex(RawToColor(raw), scaleEntries_);
   colourCache_[ColourSlot(raw)] = raw | (static_cast<std::uint32_t>(best) << 24);
   return best;
 }
@@ -110,16 +119,42 @@ int NodeSampler::ScaleIndexOfRawSlow(std::uint32_t raw) {
 struct NodeSampler::RgbLookup {
   static constexpr bool kMasks = false;
   static constexpr std::uint32_t kOutsideKey = kWhiteRaw;  // outside counts as white
-  NodeSampler& sampler;
+  NodeSampler* sampler;
+  const std::uint32_t* cache;
   const float* values;
-  float Value(std::uint32_t raw) { return values[sampler.ScaleIndexOfRaw(raw)]; }
-  float OutsideValue() { return Value(kWhiteRaw); }
+  float Value(std::uint32_t raw) const {
+    const std::uint32_t entry = cache[ColourSlot(raw)];
+    if ((entry & 0xFFFFFFu) == raw && entry != kNoEntry) [[likely]]
+      return values[entry >> 24];
+    return values[sampler->ScaleIndexOfRawSlow(raw)];
+  }
+  float OutsideValue() const { return Value(kWhiteRaw); }
 };
+
+namespace {
+
+// The kernel's outcomes as thicknesses alone; every one is written (0 for a node
+// without pixels).
+struct ThicknessOut {
+  static constexpr bool kSpread = false;
+  long double* out;
+  long double& Thickness(int i) { return out[i]; }
+  void Counts(int i, int count, int) {
+    if (count == 0) out[i] = 0;
+  }
+  void Spread(int, float) {}
+};
+
+}  // namespace
 
 long double NodeSampler::NodeThickness(const PictureBuffer& picture, const ScaleSnapshot& scale,
                                        const NodeRect& rect) {
+  if (rect.right < rect.left || rect.bottom < rect.top) return 0;
+  UseScale(scale);
   long double thickness = 0;
-  NodeThicknessBatch(picture, scale, &rect, 1, &thickness);
+  RgbLookup lookup{this, colourCache_.data(), scale.values.data()};
+  ThicknessOut out{&thickness};
+  kernel_->Single(picture, rect, lookup, out);
   return thickness;
 }
 
@@ -127,9 +162,9 @@ void NodeSampler::NodeThicknessBatch(const PictureBuffer& picture, const ScaleSn
                                      const NodeRect* rects, int n, long double* out) {
   if (n <= 0) return;
   UseScale(scale);
-  RgbLookup lookup{*this, scale.values.data()};
-  kernel_->Batch(picture, rects, n, lookup, false,
-                 [out](int i, const kernel::NodeOutcome& node) { out[i] = node.thickness; });
+  RgbLookup lookup{this, colourCache_.data(), scale.values.data()};
+  ThicknessOut sink{out};
+  kernel_->Batch(picture, rects, n, lookup, sink);
 }
 
 TColor NodeSampler::NodeAverageColor(const PictureBuffer& picture, const NodeRect& rect) {

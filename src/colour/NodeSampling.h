@@ -2,6 +2,7 @@
 // Sampling of a picture rectangle: average colour and trimmed-mean thickness
 // against the colour scale of N entries.
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -50,15 +51,28 @@ struct NodeRect {
 // Euclidean RGB distance of the low three bytes.
 double ColorDistance(TColor a, TColor b);
 
-// Index of the nearest of `colours` by RGB distance (lowest index among equals; 0
-// for none). The one RGB search of the program: the sampling's cache, the matcher
-// and the cursor readout all come here.
-int NearestRgbIndex(TColor colour, std::span<const TColor> colours);
+// Colours split into their channels for the nearest-colour search, padded to a
+// whole number of blocks of kBlock (the padding far from every colour).
+class RgbEntries {
+ public:
+  static constexpr int kBlock = 16;
+  RgbEntries() = default;
+  explicit RgbEntries(std::span<const TColor> colours);
+  int Size() const { return size_; }
+
+ private:
+  friend int NearestRgbIndex(TColor colour, const RgbEntries& entries);
+  int size_ = 0;
+  std::vector<int> red_, green_, blue_;
+};
+
+// Index of the nearest entry by RGB distance (lowest index among equals; 0 for
+// none). The one RGB search of the program: the sampling's cache, the matcher and
+// the cursor readout all come here.
+int NearestRgbIndex(TColor colour, const RgbEntries& entries);
 
 // Index of the nearest scale colour by RGB distance (lowest index among equals).
-inline int NearestScaleIndex(TColor colour, const ScaleSnapshot& scale) {
-  return NearestRgbIndex(colour, scale.colours);
-}
+int NearestScaleIndex(TColor colour, const ScaleSnapshot& scale);
 
 // Thickness of the nearest scale colour (lowest index among equals).
 float NearestScaleValue(TColor colour, const ScaleSnapshot& scale);
@@ -117,6 +131,7 @@ class NodeSampler {
   bool scaleKnown_ = false;
   std::vector<TColor> scaleColoursAsGiven_;
   std::vector<TColor> scaleColours_;  // low three bytes of each scale colour
+  RgbEntries scaleEntries_;
   std::array<std::uint32_t, 1u << kColourCacheBits> colourCache_{};
 
   // Last colour converted by NodeAverageColor, as raw pixel bytes, and its XYZ.

@@ -31,19 +31,12 @@ void SumsOfGroup(float* const* arrays, int g, int count, float* sums) {
   }
 }
 
-long double SamplingKernel::UniformThickness(float value, int count) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  const std::uint32_t slot =
-      (bits * 0x9E3779B1u + static_cast<std::uint32_t>(count) * 0x85EBCA6Bu) >> (32 - kUniformCacheBits);
-  UniformResult& e = uniformResults_[slot];
-  if (e.count != count || e.bits != bits) {
-    float sum = 0.0f;
-    for (int k = 0; k < count; ++k) sum += value;
-    e.bits = bits;
-    e.count = count;
-    e.thickness = static_cast<long double>(sum) / static_cast<long double>(count);
-  }
-  return e.thickness;
+void SamplingKernel::FillUniform(UniformResult& e, float value, int count) {
+  float sum = 0.0f;
+  for (int k = 0; k < count; ++k) sum += value;
+  e.bits = std::bit_cast<std::uint32_t>(value);
+  e.count = count;
+  e.thickness = static_cast<long double>(sum) / static_cast<long double>(count);
 }
 
 float SamplingKernel::SpreadWithout(const float* values, int count, int a, int b) {

@@ -126,9 +126,12 @@ struct ValuesPass {
 template <class Lookup>
 class PixelPass {
  public:
-  PixelPass(Lookup& lookup, float* out) : lookup_(lookup), out_(out) {}
+  // The lookup is copied: it is a few pointers, and a copy of its own keeps them in
+  // registers of the hot loop instead of behind a reference.
+  PixelPass(const Lookup& lookup, float* out) : lookup_(lookup), out_(out) {}
 
-  ValuesPass Fill(const PictureBuffer& picture, const NodeRect& rect) {
+  // Fills the values; the pass's figures are then in Result().
+  void Fill(const PictureBuffer& picture, const NodeRect& rect) {
     const int width = picture.Width(), height = picture.Height();
     const bool startInside = rect.left >= 0 && rect.top >= 0 && rect.left < width && rect.top < height;
     Run run;
@@ -152,8 +155,8 @@ class PixelPass {
       o = visitor.o;
     }
     pass_.kept = static_cast<int>(o - out_);
-    return pass_;
   }
+  const ValuesPass& Result() const { return pass_; }
 
  private:
   // The run state lives in locals of the loops (the stores to `out` could otherwise
@@ -304,7 +307,7 @@ class PixelPass {
     void Pixels(const std::uint8_t* p, int n, bool lastIsEnd) { o = pass.Pixels(p, o, n, lastIsEnd, run); }
   };
 
-  Lookup& lookup_;
+  Lookup lookup_;
   float* out_;
   std::uint32_t lastKey_ = 0;
   float last_ = 0;
@@ -337,24 +340,28 @@ inline constexpr int kBatchWidth = 8;
 
 void SumsOfGroup(float* const* arrays, int g, int count, float* sums);
 
-// A node's outcome: the trimmed mean of its kept values (0 when none is kept), its
-// pixel count, the kept ones, and the range of the kept values left by the trimming
-// (when asked for; 0 for a uniform node).
-struct NodeOutcome {
-  long double thickness = 0;
-  int count = 0;
-  int kept = 0;
-  float spread = 0;
-};
+// Where the kernel puts each node's outcome:
+//
+//   struct Out {
+//     static constexpr bool kSpread;   // whether Spread is wanted
+//     long double& Thickness(int i);   // the trimmed mean of the kept values, 0 for none
+//     void Counts(int i, int count, int kept);
+//     void Spread(int i, float range); // the kept values' range left by the trimming
+//   };
+//
+// Thickness and Spread are set only where they are not 0.
 
 // The buffers and the uniform-result cache of the sampling; one per thread.
 class SamplingKernel {
  public:
-  // out[i] = the outcome of rects[i] for i = 0 .. n-1: each node's pass, then the
-  // trimmed mean, several nodes at a time. store(i, outcome) receives them.
-  template <class Lookup, class Store>
-  void Batch(const PictureBuffer& picture, const NodeRect* rects, int n, Lookup& lookup, bool spread,
-             Store store);
+  // The outcome of rects[i] for i = 0 .. n-1: each node's pass, then the trimmed
+  // mean, several nodes at a time.
+  template <class Lookup, class Out>
+  void Batch(const PictureBuffer& picture, const NodeRect* rects, int n, Lookup& lookup, Out& out);
+
+  // The same for one node, without the batch's set-up.
+  template <class Lookup, class Out>
+  void Single(const PictureBuffer& picture, const NodeRect& rect, Lookup& lookup, Out& out);
 
  private:
   static constexpr int kUniformCacheBits = 6;
@@ -366,72 +373,112 @@ class SamplingKernel {
     long double thickness = 0;
   };
 
-  long double UniformThickness(float value, int count);
+  long double UniformThickness(float value, int count) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t slot =
+        (bits * 0x9E3779B1u + static_cast<std::uint32_t>(count) * 0x85EBCA6Bu) >> (32 - kUniformCacheBits);
+    UniformResult& e = uniformResults_[slot];
+    if (e.count != count || e.bits != bits) [[unlikely]]
+      FillUniform(e, value, count);
+    return e.thickness;
+  }
+  static void FillUniform(UniformResult& e, float value, int count);
   float* Buffer(std::size_t size) {
     if (values_.size() < size) values_.resize(size);
     return values_.data();
   }
   // The range of the values but those at positions a and b.
   static float SpreadWithout(const float* values, int count, int a, int b);
+  // The pass's values made ready for their sum (the trimming); gives the divisor.
+  template <class Out>
+  static int Trim(float* values, const ValuesPass& pass, int i, Out& out) {
+    if constexpr (Out::kSpread) {
+      const bool trimmed = pass.kept > 5 && pass.minIndex != pass.maxIndex;
+      out.Spread(i, trimmed ? SpreadWithout(values, pass.kept, pass.minIndex, pass.maxIndex)
+                            : pass.maxValue - pass.minValue);
+    }
+    return DropExtremes(values, pass.kept, pass.minIndex, pass.maxIndex);
+  }
 
   std::vector<float> values_;
   std::array<UniformResult, 1u << kUniformCacheBits> uniformResults_{};
 };
 
-template <class Lookup, class Store>
+template <class Lookup, class Out>
+void SamplingKernel::Single(const PictureBuffer& picture, const NodeRect& rect, Lookup& lookup, Out& out) {
+  const int count = PixelCount(rect);
+  out.Counts(0, count, 0);
+  if (count == 0) return;
+  float* values = Buffer(static_cast<std::size_t>(count));
+  PixelPass<Lookup> filler(lookup, values);
+  filler.Fill(picture, rect);
+  const ValuesPass& pass = filler.Result();
+  out.Counts(0, count, pass.kept);
+  if (pass.kept == 0) return;
+  if (pass.uniform) {
+    out.Thickness(0) = UniformThickness(pass.first, pass.kept);
+    return;
+  }
+  const int divisor = Trim(values, pass, 0, out);
+  float sum = 0.0f;
+  for (int k = 0; k < pass.kept; ++k) sum += values[k];
+  out.Thickness(0) = static_cast<long double>(sum) / static_cast<long double>(divisor);
+}
+
+template <class Lookup, class Out>
 void SamplingKernel::Batch(const PictureBuffer& picture, const NodeRect* rects, int n, Lookup& lookup,
-                           bool spread, Store store) {
+                           Out& out) {
   // Chunks of up to kChunkNodes nodes (fewer when their values would pass
   // kChunkValues): the pass over every node of the chunk, then the sums of the
   // nodes that are not uniform, kBatchWidth at a time among equal kept counts.
   constexpr int kChunkNodes = 64;
   constexpr std::size_t kChunkValues = 32768;
+  int counts[kChunkNodes];  // pixels, then kept values
   std::size_t offsets[kChunkNodes];
   int divisors[kChunkNodes];
   int pending[kChunkNodes];
-  NodeOutcome outcomes[kChunkNodes];
   for (int start = 0; start < n;) {
     int chunk = 0;
     std::size_t total = 0;
     while (start + chunk < n && chunk < kChunkNodes && (chunk == 0 || total < kChunkValues)) {
-      outcomes[chunk] = NodeOutcome{};
-      outcomes[chunk].count = PixelCount(rects[start + chunk]);
+      counts[chunk] = PixelCount(rects[start + chunk]);
       offsets[chunk] = total;
-      total += static_cast<std::size_t>(outcomes[chunk].count);
+      total += static_cast<std::size_t>(counts[chunk]);
       ++chunk;
     }
     float* const buffer = Buffer(total);
 
     int pendingCount = 0;
     for (int j = 0; j < chunk; ++j) {
-      NodeOutcome& outcome = outcomes[j];
-      if (outcome.count == 0) continue;
-      float* values = buffer + offsets[j];
-      const ValuesPass pass = PixelPass<Lookup>(lookup, values).Fill(picture, rects[start + j]);
-      outcome.kept = pass.kept;
-      if (pass.kept == 0) continue;
-      if (pass.uniform) {
-        outcome.thickness = UniformThickness(pass.first, pass.kept);
+      const int count = counts[j];
+      if (count == 0) {
+        out.Counts(start + j, 0, 0);
         continue;
       }
-      if (spread) {
-        const bool trimmed = pass.kept > 5 && pass.minIndex != pass.maxIndex;
-        outcome.spread = trimmed ? SpreadWithout(values, pass.kept, pass.minIndex, pass.maxIndex)
-                                 : pass.maxValue - pass.minValue;
+      float* values = buffer + offsets[j];
+      PixelPass<Lookup> filler(lookup, values);
+      filler.Fill(picture, rects[start + j]);
+      const ValuesPass& pass = filler.Result();
+      out.Counts(start + j, count, pass.kept);
+      counts[j] = pass.kept;
+      if (pass.kept == 0) continue;
+      if (pass.uniform) {
+        out.Thickness(start + j) = UniformThickness(pass.first, pass.kept);
+        continue;
       }
-      divisors[j] = DropExtremes(values, pass.kept, pass.minIndex, pass.maxIndex);
+      divisors[j] = Trim(values, pass, start + j, out);
       pending[pendingCount++] = j;
     }
 
     // Groups of equal kept count, taken in order; a node already summed is -1.
     for (int a = 0; a < pendingCount; ++a) {
       if (pending[a] < 0) continue;
-      const int count = outcomes[pending[a]].kept;
+      const int count = counts[pending[a]];
       int group[kBatchWidth] = {};
       float* arrays[kBatchWidth] = {};
       int g = 0;
       for (int b = a; b < pendingCount && g < kBatchWidth; ++b) {
-        if (pending[b] < 0 || outcomes[pending[b]].kept != count) continue;
+        if (pending[b] < 0 || counts[pending[b]] != count) continue;
         group[g] = pending[b];
         arrays[g] = buffer + offsets[pending[b]];
         pending[b] = -1;
@@ -440,10 +487,9 @@ void SamplingKernel::Batch(const PictureBuffer& picture, const NodeRect* rects, 
       float sums[kBatchWidth] = {};
       SumsOfGroup(arrays, g, count, sums);
       for (int i = 0; i < g; ++i)
-        outcomes[group[i]].thickness =
+        out.Thickness(start + group[i]) =
             static_cast<long double>(sums[i]) / static_cast<long double>(divisors[group[i]]);
     }
-    for (int j = 0; j < chunk; ++j) store(start + j, outcomes[j]);
     start += chunk;
   }
 }
