@@ -128,7 +128,8 @@ std::optional<std::string> SequentialRun(const RunCase& c) {
     return std::nullopt;
   }
   // Every value is reported once, in order.
-  EXPECT_EQ(static_cast<std::int64_t>(observer.indices.size()), MakeRunGeometry(c.params, c.options).nodeCount);
+  EXPECT_EQ(static_cast<std::int64_t>(observer.indices.size()),
+            MakeRunGeometry(c.params, c.options).nodeCount);
   for (std::size_t k = 0; k < observer.indices.size(); ++k)
     EXPECT_EQ(observer.indices[k], static_cast<std::int64_t>(k));
   return sink.Text();

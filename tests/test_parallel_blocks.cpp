@@ -35,7 +35,8 @@ TEST(ParallelBlocks, DeliversEveryBlockInOrderOnTheCallingThread) {
         200, threads,
         [&](int worker, std::int64_t b, BlockOutput& out) {
           EXPECT_TRUE(out.text.empty() && out.quality.empty());
-          for (int seen = maxWorker.load(); worker > seen && !maxWorker.compare_exchange_weak(seen, worker);) {
+          for (int seen = maxWorker.load();
+               worker > seen && !maxWorker.compare_exchange_weak(seen, worker);) {
           }
           Compute(worker, b, out);
         },

@@ -89,7 +89,9 @@ float NearestScaleValue(TColor colour, const ScaleSnapshot& scale) {
   return scale.values[NearestScaleIndex(colour, scale)];
 }
 
-NodeSampler::NodeSampler() : kernel_(std::make_unique<kernel::SamplingKernel>()) { colourCache_.fill(kNoEntry); }
+NodeSampler::NodeSampler() : kernel_(std::make_unique<kernel::SamplingKernel>()) {
+  colourCache_.fill(kNoEntry);
+}
 NodeSampler::~NodeSampler() = default;
 NodeSampler::NodeSampler(NodeSampler&&) noexcept = default;
 NodeSampler& NodeSampler::operator=(NodeSampler&&) noexcept = default;

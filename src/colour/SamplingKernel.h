@@ -109,9 +109,9 @@ void VisitRect(const PictureBuffer& picture, const NodeRect& r, Visitor& visitor
 
 // What the pass over a node leaves besides the kept values themselves.
 struct ValuesPass {
-  int kept = 0;          // values stored (the pixels not masked)
-  float first = 0;       // value of position 0
-  float minValue = 0;    // smallest and largest value
+  int kept = 0;        // values stored (the pixels not masked)
+  float first = 0;     // value of position 0
+  float minValue = 0;  // smallest and largest value
   float maxValue = 0;
   int minIndex = 0;      // first position of the smallest value
   int maxIndex = 0;      // first position of the largest value
@@ -128,10 +128,13 @@ class PixelPass {
  public:
   // The lookup is copied: it is a few pointers, and a copy of its own keeps them in
   // registers of the hot loop instead of behind a reference.
-  PixelPass(const Lookup& lookup, float* out) : lookup_(lookup), out_(out) {}
+  explicit PixelPass(const Lookup& lookup) : lookup_(lookup) {}
 
-  // Fills the values; the pass's figures are then in Result().
-  void Fill(const PictureBuffer& picture, const NodeRect& rect) {
+  // Fills `out` with the node's kept values; the pass's figures are then in Result().
+  void Fill(const PictureBuffer& picture, const NodeRect& rect, float* out) {
+    out_ = out;
+    any_ = false;
+    pass_ = ValuesPass{};
     const int width = picture.Width(), height = picture.Height();
     const bool startInside = rect.left >= 0 && rect.top >= 0 && rect.left < width && rect.top < height;
     Run run;
@@ -308,7 +311,7 @@ class PixelPass {
   };
 
   Lookup lookup_;
-  float* out_;
+  float* out_ = nullptr;
   std::uint32_t lastKey_ = 0;
   float last_ = 0;
   bool any_ = false;
@@ -410,8 +413,8 @@ void SamplingKernel::Single(const PictureBuffer& picture, const NodeRect& rect, 
   out.Counts(0, count, 0);
   if (count == 0) return;
   float* values = Buffer(static_cast<std::size_t>(count));
-  PixelPass<Lookup> filler(lookup, values);
-  filler.Fill(picture, rect);
+  PixelPass<Lookup> filler(lookup);
+  filler.Fill(picture, rect, values);
   const ValuesPass& pass = filler.Result();
   out.Counts(0, count, pass.kept);
   if (pass.kept == 0) return;
@@ -437,6 +440,7 @@ void SamplingKernel::Batch(const PictureBuffer& picture, const NodeRect* rects, 
   std::size_t offsets[kChunkNodes];
   int divisors[kChunkNodes];
   int pending[kChunkNodes];
+  PixelPass<Lookup> filler(lookup);
   for (int start = 0; start < n;) {
     int chunk = 0;
     std::size_t total = 0;
@@ -456,8 +460,7 @@ void SamplingKernel::Batch(const PictureBuffer& picture, const NodeRect* rects, 
         continue;
       }
       float* values = buffer + offsets[j];
-      PixelPass<Lookup> filler(lookup, values);
-      filler.Fill(picture, rects[start + j]);
+      filler.Fill(picture, rects[start + j], values);
       const ValuesPass& pass = filler.Result();
       out.Counts(start + j, count, pass.kept);
       counts[j] = pass.kept;

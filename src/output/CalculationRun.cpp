@@ -164,7 +164,8 @@ void FormatOutputBlock(const RunGeometry& g, const PictureBuffer& picture, const
       },
       [&](long double thickness, int i, TPoint node) {
         const float value = CheckedNodeValue(thickness);
-        format.AppendCell(i, labels ? NodeLabel(g, options, node) : std::string(), Fixed4(value, number), out);
+        format.AppendCell(i, labels ? NodeLabel(g, options, node) : std::string(), Fixed4(value, number),
+                          out);
       },
       [&] { format.AppendRowEnd(out); });
 }
@@ -179,7 +180,9 @@ void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, cons
   std::string cell;
   ForOutputPositions<NodeMatch>(
       g, options, first, last,
-      [&](const NodeRect* squares, int n, NodeMatch* matches) { sampler.SampleBatch(picture, squares, n, matches); },
+      [&](const NodeRect* squares, int n, NodeMatch* matches) {
+        sampler.SampleBatch(picture, squares, n, matches);
+      },
       [&](const NodeMatch& m, int i, TPoint node) {
         if (labels) label = NodeLabel(g, options, node);
         format.AppendCell(i, label,

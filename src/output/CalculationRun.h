@@ -64,16 +64,16 @@ enum class RunOutcome { Completed, Stopped };
 
 // What a run derives once from its parameters and the rotation at its start.
 struct RunGeometry {
-  int nx = 1;                // source nodes across and down
+  int nx = 1;  // source nodes across and down
   int ny = 1;
-  int left = 0;              // the field's left and top edge
+  int left = 0;  // the field's left and top edge
   int top = 0;
-  int width = 1;             // Right - Left + 1, may be zero or negative
-  int height = 1;            // Bottom - Top + 1
-  float cellWidth = 1;       // width / nx
-  float cellHeight = 1;      // height / ny
+  int width = 1;         // Right - Left + 1, may be zero or negative
+  int height = 1;        // Bottom - Top + 1
+  float cellWidth = 1;   // width / nx
+  float cellHeight = 1;  // height / ny
   float nodeSize = 1;
-  int columns = 1;           // output columns and rows (turned by a quarter turn)
+  int columns = 1;  // output columns and rows (turned by a quarter turn)
   int rows = 1;
   std::int64_t nodeCount = 1;  // columns * rows
 };

@@ -29,7 +29,8 @@ void ForRowBlocks(const RunGeometry& g, int threads, Rows rows) {
   RunOrderedBlocks(
       blocks, threads,
       [&](int worker, std::int64_t b, BlockOutput&) {
-        rows(worker, static_cast<int>(b * perBlock), static_cast<int>(std::min<std::int64_t>(g.ny, (b + 1) * perBlock)));
+        rows(worker, static_cast<int>(b * perBlock),
+             static_cast<int>(std::min<std::int64_t>(g.ny, (b + 1) * perBlock)));
       },
       [](std::int64_t, BlockOutput&) { return false; });
 }

@@ -15,7 +15,8 @@ class TextFormat : public ResultFormat {
   std::string_view TypeName() const override { return "Text files"; }
   void AppendFileStart(std::string&) const override {}
   void AppendFileEnd(std::string&) const override {}
-  void AppendCell(int column, std::string_view label, std::string_view text, std::string& out) const override {
+  void AppendCell(int column, std::string_view label, std::string_view text,
+                  std::string& out) const override {
     if (!oneColumn_ && column > 0) out.push_back('\t');
     out.append(label);
     out.append(text);

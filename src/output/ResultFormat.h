@@ -27,7 +27,8 @@ class ResultFormat {
   // A cell at output column `column` (0 .. columns-1; rows go top to bottom): the
   // node's label (empty, or texts each ending with a tab) and its text (the value
   // with four decimals, the no-data text, or the quality file's figures).
-  virtual void AppendCell(int column, std::string_view label, std::string_view text, std::string& out) const = 0;
+  virtual void AppendCell(int column, std::string_view label, std::string_view text,
+                          std::string& out) const = 0;
   // After a table row's last cell.
   virtual void AppendRowEnd(std::string& out) const = 0;
 };
