@@ -16,7 +16,8 @@ void Check(bool condition) {
 
 // Depths go through 15-digit text; a double survives that as its text does.
 bool SameSettings(const zs::MainSettings& a, const zs::MainSettings& b) {
-  for (int n = 0; n < zs::kDefaultScaleSize; ++n) {
+  if (a.colours.size() != b.colours.size() || a.depths.size() != b.depths.size()) return false;
+  for (std::size_t n = 0; n < a.colours.size(); ++n) {
     if (a.colours[n] != b.colours[n] || zs::DepthText(a.depths[n]) != zs::DepthText(b.depths[n]))
       return false;
   }
@@ -35,6 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const zs::MainSettings settings = zs::ReadMainSettings(ini);
   const zs::TImgToFileOpt options = zs::ReadOutputOptions(ini);
+  // Noting what does not read changes nothing that is read.
+  zs::ConfigNotes notes;
+  Check(SameSettings(zs::ReadMainSettings(ini, &notes), settings));
+  Check(zs::ReadOutputOptions(ini, &notes) == options);
+  Check(zs::ReadMatchingOptions(ini, &notes) == zs::ReadMatchingOptions(ini));
+  zs::NoteMisspeltNames(ini, zs::KnownSections(), notes);
+  for (const zs::ConfigNote& note : notes) Check(!note.text.empty() && !note.outcome.empty());
 
   // Written into the file they came from, and into an empty one: both read back the same.
   zs::WriteMainSettings(ini, settings);

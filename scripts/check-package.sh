@@ -26,6 +26,7 @@ for f in usr/bin/zendrasolt usr/bin/zendrasolt-cli \
          usr/share/icons/hicolor/scalable/apps/$id.svg \
          usr/share/icons/hicolor/48x48/apps/$id.png usr/share/icons/hicolor/256x256/apps/$id.png \
          usr/share/man/man1/zendrasolt.1.gz usr/share/man/man1/zendrasolt-cli.1.gz \
+         usr/share/man/man5/zendrasolt.cfg.5.gz usr/share/doc/zendrasolt/examples/Zendrasolt.cfg \
          usr/share/bash-completion/completions/zendrasolt-cli; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
@@ -50,12 +51,15 @@ status=0
 # The desktop files and manual pages.
 desktop-file-validate "$root/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >/dev/null
-for page in "$root"/usr/share/man/man1/*.1.gz; do
+for page in "$root"/usr/share/man/man1/*.1.gz "$root"/usr/share/man/man5/*.5.gz; do
   warnings=$(MANWIDTH=80 man -l -Tutf8 "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
   warnings=$(zcat "$page" | groff -ww -z -man 2>&1)
   [ -z "$warnings" ] || fail "groff $page: $warnings"
 done
+# The command-line tool's exit status in its own section, once.
+[ "$(MANWIDTH=80 man -l "$root/usr/share/man/man1/zendrasolt-cli.1.gz" 2>/dev/null | col -bx | grep -ci "exit status")" -eq 1 ] ||
+  fail "the manual page of zendrasolt-cli does not list the exit status once"
 
 # The bash completion: options from --help, pictures, any file for -c and -o,
 # directories for --output-dir.
@@ -81,6 +85,14 @@ expect "a.png b.TIF results" zendrasolt-cli ""
 expect "a.png b.TIF job.cfg notes.txt results" zendrasolt-cli -c ""
 expect "results" zendrasolt-cli --output-dir ""
 expect "" zendrasolt-cli --jobs ""
+expect "ciede2000 rgb" zendrasolt-cli --match ""
+expect "ciede2000" zendrasolt-cli --match=c
+for option in --tolerance --no-data --grid --field --node-size; do
+  expect "" zendrasolt-cli "$option" ""
+done
+touch "$tmp/comp/"{c.jpg,d.jpeg}
+expect "a.png c.jpg d.jpeg results" zendrasolt-cli --preview ""
+expect "results" zendrasolt-cli --output-dir=r
 
 # Installed as a user would: dpkg, then apt-get for what it lacks; removed again.
 if [ "$(id -u)" -ne 0 ]; then

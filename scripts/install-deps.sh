@@ -6,8 +6,9 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libdeflate-dev libspng-dev libpng-dev zlib1g-dev
+  libtesseract-dev tesseract-ocr-eng
   xvfb xauth
-  dpkg-dev file librsvg2-bin help2man man-db groff-base bash-completion
+  dpkg-dev file librsvg2-bin help2man man-db groff-base bsdextrautils bash-completion
   desktop-file-utils appstream parallel
   clang libclang-rt-14-dev clang-format
 )

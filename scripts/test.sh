@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the sources checked against clang-format, a normal build with warnings as errors, its Debian
-# package checked, then an AddressSanitizer + UndefinedBehaviorSanitizer build,
-# then each fuzz target for 30 seconds on its seeds (clang's libFuzzer, all
-# targets at once).
+# Builds and runs every test: the sources checked against clang-format, a normal
+# build with warnings as errors and its Debian package checked, an AddressSanitizer
+# + UndefinedBehaviorSanitizer build, a ThreadSanitizer build, then each fuzz
+# target for 30 seconds on its seeds (clang's libFuzzer, all targets at once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,5 +19,14 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENDRASOLT_WERROR=O
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# ThreadSanitizer: every test without widgets (the calculation, the result file,
+# the command line and its batches on several threads). The single-threaded
+# number-text references are left out: they take most of the time and share nothing.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENDRASOLT_WERROR=ON \
+  -DZENDRASOLT_TSAN=ON -DZENDRASOLT_BENCH=OFF
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -E '^IndependentNumberText\.'
 
 scripts/fuzz.sh 30

@@ -23,3 +23,10 @@ set_tests_properties(ParallelBatch PROPERTIES SKIP_RETURN_CODE 77)
 
 # Damaged pictures and configuration files too large, refused.
 zs_cli_test(test_cli_refusals test_cli_refusals.cpp)
+
+# Configuration values that do not read: warnings and refusals.
+zs_cli_test(test_cli_config test_cli_config.cpp)
+
+# --field auto, --pick-legend auto and --print-field on generated maps.
+zs_cli_test(test_cli_find_map test_cli_find_map.cpp)
+target_link_libraries(test_cli_find_map PRIVATE zendrasolt_decode)

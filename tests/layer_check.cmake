@@ -1,6 +1,7 @@
 # Fails when a file includes from a layer above its own:
-#   core folders: no Qt header, nothing from decode/, render/, app/ or cli/;
-#   decode/, render/ and cli/: no widget header, nothing from app/;
+#   core folders: no Qt header, no Tesseract, nothing from decode/, render/, ocr/, app/ or cli/;
+#   decode/, render/, ocr/ and cli/: no widget header, nothing from app/;
+#   ocr/: nothing from decode/, render/ or cli/ either (it reads a picture buffer it is given);
 #   render/: nothing from decode/ or cli/ either (it draws results, whoever read the picture).
 # Run as: cmake -DSRC=<src folder> -P layer_check.cmake
 set(core_folders base colour geometry output settings)
@@ -20,15 +21,16 @@ function(check_folder folder pattern what)
 endfunction()
 
 foreach(folder IN LISTS core_folders)
-  check_folder(${folder} "[<\"](Q[A-Za-z]|Qt[A-Za-z]*/|qt|decode/|render/|app/|cli/)" "the core uses no Qt and no layer above it")
+  check_folder(${folder} "[<\"](Q[A-Za-z]|Qt[A-Za-z]*/|qt|tesseract/|decode/|render/|ocr/|app/|cli/)" "the core uses no Qt and no layer above it")
 endforeach()
-foreach(folder decode render cli)
+foreach(folder decode render ocr cli)
   check_folder(${folder}
     "[<\"](QtWidgets/|QApplication|QWidget|QDialog|QMainWindow|QLabel|QPushButton|QMessageBox|app/)"
     "no widgets below the window")
 endforeach()
 
 check_folder(render "[<\"](decode/|cli/)" "the result pictures need no decoder and no command line")
+check_folder(ocr "[<\"](decode/|render/|cli/)" "the reading of the legend's numbers needs no decoder, no result pictures, no command line")
 
 if(violations)
   message(FATAL_ERROR "Layer violations:${violations}")

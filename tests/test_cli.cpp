@@ -176,10 +176,17 @@ TEST_F(CliTest, ABatchGivesTheSameFilesAndMessagesOnAnyNumberOfJobs) {
     std::vector<std::string> args = {
         "-c", cfg, "-j", jobs, "--force", "--output-dir", std::string("out") + jobs};
     args.insert(args.end(), pictures.begin(), pictures.end());
-    const Result r = Run(args);
+    Result r = Run(args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // A line per picture written (standard error is no terminal), the error, and the tally.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 7) << r.err;
     EXPECT_NE(r.err.find("p3.png"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("p0.png -> out" + std::string(jobs) + "/p0.txt: Results are successfully saved"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n5 written, 1 failed, 0 skipped\n")) << r.err;
+    for (std::size_t at; (at = r.err.find("out" + std::string(jobs) + "/")) != std::string::npos;)
+      r.err.replace(at, 4 + std::string(jobs).size(), "OUT/");
     if (firstErr.empty()) firstErr = r.err;
     EXPECT_EQ(r.err, firstErr);
     EXPECT_FALSE(fs::exists(dir_ / (std::string("out") + jobs) / "p3.txt"));
@@ -498,10 +505,55 @@ TEST_F(CliTest, PickedLegendIsPrintedOrFillsTheScaleOfTheRun) {
   EXPECT_TRUE(ReadAll(dir_ / "a.txt") == ReadAll(dir_ / "b.txt"));
 }
 
+// A legend of another count than the scale's: refused without values; with
+// --fill-values the run needs no configuration and equals one whose configured
+// scale has the picked colours and those values.
+TEST_F(CliTest, ALegendOfAnotherCountTakesItsValuesFromFillValues) {
+  fs::copy_file(kData / "legend" / "bands9.png", dir_ / "bar.png");
+  const std::string line = "25,143,225,144";
+  const std::vector<std::string> common = {"--field", "30,22,215,117", "--grid", "12x8", "--node-size", "3"};
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), common.begin(), common.end());
+    return Run(args);
+  };
+  const Result refused = run({"-c", (kData / "cli-map.cfg").string(), "--pick-legend", line, "bar.png"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find(
+                "bar.png: the legend has 9 colours and the scale 16 values: give --fill-values FIRST,LAST"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(dir_ / "bar.txt"));
+
+  const Result printed = Run({"--pick-legend", line, "--print-legend", "bar.png"});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.out.size(), 9u * 8u) << printed.out;
+  const Result cfg = Run({"--pick-legend", line, "--print-legend=cfg", "bar.png"});
+  ASSERT_EQ(cfg.status, 0) << cfg.err;
+  std::string scale = cfg.out;
+  for (int i = 0; i < 9; ++i) scale += "Depth" + std::to_string(i) + "=" + std::to_string(2 * i + 1) + "\r\n";
+  WriteAll(dir_ / "nine.cfg", scale);
+
+  const Result filled = run({"--pick-legend", line, "--fill-values", "1,17", "-o", "a.txt", "bar.png"});
+  ASSERT_EQ(filled.status, 0) << filled.err;
+  const Result configured = run({"-c", "nine.cfg", "-o", "b.txt", "bar.png"});
+  ASSERT_EQ(configured.status, 0) << configured.err;
+  EXPECT_FALSE(ReadAll(dir_ / "a.txt").empty());
+  EXPECT_TRUE(ReadAll(dir_ / "a.txt") == ReadAll(dir_ / "b.txt"));
+
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--fill-values", "1,17", "-o", "c.txt", "bar.png"},
+           {"--pick-legend", line, "--fill-values", "1", "-o", "c.txt", "bar.png"},
+           {"--pick-legend", line, "--fill-values", "1,x", "-o", "c.txt", "bar.png"}}) {
+    SCOPED_TRACE(bad[1] + " " + bad[3]);
+    EXPECT_EQ(run(bad).status, 2);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "c.txt"));
+}
+
 TEST_F(CliTest, ARefusedLegendPickStopsThatPicture) {
   fs::copy_file(kData / "legend" / "stepped.png", dir_ / "bar.png");
   const std::string refusal =
-      "bar.png: found 11 legend colours, not 16: drag from the first colour to the last";
+      "bar.png: no colour bar found along the line: drag from the first colour to the last";
   const Result printed = Run({"--pick-legend", "192,130,192,60", "--print-legend", "bar.png"});
   EXPECT_EQ(printed.status, 2);
   EXPECT_EQ(printed.out, "");
@@ -529,9 +581,74 @@ TEST_F(CliTest, ARepeatedOptionWarnsAndTheLastOneWins) {
   EXPECT_EQ(r.err,
             "zendrasolt-cli: warning: --jobs is given 2 times: the last one, \"3\", is used\n"
             "zendrasolt-cli: warning: --grid is given 2 times: the last one, \"12x8\", is used\n");
-  // A repeated switch changes nothing, and -q keeps the warnings back.
+  // A repeated switch changes nothing; -q keeps the warnings.
   const Result quiet =
       Run({"-c", cfg, "-q", "--grid", "3x3", "--grid", "12x8", "--force", "--force", "-o", "-", "map.png"});
   EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "zendrasolt-cli: warning: --grid is given 2 times: the last one, \"12x8\", is used\n");
+}
+
+// A batch run again with --skip-existing calculates only the pictures whose result
+// is missing; the others count as done.
+TEST_F(CliTest, SkipExistingResumesABatch) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  for (const char* name : {"a.png", "b.png", "c.png"}) fs::copy_file(dir_ / "map.png", dir_ / name);
+  WriteAll(dir_ / "b.png", "damaged");
+  const Result first = Run({"-c", cfg, "a.png", "b.png", "c.png"});
+  EXPECT_EQ(first.status, 2);
+  EXPECT_TRUE(first.err.ends_with("\n2 written, 1 failed, 0 skipped\n")) << first.err;
+
+  fs::copy_file(dir_ / "map.png", dir_ / "b.png", fs::copy_options::overwrite_existing);
+  WriteAll(dir_ / "a.txt", "kept");
+  const Result again = Run({"-c", cfg, "--skip-existing", "a.png", "b.png", "c.png"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err,
+            "a.png -> a.txt: skipped, the result exists\n"
+            "b.png -> b.txt: Results are successfully saved to the file\n"
+            "c.png -> c.txt: skipped, the result exists\n"
+            "1 written, 0 failed, 2 skipped\n");
+  EXPECT_EQ(ReadAll(dir_ / "a.txt"), "kept");
+  EXPECT_TRUE(ReadAll(dir_ / "b.txt") == ReadAll(kData / "cli-map.txt"));
+
+  // One picture, quiet or not; the skip is no error either way.
+  const Result one = Run({"-c", cfg, "--skip-existing", "a.png"});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.err, "a.png -> a.txt: skipped, the result exists\n");
+  const Result quiet = Run({"-c", cfg, "-q", "--skip-existing", "-o", "a.txt", "a.png"});
+  EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");
+  const Result both = Run({"-c", cfg, "--skip-existing", "--force", "a.png"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("--force and --skip-existing exclude each other"), std::string::npos) << both.err;
+  EXPECT_EQ(ReadAll(dir_ / "a.txt"), "kept");
+
+  // -q keeps a batch's log and tally back too.
+  const Result quietBatch = Run({"-c", cfg, "-q", "--force", "a.png", "c.png"});
+  EXPECT_EQ(quietBatch.status, 0);
+  EXPECT_EQ(quietBatch.err, "");
+}
+
+TEST_F(CliTest, AFieldWhollyOutsideThePictureWarns) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  const std::string warning =
+      "zendrasolt-cli: warning: map.png: every node lies outside the picture: they all read white\n";
+  // The picture is 190 x 100 pixels; a node's square is 6 pixels wide.
+  const struct {
+    const char* field;
+    const char* grid;
+    bool warns;
+  } cases[] = {
+      {"300,0,400,50", "12x8", true},   // right of the picture
+      {"0,200,100,300", "12x8", true},  // below it
+      {"189,0,189,50", "1x1", false},   // a square on the last column
+      {"192,0,500,50", "1x1", true},    // the square's centre at 346
+      {"10,0,129,90", "12x8", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const Result r = Run({"-c", cfg, "-q", "--field", c.field, "--grid", c.grid, "-o", "-", "map.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(r.out.empty());
+    EXPECT_EQ(r.err, c.warns ? warning : "");
+  }
 }

@@ -98,11 +98,29 @@ TEST_F(CliMatching, ToleranceMasksTheMapsFrameAndWritesTheQualityFile) {
 TEST_F(CliMatching, BadValuesAreUsageErrors) {
   fs::copy_file(kData / "cli-map.cfg", dir_ / "Zendrasolt.cfg");
   for (const char* args : {"--match lab map.png", "--tolerance -1 map.png", "--tolerance x map.png",
-                           "--tolerance 3 --no-tolerance map.png"}) {
+                           "--tolerance 3 --no-tolerance map.png", "--quality map.png",
+                           "--tolerance 5 --quality -o - map.png"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Run(args), 2);
     EXPECT_FALSE(fs::exists(dir_ / "map.txt"));
   }
+}
+
+// A quality file that cannot be written is refused or warned of, never left out unsaid.
+TEST_F(CliMatching, AQualityFileWithoutAccurateMatchingIsRefused) {
+  fs::copy_file(kData / "cli-map.cfg", dir_ / "Zendrasolt.cfg");
+  EXPECT_EQ(Run("--quality map.png"), 2);
+  EXPECT_NE(last_.err.find("--quality needs accurate matching"), std::string::npos) << last_.err;
+
+  // Asked for by the configuration: the result as without it, and a warning.
+  WriteAll(dir_ / "off.cfg", ReadAll(kData / "cli-map.cfg") + "[Matching]\r\nQualityFile=1\r\n");
+  const CliResult r = CliTest::Run({"-c", "off.cfg", "map.png"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "zendrasolt-cli: warning: the configuration's QualityFile=1 writes nothing without accurate "
+            "matching\n");
+  EXPECT_TRUE(ReadAll(dir_ / "map.txt") == ReadAll(kData / "cli-map.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "map.quality.txt"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -40,6 +41,13 @@ const std::string kFirstStartText =
     "Xmin=0\r\nXmax=1\r\nYmin=0\r\nYmax=1\r\n"
     "[Cilinder]\r\n"
     "R=1\r\nFImin=0\r\nFImax=360\r\nZmin=0\r\nZmax=1\r\n";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 std::string WriteBoth(IniFile ini, const MainSettings& s, const TImgToFileOpt& o) {
   WriteMainSettings(ini, s);
@@ -256,11 +264,157 @@ TEST(ConfigFile, DepthTextAndScale) {
   s.depths[2] = std::nextafter(1.0 + std::ldexp(1.0, -24), 2.0);
   ASSERT_NE(static_cast<float>(s.depths[2]), 1.0f);
   const ScaleSnapshot scale = ScaleFromSettings(s);
-  EXPECT_EQ(scale.colours, std::vector<TColor>(s.colours.begin(), s.colours.end()));
+  EXPECT_EQ(scale.colours, s.colours);
   EXPECT_EQ(scale.values[0], 2.5f);
   EXPECT_EQ(scale.values[1], 0.333333333333333f);
   EXPECT_EQ(scale.values[2], 1.0f);
   EXPECT_EQ(scale.values[15], 0.0f);
+}
+
+// Everything reading a file notes, in the order of the sections' readers.
+ConfigNotes NotesOf(const std::string& text) {
+  const IniFile ini(text);
+  ConfigNotes notes;
+  ReadMainSettings(ini, &notes);
+  ReadOutputOptions(ini, &notes);
+  ReadMatchingOptions(ini, &notes);
+  NoteMisspeltNames(ini, KnownSections(), notes);
+  return notes;
+}
+
+// Values that would silently become something else are told: warnings for what is
+// read as something else, refusals for what the command line must not run on.
+TEST(ConfigFile, ValuesThatDoNotReadAreNoted) {
+  using Kind = ConfigNote::Kind;
+  struct Case {
+    std::string file;
+    Kind kind;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"[Scale]\nDepth3=1,375\n", Kind::Warning, "[Scale] Depth3=1,375 is not a number: read as 0"},
+      {"[Scale]\nColor1=red\n", Kind::Warning, "[Scale] Color1=red is not a number: read as 16777215"},
+      {"[Grig]\nWidth=abc\n", Kind::Warning, "[Grig] Width=abc is not a number: read as 100"},
+      {"[Grig]\nNodeSize=500\n", Kind::Warning, "[Grig] NodeSize=500 is out of range 1..100: read as 100"},
+      {"[Field]\nLeft=\n", Kind::Warning, "[Field] Left= is not a number: read as 0"},
+      {"[Transformations]\nFlipV=yes\n", Kind::Warning,
+       "[Transformations] FlipV=yes is not a number: read as 0"},
+      {"[Plate]\nXmin=1E300\n", Kind::Warning, "[Plate] Xmin=1E300 is too large for the value: read as 0"},
+      {"[Matching]\nMethod=lab\n", Kind::Warning,
+       "[Matching] Method=lab is not a matching method (rgb, ciede2000): read as rgb"},
+      {"[Grid]\nWidth=3\n", Kind::Warning, "[Grid]: did you mean [Grig]?"},
+      {"[cylinder]\nR=3\n", Kind::Warning, "[cylinder]: did you mean [Cilinder]?"},
+      {"[Scale]\nColour3=255\n", Kind::Warning, "[Scale] Colour3: did you mean Color3?"},
+      {"[Matching]\nToleranceValu=2\n", Kind::Warning,
+       "[Matching] ToleranceValu: did you mean ToleranceValue?"},
+      {"[Scale]\nDepth1=\x01\x02zz\n", Kind::Warning, "[Scale] Depth1=??zz is not a number: read as 0"},
+      {"[Matching]\nToleranceValue=nan\n", Kind::Refusal,
+       "[Matching] ToleranceValue=nan is not a number of 0 or more: the default 5 is used"},
+      {"[Matching]\nToleranceValue=inf\n", Kind::Refusal,
+       "[Matching] ToleranceValue=inf is not a number of 0 or more: the default 5 is used"},
+      {"[Matching]\nToleranceValue=-0.5\n", Kind::Refusal,
+       "[Matching] ToleranceValue=-0.5 is not a number of 0 or more: the default 5 is used"},
+      {"[Matching]\nToleranceValue=1E400\n", Kind::Refusal,
+       "[Matching] ToleranceValue=1E400 is not a number of 0 or more: the default 5 is used"},
+      {"[Scale]\nCount=257\n", Kind::Refusal,
+       "[Scale] Count=257 is not a count of 2..256 entries: the scale is not read"},
+      {"[Scale]\nCount=1\nColor0=5\n", Kind::Refusal,
+       "[Scale] Count=1 is not a count of 2..256 entries: the scale is not read"},
+      {"[Scale]\nCount=many\n", Kind::Refusal,
+       "[Scale] Count=many is not a count of 2..256 entries: the scale is not read"},
+      {"[Scale]\nCount=3\nColor0=1\nColor2=3\n", Kind::Refusal,
+       "[Scale] Count=3 but Color1 is missing: the scale is not read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ConfigNotes notes = NotesOf(c.file);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].kind, c.kind);
+    EXPECT_EQ(notes[0].Message(), c.message);
+  }
+  // What the program writes itself, and names far from every known one, are not noted.
+  MatchingOptions on;
+  on.toleranceOn = true;
+  IniFile written(kFirstStartText + "[MyTool]\nGrid=1\n[Other]\nx=1\n");
+  WriteMatchingOptions(written, on);
+  EXPECT_TRUE(NotesOf(written.Text()).empty());
+  EXPECT_TRUE(NotesOf(ReadAll(std::string(ZS_TEST_DATA_DIR) + "/cli-map.cfg")).empty());
+}
+
+// A refused value leaves the default for itself alone: the rest of the file is read.
+TEST(ConfigFile, RefusedValuesKeepTheDefaults) {
+  const IniFile ini(
+      "[Scale]\nCount=300\nColor0=255\nDepth0=2\n[Grig]\nWidth=7\n"
+      "[Matching]\nTolerance=1\nToleranceValue=nan\nMethod=ciede2000\n");
+  bool scaleRefused = false;
+  const MainSettings s = ReadMainSettings(ini, nullptr, &scaleRefused);
+  EXPECT_TRUE(scaleRefused);
+  EXPECT_EQ(s.colours, MainSettings().colours);
+  EXPECT_EQ(s.depths, MainSettings().depths);
+  EXPECT_EQ(s.GridWidth, 7);
+  const MatchingOptions m = ReadMatchingOptions(ini);
+  EXPECT_EQ(m.tolerance, kDefaultTolerance);
+  EXPECT_TRUE(m.toleranceOn);
+  EXPECT_EQ(m.method, MatchMethod::Ciede2000);
+  ReadMainSettings(IniFile(kFirstStartText), nullptr, &scaleRefused);
+  EXPECT_FALSE(scaleRefused);
+}
+
+// A byte order mark before the first section is no part of its name, and stays.
+TEST(ConfigFile, AByteOrderMarkIsSkipped) {
+  const std::string text = "\xEF\xBB\xBF[Grig]\r\nWidth=7\r\n";
+  IniFile ini(text);
+  EXPECT_EQ(ReadMainSettings(ini).GridWidth, 7);
+  EXPECT_TRUE(NotesOf(text).empty());
+  EXPECT_EQ(ini.Text(), text);
+  WriteMainSettings(ini, ReadMainSettings(ini));
+  EXPECT_EQ(ini.Text().rfind("\xEF\xBB\xBF[Grig]\r\nWidth=7\r\nHeight=100\r\n", 0), 0u);
+}
+
+// A scale of N entries: Count only when N is not 16, every entry's colour and depth;
+// it reads back the same, and writing again changes nothing.
+TEST(ConfigFile, ScalesOfAnyCountRoundTrip) {
+  for (const int count : {2, 9, 16, 256}) {
+    SCOPED_TRACE(count);
+    MainSettings s;
+    s.colours.resize(static_cast<std::size_t>(count));
+    s.depths.resize(static_cast<std::size_t>(count));
+    for (int n = 0; n < count; ++n) {
+      s.colours[n] = MakeColor(n, 255 - n, n * 7);
+      s.depths[n] = 0.25 * n - 1;
+    }
+    IniFile ini;
+    WriteMainSettings(ini, s);
+    const std::string text = ini.Text();
+    EXPECT_EQ(text.find("Count="), count == 16 ? std::string::npos : std::string("[Scale]\r\n").size());
+    EXPECT_NE(text.find("\r\nColor" + std::to_string(count - 1) + "="), std::string::npos);
+    EXPECT_EQ(text.find("\r\nColor" + std::to_string(count) + "="), std::string::npos);
+    ConfigNotes notes;
+    const MainSettings back = ReadMainSettings(IniFile(text), &notes);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(back, s);
+    IniFile again(text);
+    WriteMainSettings(again, back);
+    EXPECT_EQ(again.Text(), text);
+  }
+  // A file whose Count goes back to 16 says so, so that it does not read as before.
+  IniFile ini("[Scale]\r\nCount=2\r\nColor0=1\r\nColor1=2\r\n");
+  WriteMainSettings(ini, MainSettings());
+  EXPECT_EQ(ReadMainSettings(ini).colours.size(), 16u);
+  EXPECT_EQ(ini.ReadString("Scale", "Count"), "16");
+}
+
+// The manual page of the file names every section and key the program reads.
+TEST(ConfigFile, TheManualPageDocumentsEveryKey) {
+  const std::string page = ReadAll(std::string(ZS_TEST_DATA_DIR) + "/../../packaging/zendrasolt.cfg.5");
+  ASSERT_FALSE(page.empty());
+  for (const KnownSection& section : KnownSections()) {
+    SCOPED_TRACE(section.name);
+    EXPECT_NE(page.find(".SS [" + section.name + "]"), std::string::npos);
+    std::vector<std::string> names = section.keys;
+    names.insert(names.end(), section.numbered.begin(), section.numbered.end());
+    for (const std::string& name : names) EXPECT_NE(page.find(name), std::string::npos) << name;
+  }
 }
 
 }  // namespace

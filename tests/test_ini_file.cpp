@@ -1,6 +1,8 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "base/FileIo.h"
+#include "output/ResultFile.h"
 #include "settings/IniFile.h"
 
 namespace zs {
@@ -238,14 +241,14 @@ TEST(IniFile, LoadStopsAtTheSizeLimit) {
   text.resize(IniFile::kMaxFileSize, ';');
   WriteAll(fits, text);
   WriteAll(over, text + ";");
-  bool tooLarge = true;
-  EXPECT_EQ(IniFile::Load(fits, &tooLarge).ReadString("S", "k"), "1");
-  EXPECT_FALSE(tooLarge);
-  EXPECT_EQ(IniFile::Load(over, &tooLarge).Text(), "");
-  EXPECT_TRUE(tooLarge);
-  EXPECT_EQ(IniFile::Load("/dev/zero", &tooLarge).Text(), "");
-  EXPECT_TRUE(tooLarge);
-  EXPECT_EQ(IniFile::TooLargeReason(), "the file is larger than 16 MiB");
+  int error = -1;
+  EXPECT_EQ(IniFile::Load(fits, &error).ReadString("S", "k"), "1");
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(IniFile::Load(over, &error).Text(), "");
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(IniFile::Load("/dev/zero", &error).Text(), "");
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(IniFile::LoadErrorText(EFBIG), "the file is larger than 16 MiB");
 
   // A pipe whose writer would go on for ever: the reader takes 1001 bytes of it.
   const std::string fifo = dir.File("fifo");
@@ -361,6 +364,49 @@ TEST(IniFile, FailedRenameLeavesNoTemporary) {
   ExpectWriteError(IniFile("[S]\nk=1\n"), path, "target");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"target"});
   EXPECT_EQ(ReadAll(path + "/inside"), "x");
+}
+
+// A save killed half-way leaves nothing behind where the file system has unnamed
+// temporaries; elsewhere its named temporary is removed at the next start, once
+// its process is gone, and so are the leftovers of earlier versions' saves. A
+// temporary whose writer lives stays.
+TEST(IniFile, LeftoversOfKilledSavesAreRemoved) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    TempDir dir;
+    const std::string path = dir.File("Zendrasolt.cfg");
+    WriteAll(path, "[S]\nk=old\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ResultFile::RefuseUnnamedTemporaries(!unnamed);
+      ResultFile file(path, IfExists::Replace);
+      file.Write(std::string(1 << 16, 'x'));
+      ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(dir.Names().size(), unnamed ? 1u : 2u);
+
+    // An earlier version's leftover of a process that is gone, and one of a live process.
+    WriteAll(path + ".tmp-" + std::to_string(child) + "-0-123456", "x");
+    WriteAll(path + ".tmp-" + std::to_string(::getpid()) + "-1-123456", "x");
+    // A named temporary being written by someone alive: its writer holds the lock.
+    const std::string live = dir.File(".Zendrasolt.cfg.Ab12Cd");
+    WriteAll(live, "x");
+    ::chmod(live.c_str(), 0200);
+    const int fd = ::open(live.c_str(), O_WRONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    // A file of the user's under a name of that form.
+    WriteAll(dir.File(".Zendrasolt.cfg.backup"), "mine");
+
+    IniFile::RemoveLeftovers(path);
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{".Zendrasolt.cfg.Ab12Cd", ".Zendrasolt.cfg.backup", "Zendrasolt.cfg",
+                                        "Zendrasolt.cfg.tmp-" + std::to_string(::getpid()) + "-1-123456"}));
+    EXPECT_EQ(ReadAll(path), "[S]\nk=old\n");
+    ::close(fd);
+  }
 }
 
 }  // namespace

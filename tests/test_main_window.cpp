@@ -4,22 +4,26 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -30,12 +34,14 @@
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
 #include "app/ScalePanel.h"
+#include "app/SetUpHistory.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
 #include "app/WindowCommandLine.h"
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
+#include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
 #include "output/NodeResults.h"
 #include "render/QtColor.h"
@@ -51,12 +57,17 @@ class TestMainForm : public TMainWnd {
   QString nextPictureFile;
   int pictureDialogs = 0;
   QStringList errors;
+  int abortQuestions = 0;
 
   QString AskPictureFileName() override {
     ++pictureDialogs;
     return nextPictureFile;
   }
   void ShowErrorMessage(const QString& message) override { errors << message; }
+  bool AskAbortRun() override {
+    ++abortQuestions;
+    return true;
+  }
 };
 
 // Calls `action` from the event loop on the modal dialog of type T once it is open.
@@ -149,6 +160,11 @@ class MainWindowTest : public ::testing::Test {
 
   QString Panel(int i) const { return form_->StatusBar->PanelText(i); }
 
+  // The overlay is made on a thread of its own: until it is shown.
+  void WaitForOverlay() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form_->Overlay->Busy(); }, 10000));
+  }
+
   QTemporaryDir dir_;
   QString previousDir_;
   std::unique_ptr<TestMainForm> form_;
@@ -210,30 +226,71 @@ TEST_F(MainWindowTest, SettingsSurviveARestartAndOptionsAreReadFirst) {
   EXPECT_EQ(again.CurrentScale().values[0], 2.5f);
 }
 
+// A save that fails (here the folder is gone) is reported once, and closing goes on.
 TEST_F(MainWindowTest, AFileThatCannotBeWrittenIsReportedOnceAndClosingGoesOn) {
-  ASSERT_TRUE(QDir().mkdir(zs::kConfigFileName));  // a directory in the file's place
   TestMainForm& form = OpenWindow();
+  ASSERT_TRUE(QDir(dir_.path()).removeRecursively());
   EXPECT_TRUE(form.close());
   EXPECT_EQ(form.errors, QStringList{"Unable to write to ./Zendrasolt.cfg"});
   EXPECT_FALSE(form.isVisible());
 }
 
-// A configuration file past the size limit is told once; the defaults are used and
-// closing saves them, as for a file that cannot be read.
-TEST_F(MainWindowTest, AConfigurationFileTooLargeIsToldAndTheDefaultsAreUsed) {
-  {
-    QFile file(zs::kConfigFileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Grig]\r\nWidth=7\r\n");
-    ASSERT_TRUE(file.resize(zs::IniFile::kMaxFileSize + 1));
+// A configuration that exists but cannot be read is told at start and never
+// written: the user's file stays byte for byte.
+TEST_F(MainWindowTest, AConfigurationThatCannotBeReadIsToldAndNeverWritten) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    QString reason;
+  };
+  const std::vector<Case> cases = {
+      {"too large",
+       [] {
+         QFile file(zs::kConfigFileName);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write("[Grig]\r\nWidth=7\r\n");
+         ASSERT_TRUE(file.resize(zs::IniFile::kMaxFileSize + 1));
+       },
+       "the file is larger than 16 MiB"},
+      {"a directory", [] { ASSERT_TRUE(QDir().mkdir(zs::kConfigFileName)); }, "is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const QDateTime before = QFileInfo(zs::kConfigFileName).lastModified();
+    const qint64 size = QFileInfo(zs::kConfigFileName).size();
+    TestMainForm& form = OpenWindow();
+    QTRY_COMPARE(form.errors.size(), 1);
+    EXPECT_EQ(form.errors[0],
+              "Zendrasolt.cfg could not be read (" + c.reason + "): your settings will not be saved");
+    EXPECT_EQ(form.GridWidth->Value(), 100);
+    form.GridWidth->SetValue(9);
+    CloseWindow();
+    EXPECT_EQ(QFileInfo(zs::kConfigFileName).size(), size);
+    EXPECT_EQ(QFileInfo(zs::kConfigFileName).lastModified(), before);
+    EXPECT_EQ(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{zs::kConfigFileName});
+    ASSERT_TRUE(QFile::remove(zs::kConfigFileName) || QDir().rmdir(zs::kConfigFileName));
   }
+}
+
+// Values the command line refuses are told; the window takes the defaults for them,
+// and a refused scale stays in the file as it was unless the user sets one.
+TEST_F(MainWindowTest, RefusedValuesAreToldAndTheDefaultsUsed) {
+  const QByteArray scale = "[Scale]\r\nCount=300\r\nColor0=255\r\n";
+  WriteConfig(scale + "[Matching]\r\nTolerance=1\r\nToleranceValue=nan\r\n");
   TestMainForm& form = OpenWindow();
-  QTRY_COMPARE(form.errors.size(), 1);
+  QTRY_COMPARE(form.errors.size(), 2);
   EXPECT_EQ(form.errors[0],
-            "Unable to read ./Zendrasolt.cfg: the file is larger than 16 MiB; the default settings are used");
-  EXPECT_EQ(form.GridWidth->Value(), 100);
+            "./Zendrasolt.cfg: [Scale] Count=300 is not a count of 2..256 entries: the scale is not read");
+  EXPECT_EQ(
+      form.errors[1],
+      "./Zendrasolt.cfg: [Matching] ToleranceValue=nan is not a number of 0 or more: the default 5 is used");
+  EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), zs::clWhite);
+  EXPECT_EQ(form.Matching.tolerance, zs::kDefaultTolerance);
+  EXPECT_TRUE(form.Matching.toleranceOn);
   CloseWindow();
-  EXPECT_LT(QFileInfo(zs::kConfigFileName).size(), 4096);
+  EXPECT_TRUE(ConfigText().startsWith(scale + "[Matching]\r\nTolerance=1\r\nToleranceValue=5\r\n"));
 }
 
 TEST_F(MainWindowTest, ClosingDuringARunWaitsForTheRunToEnd) {
@@ -242,6 +299,7 @@ TEST_F(MainWindowTest, ClosingDuringARunWaitsForTheRunToEnd) {
   EXPECT_FALSE(form.CalculateFieldBtn->isEnabled());
   EXPECT_FALSE(form.RunMnu->isEnabled());
   EXPECT_FALSE(form.close());
+  EXPECT_EQ(form.abortQuestions, 1);
   EXPECT_TRUE(form.CloseRequested());
   EXPECT_TRUE(form.isVisible());
   EXPECT_FALSE(QFile::exists(zs::kConfigFileName));
@@ -820,7 +878,7 @@ TEST_F(MainWindowTest, ResultOverlayDrawsTheRunsSquaresAndReadsTheNodeUnderTheCu
   TestMainForm& form = OpenWindow();
   QStringList menus;
   for (QAction* menu : form.menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus, (QStringList{"File", "Calculation", "View", "Help"}));
+  EXPECT_EQ(menus, (QStringList{"&File", "&Calculation", "&View", "&Help"}));
 
   // Left half black (12), right half white (1.5).
   QImage picture(60, 40, QImage::Format_RGB32);
@@ -845,6 +903,7 @@ TEST_F(MainWindowTest, ResultOverlayDrawsTheRunsSquaresAndReadsTheNodeUnderTheCu
   };
   QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
   EXPECT_TRUE(form.ResultOverlayMnu->isChecked());
+  WaitForOverlay();
   EXPECT_TRUE(form.PaintBox->Overlay() == expectedLayer());
 
   // Node (1, 0): cells of 10, square of 4 from 13: value 12; node (4, 2) is white.
@@ -870,6 +929,7 @@ TEST_F(MainWindowTest, ResultOverlayDrawsTheRunsSquaresAndReadsTheNodeUnderTheCu
   QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
   EXPECT_FALSE(form.ResultOverlayMnu->isChecked());
   EXPECT_TRUE(form.MaskedPixelsMnu->isChecked());
+  WaitForOverlay();
   const QImage masked = form.PaintBox->Overlay();
   EXPECT_EQ(masked.pixel(5, 20), zs::kMaskedColour);
   EXPECT_EQ(masked.pixel(5, 19), 0u);
@@ -889,12 +949,15 @@ TEST_F(MainWindowTest, ResultOverlayWaitsForAPictureAndSkipsHugeGrids) {
   QImage picture(50, 50, QImage::Format_RGB32);
   picture.fill(Qt::white);
   ASSERT_TRUE(form.LoadPictureFile(Picture("white.png", picture)));
+  WaitForOverlay();
   EXPECT_EQ(form.PaintBox->Overlay().size(), QSize(50, 50));
 
+  // Past the limit the layer goes, and the status bar says why.
   form.GridWidth->SetValue(10000);
   form.GridHeight->SetValue(1000);
   QTRY_VERIFY_WITH_TIMEOUT(form.PaintBox->Overlay().isNull(), 2000);
   EXPECT_EQ(form.Overlay->Results(), nullptr);
+  EXPECT_EQ(form.StatusBar->Message(), "The overlay shows at most 4000000 nodes; the grid has 10000000");
   QTest::mouseMove(form.PaintBox, QPoint(10, 10));
   EXPECT_EQ(Panel(2), "picture size 50 x 50");
 }
@@ -934,15 +997,14 @@ TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack
     before[i] = form.Scale->Entries[i].Shape->BrushColor();
   }
 
-  // Short of 16 cells: refused with the count, nothing changes.
+  // Far short of the bar's ends: refused, nothing changes.
   CtrlDrag(form.PaintBox, QPoint(26, 60), QPoint(26, 110));
-  EXPECT_TRUE(form.StatusBar->Message().startsWith("found ")) << form.StatusBar->Message().toStdString();
-  EXPECT_TRUE(
-      form.StatusBar->Message().endsWith("legend colours, not 16: drag from the first colour to the last"));
+  EXPECT_EQ(form.StatusBar->Message(),
+            "no colour bar found along the line: drag from the first colour to the last");
   for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
 
   CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
-  EXPECT_EQ(form.StatusBar->Message(), "");
+  EXPECT_EQ(form.StatusBar->Message(), "picked 16 legend colours");
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(),
               zs::MakeColor(10 + 14 * i, 220 - 12 * i, 40 + 9 * i))
@@ -956,7 +1018,7 @@ TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack
   QTest::keyClick(form.Scale->Entries[3].Edit, Qt::Key_Z, Qt::ControlModifier);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
   EXPECT_EQ(form.Scale->Entries[3].Edit->text(), "6");
-  EXPECT_FALSE(form.Scale->UndoPick());
+  EXPECT_FALSE(form.History->canUndo());
 
   // And with the focus outside the scale.
   CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
@@ -964,6 +1026,142 @@ TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack
   form.CalculateFieldBtn->setFocus();
   QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), before[0]);
+}
+
+// A bar of `cells` flat cells of 8 pixels down from y = 20, framed, at x 19..32.
+QImage DrawnLegend(int cells) {
+  QImage bar(60, 40 + cells * 8, QImage::Format_RGB32);
+  bar.fill(Qt::white);
+  for (int y = 19; y <= 20 + cells * 8; ++y)
+    for (int x = 19; x <= 32; ++x) {
+      const bool frame = y == 19 || y == 20 + cells * 8 || x == 19 || x == 32;
+      const int k = (y - 20) / 8;
+      bar.setPixel(x, y, frame ? qRgb(0, 0, 0) : qRgb(10 + 20 * k, 220 - 18 * k, 40 + 13 * k));
+    }
+  return bar;
+}
+
+// One history: a pick, then Shift+clicks; Ctrl+Z takes back the Shift+clicks
+// first, one at a time, then the pick; Ctrl+Shift+Z makes them again in order.
+TEST_F(MainWindowTest, CtrlZWalksBackTheSetUpEditsOneAtATimeAndCtrlShiftZForward) {
+  TestMainForm& form = OpenWindow();
+  ASSERT_TRUE(form.LoadPictureFile(Picture("bar.png", DrawnLegend(16))));
+  const auto start = form.Scale->State();
+  CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
+  ASSERT_EQ(form.StatusBar->Message(), "picked 16 legend colours");
+  const auto picked = form.Scale->State();
+  form.Scale->Entries[0].Edit->setFocus();
+  QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));    // white
+  QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(19, 19));  // the frame
+  const auto clicked = form.Scale->State();
+  EXPECT_EQ(clicked.colours[0], zs::clWhite);
+  EXPECT_EQ(clicked.colours[1], zs::clBlack);
+  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[2].Edit);
+
+  QWidget* keys = form.focusWidget();  // the thickness edit: its own typing has nothing to take back
+  QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form.Scale->State().colours[1], picked.colours[1]);
+  EXPECT_EQ(form.Scale->State().colours[0], zs::clWhite);
+  QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(form.Scale->State() == picked);
+  QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(form.Scale->State() == start);
+  EXPECT_FALSE(form.History->canUndo());
+
+  form.CalculateFieldBtn->setFocus();
+  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(form.Scale->State() == picked);
+  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(form.Scale->State() == clicked);
+  EXPECT_FALSE(form.History->canRedo());
+}
+
+// A bar of 9 bands: the scale becomes 9 entries, the a..b fill opens for their
+// values, the rows past 9 are hidden; one Ctrl+Z puts back the 16 entries.
+TEST_F(MainWindowTest, APickOfAnotherCountSetsTheEntriesAndAsksForTheirValues) {
+  TestMainForm& form = OpenWindow();
+  ASSERT_TRUE(form.LoadPictureFile(Picture("bar9.png", DrawnLegend(9))));
+  for (int i = 0; i < 16; ++i) form.Scale->Entries[i].Edit->setText(QString::number(i));
+  const auto start = form.Scale->State();
+  QString shownMax;
+  OnModal<TRangeDlg>([&](TRangeDlg* dialog) {
+    shownMax = dialog->Max->text();
+    dialog->Min->setText("2");
+    dialog->Max->setText("10");
+    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+  });
+  CtrlDrag(form.PaintBox, QPoint(26, 10), QPoint(26, 20 + 9 * 8 + 10));
+  EXPECT_EQ(form.StatusBar->Message(), "picked 9 legend colours");
+  EXPECT_EQ(shownMax, "8");  // the last of the 9 entries' value before the fill
+  ASSERT_EQ(form.Scale->Count(), 9);
+  ASSERT_EQ(form.CurrentScale().Size(), 9);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(),
+              zs::MakeColor(10 + 20 * i, 220 - 18 * i, 40 + 13 * i));
+    EXPECT_EQ(form.Scale->Entries[i].Edit->text(), QString::number(2 + i)) << i;
+  }
+  EXPECT_FLOAT_EQ(form.CurrentScale().values[8], 10.0f);
+  EXPECT_FALSE(form.findChild<QLineEdit*>("Edit10")->isVisible());
+  EXPECT_EQ(form.SaveSettings().colours.size(), 9u);
+
+  form.activateWindow();  // again, after the dialog
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.CalculateFieldBtn->setFocus();
+  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(form.Scale->State() == start);
+  EXPECT_TRUE(form.findChild<QLineEdit*>("Edit16")->isVisible());
+}
+
+// "Entries..." sets any count: more than 16 rows scroll, Tab and the wheel reach
+// the last; taking entries away asks nothing and Ctrl+Z brings them back.
+TEST_F(MainWindowTest, EntriesSetsTheCountAndTheRowsScroll) {
+  TestMainForm& form = OpenWindow();
+  auto ask = [&](int count) {
+    OnModal<QInputDialog>([count](QInputDialog* dialog) {
+      dialog->setIntValue(count);
+      dialog->accept();
+    });
+    form.Scale->EntriesAction->trigger();
+  };
+  ask(40);
+  ASSERT_EQ(form.Scale->Count(), 40);
+  EXPECT_EQ(form.CurrentScale().Size(), 40);
+  QScrollBar* bar = form.Scale->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  form.Scale->Entries[38].Edit->setFocus();
+  QTest::keyClick(form.Scale->Entries[38].Edit, Qt::Key_Tab);
+  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[39].Edit);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  QTest::keyClick(form.Scale->Entries[39].Edit, Qt::Key_Tab);
+  EXPECT_EQ(form.focusWidget(), form.CalculateFieldBtn);
+  bar->setValue(0);
+  QWheelEvent wheel(QPointF(40, 40), form.Scale->mapToGlobal(QPoint(40, 40)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(form.Scale->viewport(), &wheel);
+  EXPECT_GT(bar->value(), 0);
+
+  form.Scale->Entries[39].Shape->SetBrushColor(zs::MakeColor(1, 2, 3));
+  const auto forty = form.Scale->State();
+  ask(3);
+  EXPECT_EQ(form.Scale->Count(), 3);
+  EXPECT_EQ(form.CurrentScale().Size(), 3);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->maximum(), 0);
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.CalculateFieldBtn->setFocus();
+  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(form.Scale->State() == forty);
+  // The a..b fill fills all of them.
+  OnModal<TRangeDlg>([](TRangeDlg* dialog) {
+    dialog->Min->setText("0");
+    dialog->Max->setText("39");
+    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+  });
+  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(form.Scale->Entries[39].Edit->text(), "39");
+  EXPECT_EQ(form.Scale->Entries[20].Edit->text(), "20");
 }
 
 TEST_F(MainWindowTest, ResultOverlayUnderAccurateMatchingShowsMaskedSharesAndNoData) {
@@ -986,19 +1184,22 @@ TEST_F(MainWindowTest, ResultOverlayUnderAccurateMatchingShowsMaskedSharesAndNoD
   form.NodeSize->SetValue(3);
   form.Matching.method = zs::MatchMethod::Ciede2000;
   form.Matching.toleranceOn = true;
+  form.Matching.noDataText = "n/a";
 
   QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
+  WaitForOverlay();
   QTest::mouseMove(form.PaintBox, QPoint(14, 6));
   EXPECT_EQ(Panel(2), "(1, 0) 50% masked");
   EXPECT_EQ(Panel(4), "12");
   QTest::mouseMove(form.PaintBox, QPoint(44, 24));
   EXPECT_EQ(Panel(2), "(4, 2) 100% masked");
-  EXPECT_EQ(Panel(4), "no data");
+  EXPECT_EQ(Panel(4), "n/a");  // the configured no-data text, as beside the squares
   const QImage layer = form.PaintBox->Overlay();
   EXPECT_TRUE(layer.pixel(43, 23) == 0xFF000000u || layer.pixel(43, 23) == 0xFFFFFFFFu);  // hatched
 
   // Masked pixels: the matching's own mask, the red of both nodes and nothing else.
   QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+  WaitForOverlay();
   const QImage masked = form.PaintBox->Overlay();
   EXPECT_EQ(masked.pixel(12, 3), zs::kMaskedColour);
   EXPECT_EQ(masked.pixel(45, 25), zs::kMaskedColour);
@@ -1012,4 +1213,31 @@ TEST_F(MainWindowTest, ResultOverlayUnderAccurateMatchingShowsMaskedSharesAndNoD
   EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kPictureSizePanel))
                 .horizontalAdvance("(9999, 9999) 100% masked"),
             StatusPanels::TextRect(bar.PanelRect(StatusPanels::kPictureSizePanel)).width());
+}
+
+// ---------------------------------------------------------------------------
+// Find the map
+
+TEST_F(MainWindowTest, FindTheMapSetsTheFieldAndPicksTheBarOrKeepsTheFieldAndSaysWhy) {
+  TestMainForm& form = OpenWindow();
+  EXPECT_EQ(form.FindMapMnu->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+  const QString data = QString(ZS_TEST_DATA_DIR) + "/findmap/";
+  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-no-map.png"));
+  SetField(5, 6, 70, 80);
+  const auto before = form.Scale->Colours();
+  form.FindMapMnu->trigger();
+  EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
+  EXPECT_EQ(form.Scale->Colours(), before);
+  EXPECT_TRUE(form.StatusBar->Message().startsWith("No map found"))
+      << form.StatusBar->Message().toStdString();
+
+  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-white-box-out-right.png"));
+  form.FindMapMnu->trigger();
+  EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
+  const zs::LegendPickResult hand =
+      zs::PickLegend(zs::LoadPicture(data + "mpl-white-box-out-right.png"), {255, 213}, {255, 30});
+  ASSERT_TRUE(hand.ok);
+  const auto colours = form.Scale->Colours();
+  EXPECT_EQ(std::vector<zs::TColor>(colours.begin(), colours.end()), hand.colours);
+  EXPECT_TRUE(form.StatusBar->Message().contains("legend picked")) << form.StatusBar->Message().toStdString();
 }

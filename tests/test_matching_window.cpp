@@ -50,6 +50,9 @@ TEST(MatchingDialog, ShowsAndReturnsTheOptions) {
   TMatchingDlg dialog;
   EXPECT_EQ(dialog.Options(), zs::MatchingOptions{});
   EXPECT_FALSE(dialog.Tolerance->isEnabled());
+  EXPECT_FALSE(dialog.QualityCheck->isEnabled());  // the program's own rule has no quality file
+  dialog.Method->setCurrentIndex(1);
+  EXPECT_TRUE(dialog.QualityCheck->isEnabled());
   zs::MatchingOptions o;
   o.method = zs::MatchMethod::Ciede2000;
   o.toleranceOn = true;
@@ -115,7 +118,7 @@ class MatchingWindow : public testing::Test {
     previousDir = QDir::currentPath();
     QDir::setCurrent(dir.path());
     target = dir.filePath("field.txt");
-    ChooseResultFileName = [this](QWidget*) { return target; };
+    ChooseResultFileName = [this](QWidget*, const QString&) { return target; };
   }
   void TearDown() override {
     form.reset();

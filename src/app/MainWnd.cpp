@@ -6,14 +6,12 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
@@ -21,47 +19,36 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/ControlPanel.h"
 #include "app/FormFont.h"
+#include "app/MapFindCommand.h"
+#include "app/PictureLoading.h"
+#include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
 #include "app/ScalePanel.h"
+#include "app/SetUpHistory.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
+#include "app/WindowSettings.h"
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/ImageToFileDlg.h"
 #include "app/dialogs/MatchingDlg.h"
 #include "base/NumberText.h"
 #include "decode/PictureDecode.h"
 #include "settings/ConfigFile.h"
-#include "settings/IniFile.h"
 
 namespace {
 
 constexpr int kScrollBoxMarginRight = 5;
 constexpr int kScrollBoxMarginBottom = 13;
 constexpr int kBlinkMilliseconds = 500;
+constexpr int kLoadingNoticeMs = 100;
 
 constexpr const char* kCaption = "Zendrasolt";
-
-// The filter of the open dialog: every kind Qt's reader knows, each kind alone,
-// and all files.
-QString PictureFileFilter() {
-  QStringList patterns;
-  QStringList kinds;
-  for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-    const QString suffix = QString::fromLatin1(format).toLower();
-    patterns << "*." + suffix;
-    kinds << QString("%1 (*.%2)").arg(suffix.toUpper(), suffix);
-  }
-  QStringList filters;
-  filters << QString("All pictures (%1)").arg(patterns.join(' '));
-  filters << kinds;
-  filters << "All files (*)";
-  return filters.join(";;");
-}
 
 }  // namespace
 
@@ -80,6 +67,7 @@ TMainWnd::TMainWnd(QWidget* parent) : QMainWindow(parent) {
   StatusBar->setObjectName("StatusBar");
   setStatusBar(StatusBar);
   connect(StatusBar, &StatusPanels::MouseDown, this, &TMainWnd::StatusBarMouseDown);
+  BuildZoomMenu(menuBar()->findChild<QMenu*>("ViewMenu"));
   BuildResultOverlay(menuBar()->findChild<QMenu*>("ViewMenu"));
 
   AboutBox = new TAboutBox(this);
@@ -93,23 +81,14 @@ TMainWnd::TMainWnd(QWidget* parent) : QMainWindow(parent) {
   move(313, 228);
 
   // Output options first, then the window's own settings.
-  bool configTooLarge = false;
-  if (QFileInfo::exists(zs::kConfigFileName)) {
-    const zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName, &configTooLarge);
-    OutputOptions = zs::ReadOutputOptions(ini);
-    Matching = zs::ReadMatchingOptions(ini);
-  }
+  settings_ = std::make_unique<WindowSettings>();
+  OutputOptions = settings_->Loaded().output;
+  Matching = settings_->Loaded().matching;
   DragEdge = zs::FieldEdge::None;
-  LoadSettings();
-  // Told once the window is up (and a subclass's message box in place); the
-  // defaults are used, as for a file that cannot be read.
-  if (configTooLarge) {
-    QTimer::singleShot(0, this, [this] {
-      ShowErrorMessage(QStringLiteral("Unable to read %1: %2; the default settings are used")
-                           .arg(QString::fromUtf8(zs::kConfigDisplayName),
-                                QString::fromStdString(zs::IniFile::TooLargeReason())));
-    });
-  }
+  LoadSettings(settings_->Loaded().main);
+  // Told once the window is up (and a subclass's message box in place).
+  for (const std::string& message : settings_->StartMessages())
+    QTimer::singleShot(0, this, [this, text = QString::fromStdString(message)] { ShowErrorMessage(text); });
   FrameBlinkColor = zs::clRed;
   PaintBox->SetFrameColor(FrameBlinkColor);
   ShowSummary();
@@ -122,22 +101,37 @@ TMainWnd::TMainWnd(QWidget* parent) : QMainWindow(parent) {
   setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
-TMainWnd::~TMainWnd() { FormDestroy(); }
+TMainWnd::~TMainWnd() {
+  FormDestroy();
+  // A layer being made, or a picture being decoded, reads or fills what is about
+  // to go.
+  delete Overlay;
+  Overlay = nullptr;
+  if (loadThread_) loadThread_->wait();
+}
 
 void TMainWnd::BuildMenus() {
-  QMenu* file = menuBar()->addMenu("File");
+  QMenu* file = menuBar()->addMenu("&File");
   LoadPictureMnu = file->addAction("&Load picture...");
+  LoadPictureMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   file->addSeparator();
   ExitMnu = file->addAction("&Exit");
   ExitMnu->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
-  QMenu* calculation = menuBar()->addMenu("Calculation");
+  QMenu* calculation = menuBar()->addMenu("&Calculation");
   RunMnu = calculation->addAction("&Run");
   RunMnu->setShortcut(QKeySequence(Qt::Key_F9));
   OptionsMnu = calculation->addAction("&Options...");
   OptionsMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
   MatchingMnu = calculation->addAction("&Matching...");
-  menuBar()->addMenu("View")->setObjectName("ViewMenu");
-  QMenu* help = menuBar()->addMenu("Help");
+  MatchingMnu->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
+  // The field's commands: the map found in the picture, and the two buttons'.
+  calculation->addSeparator();
+  FindMapMnu = calculation->addAction("Find the m&ap");  // M is Matching's
+  FindMapMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  connect(calculation->addAction("Skip blank &fields"), &QAction::triggered, this, &TMainWnd::FieldsBtnClick);
+  connect(calculation->addAction("F&ull picture"), &QAction::triggered, this, &TMainWnd::FullBtnClick);
+  menuBar()->addMenu("&View")->setObjectName("ViewMenu");
+  QMenu* help = menuBar()->addMenu("&Help");
   AboutMnu = help->addAction("&About");
   AboutMnu->setShortcut(QKeySequence(Qt::Key_F1));
 
@@ -146,7 +140,30 @@ void TMainWnd::BuildMenus() {
   connect(RunMnu, &QAction::triggered, this, &TMainWnd::CalculateFieldBtnClick);
   connect(OptionsMnu, &QAction::triggered, this, &TMainWnd::OptionsMnuClick);
   connect(MatchingMnu, &QAction::triggered, this, &TMainWnd::MatchingMnuClick);
+  connect(FindMapMnu, &QAction::triggered, this, [this] {
+    const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
+    StatusBar->ShowMessage(FindTheMap(PictureBitmap, {LeftCrd, TopCrd, RightCrd, BottomCrd}, *Scale, bar));
+  });
   connect(AboutMnu, &QAction::triggered, this, &TMainWnd::AboutMnuClick);
+}
+
+void TMainWnd::BuildZoomMenu(QMenu* view) {
+  ZoomInMnu = view->addAction("Zoom &in");
+  ZoomInMnu->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOutMnu = view->addAction("Zoom &out");
+  ZoomOutMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  FitMnu = view->addAction("&Fit");
+  FitMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  ActualSizeMnu = view->addAction("&Actual size");
+  ActualSizeMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+  view->addSeparator();
+  connect(ZoomInMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::ZoomIn);
+  connect(ZoomOutMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::ZoomOut);
+  connect(FitMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::FitToView);
+  connect(ActualSizeMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::ActualSize);
+  connect(ScrollBox, &PictureScrollArea::ZoomChanged, this, [this](double zoom) {
+    StatusBar->ShowMessage(QString("Zoom %1%").arg(qRound(zoom * 1000) / 10.0));
+  });
 }
 
 void TMainWnd::BuildResultOverlay(QMenu* view) {
@@ -170,6 +187,7 @@ void TMainWnd::BuildResultOverlay(QMenu* view) {
   for (SpinEdit* spin : {LeftCrd, TopCrd, RightCrd, BottomCrd, GridWidth, GridHeight, NodeSize})
     connect(spin, &SpinEdit::Changed, Overlay, &ResultOverlay::InputsChanged);
   connect(Scale, &ScalePanel::ScaleChanged, Overlay, &ResultOverlay::InputsChanged);
+  connect(Overlay, &ResultOverlay::Notice, StatusBar, &StatusPanels::ShowMessage);
 }
 
 void TMainWnd::ShowNodeReadout(int X, int Y) {
@@ -180,30 +198,18 @@ void TMainWnd::ShowNodeReadout(int X, int Y) {
     return;
   }
   nodeReadoutShown_ = true;
-  StatusBar->SetPanelText(StatusPanels::kThicknessPanel,
-                          std::isnan(node->value)
-                              ? QString("no data")
-                              : QString::fromStdString(zs::FormatGeneral(node->value, 4)));
-  // The masked share takes the room of the word "node": the widest text still fits.
-  const QString text =
-      node->maskedShare > 0
-          ? QString("(%1, %2) %3% masked").arg(node->X).arg(node->Y).arg(qRound(node->maskedShare * 100))
-          : QString("node %1, %2").arg(node->X).arg(node->Y);
-  StatusBar->SetPanelText(StatusPanels::kPictureSizePanel, text);
+  StatusBar->ShowNodeReadout(node->X, node->Y, node->value, node->maskedShare, Matching.noDataText);
 }
 
 void TMainWnd::BuildPicturePanel() {
   Panel2 = new QWidget(clientArea_);
   Panel2->setObjectName("Panel2");
-  ScrollBox = new QScrollArea(Panel2);
+  ScrollBox = new PictureScrollArea(Panel2);
   ScrollBox->setObjectName("ScrollBox");
-  ScrollBox->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  ScrollBox->setFocusPolicy(Qt::NoFocus);
-  ScrollBox->setWidgetResizable(false);
-  ScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  PaintBox = new PictureView;
+  // It scrolls by itself while a field edge or the legend line is dragged.
+  ScrollBox->Dragging = [this] { return DragEdge != zs::FieldEdge::None || PaintBox->LegendDragActive(); };
+  PaintBox = ScrollBox->View();
   PaintBox->setObjectName("PaintBox");
-  ScrollBox->setWidget(PaintBox);
 
   Label48 = new QLabel("Click here to load image", ScrollBox->viewport());
   Label48->setObjectName("Label48");
@@ -221,7 +227,8 @@ void TMainWnd::BuildPicturePanel() {
   connect(PaintBox, &PictureView::MouseUp, this, &TMainWnd::PaintBoxMouseUp);
   connect(PaintBox, &PictureView::LegendDragged, this, [this](QPoint from, QPoint to) {
     const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
-    StatusBar->ShowMessage(Scale->PickLegend(PictureBitmap, {from.x(), from.y()}, {to.x(), to.y()}, bar));
+    StatusBar->ShowMessage(
+        Scale->PickLegend(PictureBitmap, {from.x(), from.y()}, {to.x(), to.y()}, bar).message);
   });
 }
 
@@ -238,6 +245,9 @@ void TMainWnd::BuildControlPanel() {
   NodeSize = Panel1->NodeSize;
   SpeedButton1 = Panel1->SpeedButton1;
   Scale = Panel1->Scale;
+  History = new SetUpHistory(this);
+  History->AddShortcutsTo(this);
+  Scale->SetHistory(History);
   CalculateFieldBtn = Panel1->CalculateFieldBtn;
   OptionsBtn = Panel1->OptionsBtn;
   for (SpinEdit* spin : {LeftCrd, TopCrd, RightCrd, BottomCrd})
@@ -287,8 +297,7 @@ bool TMainWnd::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // Settings
 
-void TMainWnd::LoadSettings() {
-  const zs::MainSettings s = zs::ReadMainSettings(zs::IniFile::Load(zs::kConfigFileName));
+void TMainWnd::LoadSettings(const zs::MainSettings& s) {
   Scale->SetEntries(s.colours, s.depths);
   GridWidth->SetValue(s.GridWidth);
   GridHeight->SetValue(s.GridHeight);
@@ -299,7 +308,7 @@ void TMainWnd::LoadSettings() {
   BottomCrd->SetValue(s.Bottom);
 }
 
-void TMainWnd::SaveSettings() {
+zs::MainSettings TMainWnd::SaveSettings() const {
   zs::MainSettings s;
   s.colours = Scale->Colours();
   s.depths = Scale->Depths();
@@ -310,36 +319,26 @@ void TMainWnd::SaveSettings() {
   s.Right = RightCrd->Value();
   s.Top = TopCrd->Value();
   s.Bottom = BottomCrd->Value();
-  zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
-  zs::WriteMainSettings(ini, s);
-  ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
+  return s;
 }
 
 void TMainWnd::FormDestroy() {
   if (settingsSaved_) return;
   settingsSaved_ = true;
-  bool reported = false;
-  try {
-    SaveSettings();
-  } catch (const zs::IniWriteError& e) {
-    ShowErrorMessage(QString::fromStdString(e.what()));
-    reported = true;
-  }
-  try {
-    zs::IniFile ini = zs::IniFile::Load(zs::kConfigFileName);
-    zs::WriteOutputOptions(ini, OutputOptions);
-    zs::WriteMatchingOptions(ini, Matching);  // nothing when it was never on
-    ini.Save(zs::kConfigFileName, zs::kConfigDisplayName);
-  } catch (const zs::IniWriteError& e) {
-    // The same failure as above is not reported twice.
-    if (!reported) ShowErrorMessage(QString::fromStdString(e.what()));
-  }
+  if (const auto error = settings_->Save({SaveSettings(), OutputOptions, Matching}))
+    ShowErrorMessage(QString::fromStdString(*error));
+}
+
+bool TMainWnd::AskAbortRun() {
+  return QMessageBox::question(this, kCaption, "A calculation is running. Abort it and close the window?",
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TMainWnd::closeEvent(QCloseEvent* event) {
   if (running_) {
-    // The run is asked to stop; the window closes once it has returned.
-    closeRequested_ = true;
+    // When the user agrees, the run is asked to stop; the window closes once it
+    // has returned.
+    if (!closeRequested_ && AskAbortRun()) closeRequested_ = true;
     event->ignore();
     return;
   }
@@ -357,19 +356,39 @@ QString TMainWnd::AskPictureFileName() {
 void TMainWnd::ShowErrorMessage(const QString& message) { QMessageBox::critical(this, kCaption, message); }
 
 void TMainWnd::LoadPictureBtnClick() {
+  if (loading_) return;
   const QString fileName = AskPictureFileName();
   if (fileName.isEmpty()) return;
   LoadPictureFile(fileName);
 }
 
 bool TMainWnd::LoadPictureFile(const QString& fileName) {
+  if (loading_) return false;  // one at a time
+  loading_ = true;
+  UpdateCommands();
+  // Said only when it takes a while, so that a small picture does not flicker.
+  const QString loadingText = QString("Loading %1...").arg(QFileInfo(fileName).fileName());
+  QTimer::singleShot(kLoadingNoticeMs, this, [this, loadingText] {
+    if (loading_) StatusBar->ShowMessage(loadingText);
+  });
+  std::optional<LoadedPicture> loaded;
+  QString error;
   try {
-    PictureBitmap = zs::LoadPicture(fileName, QThread::idealThreadCount());
+    // The current picture is replaced only once no overlay is being made of it.
+    loaded = LoadPictureInBackground(
+        fileName, [this] { return !Overlay->Working(); }, loadThread_);
   } catch (const std::exception& e) {
-    ShowErrorMessage(QString::fromUtf8(e.what()));
-    return false;
+    error = QString::fromUtf8(e.what());
   }
-  PaintBox->SetPicture(PictureBitmap);
+  loading_ = false;
+  UpdateCommands();
+  if (StatusBar->Message() == loadingText) StatusBar->ShowMessage({});
+  if (!error.isEmpty()) ShowErrorMessage(error);
+  if (!loaded) return false;
+  PictureBitmap = std::move(loaded->buffer);
+  PaintBox->SetPictureImage(loaded->image);
+  picturePath_ = fileName;
+  setWindowTitle(QFileInfo(fileName).fileName() + " - " + kCaption);
   StatusBar->ShowPictureSize(PictureBitmap.Width(), PictureBitmap.Height());
   Label48->hide();
   Overlay->Refresh();
@@ -409,7 +428,7 @@ void TMainWnd::StatusBarMouseDown(Qt::MouseButton, int X, int) {
 }
 
 void TMainWnd::CalculateFieldBtnClick() {
-  if (running_) return;
+  if (running_ || loading_) return;
   CalculateField(*this);
   Overlay->Refresh();
   if (closeRequested_) {
@@ -534,9 +553,19 @@ void TMainWnd::SetStatusSummaryText(const QString& text) { StatusBar->SetPanelTe
 
 void TMainWnd::SetCalculationRunning(bool running) {
   running_ = running;
-  CalculateFieldBtn->setEnabled(!running);
-  RunMnu->setEnabled(!running);
+  UpdateCommands();
 }
+
+void TMainWnd::UpdateCommands() {
+  // A run reads the picture and the matching; a load waits for the picture.
+  const bool idle = !running_ && !loading_;
+  CalculateFieldBtn->setEnabled(idle);
+  RunMnu->setEnabled(idle);
+  MatchingMnu->setEnabled(!running_);
+  LoadPictureMnu->setEnabled(!loading_);
+}
+
+QString TMainWnd::PicturePath() { return picturePath_; }
 
 void TMainWnd::ResetPictureScrolling() {
   ScrollBox->horizontalScrollBar()->setValue(0);

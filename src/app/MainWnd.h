@@ -3,30 +3,36 @@
 // scale panel and the status bar, wires them together, holds the menus, reads and
 // saves the configuration file, and hands the run its inputs.
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <QThread>
+#include <memory>
 
 #include "app/CalculationWnd.h"
+#include "app/PictureScrollArea.h"
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
 #include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "geometry/PictureGeometry.h"
 #include "output/ImgToFileOpt.h"
+#include "settings/ConfigFile.h"
 
 class QAction;
 class ControlPanel;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QScrollArea;
 class QTimer;
 class QToolButton;
 class PictureView;
 class ResultOverlay;
 class ScalePanel;
+class SetUpHistory;
 class SpinEdit;
 class StatusPanels;
 class TAboutBox;
+class WindowSettings;
 
 class TMainWnd : public QMainWindow, public CalculationHost {
   Q_OBJECT
@@ -41,13 +47,18 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   QAction* RunMnu = nullptr;
   QAction* OptionsMnu = nullptr;
   QAction* MatchingMnu = nullptr;
+  QAction* FindMapMnu = nullptr;  // the field and the legend found in the picture
   QAction* AboutMnu = nullptr;
+  QAction* ZoomInMnu = nullptr;  // View
+  QAction* ZoomOutMnu = nullptr;
+  QAction* FitMnu = nullptr;
+  QAction* ActualSizeMnu = nullptr;
   QAction* ResultOverlayMnu = nullptr;  // View: the node squares in their values' colours
   QAction* MaskedPixelsMnu = nullptr;   // View: the pixels that the matching leaves out
   ResultOverlay* Overlay = nullptr;
   ControlPanel* Panel1 = nullptr;  // the controls at the right edge
   QWidget* Panel2 = nullptr;
-  QScrollArea* ScrollBox = nullptr;
+  PictureScrollArea* ScrollBox = nullptr;  // zooms and scrolls the picture view
   PictureView* PaintBox = nullptr;
   QLabel* Label48 = nullptr;
   // The control panel's controls that the window connects.
@@ -62,6 +73,8 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   SpinEdit* NodeSize = nullptr;
   QToolButton* SpeedButton1 = nullptr;
   ScalePanel* Scale = nullptr;
+  // The set-up edits' history (the scale's, the field's): Ctrl+Z, Ctrl+Shift+Z.
+  SetUpHistory* History = nullptr;
   QPushButton* CalculateFieldBtn = nullptr;
   QToolButton* OptionsBtn = nullptr;
   StatusPanels* StatusBar = nullptr;
@@ -76,12 +89,16 @@ class TMainWnd : public QMainWindow, public CalculationHost {
 
   // The field as the four spin boxes hold it.
   zs::FieldRect Field() const;
-  // Loads the file into PictureBitmap and the view; shows the error and keeps the
-  // previous picture when it cannot be read.
+  // Loads the file into PictureBitmap and the view, decoding it on a thread of its
+  // own while the window's events go on; returns once it is shown. Shows the error
+  // and keeps the previous picture when it cannot be read; false also while
+  // another picture is being loaded.
   bool LoadPictureFile(const QString& fileName);
 
-  void LoadSettings();
-  void SaveSettings();
+  // The scale, grid and field to and from the controls; the file itself is
+  // WindowSettings's.
+  void LoadSettings(const zs::MainSettings& settings);
+  zs::MainSettings SaveSettings() const;
 
   // CalculationHost
   QWidget* HostWindow() override;
@@ -95,6 +112,7 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   void SetCalculationRunning(bool running) override;
   void ResetPictureScrolling() override;
   bool CloseRequested() override;
+  QString PicturePath() override;
 
  public slots:
   void LoadPictureBtnClick();
@@ -119,12 +137,16 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   virtual QString AskPictureFileName();
   // The error box.
   virtual void ShowErrorMessage(const QString& message);
+  // Closing during a run: whether to abort it.
+  virtual bool AskAbortRun();
 
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildMenus();
+  // The "View" menu's zoom.
+  void BuildZoomMenu(QMenu* view);
   // The "View" menu's layers over the picture and what makes them again.
   void BuildResultOverlay(QMenu* view);
   // With the values shown: the node under the cursor in the status bar.
@@ -133,6 +155,9 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   void BuildControlPanel();
   void LayoutClientArea();
   void RunOptionsDialog();
+  // What may be started now: no run or matching change during a run, one load at a
+  // time.
+  void UpdateCommands();
   // Panel 5: the output options' summary, and accurate matching when it is on.
   void ShowSummary();
   // Saves the window's sections, then the options'; shows the first failure only.
@@ -141,7 +166,11 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   QWidget* clientArea_ = nullptr;
   QObject* clickPressedOn_ = nullptr;
   bool settingsSaved_ = false;
+  std::unique_ptr<WindowSettings> settings_;
   bool running_ = false;
   bool closeRequested_ = false;
+  bool loading_ = false;
+  QPointer<QThread> loadThread_;  // the decoding of the picture being loaded
+  QString picturePath_;           // of the picture shown
   bool nodeReadoutShown_ = false;
 };

@@ -1,11 +1,11 @@
 #include "app/PictureView.h"
 
-#include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QtMath>
+#include <cmath>
 #include <utility>
 
 #include "render/QtColor.h"
@@ -25,8 +25,6 @@ void DrawOutline(QPainter& p, int left, int top, int right, int bottom) {
   p.drawPolygon(corners, 4);
 }
 
-int PixelOf(qreal coordinate) { return qFloor(coordinate); }
-
 }  // namespace
 
 PictureView::PictureView(QWidget* parent) : QWidget(parent) {
@@ -38,10 +36,31 @@ PictureView::PictureView(QWidget* parent) : QWidget(parent) {
 }
 
 void PictureView::SetPicture(const zs::PictureBuffer& picture) {
-  pixmap_ = picture.Empty() ? QPixmap() : QPixmap::fromImage(zs::PictureImage(picture));
-  resize(picture.Width(), picture.Height());
+  SetPictureImage(picture.Empty() ? QImage() : zs::PictureImage(picture));
+}
+
+void PictureView::SetPictureImage(const QImage& image) {
+  image_ = image;
+  Resize();
   update();
 }
+
+void PictureView::SetZoom(double zoom) {
+  if (zoom == zoom_) return;
+  zoom_ = zoom;
+  if (!image_.isNull()) Resize();
+  update();
+}
+
+void PictureView::Resize() { resize(qCeil(image_.width() * zoom_), qCeil(image_.height() * zoom_)); }
+
+QPoint PictureView::PicturePixel(QPointF viewPoint) const {
+  return {qFloor(viewPoint.x() / zoom_), qFloor(viewPoint.y() / zoom_)};
+}
+
+QPointF PictureView::ViewPoint(QPointF picturePoint) const { return picturePoint * zoom_; }
+
+int PictureView::ViewEdge(int v) const { return zoom_ == 1 ? v : qFloor(v * zoom_); }
 
 void PictureView::SetFrame(int left, int top, int right, int bottom) {
   left_ = left;
@@ -66,43 +85,83 @@ void PictureView::SetOverlay(const QImage& overlay, qreal opacity) {
 void PictureView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const QRect exposed = event->rect();
-  const QRect picturePart = exposed & pixmap_.rect();
-  if (!picturePart.isEmpty()) p.drawPixmap(picturePart.topLeft(), pixmap_, picturePart);
-  const QRect overlayPart = picturePart & overlay_.rect();
+  if (zoom_ == 1) {
+    const QRect picturePart = exposed & image_.rect();
+    if (!picturePart.isEmpty()) p.drawImage(picturePart.topLeft(), image_, picturePart);
+    const QRect overlayPart = picturePart & overlay_.rect();
+    if (!overlayPart.isEmpty()) {
+      p.setOpacity(overlayOpacity_);
+      p.drawImage(overlayPart.topLeft(), overlay_, overlayPart);
+      p.setOpacity(1);
+    }
+    for (const QRect& r : QRegion(exposed).subtracted(QRegion(picturePart)))
+      p.fillRect(r, palette().window());
+  } else {
+    PaintZoomed(p, exposed);
+  }
+  PaintFrame(p);
+}
+
+void PictureView::PaintZoomed(QPainter& p, const QRect& exposed) {
+  const QRect pictureArea(0, 0, qCeil(image_.width() * zoom_), qCeil(image_.height() * zoom_));
+  for (const QRect& r : QRegion(exposed).subtracted(QRegion(pictureArea))) p.fillRect(r, palette().window());
+  // The picture pixels under the exposed part, one more on each side for the parts
+  // of pixels cut by its edges.
+  const QPoint first = PicturePixel(exposed.topLeft());
+  const QPoint last = PicturePixel(exposed.bottomRight());
+  const QRect source = QRect(first - QPoint(1, 1), last + QPoint(1, 1)) & image_.rect();
+  if (source.isEmpty()) return;
+  p.save();
+  p.setClipRect(exposed & pictureArea);
+  // Shrunk pictures are smoothed; enlarged ones show their pixels as squares.
+  p.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 1);
+  p.scale(zoom_, zoom_);
+  p.drawImage(source, image_, source);
+  const QRect overlayPart = source & overlay_.rect();
   if (!overlayPart.isEmpty()) {
     p.setOpacity(overlayOpacity_);
-    p.drawImage(overlayPart.topLeft(), overlay_, overlayPart);
-    p.setOpacity(1);
+    p.drawImage(overlayPart, overlay_, overlayPart);
   }
-  for (const QRect& r : QRegion(exposed).subtracted(QRegion(picturePart))) p.fillRect(r, palette().window());
+  p.restore();
+}
 
+void PictureView::PaintFrame(QPainter& p) {
+  // The field's border pixels, two of them thick, on the screen's pixels at the
+  // outer edges of the zoomed ones.
+  const int l = ViewEdge(left_);
+  const int t = ViewEdge(top_);
+  const int r = ViewEdge(right_ + 1) - 1;
+  const int b = ViewEdge(bottom_ + 1) - 1;
   p.setBrush(Qt::NoBrush);
   QPen pen(Qt::white, 0, Qt::SolidLine);
   pen.setCosmetic(true);
   p.setPen(pen);
-  DrawOutline(p, left_, top_, right_, bottom_);
-  DrawOutline(p, left_ + 1, top_ + 1, right_ + 1, bottom_ + 1);
+  DrawOutline(p, l, t, r, b);
+  DrawOutline(p, l + 1, t + 1, r + 1, b + 1);
   pen.setStyle(Qt::DotLine);
   pen.setColor(zs::ToQColor(frameColor_));
   p.setPen(pen);
-  DrawOutline(p, left_, top_, right_, bottom_);
-  DrawOutline(p, left_ + 1, top_ + 1, right_ + 1, bottom_ + 1);
+  DrawOutline(p, l, t, r, b);
+  DrawOutline(p, l + 1, t + 1, r + 1, b + 1);
 
   if (legendDrag_) {
-    // White under black dashes, visible on any bar.
+    // White under black dashes, visible on any bar; from pixel centre to pixel centre.
+    auto centre = [this](QPoint pixel) {
+      return QPoint(qFloor((pixel.x() + 0.5) * zoom_), qFloor((pixel.y() + 0.5) * zoom_));
+    };
     QPen line(Qt::white, 0, Qt::SolidLine);
     line.setCosmetic(true);
     p.setPen(line);
-    p.drawLine(dragFrom_, dragTo_);
+    p.drawLine(centre(dragFrom_), centre(dragTo_));
     line.setColor(Qt::black);
     line.setStyle(Qt::DashLine);
     p.setPen(line);
-    p.drawLine(dragFrom_, dragTo_);
+    p.drawLine(centre(dragFrom_), centre(dragTo_));
   }
 }
 
 void PictureView::mousePressEvent(QMouseEvent* event) {
-  const QPoint at(PixelOf(event->position().x()), PixelOf(event->position().y()));
+  const QPoint at = PicturePixel(event->position());
   if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier) &&
       !(event->modifiers() & Qt::ShiftModifier)) {
     legendDrag_ = true;
@@ -110,33 +169,35 @@ void PictureView::mousePressEvent(QMouseEvent* event) {
     update();
     return;
   }
-  emit MouseDown(event->button(), event->modifiers(), PixelOf(event->position().x()),
-                 PixelOf(event->position().y()));
+  emit MouseDown(event->button(), event->modifiers(), at.x(), at.y());
 }
 
 void PictureView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = PicturePixel(event->position());
   if (legendDrag_) {
-    const QRect before = QRect(dragFrom_, dragTo_).normalized();
-    dragTo_ = QPoint(PixelOf(event->position().x()), PixelOf(event->position().y()));
-    update((before | QRect(dragFrom_, dragTo_).normalized()).adjusted(-2, -2, 2, 2));
+    auto viewRect = [this](QPoint a, QPoint b) {
+      return QRect(ViewPoint(a).toPoint(), ViewPoint(b).toPoint()).normalized();
+    };
+    const QRect before = viewRect(dragFrom_, dragTo_);
+    dragTo_ = at;
+    const int margin = 2 + qCeil(zoom_);
+    update((before | viewRect(dragFrom_, dragTo_)).adjusted(-margin, -margin, margin, margin));
   }
-  emit MouseMove(event->buttons(), event->modifiers(), PixelOf(event->position().x()),
-                 PixelOf(event->position().y()));
+  emit MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
 }
 
 void PictureView::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint at = PicturePixel(event->position());
   if (legendDrag_ && event->button() == Qt::LeftButton) {
     legendDrag_ = false;
-    dragTo_ = QPoint(PixelOf(event->position().x()), PixelOf(event->position().y()));
+    dragTo_ = at;
     update();
     emit LegendDragged(dragFrom_, dragTo_);
     return;
   }
-  emit MouseUp(event->button(), event->modifiers(), PixelOf(event->position().x()),
-               PixelOf(event->position().y()));
+  emit MouseUp(event->button(), event->modifiers(), at.x(), at.y());
 }
 
-// The second press of a double click already arrives as a press of its own.
 // The second press of a quick double click is a press like any other: a second
 // Shift+click takes a second colour, a second press on an edge drags it.
 void PictureView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }

@@ -1,9 +1,8 @@
 #pragma once
-// The picture view: shows the loaded picture at its natural size and the field
-// frame over it, and reports the mouse in picture pixels. A Ctrl+drag draws a line
-// and reports it as a drag along the legend.
+// The picture view: shows the loaded picture at a zoom factor (1 by default) and
+// the field frame over it, and reports the mouse in picture pixels at every zoom. A
+// Ctrl+drag draws a line and reports it as a drag along the legend.
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 
 #include "base/Color.h"
@@ -17,8 +16,19 @@ class PictureView : public QWidget {
 
   explicit PictureView(QWidget* parent = nullptr);
 
-  // Takes a copy for painting (made once here) and the picture's size.
+  // Makes the picture's image for painting (here, on the calling thread).
   void SetPicture(const zs::PictureBuffer& picture);
+  // The picture's image as PictureImage makes it, made elsewhere (a loading thread).
+  void SetPictureImage(const QImage& image);
+  QSize PictureSize() const { return image_.size(); }
+
+  // Picture pixels per screen pixel; the view takes the size of the zoomed picture.
+  void SetZoom(double zoom);
+  double Zoom() const { return zoom_; }
+  // The picture pixel under a point of the view, and the view's point of a picture
+  // position (pixel corners at whole numbers).
+  QPoint PicturePixel(QPointF viewPoint) const;
+  QPointF ViewPoint(QPointF picturePoint) const;
 
   // Field edges as the spin boxes hold them, both inclusive.
   void SetFrame(int left, int top, int right, int bottom);
@@ -28,6 +38,9 @@ class PictureView : public QWidget {
   // frame; a null image removes it.
   void SetOverlay(const QImage& overlay, qreal opacity);
   const QImage& Overlay() const { return overlay_; }
+
+  // A Ctrl+drag along the legend is on.
+  bool LegendDragActive() const { return legendDrag_; }
 
  signals:
   void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
@@ -45,9 +58,17 @@ class PictureView : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  QPixmap pixmap_;
+  // The picture and the layer over the exposed part, zoomed.
+  void PaintZoomed(class QPainter& p, const QRect& exposed);
+  void PaintFrame(QPainter& p);
+  // The view's edge of a picture coordinate: pixel v starts at ViewEdge(v).
+  int ViewEdge(int v) const;
+  void Resize();
+
+  QImage image_;
   QImage overlay_;
   qreal overlayOpacity_ = 1;
+  double zoom_ = 1;
   int left_ = 0;
   int top_ = 0;
   int right_ = 0;

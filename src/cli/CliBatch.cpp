@@ -1,12 +1,12 @@
 #include "cli/CliBatch.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
-#include <QThreadPool>
 #include <QtGlobal>
 #include <algorithm>
 #include <atomic>
@@ -21,8 +21,11 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
+#include "base/StopRequest.h"
+#include "cli/CliMapFind.h"
 #include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
 #include "output/NodeResults.h"
@@ -34,11 +37,23 @@ namespace zs::cli {
 
 namespace {
 
-volatile std::sig_atomic_t g_stopSignal = 0;
+int g_messageFd = STDERR_FILENO;  // set once at start, before any other thread
+std::FILE* g_messages = stderr;
 
-extern "C" void OnStopSignal(int signal) { g_stopSignal = signal; }
+// The first Ctrl-C or SIGTERM stops the runs between values; a second one ends
+// the program at once.
+extern "C" void OnStopSignal(int signal) {
+  const int savedErrno = errno;
+  if (StopSignal() != 0) {
+    static constexpr char kText[] = "zendrasolt-cli: stopped at once\n";
+    [[maybe_unused]] const ssize_t n = ::write(g_messageFd, kText, sizeof kText - 1);
+    ::_exit(signal == SIGTERM ? kTerminated : kInterrupted);
+  }
+  RequestStop(signal);
+  errno = savedErrno;
+}
 
-void Error(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str()); }
+void Error(const std::string& text) { std::fprintf(MessageStream(), "%s: %s\n", kProgram, text.c_str()); }
 
 std::string BaseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -85,10 +100,11 @@ std::string PreviewPath(const CliOptions& o, const std::string& picture) {
 // Writes the preview as a result file is written: complete or not at all, and not
 // over an existing file without --force. Returns the reason of a failure.
 // `scale` is the picture's own: the job's, or the one picked from its legend.
+// `marks` outline what was found in the picture.
 std::string WritePreview(const std::string& path, const PictureBuffer& picture, const CliJob& job,
-                         const ScaleSnapshot& scale, bool force, int threads) {
+                         const ScaleSnapshot& scale, const PreviewMarks& marks, bool force, int threads) {
   const QImage image = RenderResultPreview(
-      picture, ComputeNodeResults(job.params, picture, scale, job.matching, threads), scale);
+      picture, ComputeNodeResults(job.params, picture, scale, job.matching, threads), scale, marks);
   QByteArray png;
   QBuffer buffer(&png);
   if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return "the PNG encoder failed";
@@ -126,7 +142,7 @@ class ProgressObserver : public RunObserver {
   bool ValueWritten(std::int64_t index, std::int64_t total) override {
     progress_.total.store(total, std::memory_order_relaxed);
     progress_.done.store(index + 1, std::memory_order_relaxed);
-    return g_stopSignal != 0;
+    return StopSignal() != 0;
   }
 
  private:
@@ -166,13 +182,13 @@ class ProgressLine {
     const int filled = static_cast<int>(done * width / total);
     const std::string line = "\r" + name + (name.empty() ? "[" : " [") + std::string(filled, '#') +
                              std::string(width - filled, '.') + tail + "\x1b[K";
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    std::fputs(line.c_str(), MessageStream());
+    std::fflush(MessageStream());
     drawn_ = true;
   }
 
   void Finish() {
-    if (drawn_) std::fputs("\n", stderr);
+    if (drawn_) std::fputs("\n", MessageStream());
     drawn_ = false;
   }
 
@@ -187,14 +203,17 @@ class ProgressLine {
 struct PictureOutcome {
   int status = kOk;
   bool stopped = false;
-  std::string error;    // one line, without the program's prefix
-  std::string success;  // shown with the progress
+  bool skipped = false;               // --skip-existing: its result exists
+  std::string error;                  // one line, without the program's prefix
+  std::string success;                // shown with the progress, and in a batch's log
+  std::vector<std::string> warnings;  // the result stands
 };
 
 struct PictureTask {
   std::string picture;
   std::string target;
-  std::string preview;  // empty: none
+  std::string preview;   // empty: none
+  bool skipped = false;  // --skip-existing and its result exists: not run
   int threads = 1;
   Progress progress;
   std::promise<PictureOutcome> outcome;
@@ -207,30 +226,52 @@ LegendPickResult PickOnLine(const PictureBuffer& picture, const std::array<int, 
                     continuous ? LegendBar::kContinuous : LegendBar::kDetect);
 }
 
-PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureTask& task) {
-  PictureOutcome r;
+bool IsFile(const std::string& path) {
   struct stat st {};
-  if (task.target != "-" && !options.force && ::stat(task.target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A result that exists: with --skip-existing the picture is done, else an error.
+PictureOutcome ExistingResult(const CliOptions& options, const std::string& target) {
+  PictureOutcome r;
+  if (options.skipExisting) {
+    r.skipped = true;
+  } else {
     r.status = kBadUsage;
-    r.error = "\"" + task.target + "\" exists; use --force to replace it";
+    r.error = "\"" + target + "\" exists; use --force to replace it";
+  }
+  return r;
+}
+
+// Made-up numbers that the user should hear of.
+void WarnOfTheSetUp(const CliJob& job, const PictureBuffer& picture, PictureOutcome& r) {
+  try {
+    if (!AnyNodeInPicture(MakeRunGeometry(job.params, job.output), picture.Width(), picture.Height()))
+      r.warnings.push_back("every node lies outside the picture: they all read white");
+  } catch (const CalculationError&) {  // the run itself reports it
+  }
+}
+
+PreviewMarks MarksOf(const PictureSetUp& setUp) {
+  PreviewMarks marks;
+  marks.field = setUp.field;
+  if (setUp.bar) marks.barLine = std::array{setUp.bar->from, setUp.bar->to};
+  return marks;
+}
+
+PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, PictureTask& task) {
+  PictureOutcome r;
+  if (task.target != "-" && !options.force && IsFile(task.target))
+    return ExistingResult(options, task.target);
+  const bool writesQuality =
+      givenJob.matching.Accurate() && givenJob.matching.qualityFile && task.target != "-";
+  for (const std::string& other : {writesQuality ? QualityFilePath(task.target) : "", task.preview}) {
+    if (other.empty() || options.force || !IsFile(other)) continue;
+    r.status = kBadUsage;
+    r.error = "\"" + other + "\" exists; use --force to replace it";
     return r;
   }
-  const bool writesQuality = job.matching.Accurate() && job.matching.qualityFile && task.target != "-";
-  if (writesQuality && !options.force) {
-    const std::string quality = QualityFilePath(task.target);
-    if (::stat(quality.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      r.status = kBadUsage;
-      r.error = "\"" + quality + "\" exists; use --force to replace it";
-      return r;
-    }
-  }
-  if (!task.preview.empty() && !options.force && ::stat(task.preview.c_str(), &st) == 0 &&
-      S_ISREG(st.st_mode)) {
-    r.status = kBadUsage;
-    r.error = "\"" + task.preview + "\" exists; use --force to replace it";
-    return r;
-  }
-  if (g_stopSignal) {
+  if (StopSignal() != 0) {
     r.stopped = true;
     return r;
   }
@@ -242,19 +283,40 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     r.error = e.what();
     return r;
   }
-  if (g_stopSignal) {
+  if (StopSignal() != 0) {
     r.stopped = true;
     return r;
   }
+  const PictureSetUp setUp = FindSetUp(
+      buffer, options,
+      FieldRect{givenJob.params.Left, givenJob.params.Top, givenJob.params.Right, givenJob.params.Bottom});
+  if (!setUp.error.empty()) {
+    r.status = kBadUsage;
+    r.error = task.picture + ": " + setUp.error;
+    return r;
+  }
+  CliJob job = givenJob;
+  job.params = PictureParameters(setUp, job.params);
+  WarnOfTheSetUp(job, buffer, r);
   ScaleSnapshot scale = job.scale;
-  if (options.pickLegend) {
-    const LegendPickResult pick = PickOnLine(buffer, *options.pickLegend, job.matching.continuous);
+  std::string pickedText;  // "picked 24 legend colours" on the progress line
+  if (const auto line = LegendLine(setUp, options)) {
+    const LegendPickResult pick = PickOnLine(buffer, *line, job.matching.continuous);
     if (!pick.ok) {
       r.status = kBadUsage;
       r.error = task.picture + ": " + pick.message;
       return r;
     }
-    scale.colours.assign(pick.colours.begin(), pick.colours.end());
+    const std::optional<ScaleSnapshot> picked = ScaleOfPick(scale, pick.colours, options.fillValues);
+    if (!picked) {
+      r.status = kBadUsage;
+      r.error = task.picture + ": the legend has " + std::to_string(pick.colours.size()) +
+                " colours and the scale " + std::to_string(scale.colours.size()) +
+                " values: give --fill-values FIRST,LAST";
+      return r;
+    }
+    scale = *picked;
+    pickedText = LegendPickedText(pick);
   }
   ProgressObserver observer(task.progress);
   try {
@@ -274,10 +336,12 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
     file.Commit();
     if (quality) quality->Commit();
     r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
+    if (const std::string found = SetUpSummary(setUp); !found.empty()) r.success += "; " + found;
+    if (!pickedText.empty()) r.success += "; " + pickedText;
   } catch (const ResultExistsError&) {  // it appeared while the result was calculated
-    r.status = kBadUsage;
-    r.error = "\"" + task.target + "\" exists; use --force to replace it";
-    return r;
+    PictureOutcome existing = ExistingResult(options, task.target);
+    existing.warnings = r.warnings;
+    return existing;
   } catch (const std::exception& e) {
     r.status = kCalculationFailed;
     r.error = task.picture + ": Calculation is aborted by error: " + e.what();
@@ -287,7 +351,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& job, PictureT
   if (!task.preview.empty()) {
     std::string why;
     try {
-      why = WritePreview(task.preview, buffer, job, scale, options.force, task.threads);
+      why = WritePreview(task.preview, buffer, job, scale, MarksOf(setUp), options.force, task.threads);
     } catch (const std::exception& e) {
       why = e.what();
     }
@@ -359,10 +423,100 @@ void CheckPreviewPlace(const CliOptions& options) {
                      "\": " + std::strerror(errno));
 }
 
-int StopExitCode() { return g_stopSignal == SIGTERM ? kTerminated : kInterrupted; }
-
 std::string StopText() {
-  return g_stopSignal == SIGTERM ? "Calculation is terminated" : "Calculation is aborted by the user";
+  return StopSignal() == SIGTERM ? "Calculation is terminated" : "Calculation is aborted by the user";
+}
+
+// Where each picture's result and preview go. Checked before any picture runs:
+// the output directory is made, no two pictures share a file and none replaces an
+// input.
+struct BatchPlaces {
+  std::vector<std::string> targets;
+  std::vector<std::string> previews;  // none without --preview
+};
+
+BatchPlaces PlanPlaces(const CliOptions& options) {
+  if (options.outputDir) MakeOutputDirectory(*options.outputDir);
+  BatchPlaces places;
+  std::map<std::string, std::string> seen;  // result path -> picture
+  for (const std::string& picture : options.pictures) {
+    places.targets.push_back(ResultPath(options, picture));
+    const auto [it, inserted] = seen.emplace(places.targets.back(), picture);
+    if (!inserted && places.targets.back() != "-" && it->second != picture)
+      throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
+                       places.targets.back() + "\"");
+  }
+  CheckPreviewPlace(options);
+  for (const std::string& picture : options.pictures) {
+    if (!options.preview) break;
+    places.previews.push_back(PreviewPath(options, picture));
+    const auto [it, inserted] = seen.emplace(places.previews.back(), picture);
+    if (!inserted && (it->second != picture || !PreviewIsDirectory(options)))
+      throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
+                       places.previews.back() + "\"");
+  }
+  std::vector<std::string> written = places.targets;
+  written.insert(written.end(), places.previews.begin(), places.previews.end());
+  CheckTargetsAreNotInputs(options, written);
+  return places;
+}
+
+// A task per picture. With --skip-existing a picture whose result exists is done
+// at once, and the threads go to the others: up to `jobs` pictures at once, and
+// the threads to the calculation when there are fewer pictures than jobs.
+std::vector<std::unique_ptr<PictureTask>> MakeTasks(const CliOptions& options, const BatchPlaces& places) {
+  std::vector<std::unique_ptr<PictureTask>> tasks;
+  std::size_t toRun = 0;
+  for (std::size_t i = 0; i < options.pictures.size(); ++i) {
+    auto task = std::make_unique<PictureTask>();
+    task->picture = options.pictures[i];
+    task->target = places.targets[i];
+    if (options.preview) task->preview = places.previews[i];
+    task->skipped = options.skipExisting && task->target != "-" && IsFile(task->target);
+    if (!task->skipped) ++toRun;
+    tasks.push_back(std::move(task));
+  }
+  const int parallel =
+      static_cast<int>(std::clamp<std::size_t>(toRun, 1, static_cast<std::size_t>(options.jobs)));
+  int slot = 0;
+  for (auto& task : tasks) {
+    if (task->skipped) continue;
+    task->threads = options.jobs / parallel + (slot < options.jobs % parallel ? 1 : 0);
+    slot = (slot + 1) % parallel;
+  }
+  return tasks;
+}
+
+// The tally of a batch, for its last line: "46 written, 4 failed, 0 skipped".
+struct BatchTally {
+  int written = 0;
+  int failed = 0;
+  int skipped = 0;
+  std::string Line() const {
+    return std::to_string(written) + " written, " + std::to_string(failed) + " failed, " +
+           std::to_string(skipped) + " skipped";
+  }
+};
+
+// One picture's lines, in the order the pictures were given. `log`: a line for
+// each picture written, on a terminal (under its progress line) and in a batch.
+void Report(const CliOptions& options, const PictureTask& task, const PictureOutcome& r, bool log,
+            BatchTally& tally) {
+  for (const std::string& warning : r.warnings) Warn(task.picture + ": " + warning);
+  if (r.skipped) {
+    ++tally.skipped;
+    if (!options.quiet)
+      std::fprintf(MessageStream(), "%s -> %s: skipped, the result exists\n", task.picture.c_str(),
+                   task.target.c_str());
+    return;
+  }
+  if (!r.error.empty()) {
+    ++tally.failed;
+    Error(r.error);
+  } else {
+    ++tally.written;
+  }
+  if (log && !r.success.empty()) std::fprintf(MessageStream(), "%s\n", r.success.c_str());
 }
 
 }  // namespace
@@ -373,11 +527,32 @@ void InstallSignalHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A result past `ulimit -f` fails its write with EFBIG, reported, instead of
+  // killing the process with its temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
+
+void OpenMessageStream() {
+  const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return;  // no standard error: the messages go where stderr goes
+  std::FILE* stream = ::fdopen(fd, "w");
+  if (stream == nullptr) {
+    ::close(fd);
+    return;
+  }
+  std::setvbuf(stream, nullptr, _IOLBF, 0);
+  g_messageFd = fd;
+  g_messages = stream;
+}
+
+std::FILE* MessageStream() { return g_messages; }
+
+int StopExitCode() { return StopSignal() == SIGTERM ? kTerminated : kInterrupted; }
 
 void SilenceQtMessages() {
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg) std::fprintf(stderr, "%s: %s\n", kProgram, message.toLocal8Bit().constData());
+    if (type == QtFatalMsg)
+      std::fprintf(MessageStream(), "%s: %s\n", kProgram, message.toLocal8Bit().constData());
   });
 }
 
@@ -386,16 +561,28 @@ int PrintLegends(const CliOptions& options) {
   for (const std::string& picture : options.pictures) {
     try {
       const PictureBuffer buffer = LoadPicture(picture, options.jobs);
-      const LegendPickResult pick = PickOnLine(buffer, *options.pickLegend, options.continuous);
+      const PictureSetUp setUp =
+          options.pickLegendAuto ? FindWithoutConfiguration(buffer, options) : PictureSetUp{};
+      if (!setUp.error.empty()) {
+        std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), setUp.error.c_str());
+        status = kBadUsage;
+        continue;
+      }
+      const LegendPickResult pick = PickOnLine(buffer, *LegendLine(setUp, options), options.continuous);
       if (!pick.ok) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, picture.c_str(), pick.message.c_str());
+        std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), pick.message.c_str());
         status = kBadUsage;
         continue;
       }
       if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
-      std::fputs(LegendLines(pick.colours).c_str(), stdout);
+      if (options.printLegendCfg) {
+        const auto depths = KnownLegendDepths(options, static_cast<int>(pick.colours.size()));
+        std::fputs(ScaleSectionText(pick.colours, depths ? &*depths : nullptr).c_str(), stdout);
+      } else {
+        std::fputs(LegendLines(pick.colours).c_str(), stdout);
+      }
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+      std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
       status = kBadUsage;
     }
   }
@@ -404,69 +591,49 @@ int PrintLegends(const CliOptions& options) {
 }
 
 int RunBatch(const CliOptions& options, const CliJob& job) {
-  if (options.outputDir) MakeOutputDirectory(*options.outputDir);
+  const BatchPlaces places = PlanPlaces(options);
+  const std::vector<std::unique_ptr<PictureTask>> tasks = MakeTasks(options, places);
+  const std::size_t count = tasks.size();
 
-  const std::size_t count = options.pictures.size();
-  std::vector<std::string> targets;
-  std::map<std::string, std::string> seen;  // result path -> picture
-  for (const std::string& picture : options.pictures) {
-    targets.push_back(ResultPath(options, picture));
-    const auto [it, inserted] = seen.emplace(targets.back(), picture);
-    if (!inserted && targets.back() != "-" && it->second != picture)
-      throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
-                       targets.back() + "\"");
-  }
-  CheckPreviewPlace(options);
-  std::vector<std::string> previews;
-  for (const std::string& picture : options.pictures) {
-    if (!options.preview) break;
-    previews.push_back(PreviewPath(options, picture));
-    const auto [it, inserted] = seen.emplace(previews.back(), picture);
-    if (!inserted && (it->second != picture || !PreviewIsDirectory(options)))
-      throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
-                       previews.back() + "\"");
-  }
-  std::vector<std::string> written = targets;
-  written.insert(written.end(), previews.begin(), previews.end());
-  CheckTargetsAreNotInputs(options, written);
-
-  // Up to `jobs` pictures at once; the threads go to the calculation when there are
-  // fewer pictures than jobs.
-  const int parallel = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(options.jobs)));
-  std::vector<std::unique_ptr<PictureTask>> tasks;
-  for (std::size_t i = 0; i < count; ++i) {
-    auto task = std::make_unique<PictureTask>();
-    task->picture = options.pictures[i];
-    task->target = targets[i];
-    if (options.preview) task->preview = previews[i];
-    const int slot = static_cast<int>(i % static_cast<std::size_t>(parallel));
-    task->threads = options.jobs / parallel + (slot < options.jobs % parallel ? 1 : 0);
-    tasks.push_back(std::move(task));
-  }
-
-  QThreadPool pool;
-  pool.setMaxThreadCount(parallel);
   std::vector<std::future<PictureOutcome>> outcomes;
-  for (auto& task : tasks) {
+  for (const auto& task : tasks) {
     outcomes.push_back(task->outcome.get_future());
-    PictureTask* t = task.get();
-    pool.start([&options, &job, t] {
-      try {
-        t->outcome.set_value(RunPicture(options, job, *t));
-      } catch (...) {
-        t->outcome.set_exception(std::current_exception());
+    if (task->skipped) {
+      PictureOutcome skipped;
+      skipped.skipped = true;
+      task->outcome.set_value(skipped);
+    }
+  }
+  // Up to `jobs` workers take the pictures in order. Plain threads rather than a
+  // QThreadPool: the hand-over then goes through the standard library, which the
+  // ThreadSanitizer build sees (Qt's own locks are not instrumented there).
+  std::atomic<std::size_t> next{0};
+  std::vector<std::jthread> workers;
+  const int parallel = std::min(static_cast<int>(count), options.jobs);
+  for (int k = 0; k < parallel; ++k)
+    workers.emplace_back([&options, &job, &tasks, &next] {
+      for (std::size_t i; (i = next.fetch_add(1)) < tasks.size();) {
+        PictureTask& t = *tasks[i];
+        if (t.skipped) continue;
+        try {
+          t.outcome.set_value(RunPicture(options, job, t));
+        } catch (...) {
+          t.outcome.set_exception(std::current_exception());
+        }
       }
     });
-  }
 
-  const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
+  const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  const bool showProgress = !options.quiet && terminal;
+  const bool log = !options.quiet && (terminal || count > 1);
   int status = kOk;
   bool stopped = false;
   std::string stoppedPicture;
+  BatchTally tally;
   ProgressLine line;
   for (std::size_t i = 0; i < count; ++i) {
     PictureTask& task = *tasks[i];
-    if (showProgress) {
+    if (showProgress && !task.skipped) {
       line.Start(count > 1 ? std::to_string(i + 1) + "/" + std::to_string(count) + " " + task.picture
                            : task.picture);
       while (outcomes[i].wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
@@ -481,12 +648,12 @@ int RunBatch(const CliOptions& options, const CliJob& job) {
       stopped = true;
       continue;
     }
-    if (!r.error.empty()) Error(r.error);
-    if (showProgress && !r.success.empty()) std::fprintf(stderr, "%s\n", r.success.c_str());
+    Report(options, task, r, log, tally);
     status = std::max(status, r.status);
   }
-  pool.waitForDone();
-  if (stopped || g_stopSignal) {
+  workers.clear();  // joins
+  if (count > 1 && !options.quiet) std::fprintf(MessageStream(), "%s\n", tally.Line().c_str());
+  if (stopped || StopSignal() != 0) {
     Error((stoppedPicture.empty() ? "" : stoppedPicture + ": ") + StopText());
     return StopExitCode();
   }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "base/FileIo.h"
@@ -26,11 +27,11 @@ const char* const kDescription =
 
 const char* const kExitStatus =
     "\n"
-    "Exit status: 0 every picture written; 1 a calculation failed; 2 bad usage, an\n"
-    "unreadable picture or configuration, a legend that --pick-legend does not find,\n"
-    "a result that exists without --force, or a preview that cannot be written;\n"
-    "130 interrupted (Ctrl-C); 141 standard output closed by its reader (SIGPIPE);\n"
-    "143 terminated (SIGTERM).\n";
+    "Exit status: 0 every picture written (or skipped); 1 a calculation failed; 2 bad\n"
+    "usage, an unreadable picture or configuration, a legend that --pick-legend does\n"
+    "not find, a result that exists without --force or --skip-existing, or a preview\n"
+    "that cannot be written; 130 interrupted (Ctrl-C); 141 standard output closed by\n"
+    "its reader (SIGPIPE); 143 terminated (SIGTERM).\n";
 
 // Arguments are taken byte for byte as Latin-1, so that option names parse as usual
 // and every value turns back into the exact bytes the system gave: Qt's own
@@ -113,13 +114,30 @@ struct Flag {
   void (*apply)(CliOptions& o, const std::string& value);
 };
 
+// The range is the configuration's ToleranceValue's.
 double ParseTolerance(const std::string& text) {
+  const ValueRange range = MatchingKey("ToleranceValue").range;
   double value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end || !(value >= 0) || !std::isfinite(value))
-    throw UsageError("invalid value \"" + text + "\" for --tolerance: a number of 0 or more");
+  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value) || !range.Contains(value))
+    throw UsageError("invalid value \"" + text + "\" for --tolerance: " + RangeText(range));
   return value;
+}
+
+// "FIRST,LAST": two finite numbers.
+FillValues ParseFillValues(const std::string& text) {
+  const std::size_t comma = text.find(',');
+  auto number = [&](const std::string& part) {
+    float value = 0;
+    const char* end = part.data() + part.size();
+    const auto [ptr, ec] = std::from_chars(part.data(), end, value);
+    if (part.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
+      throw UsageError("invalid value \"" + text + "\" for --fill-values: FIRST,LAST, two numbers");
+    return value;
+  };
+  if (comma == std::string::npos) number("");
+  return {number(text.substr(0, comma)), number(text.substr(comma + 1))};
 }
 
 const Flag kFlags[] = {
@@ -143,6 +161,10 @@ const Flag kFlags[] = {
      }},
     {nullptr, "force", nullptr, "Replace existing result files.",
      [](CliOptions& o, const std::string&) { o.force = true; }},
+    {nullptr, "skip-existing", nullptr,
+     "Skip a picture whose result file exists, as one done: a batch run again calculates only the "
+     "pictures still missing.",
+     [](CliOptions& o, const std::string&) { o.skipExisting = true; }},
     {"j", "jobs", "N", "Threads (default: all cores); several pictures run at once.",
      [](CliOptions& o, const std::string& v) {
        o.jobs = ParseInt(v, "--jobs");
@@ -159,8 +181,13 @@ const Flag kFlags[] = {
        o.nodeSize = ParseInt(v, "--node-size");
        CheckRange(*o.nodeSize, kNodeSizeRange, "--node-size");
      }},
-    {nullptr, "field", "L,T,R,B", "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000).",
+    {nullptr, "field", "L,T,R,B",
+     "Field edges in pixels, inclusive (L, T 0..10000; R, B 1..10000); auto: each picture's plot area, "
+     "found in it (a picture where none is found clearly is refused).",
      [](CliOptions& o, const std::string& v) {
+       o.fieldAuto = v == "auto";
+       o.field.reset();
+       if (o.fieldAuto) return;
        o.field = ParseList<4>(v, ',', "--field");
        CheckRange((*o.field)[0], kLeftTopRange, "--field left");
        CheckRange((*o.field)[1], kLeftTopRange, "--field top");
@@ -185,16 +212,35 @@ const Flag kFlags[] = {
     {nullptr, "no-data", "TEXT", "Text of a node whose pixels are all left out (default NaN).",
      [](CliOptions& o, const std::string& v) { o.noData = v; }},
     {nullptr, "quality", nullptr,
-     "With accurate matching, also write NAME.quality.txt beside each result: per node the share of "
-     "pixels left out (%) and the spread of the rest.",
+     "Also write NAME.quality.txt beside each result: per node the share of pixels left out (%) and "
+     "the spread of the rest. Needs accurate matching.",
      [](CliOptions& o, const std::string&) { o.quality = true; }},
     {nullptr, "pick-legend", "X1,Y1,X2,Y2",
-     "Fill the scale's 16 colours from the colour bar under this line of each picture, drawn from the "
-     "first legend colour to the last.",
-     [](CliOptions& o, const std::string& v) { o.pickLegend = ParseList<4>(v, ',', "--pick-legend"); }},
-    {nullptr, "print-legend", nullptr, "Print the colours --pick-legend finds, and stop.",
+     "Take the scale's colours from the colour bar under this line of each picture, drawn from the "
+     "first legend colour to the last: every band of a stepped bar, or as many entries as a smooth "
+     "bar needs; auto: along each picture's colour bar, found beside its map (a picture where it is "
+     "not found clearly is refused). The configuration's values are kept when the scale has as many "
+     "entries; else --fill-values gives them.",
+     [](CliOptions& o, const std::string& v) {
+       o.pickLegendAuto = v == "auto";
+       o.pickLegend.reset();
+       if (!o.pickLegendAuto) o.pickLegend = ParseList<4>(v, ',', "--pick-legend");
+     }},
+    {nullptr, "fill-values", "FIRST,LAST",
+     "The picked scale's values: FIRST for its first entry, LAST for its last, the others linear "
+     "between (the centres of a stepped bar's first and last band, a smooth bar's two ends). With "
+     "--pick-legend and --grid no configuration file is needed.",
+     [](CliOptions& o, const std::string& v) { o.fillValues = ParseFillValues(v); }},
+    {nullptr, "print-legend", nullptr,
+     "Print the colours --pick-legend finds, one #RRGGBB a line, and stop; --print-legend=cfg prints "
+     "them as the [Scale] lines of a configuration (with the configuration's thicknesses when its "
+     "scale has as many entries).",
      [](CliOptions& o, const std::string&) { o.printLegend = true; }},
-    {"q", "quiet", nullptr, "No progress and no messages except errors.",
+    {nullptr, "print-field", nullptr,
+     "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
+     "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, and stop.",
+     [](CliOptions& o, const std::string&) { o.printField = true; }},
+    {"q", "quiet", nullptr, "No progress, log or summary: errors and warnings only.",
      [](CliOptions& o, const std::string&) { o.quiet = true; }},
 };
 
@@ -243,13 +289,49 @@ CliOptions ApplyFlags(const QCommandLineParser& parser, std::vector<std::string>
 
 // The rules that join several options.
 void CheckCombinations(CliOptions& o) {
+  if (o.force && o.skipExisting) throw UsageError("--force and --skip-existing exclude each other");
   if (o.tolerance && o.noTolerance) throw UsageError("--tolerance and --no-tolerance exclude each other");
-  if (o.printLegend && !o.pickLegend) throw UsageError("--print-legend needs --pick-legend");
+  if (o.printLegend && !o.pickLegend && !o.pickLegendAuto)
+    throw UsageError("--print-legend needs --pick-legend");
+  if (o.printLegend && o.printField) throw UsageError("--print-legend and --print-field exclude each other");
+  if (o.fillValues && !o.pickLegend && !o.pickLegendAuto)
+    throw UsageError("--fill-values needs --pick-legend");
   if (o.pictures.empty()) throw UsageError("no picture given");
   if (o.output && o.outputDir) throw UsageError("--output and --output-dir exclude each other");
   if (o.output && o.pictures.size() > 1)
     throw UsageError("--output takes a single picture; use --output-dir");
   if (o.jobs == 0) o.jobs = AvailableCores();
+}
+
+// The quality file is written or refused, never left out unsaid: the program's own
+// rule masks no pixel, and a result on standard output has no place beside it.
+void CheckQualityFile(const CliOptions& options, CliJob& job) {
+  if (!job.matching.qualityFile) return;
+  if (options.quality && !job.matching.Accurate())
+    throw UsageError(
+        "--quality needs accurate matching: --match ciede2000, --tolerance DE or --continuous, or the "
+        "configuration's [Matching] section");
+  if (options.quality && options.output == "-")
+    throw UsageError("--quality writes a file beside the result, which -o - does not have");
+  if (!job.matching.Accurate())
+    job.warnings.push_back("the configuration's QualityFile=1 writes nothing without accurate matching");
+  else if (options.output == "-")
+    job.warnings.push_back("the configuration's QualityFile=1 writes nothing with -o -");
+}
+
+// "--print-legend=cfg" becomes "--print-legend" and says true: Qt's parser takes
+// an option either always with a value or never, and plain --print-legend has none.
+bool TakePrintLegendForm(QStringList& arguments) {
+  bool cfg = false;
+  for (QString& argument : arguments) {
+    if (argument == "--") break;
+    if (!argument.startsWith("--print-legend=")) continue;
+    const QString form = argument.mid(static_cast<int>(std::strlen("--print-legend=")));
+    if (form != "cfg") throw UsageError("invalid value \"" + Bytes(form) + "\" for --print-legend: cfg");
+    cfg = true;
+    argument = "--print-legend";
+  }
+  return cfg;
 }
 
 }  // namespace
@@ -267,7 +349,9 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   parser.addPositionalArgument("PICTURE", "Pictures to calculate (PNG, JPEG, BMP, TIFF, GIF, WebP, ...).",
                                "PICTURE...");
 
-  if (!parser.parse(ByteArguments(argc, argv))) throw UsageError(Bytes(parser.errorText()));
+  QStringList arguments = ByteArguments(argc, argv);
+  const bool printLegendCfg = TakePrintLegendForm(arguments);
+  if (!parser.parse(arguments)) throw UsageError(Bytes(parser.errorText()));
   if (parser.isSet(help)) {
     PrintHelp(parser);
     return std::nullopt;
@@ -278,13 +362,13 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   }
   std::vector<std::string> warnings;
   CliOptions o = ApplyFlags(parser, warnings);
+  o.printLegendCfg = printLegendCfg;
   CheckCombinations(o);
-  if (!o.quiet)
-    for (const std::string& warning : warnings) Warn(warning);
+  for (const std::string& warning : warnings) Warn(warning);
   return o;
 }
 
-std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours) {
+std::string LegendLines(const std::vector<TColor>& colours) {
   std::string text;
   for (const TColor c : colours) {
     char line[16];
@@ -294,16 +378,42 @@ std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours) {
   return text;
 }
 
-CliJob LoadJob(const CliOptions& options) {
+// Values of the configuration read as something else are warnings of the job; a
+// refused value stops the run.
+void TakeConfigNotes(const std::string& config, const ConfigNotes& notes, CliJob& job) {
+  for (const ConfigNote& note : notes)
+    if (note.kind == ConfigNote::Kind::Refusal) throw UsageError(config + ": " + note.text);
+  for (const ConfigNote& note : notes) job.warnings.push_back(config + ": " + note.Message());
+}
+
+std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options, int count) {
+  if (!options.config && !std::filesystem::exists(kConfigFileName)) return std::nullopt;
   const IniFile ini(ReadConfigText(options.config));
-  const MainSettings settings = ReadMainSettings(ini);
+  ConfigNotes notes;
+  const MainSettings settings = ReadMainSettings(ini, &notes);
+  CliJob unused;
+  TakeConfigNotes(options.config.value_or(kConfigFileName), notes, unused);
+  if (static_cast<int>(settings.depths.size()) != count) return std::nullopt;
+  return settings.depths;
+}
+
+CliJob LoadJob(const CliOptions& options) {
+  // The scale wholly picked and filled needs no configuration: without one the
+  // grid, field and output options are the defaults and the flags.
+  const bool pickedScale = (options.pickLegend || options.pickLegendAuto) && options.fillValues;
+  const bool withoutConfig = pickedScale && !options.config && !std::filesystem::exists(kConfigFileName);
+  const IniFile ini(withoutConfig ? std::string() : ReadConfigText(options.config));
+  ConfigNotes notes;
+  const MainSettings settings = ReadMainSettings(ini, &notes);
   CliJob job;
-  job.output = ReadOutputOptions(ini);
-  job.scale = ScaleFromSettings(settings);
-  if (!options.pickLegend && !HasScale(job.scale))
+  job.output = ReadOutputOptions(ini, &notes);
+  job.matching = ReadMatchingOptions(ini, &notes);
+  NoteMisspeltNames(ini, KnownSections(), notes);
+  TakeConfigNotes(options.config.value_or(kConfigFileName), notes, job);
+  if (!withoutConfig) job.scale = ScaleFromSettings(settings);
+  if (!options.pickLegend && !options.pickLegendAuto && !HasScale(job.scale))
     throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +
                      "\" is empty: it holds no two different colours");
-  job.matching = ReadMatchingOptions(ini);
   if (options.match) job.matching.method = *options.match;
   if (options.tolerance) {
     job.matching.toleranceOn = true;
@@ -313,6 +423,7 @@ CliJob LoadJob(const CliOptions& options) {
   if (options.continuous) job.matching.continuous = true;
   if (options.noData) job.matching.noDataText = *options.noData;
   if (options.quality) job.matching.qualityFile = true;
+  CheckQualityFile(options, job);
   job.params = RunParameters{settings.GridWidth, settings.GridHeight, settings.NodeSize, settings.Left,
                              settings.Top,       settings.Right,      settings.Bottom};
   if (options.grid) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/LegendPick.h"
 #include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
@@ -41,11 +42,13 @@ struct CliOptions {
   // or several pictures, the directory of NAME.preview.png files.
   std::optional<std::string> preview;
   bool force = false;
-  int jobs = 0;  // 0 until parsed: then all cores unless given
+  bool skipExisting = false;  // a picture whose result exists is done
+  int jobs = 0;               // 0 until parsed: then all cores unless given
   bool quiet = false;
   std::optional<std::array<int, 2>> grid;
   std::optional<int> nodeSize;
   std::optional<std::array<int, 4>> field;
+  bool fieldAuto = false;  // --field auto: each picture's own, found in it
   // Overrides of the configuration's [Matching] section.
   std::optional<MatchMethod> match;
   std::optional<double> tolerance;  // --tolerance DE
@@ -56,16 +59,21 @@ struct CliOptions {
   // The colour bar's line (x1, y1, x2, y2) in each picture: the scale's colours are
   // picked from it before the run.
   std::optional<std::array<int, 4>> pickLegend;
-  bool printLegend = false;  // print the picked colours and stop
+  bool pickLegendAuto = false;  // --pick-legend auto: each picture's bar, found in it
+  // The picked scale's first and last entry's values, the others linear between.
+  std::optional<FillValues> fillValues;
+  bool printLegend = false;     // print the picked colours and stop
+  bool printLegendCfg = false;  // --print-legend=cfg: as the [Scale] lines of a configuration
+  bool printField = false;      // print each picture's field (and bar line) and stop
   std::vector<std::string> pictures;
 };
 
 // Parses the arguments. Returns nullopt when the program should end at once with
 // success (--help and --version, whose texts it has printed). Throws UsageError.
-// Warns of an option whose value is given more than once (unless -q).
+// Warns of an option whose value is given more than once.
 std::optional<CliOptions> ParseArguments(int argc, char** argv);
 
-// A warning on standard error: the run goes on and its result stands.
+// A warning on standard error, also with -q: the run goes on and its result stands.
 void Warn(const std::string& text);
 
 struct CliJob {
@@ -73,14 +81,22 @@ struct CliJob {
   ScaleSnapshot scale;
   TImgToFileOpt output;
   MatchingOptions matching;
+  std::vector<std::string> warnings;  // of the configuration: the run goes on
 };
 
 // The picked colours of a --print-legend run, one #RRGGBB a line, entry 1 first.
-std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours);
+std::string LegendLines(const std::vector<TColor>& colours);
+
+// The thicknesses that --print-legend=cfg prints beside `count` picked colours: the
+// configuration's (-c FILE, or Zendrasolt.cfg when it is there) when its scale has
+// as many entries; else none. Throws UsageError for a configuration that -c names
+// and that cannot be read or is refused.
+std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options, int count);
 
 // Reads the configuration file (never writes it) and applies the overrides.
 // Throws UsageError for a missing or unreadable file, one without a colour scale,
-// and an override out of its range.
+// an override out of its range, and --quality without accurate matching or with
+// the result on standard output.
 CliJob LoadJob(const CliOptions& options);
 
 }  // namespace zs::cli

@@ -1,16 +1,38 @@
 // zendrasolt-cli: the field calculation without windows, for batches and scripts.
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
+#include "base/FileIo.h"
+#include "base/StopRequest.h"
 #include "cli/CliBatch.h"
+#include "cli/CliMapFind.h"
 #include "cli/CliOptions.h"
 #include "decode/PictureDecode.h"
 
 using namespace zs::cli;
 
+namespace {
+
+// A stop that came while the configuration was read (a named pipe that no one
+// writes) ends the program as a stop, not as an unreadable file.
+int Refused(const UsageError& e) {
+  if (zs::StopSignal() != 0) {
+    std::fprintf(MessageStream(), "%s: %s\n", kProgram,
+                 zs::StopSignal() == SIGTERM ? "terminated" : "aborted by the user");
+    return StopExitCode();
+  }
+  std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
+  return kBadUsage;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  OpenMessageStream();
   InstallSignalHandlers();
+  zs::ProcessUmask();                // read once, before any thread creates a file
   QCoreApplication app(argc, argv);  // image plugins are found through its library paths
   QCoreApplication::setApplicationName(kProgram);
   QCoreApplication::setApplicationVersion(ZENDRASOLT_VERSION);
@@ -21,15 +43,17 @@ int main(int argc, char** argv) {
     options = ParseArguments(argc, argv);
     if (!options) return kOk;
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, e.what(), kProgram);
+    std::fprintf(MessageStream(), "%s: %s\nTry '%s --help' for more information.\n", kProgram, e.what(),
+                 kProgram);
     return kBadUsage;
   }
   if (options->printLegend) return PrintLegends(*options);
+  if (options->printField) return PrintFields(*options);
   try {
     const CliJob job = LoadJob(*options);
+    for (const std::string& warning : job.warnings) Warn(warning);
     return RunBatch(*options, job);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
-    return kBadUsage;
+    return Refused(e);
   }
 }

@@ -73,6 +73,21 @@ NodeRect SamplingSquare(const RunGeometry& g, int X, int Y) {
   return r;
 }
 
+bool AnyNodeInPicture(const RunGeometry& g, int width, int height) {
+  // A square's columns follow from X alone and its rows from Y alone.
+  bool column = false;
+  for (int X = 0; X < g.nx && !column; ++X) {
+    const NodeRect r = SamplingSquare(g, X, 0);
+    column = r.right >= 0 && r.left < width;
+  }
+  bool row = false;
+  for (int Y = 0; Y < g.ny && !row; ++Y) {
+    const NodeRect r = SamplingSquare(g, 0, Y);
+    row = r.bottom >= 0 && r.top < height;
+  }
+  return column && row;
+}
+
 TPoint LabelPosition(const RunGeometry& g, int X, int Y) {
   const double cw = g.cellWidth;
   const double ch = g.cellHeight;

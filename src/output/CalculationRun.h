@@ -84,6 +84,10 @@ RunGeometry MakeRunGeometry(const RunParameters& params, const TImgToFileOpt& op
 // The (s + 1) x (s + 1) square, inclusive edges, sampled for source node (X, Y).
 NodeRect SamplingSquare(const RunGeometry& geometry, int X, int Y);
 
+// Whether the square of some node reaches into a picture of width x height
+// pixels; the squares of a field wholly outside it read white.
+bool AnyNodeInPicture(const RunGeometry& geometry, int width, int height);
+
 // The node centre's distance in whole pixels from the field's left and top edge.
 TPoint LabelPosition(const RunGeometry& geometry, int X, int Y);
 

@@ -1,12 +1,16 @@
 #include "output/ResultFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,10 +50,26 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-mode_t DefaultFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// The mode of a new file, as open() would give it: the mask is read once, never
+// set while other threads create files.
+mode_t DefaultFileMode() { return 0666 & ~ProcessUmask(); }
+
+// The descriptor that a name of the process's own descriptors stands for, or -1:
+// such a file is written through that descriptor, with its offset and its
+// O_APPEND, as the shell opened it.
+int DescriptorNamed(const std::string& path) {
+  std::string number;
+  if (path == "/dev/stdin") return STDIN_FILENO;
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                    "/proc/" + std::to_string(::getpid()) + "/fd/"})
+    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
+      number = path.substr(prefix.size());
+  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  const int fd = std::stoi(number);
+  return ::fcntl(fd, F_GETFD) < 0 ? -1 : fd;
 }
 
 // Cuts a UTF-8 name to at most `size` bytes without splitting a character.
@@ -94,7 +114,42 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
+bool IsWrittenInPlace(const std::string& path) {
+  if (path == "-" || DescriptorNamed(path) >= 0) return true;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 void ResultFile::RefuseUnnamedTemporaries(bool refuse) { g_refuseUnnamed = refuse; }
+
+void ResultFile::RemoveLeftoverTemporaries(const std::string& path) {
+  const std::string target = FollowLink(path);
+  const std::string dir = DirectoryOf(target);
+  // A temporary is "." + the (shortened) name + "." + six letters or digits, and
+  // write-only for its owner while it is written.
+  const std::string pattern = BaseNameOf(TemporaryName(target, ".XXXXXX"));
+  const std::string prefix = pattern.substr(0, pattern.size() - 6);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> candidates;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() != pattern.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const bool letters = std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    if (letters) candidates.push_back(dir + "/" + name);
+  }
+  ::closedir(d);
+  for (const std::string& candidate : candidates) {
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == kBeingWritten &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(candidate.c_str());
+    ::close(fd);
+  }
+}
 
 ResultFile::ResultFile(const std::string& path, IfExists ifExists) : path_(path), ifExists_(ifExists) {
   if (path.empty()) throw ResultFileError("Cannot open the result file: no file name given");
@@ -104,14 +159,19 @@ ResultFile::ResultFile(const std::string& path, IfExists ifExists) : path_(path)
     buffer_.resize(kBufferSize);
     return;
   }
+  if (const int fd = DescriptorNamed(path); fd >= 0) {
+    OpenInPlace(fd);
+    return;
+  }
 
   target_ = FollowLink(path);
   mode_t mode = 0;
   struct stat st {};
   if (::stat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) throw ResultFileError(Describe(path_, "open", EISDIR));
     if (!S_ISREG(st.st_mode)) {
       // Devices and pipes are written in place and never replaced.
-      fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+      fd_ = OpenForWriting(target_, O_WRONLY | O_CLOEXEC);
       if (fd_ < 0) throw ResultFileError(Describe(path_, "open", errno));
       ownsFd_ = true;
       buffer_.resize(kBufferSize);
@@ -133,6 +193,13 @@ ResultFile::ResultFile(const std::string& path, IfExists ifExists) : path_(path)
   buffer_.resize(kBufferSize);
 }
 
+void ResultFile::OpenInPlace(int fd) {
+  fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (fd_ < 0) throw ResultFileError(Describe(path_, "open", errno));
+  ownsFd_ = true;
+  buffer_.resize(kBufferSize);
+}
+
 void ResultFile::OpenUnnamed(mode_t mode) {
   const int fd = ::open(DirectoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) {
@@ -149,6 +216,9 @@ void ResultFile::OpenUnnamed(mode_t mode) {
   fd_ = fd;
   ownsFd_ = true;
   staging_ = Staging::Unnamed;
+  // Held by the name it may get while it is replacing (PutUnnamedInPlace), so that
+  // RemoveLeftoverTemporaries leaves that name alone.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
 }
 
 void ResultFile::OpenNamed(mode_t mode) {
@@ -158,7 +228,12 @@ void ResultFile::OpenNamed(mode_t mode) {
   ownsFd_ = true;
   staging_ = Staging::Named;
   temporary_ = pattern;
-  if (::fchmod(fd_, mode) != 0) {
+  // Tells RemoveLeftoverTemporaries that its writer lives; the lock ends with the process.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
+  // Until Commit() gives it its mode, the temporary is write-only for its owner: the
+  // mark by which RemoveLeftoverTemporaries tells it from a file of the user's.
+  mode_ = mode;
+  if (::fchmod(fd_, kBeingWritten) != 0) {
     const int error = errno;
     Discard();
     throw ResultFileError(Describe(path_, "open", error));
@@ -172,7 +247,7 @@ void ResultFile::Fail(const std::string& what, int error) {
 }
 
 void ResultFile::FailExists() {
-  throw ResultExistsError("The result file \"" + path_ + "\" exists and is not replaced");
+  throw ResultExistsError("The result file \"" + path_ + "\" exists and is not replaced", path_);
 }
 
 void ResultFile::WriteAll(const char* data, std::size_t size) {
@@ -251,8 +326,19 @@ void ResultFile::PutNamedInPlace() {
 }
 
 void ResultFile::Commit() {
+  Prepare();
+  Place();
+}
+
+void ResultFile::Prepare() {
   if (finished_) throw ResultFileError(Describe(path_, "write", 0) + ": the file is already closed");
   Flush();
+  // On disk before it has the target's name, so that a crash never leaves a partial
+  // file under it.
+  if (staging_ != Staging::Direct && ::fsync(fd_) != 0) Fail("write", errno);
+}
+
+void ResultFile::Place() {
   if (staging_ == Staging::Direct) {
     if (ownsFd_) {
       const int fd = fd_;
@@ -262,9 +348,6 @@ void ResultFile::Commit() {
     finished_ = true;
     return;
   }
-  // On disk before it has the target's name, so that a crash never leaves a partial
-  // file under it.
-  if (::fsync(fd_) != 0) Fail("write", errno);
   if (staging_ == Staging::Unnamed) {
     PutUnnamedInPlace();  // needs the open file
     ::close(fd_);         // its data are already synced
@@ -272,11 +355,38 @@ void ResultFile::Commit() {
   } else {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) Fail("write", errno);
+    const int modeError = ::fchmod(fd, mode_) != 0 ? errno : 0;
+    if (::close(fd) != 0 || modeError != 0) Fail("write", modeError != 0 ? modeError : errno);
     PutNamedInPlace();
   }
   SyncDirectory(DirectoryOf(target_));
   finished_ = true;
+}
+
+void ResultFile::CommitTogether(std::initializer_list<ResultFile*> files) {
+  for (ResultFile* file : files) file->Prepare();
+  int lock = -1;
+  if (files.size() > 1 && !(*files.begin())->target_.empty()) {
+    lock = ::open(DirectoryOf((*files.begin())->target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Without the lock (a file system that refuses it) the files still come in whole.
+    if (lock >= 0)
+      while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  struct Unlock {
+    int fd;
+    ~Unlock() {
+      if (fd >= 0) ::close(fd);  // closing releases the lock
+    }
+  } unlock{lock};
+  // A name taken meanwhile refuses the whole set, before any of it is put in place.
+  for (ResultFile* file : files) {
+    struct stat st {};
+    if (file->ifExists_ == IfExists::Refuse && file->staging_ != Staging::Direct &&
+        ::lstat(file->target_.c_str(), &st) == 0)
+      file->FailExists();
+  }
+  for (ResultFile* file : files) file->Place();
 }
 
 void ResultFile::Discard() noexcept {

@@ -4,9 +4,11 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zs {
@@ -20,7 +22,12 @@ class ResultFileError : public std::runtime_error {
 // under the target's name.
 class ResultExistsError : public ResultFileError {
  public:
-  using ResultFileError::ResultFileError;
+  ResultExistsError(const std::string& what, std::string path)
+      : ResultFileError(what), path_(std::move(path)) {}
+  const std::string& Path() const { return path_; }  // the name that exists, as given
+
+ private:
+  std::string path_;
 };
 
 // What becomes of a regular file that already has the target's name.
@@ -29,6 +36,12 @@ enum class IfExists { Refuse, Replace };
 // The quality file beside a result: NAME.quality.txt for NAME.txt (the result's
 // extension replaced; a name without one gets the suffix).
 std::string QualityFilePath(const std::string& result);
+
+// A result name that is written into as it is, in order, with no temporary and no
+// file beside it: "-" (standard output), a name of one of the process's descriptors
+// (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), or an existing file that
+// is not a regular one (a device, a named pipe).
+bool IsWrittenInPlace(const std::string& path);
 
 // Receives the text of a result.
 class ResultSink {
@@ -54,7 +67,10 @@ class StringSink : public ResultSink {
 // the target. With IfExists::Refuse an existing file is never replaced, even one that
 // appears while the result is written: the constructor or Commit() then throws
 // ResultExistsError. A target that exists and is not a regular file (a device, a
-// named pipe) is written directly and never replaced; "-" is standard output.
+// named pipe) is written directly and never replaced; "-" is standard output, and a
+// name of one of the process's descriptors writes to that descriptor itself (so
+// that `-o /dev/stdout >> log` appends). Opening a named pipe waits for its reader
+// until a stop is asked for (StopSignal()).
 class ResultFile : public ResultSink {
  public:
   ResultFile(const std::string& path, IfExists ifExists);  // throws ResultFileError
@@ -66,11 +82,23 @@ class ResultFile : public ResultSink {
   void Commit();                               // flush, sync, put in place; throws ResultFileError
   void Discard() noexcept;                     // close and remove the temporary
 
+  // Commits `files` (results of one run: a result and its quality file) so that
+  // concurrent runs that commit the same names together leave all of them from the
+  // same run: each file is synced first, then all are put in place while the
+  // directory of the first is locked (flock) against the others.
+  static void CommitTogether(std::initializer_list<ResultFile*> files);
+
   enum class Staging { Direct, Unnamed, Named };
   Staging How() const { return staging_; }
   const std::string& Path() const { return path_; }
   // The named temporary being written; empty unless How() is Staging::Named.
   const std::string& TemporaryPath() const { return temporary_; }
+
+  // Removes the named temporaries that writes of `path` left behind when their
+  // process died: a temporary is locked (flock) and write-only for its owner while
+  // it is written, so one with that mode that can be locked has no writer any more.
+  // Others' temporaries in progress, and the user's own files, stay.
+  static void RemoveLeftoverTemporaries(const std::string& path);
 
   // For tests: act as though no file system allowed unnamed temporaries.
   static void RefuseUnnamedTemporaries(bool refuse);
@@ -78,7 +106,10 @@ class ResultFile : public ResultSink {
  private:
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
+  void OpenInPlace(int fd);
   void OpenUnnamed(mode_t mode);
+  void Prepare();  // flush and sync: what Commit() does before the file takes its name
+  void Place();
   void OpenNamed(mode_t mode);
   void PutUnnamedInPlace();
   void PutNamedInPlace();
@@ -87,9 +118,11 @@ class ResultFile : public ResultSink {
   [[noreturn]] void Fail(const std::string& what, int error);
   [[noreturn]] void FailExists();
 
-  std::string path_;       // as given, for messages
-  std::string target_;     // what Commit() puts in place
-  std::string temporary_;  // the named temporary, else empty
+  std::string path_;                             // as given, for messages
+  std::string target_;                           // what Commit() puts in place
+  std::string temporary_;                        // the named temporary, else empty
+  mode_t mode_ = 0;                              // the named temporary's mode from Commit() on
+  static constexpr mode_t kBeingWritten = 0200;  // a named temporary's mode until then
   IfExists ifExists_;
   Staging staging_ = Staging::Direct;
   int fd_ = -1;

@@ -1,8 +1,10 @@
 #include "render/ResultPicture.h"
 
 #include <QPainter>
+#include <QPen>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "base/NumberText.h"
@@ -128,7 +130,7 @@ QImage RenderMaskedPixels(const PictureBuffer& picture, NodeRect field, const Pi
 }
 
 QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& results,
-                           const ScaleSnapshot& scale) {
+                           const ScaleSnapshot& scale, const PreviewMarks& marks) {
   int textWidth = 0;
   for (float v : scale.values) textWidth = std::max(textWidth, TextWidth(LegendText(v)));
   const int legendWidth = kMargin + kSwatch + kGap + textWidth + kMargin;
@@ -147,6 +149,17 @@ QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& resu
     p.fillRect(left + 1, top + 1, kSwatch - 2, kSwatch - 2, ToQColor(scale.colours[i] & 0xFFFFFF));
     DrawText(p, left + kSwatch + kGap, top + (kSwatch - kTextHeight) / 2, LegendText(scale.values[i]),
              Qt::black);
+  }
+  p.setPen(QPen(QColor::fromRgba(kFoundColour), 1));
+  p.setClipRect(0, 0, picture.Width(), picture.Height());
+  if (marks.field) {
+    const FieldRect& f = *marks.field;
+    p.drawRect(std::min(f.left, f.right) - 1, std::min(f.top, f.bottom) - 1, std::abs(f.right - f.left) + 2,
+               std::abs(f.bottom - f.top) + 2);
+  }
+  if (marks.barLine) {
+    const auto& [from, to] = *marks.barLine;
+    p.drawLine(from.x, from.y, to.x, to.y);
   }
   return image;
 }

@@ -5,11 +5,15 @@
 // that both show the same squares, the run's own (NodeResults::Square).
 #include <QImage>
 #include <QRgb>
+#include <array>
+#include <optional>
 
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
+#include "colour/LegendPick.h"
 #include "colour/NodeSampling.h"
 #include "colour/PixelMask.h"
+#include "geometry/PictureGeometry.h"
 #include "output/NodeResults.h"
 
 namespace zs {
@@ -42,10 +46,19 @@ QImage RenderNodeSquares(const NodeResults& results, const ScaleSnapshot& scale,
 // edges, clipped to the picture) in kMaskedColour.
 QImage RenderMaskedPixels(const PictureBuffer& picture, NodeRect field, const PixelMaskRule& rule);
 
+// What was found in the picture rather than given, drawn over the preview in
+// kFoundColour so that a batch set up on its own is checked by eye: the field's
+// outline, one pixel outside its inclusive edges, and the colour bar's line.
+inline constexpr QRgb kFoundColour = 0xFFFF00FF;
+struct PreviewMarks {
+  std::optional<FieldRect> field;
+  std::optional<std::array<PixelPoint, 2>> barLine;
+};
+
 // The picture with the node squares (kBetweenSquares between them) over it at
 // kSquareOpacity, as the window's overlay shows them, and to its right on
-// white the 16 scale entries, each a swatch and its value.
+// white the 16 scale entries, each a swatch and its value; then the marks.
 QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& results,
-                           const ScaleSnapshot& scale);
+                           const ScaleSnapshot& scale, const PreviewMarks& marks = {});
 
 }  // namespace zs

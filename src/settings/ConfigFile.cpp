@@ -1,7 +1,9 @@
 #include "settings/ConfigFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <stdexcept>
 
 #include "base/NumberText.h"
 #include "settings/IniFile.h"
@@ -10,6 +12,10 @@ namespace zs {
 
 namespace {
 
+// Section names as the files hold them. "Grig" and "Cilinder" are misspelt, but every
+// configuration written so far has them so: the names on disk stay, and what the
+// user sees (dialogs, messages about keys) calls them grid and cylinder only where
+// the file's own name is not needed.
 constexpr const char* kScale = "Scale";
 constexpr const char* kGrid = "Grig";
 constexpr const char* kField = "Field";
@@ -19,89 +25,167 @@ constexpr const char* kPlate = "Plate";
 constexpr const char* kCylinder = "Cilinder";
 constexpr const char* kMatching = "Matching";
 
-std::string ColorKey(int n) { return "Color" + std::to_string(n); }
-std::string DepthKey(int n) { return "Depth" + std::to_string(n); }
+constexpr ValueRange Range(IntRange r) { return {static_cast<double>(r.min), static_cast<double>(r.max)}; }
+constexpr ValueRange kAnyInteger{-2147483648.0, 2147483647.0};
+constexpr ValueRange kAnySingle{-kLargestFloat, kLargestFloat};
+constexpr ValueRange kAnyDouble{-kLargestDouble, kLargestDouble};
 
-// A stored 8-bit field keeps the low 8 bits of the integer.
-std::int8_t LowByte(std::int32_t v) {
-  return static_cast<std::int8_t>(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFFu));
+using K = KeyType;
+using O = OutOfRange;
+
+const KeySpec<MainSettings> kGridAndFieldKeys[] = {
+    {{kGrid, "Width", K::Integer, Range(kGridRange), O::Clamp}, &MainSettings::GridWidth},
+    {{kGrid, "Height", K::Integer, Range(kGridRange), O::Clamp}, &MainSettings::GridHeight},
+    {{kGrid, "NodeSize", K::Integer, Range(kNodeSizeRange), O::Clamp}, &MainSettings::NodeSize},
+    {{kField, "Left", K::Integer, Range(kLeftTopRange), O::Clamp}, &MainSettings::Left},
+    {{kField, "Right", K::Integer, Range(kRightBottomRange), O::Clamp}, &MainSettings::Right},
+    {{kField, "Top", K::Integer, Range(kLeftTopRange), O::Clamp}, &MainSettings::Top},
+    {{kField, "Bottom", K::Integer, Range(kRightBottomRange), O::Clamp}, &MainSettings::Bottom},
+};
+
+using Opt = TImgToFileOpt;
+const KeySpec<Opt> kOutputKeys[] = {
+    {{kTransformations, "Rotation", K::Integer, kAnyInteger, O::LowByte}, &Opt::Rotation},
+    {{kTransformations, "FlipH", K::Flag, kAnyInteger, O::Clamp}, &Opt::FlipH},
+    {{kTransformations, "FlipV", K::Flag, kAnyInteger, O::Clamp}, &Opt::FlipV},
+    {{kTransformations, "InOneCol", K::Flag, kAnyInteger, O::Clamp}, &Opt::InOneCol},
+    {{kLabels, "Enable", K::Flag, kAnyInteger, O::Clamp}, &Opt::LabelsEnable},
+    {{kLabels, "Style", K::Flag, kAnyInteger, O::Clamp}, &Opt::LabelsStyle},
+    {{kPlate, "Xmin", K::Number, kAnySingle, O::Default}, &Opt::Xmin},
+    {{kPlate, "Xmax", K::Number, kAnySingle, O::Default}, &Opt::Xmax},
+    {{kPlate, "Ymin", K::Number, kAnySingle, O::Default}, &Opt::Ymin},
+    {{kPlate, "Ymax", K::Number, kAnySingle, O::Default}, &Opt::Ymax},
+    {{kCylinder, "R", K::Number, kAnySingle, O::Default}, &Opt::R},
+    {{kCylinder, "FImin", K::Number, kAnySingle, O::Default}, &Opt::FImin},
+    {{kCylinder, "FImax", K::Number, kAnySingle, O::Default}, &Opt::FImax},
+    {{kCylinder, "Zmin", K::Number, kAnySingle, O::Default}, &Opt::Zmin},
+    {{kCylinder, "Zmax", K::Number, kAnySingle, O::Default}, &Opt::Zmax},
+};
+
+using Mo = MatchingOptions;
+const KeySpec<Mo> kMatchingKeys[] = {
+    {{kMatching, "Method", K::Method, kAnyInteger, O::Default}, &Mo::method},
+    {{kMatching, "Tolerance", K::Flag, kAnyInteger, O::Clamp}, &Mo::toleranceOn},
+    {{kMatching, "ToleranceValue", K::Number, {0, kLargestDouble}, O::Refuse}, &Mo::tolerance},
+    {{kMatching, "Continuous", K::Flag, kAnyInteger, O::Clamp}, &Mo::continuous},
+    {{kMatching, "NoData", K::Text, kAnyInteger, O::Default}, &Mo::noDataText},
+    {{kMatching, "QualityFile", K::Flag, kAnyInteger, O::Clamp}, &Mo::qualityFile},
+};
+
+// [Scale]: Count, then ColorN and DepthN for each entry n.
+constexpr KeyInfo kCountKey{kScale,           "Count",   K::Integer,
+                            kScaleCountRange, O::Refuse, WriteRule::WhenNotDefault};
+constexpr const char* kColorKey = "Color";  // followed by the entry's number
+constexpr const char* kDepthKey = "Depth";
+std::string ColorKey(int n) { return kColorKey + std::to_string(n); }
+std::string DepthKey(int n) { return kDepthKey + std::to_string(n); }
+
+void RefuseScale(ConfigNotes* notes, bool* refused, std::string text) {
+  if (refused != nullptr) *refused = true;
+  if (notes != nullptr)
+    notes->push_back({ConfigNote::Kind::Refusal, std::move(text), "the scale is not read"});
 }
 
-// Options' floats are single precision; a stored value beyond its range keeps the default.
-float ReadSingle(const IniFile& ini, const char* section, const char* key, float fallback) {
-  auto value = static_cast<float>(ini.ReadFloat(section, key, fallback));
-  return std::isfinite(value) ? value : fallback;
+// The count of entries, 16 without a Count; nullopt when the scale is refused.
+std::optional<int> ReadScaleCount(const IniFile& ini, ConfigNotes* notes, bool* refused) {
+  const auto text = ini.ReadString(kScale, kCountKey.name);
+  if (!text) return kDefaultScaleSize;
+  const auto count = ParseInteger(*text);
+  if (!count || !kScaleCountRange.Contains(*count)) {
+    RefuseScale(notes, refused,
+                "[Scale] Count=" + QuotedValue(*text) + " is not a count of " +
+                    FloatToStr(kScaleCountRange.min) + ".." + FloatToStr(kScaleCountRange.max) + " entries");
+    return std::nullopt;
+  }
+  for (int n = 0; n < *count; ++n) {
+    if (!ini.ReadString(kScale, ColorKey(n))) {
+      RefuseScale(notes, refused,
+                  "[Scale] Count=" + std::to_string(*count) + " but " + ColorKey(n) + " is missing");
+      return std::nullopt;
+    }
+  }
+  return *count;
+}
+
+void ReadScaleEntries(const IniFile& ini, MainSettings& s, ConfigNotes* notes, bool* refused) {
+  const auto count = ReadScaleCount(ini, notes, refused);
+  if (!count) return;
+  s.colours.assign(static_cast<std::size_t>(*count), clWhite);
+  s.depths.assign(static_cast<std::size_t>(*count), 0.0);
+  for (int n = 0; n < *count; ++n) {
+    const std::string colour = ColorKey(n);
+    const std::string depth = DepthKey(n);
+    ReadKey(ini, {kScale, colour.c_str(), K::Integer, kAnyInteger, O::Clamp}, s.colours[n], clWhite, notes);
+    ReadKey(ini, {kScale, depth.c_str(), K::Number, kAnyDouble, O::Default}, s.depths[n], 0.0, notes);
+  }
+}
+
+void WriteScaleEntries(IniFile& ini, std::span<const TColor> colours, const std::vector<double>* depths) {
+  const int count = static_cast<int>(colours.size());
+  // A Count the file has already is kept true, also when it goes back to 16.
+  if (count != kDefaultScaleSize || ini.ReadString(kScale, kCountKey.name))
+    ini.WriteInteger(kScale, kCountKey.name, count);
+  for (int n = 0; n < count; ++n) {
+    ini.WriteInteger(kScale, ColorKey(n), colours[n]);
+    if (depths != nullptr)
+      ini.WriteFloat(kScale, DepthKey(n), n < static_cast<int>(depths->size()) ? (*depths)[n] : 0.0);
+  }
+}
+
+template <class S, std::size_t N>
+void AddKnown(std::vector<KnownSection>& known, const KeySpec<S> (&keys)[N]) {
+  for (const KeySpec<S>& key : keys) {
+    auto it = std::find_if(known.begin(), known.end(),
+                           [&](const KnownSection& s) { return s.name == key.info.section; });
+    if (it == known.end()) it = known.insert(known.end(), KnownSection{key.info.section, {}, {}});
+    it->keys.emplace_back(key.info.name);
+  }
 }
 
 }  // namespace
 
-MainSettings ReadMainSettings(const IniFile& ini) {
+MainSettings ReadMainSettings(const IniFile& ini, ConfigNotes* notes, bool* scaleRefused) {
   MainSettings s;
-  for (int n = 0; n < kDefaultScaleSize; ++n) {
-    s.colours[n] = ini.ReadInteger(kScale, ColorKey(n), clWhite);
-    s.depths[n] = ini.ReadFloat(kScale, DepthKey(n), 0.0);
-  }
-  s.GridWidth = kGridRange.Clamp(ini.ReadInteger(kGrid, "Width", 100));
-  s.GridHeight = kGridRange.Clamp(ini.ReadInteger(kGrid, "Height", 100));
-  s.NodeSize = kNodeSizeRange.Clamp(ini.ReadInteger(kGrid, "NodeSize", 5));
-  s.Left = kLeftTopRange.Clamp(ini.ReadInteger(kField, "Left", 0));
-  s.Right = kRightBottomRange.Clamp(ini.ReadInteger(kField, "Right", 100));
-  s.Top = kLeftTopRange.Clamp(ini.ReadInteger(kField, "Top", 0));
-  s.Bottom = kRightBottomRange.Clamp(ini.ReadInteger(kField, "Bottom", 100));
+  if (scaleRefused != nullptr) *scaleRefused = false;
+  ReadScaleEntries(ini, s, notes, scaleRefused);
+  ReadKeys<MainSettings>(ini, kGridAndFieldKeys, s, notes);
   return s;
 }
 
-void WriteMainSettings(IniFile& ini, const MainSettings& settings) {
-  for (int n = 0; n < kDefaultScaleSize; ++n) {
-    ini.WriteInteger(kScale, ColorKey(n), settings.colours[n]);
-    ini.WriteFloat(kScale, DepthKey(n), settings.depths[n]);
-  }
-  ini.WriteInteger(kGrid, "Width", settings.GridWidth);
-  ini.WriteInteger(kGrid, "Height", settings.GridHeight);
-  ini.WriteInteger(kGrid, "NodeSize", settings.NodeSize);
-  ini.WriteInteger(kField, "Left", settings.Left);
-  ini.WriteInteger(kField, "Right", settings.Right);
-  ini.WriteInteger(kField, "Top", settings.Top);
-  ini.WriteInteger(kField, "Bottom", settings.Bottom);
+void WriteMainSettings(IniFile& ini, const MainSettings& settings, bool withScale) {
+  if (withScale) WriteScaleEntries(ini, settings.colours, &settings.depths);
+  WriteKeys<MainSettings>(ini, kGridAndFieldKeys, settings);
 }
 
-TImgToFileOpt ReadOutputOptions(const IniFile& ini) {
-  const TImgToFileOpt d;
+TImgToFileOpt ReadOutputOptions(const IniFile& ini, ConfigNotes* notes) {
   TImgToFileOpt o;
-  o.Rotation = LowByte(ini.ReadInteger(kTransformations, "Rotation", d.Rotation));
-  o.FlipH = ini.ReadBool(kTransformations, "FlipH", d.FlipH);
-  o.FlipV = ini.ReadBool(kTransformations, "FlipV", d.FlipV);
-  o.InOneCol = ini.ReadBool(kTransformations, "InOneCol", d.InOneCol);
-  o.LabelsEnable = ini.ReadBool(kLabels, "Enable", d.LabelsEnable);
-  o.LabelsStyle = ini.ReadBool(kLabels, "Style", d.LabelsStyle != 0) ? 1 : 0;
-  o.Xmin = ReadSingle(ini, kPlate, "Xmin", d.Xmin);
-  o.Xmax = ReadSingle(ini, kPlate, "Xmax", d.Xmax);
-  o.Ymin = ReadSingle(ini, kPlate, "Ymin", d.Ymin);
-  o.Ymax = ReadSingle(ini, kPlate, "Ymax", d.Ymax);
-  o.R = ReadSingle(ini, kCylinder, "R", d.R);
-  o.FImin = ReadSingle(ini, kCylinder, "FImin", d.FImin);
-  o.FImax = ReadSingle(ini, kCylinder, "FImax", d.FImax);
-  o.Zmin = ReadSingle(ini, kCylinder, "Zmin", d.Zmin);
-  o.Zmax = ReadSingle(ini, kCylinder, "Zmax", d.Zmax);
+  ReadKeys<Opt>(ini, kOutputKeys, o, notes);
   return o;
 }
 
-void WriteOutputOptions(IniFile& ini, const TImgToFileOpt& o) {
-  ini.WriteInteger(kTransformations, "Rotation", o.Rotation);
-  ini.WriteBool(kTransformations, "FlipH", o.FlipH);
-  ini.WriteBool(kTransformations, "FlipV", o.FlipV);
-  ini.WriteBool(kTransformations, "InOneCol", o.InOneCol);
-  ini.WriteBool(kLabels, "Enable", o.LabelsEnable);
-  ini.WriteBool(kLabels, "Style", o.LabelsStyle != 0);
-  ini.WriteFloat(kPlate, "Xmin", o.Xmin);
-  ini.WriteFloat(kPlate, "Xmax", o.Xmax);
-  ini.WriteFloat(kPlate, "Ymin", o.Ymin);
-  ini.WriteFloat(kPlate, "Ymax", o.Ymax);
-  ini.WriteFloat(kCylinder, "R", o.R);
-  ini.WriteFloat(kCylinder, "FImin", o.FImin);
-  ini.WriteFloat(kCylinder, "FImax", o.FImax);
-  ini.WriteFloat(kCylinder, "Zmin", o.Zmin);
-  ini.WriteFloat(kCylinder, "Zmax", o.Zmax);
+void WriteOutputOptions(IniFile& ini, const TImgToFileOpt& o) { WriteKeys<Opt>(ini, kOutputKeys, o); }
+
+std::string ScaleSectionText(std::span<const TColor> colours, const std::vector<double>* depths) {
+  IniFile ini;
+  WriteScaleEntries(ini, colours, depths);
+  return ini.Text();
+}
+
+const std::vector<KnownSection>& KnownSections() {
+  static const std::vector<KnownSection> known = [] {
+    std::vector<KnownSection> k{{kScale, {kCountKey.name}, {kColorKey, kDepthKey}}};
+    AddKnown(k, kGridAndFieldKeys);
+    AddKnown(k, kOutputKeys);
+    AddKnown(k, kMatchingKeys);
+    return k;
+  }();
+  return known;
+}
+
+const KeyInfo& MatchingKey(std::string_view name) {
+  for (const KeySpec<Mo>& key : kMatchingKeys)
+    if (name == key.info.name) return key.info;
+  throw std::out_of_range("no matching key " + std::string(name));
 }
 
 const char* MatchMethodName(MatchMethod method) {
@@ -120,36 +204,24 @@ std::optional<MatchMethod> MatchMethodFromName(std::string_view name) {
   return std::nullopt;
 }
 
-MatchingOptions ReadMatchingOptions(const IniFile& ini) {
+MatchingOptions ReadMatchingOptions(const IniFile& ini, ConfigNotes* notes) {
   MatchingOptions o;
-  if (!ini.HasSection(kMatching)) return o;
-  if (auto method = ini.ReadString(kMatching, "Method"))
-    o.method = MatchMethodFromName(*method).value_or(o.method);
-  o.toleranceOn = ini.ReadBool(kMatching, "Tolerance", o.toleranceOn);
-  const double tolerance = ini.ReadFloat(kMatching, "ToleranceValue", o.tolerance);
-  if (tolerance >= 0) o.tolerance = tolerance;
-  o.continuous = ini.ReadBool(kMatching, "Continuous", o.continuous);
-  if (auto text = ini.ReadString(kMatching, "NoData")) o.noDataText = *text;
-  o.qualityFile = ini.ReadBool(kMatching, "QualityFile", o.qualityFile);
+  if (ini.HasSection(kMatching)) ReadKeys<Mo>(ini, kMatchingKeys, o, notes);
   return o;
 }
 
 void WriteMatchingOptions(IniFile& ini, const MatchingOptions& o) {
   if (!ini.HasSection(kMatching) && o == MatchingOptions{}) return;
-  ini.WriteString(kMatching, "Method", MatchMethodName(o.method));
-  ini.WriteBool(kMatching, "Tolerance", o.toleranceOn);
-  ini.WriteFloat(kMatching, "ToleranceValue", o.tolerance);
-  ini.WriteBool(kMatching, "Continuous", o.continuous);
-  ini.WriteString(kMatching, "NoData", o.noDataText);
-  ini.WriteBool(kMatching, "QualityFile", o.qualityFile);
+  WriteKeys<Mo>(ini, kMatchingKeys, o);
 }
 
 std::string DepthText(double depth) { return FloatToStr(depth); }
 
 // The same conversion as the window's thickness edits, so both give the same scale.
 ScaleSnapshot ScaleFromSettings(const MainSettings& settings) {
-  std::array<std::string, kDefaultScaleSize> texts;
-  for (int n = 0; n < kDefaultScaleSize; ++n) texts[n] = DepthText(settings.depths[n]);
+  std::vector<std::string> texts;
+  texts.reserve(settings.depths.size());
+  for (const double depth : settings.depths) texts.push_back(DepthText(depth));
   return ReadScale(settings.colours, texts);
 }
 

@@ -1,16 +1,18 @@
 #include "settings/IniFile.h"
 
-#include <fcntl.h>
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "base/FileIo.h"
 #include "base/NumberText.h"
+#include "output/ResultFile.h"
 
 namespace zs {
 
@@ -89,24 +91,14 @@ std::optional<std::size_t> FindKey(const std::vector<std::string>& lines, const 
   return std::nullopt;
 }
 
-// Creates a new file beside `target` under a name nobody else uses; -1 on failure.
-int CreateTemporary(const std::string& target, std::string& tmpPath) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    auto ticks = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    tmpPath = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) +
-              "-" + std::to_string(ticks % 1000000007ULL);
-    // 0666 so that the process's umask decides the mode of a new file.
-    int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
 }  // namespace
 
 IniFile::IniFile(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    byteOrderMark_ = true;
+    text.remove_prefix(kByteOrderMark.size());
+  }
   std::size_t start = 0;
   const std::size_t n = text.size();
   std::size_t i = 0;
@@ -127,47 +119,91 @@ std::string IniFile::TooLargeReason() {
   return "the file is larger than " + std::to_string(kMaxFileSize >> 20) + " MiB";
 }
 
-IniFile IniFile::Load(const std::string& path, bool* tooLarge) {
+IniFile IniFile::Load(const std::string& path, int* error) {
   std::string data;
-  const int error = ReadFileText(path, data, kMaxFileSize);
-  if (tooLarge != nullptr) *tooLarge = error == EFBIG;
-  if (error != 0) return IniFile();
+  const int failure = ReadFileText(path, data, kMaxFileSize);
+  if (error != nullptr) *error = failure;
+  if (failure != 0) return IniFile();
   return IniFile(data);
 }
 
+std::string IniFile::LoadErrorText(int error) {
+  if (error == EFBIG) return TooLargeReason();
+  std::string text = std::strerror(error);
+  // "Permission denied" reads as part of a sentence.
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
+      (text.size() < 2 || !(text[1] >= 'A' && text[1] <= 'Z')))
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
 void IniFile::Save(const std::string& path, const std::string& displayName) const {
-  const std::string text = Text();
-  const std::string target = FollowLink(path);
   const IniWriteError error("Unable to write to " + displayName);
-
-  std::string tmpPath;
-  int fd = CreateTemporary(target, tmpPath);
-  if (fd < 0) throw error;
-
-  // An existing file keeps its permission bits; a device or other special file is
-  // never replaced by a configuration file.
+  // A device or other special file is never replaced by a configuration file, nor
+  // written into.
   struct stat old {};
-  bool ok = true;
-  if (::stat(target.c_str(), &old) == 0) ok = S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) == 0;
-  ok = ok && WriteFully(fd, text.data(), text.size()) == 0 && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(tmpPath.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmpPath.c_str());
+  if (::stat(FollowLink(path).c_str(), &old) == 0 && !S_ISREG(old.st_mode)) throw error;
+  try {
+    ResultFile file(path, IfExists::Replace);
+    file.Write(Text());
+    file.Commit();
+  } catch (const ResultFileError&) {
     throw error;
   }
+}
+
+void IniFile::RemoveLeftovers(const std::string& path) {
+  ResultFile::RemoveLeftoverTemporaries(path);
+  const std::string target = FollowLink(path);
+  const auto slash = target.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp-";
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> gone;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    // "PID-N-TICKS", all digits
+    const std::string_view rest = name.substr(prefix.size());
+    const auto dash = rest.find('-');
+    const auto pid = ParseInteger(rest.substr(0, dash));
+    const bool digits =
+        std::all_of(rest.begin(), rest.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+    if (!digits || dash == std::string_view::npos || !pid || *pid <= 0) continue;
+    if (::kill(*pid, 0) != 0 && errno == ESRCH) gone.push_back(dir + "/" + std::string(name));
+  }
+  ::closedir(d);
+  for (const std::string& file : gone) ::unlink(file.c_str());
 }
 
 std::string IniFile::Text() const {
   std::size_t size = 0;
   for (const auto& line : lines_) size += line.size() + 2;
   std::string out;
-  out.reserve(size);
+  out.reserve(size + 3);
+  if (byteOrderMark_) out += "\xEF\xBB\xBF";
   for (const auto& line : lines_) {
     out += line;
     out += "\r\n";
   }
   return out;
+}
+
+std::vector<std::string> IniFile::SectionNames() const {
+  std::vector<std::string> names;
+  for (const auto& line : lines_)
+    if (auto name = SectionName(line)) names.emplace_back(*name);
+  return names;
+}
+
+std::vector<std::string> IniFile::KeyNames(std::string_view section) const {
+  std::vector<std::string> names;
+  auto span = FindSection(lines_, section);
+  if (!span) return names;
+  for (std::size_t i = span->header + 1; i < span->end; ++i)
+    if (auto kv = ParseKeyLine(lines_[i])) names.emplace_back(kv->name);
+  return names;
 }
 
 bool IniFile::HasSection(std::string_view section) const { return FindSection(lines_, section).has_value(); }
@@ -228,13 +264,17 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
   WriteString(section, key, value ? "1" : "0");
 }
 
-void IniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
+std::string IniFile::FloatText(double value) {
   std::string text = FloatToStr(value);
   // Within 5E292 of the largest double, 15 digits round up beyond it, and such a text
   // would read back as missing. 17 digits read back as the same double.
   if (std::isfinite(value) && !std::isfinite(static_cast<double>(StrToFloatDef(text, 0))))
     text = FormatGeneral(value, 17);
-  WriteString(section, key, text);
+  return text;
+}
+
+void IniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
+  WriteString(section, key, FloatText(value));
 }
 
 }  // namespace zs

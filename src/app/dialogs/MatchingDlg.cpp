@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/FormFont.h"
+#include "settings/ConfigFile.h"
 
 TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("MatchingDlg");
@@ -26,7 +27,9 @@ TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
   ToleranceCheck->setObjectName("ToleranceCheck");
   Tolerance = new QDoubleSpinBox(this);
   Tolerance->setObjectName("Tolerance");
-  Tolerance->setRange(0, 100);
+  // The lowest value is the configuration's; the box ends at 100, far past any useful
+  // tolerance (a larger stored value is kept, see RunMatchingDialog).
+  Tolerance->setRange(zs::MatchingKey("ToleranceValue").range.min, 100);
   Tolerance->setDecimals(2);
   Tolerance->setSingleStep(0.5);
   Tolerance->setSuffix(" (CIEDE2000)");
@@ -37,7 +40,8 @@ TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
   NoData = new QLineEdit(this);
   NoData->setObjectName("NoData");
 
-  QualityCheck = new QCheckBox("Write the quality file (NAME.quality.txt beside the result)", this);
+  QualityCheck = new QCheckBox(
+      "Write the quality file (NAME.quality.txt beside the result; with accurate matching)", this);
   QualityCheck->setObjectName("QualityCheck");
 
   auto* form = new QFormLayout;
@@ -67,7 +71,9 @@ TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons);
 
   // The continuous legend has its own rule for the nearest point; the method and
-  // the tolerance's value mean nothing when they are not used.
+  // the tolerance's value mean nothing when they are not used, and the quality file
+  // nothing without accurate matching (the program's own rule masks no pixel).
+  connect(Method, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
   connect(ContinuousCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
   connect(ToleranceCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
   SetOptions(zs::MatchingOptions{});
@@ -76,6 +82,7 @@ TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
 void TMatchingDlg::UpdateEnabled() {
   Method->setEnabled(!ContinuousCheck->isChecked());
   Tolerance->setEnabled(ToleranceCheck->isChecked());
+  QualityCheck->setEnabled(Options().Accurate());
 }
 
 void TMatchingDlg::SetOptions(const zs::MatchingOptions& o) {

@@ -1,0 +1,46 @@
+#pragma once
+// The window's configuration file: read once at start, saved once at exit in one
+// load-change-save. A file that exists but could not be read is never written, so
+// that what the user keeps in it is not replaced by defaults.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "colour/Matching.h"
+#include "output/ImgToFileOpt.h"
+#include "settings/ConfigFile.h"
+
+class WindowSettings {
+ public:
+  // What the window shows at start: the file's settings, or the defaults for what
+  // could not be read.
+  struct State {
+    zs::MainSettings main;
+    zs::TImgToFileOpt output;
+    zs::MatchingOptions matching;
+  };
+
+  // Reads the file (kConfigFileName in the current directory unless told), first
+  // removing the temporaries of saves that were killed.
+  explicit WindowSettings(std::string path = zs::kConfigFileName,
+                          std::string displayName = zs::kConfigDisplayName);
+
+  const State& Loaded() const { return loaded_; }
+  // What to tell the user once the window is up: a file that could not be read,
+  // values that were refused. Empty when all went well.
+  const std::vector<std::string>& StartMessages() const { return startMessages_; }
+  bool Savable() const { return savable_; }
+
+  // Writes the window's state into the file, keeping every line it does not own.
+  // Returns the message to show when that failed; does nothing when the file could
+  // not be read at start.
+  std::optional<std::string> Save(const State& state) const;
+
+ private:
+  std::string path_;
+  std::string displayName_;
+  State loaded_;
+  bool savable_ = true;
+  bool scaleRefused_ = false;  // the file's [Scale] stays unless the user sets a scale
+  std::vector<std::string> startMessages_;
+};

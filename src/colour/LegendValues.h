@@ -1,0 +1,81 @@
+#pragma once
+// The values of a picked legend from the numbers printed beside its bar: the
+// label texts parsed, the scale along the bar fitted (linear or logarithmic) and
+// checked, each entry's value taken from the fit. Never guesses: a reading that
+// is not certain is refused with what was read.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zs {
+
+// A label's number text as printed: an optional sign ('+', '-' or U+2212), digits
+// with at most one decimal separator, an optional exponent (e or E, optional sign,
+// digits). The separator is a comma when `decimalComma`, else a point; blanks
+// around are allowed. nullopt when the text is not such a number.
+std::optional<double> ParseLabelNumber(std::string_view text, bool decimalComma);
+
+// The numbers of a legend's label texts, all read with a decimal comma when one of
+// them has a comma and none has a point, else with a point.
+std::vector<std::optional<double>> ParseLabelNumbers(const std::vector<std::string>& texts);
+
+// A label read beside the bar.
+struct LegendLabel {
+  double position = 0;  // along the bar, in pixels from the end of entry 1
+  std::string text;     // as read
+};
+
+// Where the entries of a picked bar lie, in pixels along it from the end of entry 1.
+struct LegendBarLayout {
+  bool smooth = false;
+  std::vector<double> edges;      // stepped: the N + 1 band edges, increasing
+  std::vector<double> positions;  // smooth: each entry's position
+  int Entries() const {
+    return smooth ? static_cast<int>(positions.size()) : std::max(0, static_cast<int>(edges.size()) - 1);
+  }
+};
+
+enum class LegendScale { kLinear, kLogarithmic };
+
+struct LegendValues {
+  bool ok = false;
+  std::vector<double> values;  // per entry, entry 1 first; filled when ok
+  LegendScale scale = LegendScale::kLinear;
+  double low = 0;           // the fitted scale at the end of entry 1
+  double high = 0;          // ... and at the end of the last entry
+  int labels = 0;           // labels found beside the bar
+  int dropped = -1;         // index of the label left out of the fit, -1 for none
+  std::string droppedText;  // its text
+  int decimals = 0;         // most decimals of a kept label's text
+  bool exponent = false;    // a kept label was written with an exponent
+  std::string message;      // why the reading was refused; empty when ok
+};
+
+// Fits the scale along the bar to the labels and gives each entry its value: the
+// middle of its band's two edges on the fitted scale (the geometric middle on a
+// logarithmic one), or for a smooth bar the value at its position.
+//
+// Linear or logarithmic is the model the labels fit best (logarithmic needs every
+// number above 0 and a clearly better fit). With five labels or more, one label
+// that cannot be read or that disagrees with the rest is left out and named.
+// Refused: fewer than 2 numbers read, or more than that one left out; numbers not
+// in order along the bar; a label farther than a quarter of the labels' spacing
+// from where the fit puts its number; an entry farther than 1.5 spacings beyond
+// the outermost labels, or one whose value is not finite.
+//
+// On a stepped bar whose labels all sit at band edges or band middles the scale
+// is fitted against the band count instead of the pixels (the bands of one bar
+// are of one length in value), so the labels' printed values come out exactly.
+LegendValues FitLegendValues(const std::vector<LegendLabel>& labels, const LegendBarLayout& bar);
+
+// "9 bands, 3.000 to 11.000, linear, 10 labels read", with ", left out 5.O" when a
+// label was dropped; numbers with the labels' decimals (4 significant digits when
+// they had exponents).
+std::string LegendValuesSummary(const LegendValues& fit, const LegendBarLayout& bar);
+
+// A value in the precision of the labels, as the summary writes it.
+std::string LegendNumberText(double value, int decimals, bool exponent);
+
+}  // namespace zs

@@ -1,0 +1,240 @@
+// Where the labels beside a colour bar are: the bar's edge across its line, the
+// strip of background beyond it, the ink in that strip as connected pieces, the
+// tick marks against the bar, and the pieces gathered into one box per label.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "ocr/LegendOcr.h"
+
+namespace zs {
+
+namespace {
+
+// Pixels addressed along the bar (a) and across it (c).
+struct BarFrame {
+  const PictureBuffer& picture;
+  bool upright = true;
+  TColor At(int a, int c) const { return upright ? picture.ReadPixel(c, a) : picture.ReadPixel(a, c); }
+};
+
+int Luminance(TColor c) { return (299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c)) / 1000; }
+
+int Distance2(TColor p, TColor q) {
+  const int dr = RedOf(p) - RedOf(q), dg = GreenOf(p) - GreenOf(q), db = BlueOf(p) - BlueOf(q);
+  return dr * dr + dg * dg + db * db;
+}
+
+struct Piece {
+  int a0 = 0, a1 = 0, c0 = 0, c1 = 0;  // inclusive extents along and across
+  int area = 0;
+  double weight = 0, weightedA = 0;  // for a tick's centre along the bar
+  bool touchesBar = false;
+};
+
+struct Side {
+  std::vector<LabelBox> boxes;
+  int gap = 1 << 30;  // median distance from the bar's edge to the labels
+};
+
+// The first offset from the line on side `s` at which fewer than half of the
+// pixels along the bar keep the colour of the line's own pixel: the bar's edge.
+int BarEdge(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
+  for (int o = 1; o <= 80; ++o) {
+    int same = 0, total = 0;
+    for (int a = aLo; a <= aHi; ++a, ++total)
+      same += Distance2(f.At(a, cMid), f.At(a, cMid + s * o)) < 60 * 60;
+    if (2 * same < total) return o;
+  }
+  return -1;
+}
+
+// Connected pieces of ink (8 neighbours) in `count` columns from c0 outward (c0 + s * k).
+std::vector<Piece> InkPieces(const BarFrame& f, int aLo, int aHi, int c0, int count, int s, int inkBelow) {
+  const int na = aHi - aLo + 1, nc = count;
+  std::vector<std::uint8_t> ink(static_cast<std::size_t>(na) * nc);
+  std::vector<int> weight(ink.size());
+  for (int i = 0; i < na; ++i)
+    for (int k = 0; k < nc; ++k) {
+      const int lum = Luminance(f.At(aLo + i, c0 + s * k));
+      ink[i * nc + k] = lum < inkBelow;
+      weight[i * nc + k] = std::max(0, 255 - lum);
+    }
+  std::vector<Piece> pieces;
+  std::vector<int> stack;
+  for (int start = 0; start < na * nc; ++start) {
+    if (!ink[start]) continue;
+    Piece p{start / nc, start / nc, start % nc, start % nc};
+    ink[start] = 0;
+    stack.assign(1, start);
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      const int i = at / nc, k = at % nc;
+      p.a0 = std::min(p.a0, i), p.a1 = std::max(p.a1, i), p.c0 = std::min(p.c0, k), p.c1 = std::max(p.c1, k);
+      ++p.area;
+      p.weight += weight[at];
+      p.weightedA += weight[at] * (aLo + i);
+      for (int di = -1; di <= 1; ++di)
+        for (int dk = -1; dk <= 1; ++dk) {
+          const int ni = i + di, nk = k + dk;
+          if (ni < 0 || nk < 0 || ni >= na || nk >= nc || !ink[ni * nc + nk]) continue;
+          ink[ni * nc + nk] = 0;
+          stack.push_back(ni * nc + nk);
+        }
+    }
+    p.touchesBar = p.c0 == 0;
+    p.a0 += aLo, p.a1 += aLo;
+    pieces.push_back(p);
+  }
+  return pieces;
+}
+
+int Median(std::vector<int> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+// The text's height in pixels: the median height of the pieces that are glyphs
+// (pieces of 4 pixels or more in both directions; a minus or a point is smaller).
+int GlyphHeight(const std::vector<Piece>& glyphs, bool upright) {
+  std::vector<int> h;
+  for (const Piece& g : glyphs) {
+    const int along = g.a1 - g.a0 + 1, across = g.c1 - g.c0 + 1;
+    const int height = upright ? along : across, width = upright ? across : along;
+    if (height >= 4 && width >= 2) h.push_back(height);
+  }
+  return Median(h);
+}
+
+// Joins glyphs into labels: on an upright bar the glyphs of one text line (their
+// rows overlap); on a level bar the glyphs of one row closer than half a glyph.
+std::vector<Piece> Gather(std::vector<Piece> glyphs, bool upright, int height) {
+  std::vector<int> group(glyphs.size());
+  std::iota(group.begin(), group.end(), 0);
+  auto root = [&](int i) {
+    while (group[i] != i) i = group[i] = group[group[i]];
+    return i;
+  };
+  for (std::size_t i = 0; i < glyphs.size(); ++i)
+    for (std::size_t j = i + 1; j < glyphs.size(); ++j) {
+      const Piece &p = glyphs[i], &q = glyphs[j];
+      const bool alongOverlap = p.a0 <= q.a1 && q.a0 <= p.a1;
+      const bool acrossOverlap = p.c0 <= q.c1 && q.c0 <= p.c1;
+      const int alongGap = std::max(p.a0, q.a0) - std::min(p.a1, q.a1);
+      const int acrossGap = std::max(p.c0, q.c0) - std::min(p.c1, q.c1);
+      const bool join = upright ? alongOverlap && acrossGap <= height
+                                : acrossOverlap && alongGap <= std::max(2, height / 2);
+      if (join) group[root(static_cast<int>(i))] = root(static_cast<int>(j));
+    }
+  std::vector<Piece> labels;
+  std::vector<int> slot(glyphs.size(), -1);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const int r = root(static_cast<int>(i));
+    if (slot[r] < 0) {
+      slot[r] = static_cast<int>(labels.size());
+      labels.push_back(glyphs[i]);
+      continue;
+    }
+    Piece& l = labels[slot[r]];
+    const Piece& g = glyphs[i];
+    l.a0 = std::min(l.a0, g.a0), l.a1 = std::max(l.a1, g.a1), l.c0 = std::min(l.c0, g.c0),
+    l.c1 = std::max(l.c1, g.c1);
+    l.area += g.area;
+  }
+  return labels;
+}
+
+// The labels on side `s` of the bar: the strip from the bar's edge out to where
+// something that is not background fills most of a column (a frame, the map).
+Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
+  Side side;
+  const int edge = BarEdge(f, aLo, aHi, cMid, s);
+  if (edge < 0) return side;
+  const int cEdge = cMid + s * edge;
+  // Past the bar's ends: a level bar's end labels stand half their width beyond.
+  const int margin = f.upright ? 30 : 80, sLo = aLo - margin, sHi = aHi + margin;
+  // Background: the median luminance of the strip nearest the bar.
+  std::vector<int> lums;
+  for (int k = 0; k < 60; k += 2)
+    for (int a = sLo; a <= sHi; a += 2) lums.push_back(Luminance(f.At(a, cEdge + s * k)));
+  const int background = Median(lums);
+  if (background < 100) return side;  // dark surroundings: no printed labels to find
+  const int inkBelow = background * 6 / 10;
+  auto busyColumn = [&](int k) {
+    int busy = 0;
+    for (int a = sLo; a <= sHi; ++a) busy += std::abs(Luminance(f.At(a, cEdge + s * k)) - background) > 40;
+    return 2 * busy > sHi - sLo + 1;
+  };
+  int k0 = 0;
+  while (k0 < 5 && busyColumn(k0)) ++k0;  // the bar's frame
+  int k1 = k0;
+  while (k1 < k0 + 140 && !busyColumn(k1)) ++k1;
+  if (k1 - k0 < 3) return side;
+
+  const std::vector<Piece> pieces = InkPieces(f, sLo, sHi, cEdge + s * k0, k1 - k0, s, inkBelow);
+  std::vector<Piece> glyphs, ticks;
+  for (const Piece& p : pieces) {
+    if (p.touchesBar) {
+      if (p.a1 - p.a0 <= 3 && p.c1 - p.c0 <= 10) ticks.push_back(p);
+    } else {
+      glyphs.push_back(p);
+    }
+  }
+  const int height = GlyphHeight(glyphs, f.upright);
+  if (height < 4) return side;
+  std::vector<Piece> labels = Gather(glyphs, f.upright, height);
+  // Keep the labels of the line nearest the bar; an axis title lies farther out.
+  int nearest = 1 << 30;
+  for (const Piece& l : labels) nearest = std::min(nearest, l.c0);
+  std::vector<int> gaps;
+  for (const Piece& l : labels) {
+    const int alongSize = l.a1 - l.a0 + 1;
+    if (l.c0 > nearest + (f.upright ? 2 * height : height)) continue;
+    if (f.upright && alongSize > 2 * height) continue;
+    if (l.area < 3 || l.a1 < aLo - 12 || l.a0 > aHi + 12) continue;
+    LabelBox box;
+    const int c0 = cEdge + s * (k0 + l.c0), c1 = cEdge + s * (k0 + l.c1);
+    box.along = 0.5 * (l.a0 + l.a1);
+    if (box.along < aLo - 12 || box.along > aHi + 12) continue;  // a title or text beyond the bar
+    for (const Piece& t : ticks) {
+      const double at = t.weightedA / t.weight;
+      if (at >= l.a0 - 1 && at <= l.a1 + 1 && std::abs(at - box.along) <= 0.5 * alongSize) box.along = at;
+    }
+    if (f.upright) {
+      box.left = std::min(c0, c1), box.right = std::max(c0, c1), box.top = l.a0, box.bottom = l.a1;
+    } else {
+      box.left = l.a0, box.right = l.a1, box.top = std::min(c0, c1), box.bottom = std::max(c0, c1);
+    }
+    side.boxes.push_back(box);
+    gaps.push_back(k0 + l.c0);
+  }
+  side.gap = gaps.empty() ? side.gap : Median(gaps);
+  std::sort(side.boxes.begin(), side.boxes.end(),
+            [](const LabelBox& p, const LabelBox& q) { return p.along < q.along; });
+  return side;
+}
+
+}  // namespace
+
+std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, BarPoint from, BarPoint to) {
+  const double dx = to.x - from.x, dy = to.y - from.y;
+  const BarFrame f{picture, std::abs(dy) >= std::abs(dx)};
+  const double a0 = f.upright ? from.y : from.x, a1 = f.upright ? to.y : to.x;
+  const int cMid = static_cast<int>(std::lround(f.upright ? 0.5 * (from.x + to.x) : 0.5 * (from.y + to.y)));
+  const int aLo = static_cast<int>(std::ceil(std::min(a0, a1))) + 2;
+  const int aHi = static_cast<int>(std::floor(std::max(a0, a1))) - 2;
+  if (aHi - aLo < 8) return {};
+  Side best;
+  for (int s : {1, -1}) {
+    Side side = ReadSide(f, aLo, aHi, cMid, s);
+    if (side.boxes.size() < 2) continue;
+    if (best.boxes.size() < 2 || side.gap < best.gap) best = std::move(side);
+  }
+  return best.boxes;
+}
+
+}  // namespace zs

@@ -1,0 +1,49 @@
+#pragma once
+// Reading the number labels printed beside a picked colour bar (Tesseract, English
+// data, number characters only). The fit of what is read is the core's
+// (colour/LegendValues.h); this layer only finds the labels and reads their text.
+#include <string>
+#include <vector>
+
+#include "base/PictureBuffer.h"
+#include "colour/LegendValues.h"
+
+namespace zs {
+
+struct BarPoint {
+  double x = 0;
+  double y = 0;
+};
+
+// A label's ink in picture pixels, inclusive, and where along the bar it stands.
+struct LabelBox {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  double along = 0;  // the tick mark's place when one is drawn beside it, else the box's middle
+};
+
+// The label boxes beside the bar whose middle line runs from `from` to `to`: on
+// the side of an upright bar, or above or below a level one, whichever side holds
+// a column (a row) of text; sorted along the bar. `along` is measured in picture
+// pixels along the line (x for a level bar, y for an upright one). Empty when
+// neither side has any. Pure pixel work, no OCR.
+std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, BarPoint from, BarPoint to);
+
+struct LegendLabelsRead {
+  bool ok = false;                  // the labels were looked for
+  std::vector<LegendLabel> labels;  // positions from `from` towards `to`
+  std::string message;              // why they could not be looked for
+};
+
+// Finds the labels beside the bar and reads each one's text; a text read with
+// little confidence ends in '?', so that it does not count as a number. Refuses a
+// bar that is neither upright nor level, and says so when Tesseract's English data
+// is missing. Each thread keeps one engine, set up on its first reading.
+LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, BarPoint from, BarPoint to);
+
+// Whether the engine can be set up here; `why` tells what is missing when not.
+bool LegendOcrAvailable(std::string* why);
+
+}  // namespace zs

@@ -1,0 +1,81 @@
+// --field auto, --pick-legend auto and --print-field, run as a process on maps of
+// data/findmap (make_findmap_fixtures.py).
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "decode/PictureDecode.h"
+
+namespace {
+
+using namespace zs::test;
+
+class CliFindMap : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    for (const char* name : {"mpl-white-box-out-right.png", "gp-cairo-grey-below.png", "gp-png-right.png",
+                             "mpl-no-map.png", "mpl-two-bars.png"})
+      fs::copy_file(kData / "findmap" / name, dir_ / name);
+    fs::copy_file(kData / "cli-map.cfg", dir_ / "job.cfg");
+  }
+};
+
+TEST_F(CliFindMap, PrintFieldGivesEachPicturesFieldAndBarLineAndRefusesTheUnclearOnes) {
+  const CliResult r = Run(Words(
+      "--print-field --pick-legend auto mpl-white-box-out-right.png mpl-no-map.png gp-cairo-grey-below.png "
+      "mpl-two-bars.png"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out,
+            "mpl-white-box-out-right.png:\n41,30,235,213\n255,213,255,30\n"
+            "gp-cairo-grey-below.png:\n39,30,299,152\n39,216,299,216\n");
+  EXPECT_NE(r.err.find("mpl-no-map.png: no map found"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mpl-two-bars.png: two colour bars"), std::string::npos) << r.err;
+
+  // Without --pick-legend only the field; a field given is printed as given, and
+  // the bar is looked for beside it.
+  const CliResult field = Run(Words("--print-field mpl-two-bars.png"));
+  EXPECT_EQ(field.status, 0) << field.err;
+  EXPECT_EQ(field.out, "82,30,235,213\n");
+  const CliResult given =
+      Run(Words("--print-field --field 41,30,235,213 --pick-legend auto "
+                "mpl-white-box-out-right.png"));
+  EXPECT_EQ(given.out, "41,30,235,213\n255,213,255,30\n");
+}
+
+// The hand-made set-ups are the plot areas and the bar centres the renderers give.
+TEST_F(CliFindMap, AutoBatchMatchesTheHandMadeSetUpAndOutlinesItInThePreview) {
+  const CliResult batch =
+      Run(Words("-q -c job.cfg --field auto --pick-legend auto --output-dir auto --preview previews/ "
+                "mpl-white-box-out-right.png gp-png-right.png mpl-no-map.png"));
+  EXPECT_EQ(batch.status, 2);
+  EXPECT_NE(batch.err.find("mpl-no-map.png: no map found"), std::string::npos) << batch.err;
+  EXPECT_FALSE(fs::exists(dir_ / "auto" / "mpl-no-map.txt"));
+  struct {
+    const char* picture;
+    const char* field;
+    const char* line;
+  } hand[] = {{"mpl-white-box-out-right", "41,30,235,213", "255,213,255,30"},
+              {"gp-png-right", "46,30,254,204", "277,205,277,30"}};
+  for (const auto& h : hand) {
+    SCOPED_TRACE(h.picture);
+    const std::string name = std::string(h.picture);
+    const CliResult one = Run({"-q", "-c", "job.cfg", "--field", h.field, "--pick-legend", h.line, "-o",
+                               name + ".hand.txt", name + ".png"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(ReadAll(dir_ / "auto" / (name + ".txt")), ReadAll(dir_ / (name + ".hand.txt")));
+  }
+  // The found field's outline lies one pixel outside its edges, the bar's line on
+  // the bar's centre.
+  const zs::PictureBuffer preview = zs::LoadPicture(
+      QString::fromStdString((dir_ / "previews" / "mpl-white-box-out-right.preview.png").string()));
+  const zs::TColor found = zs::MakeColor(0xFF, 0x00, 0xFF);
+  EXPECT_EQ(preview.ReadPixel(40, 100), found);
+  EXPECT_EQ(preview.ReadPixel(236, 100), found);
+  EXPECT_EQ(preview.ReadPixel(100, 29), found);
+  EXPECT_NE(preview.ReadPixel(41, 100), found);
+  EXPECT_EQ(preview.ReadPixel(255, 120), found);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "colour/LegendValues.h"
+
+namespace {
+
+using zs::LegendBarLayout;
+using zs::LegendLabel;
+using zs::LegendScale;
+
+struct ParseCase {
+  const char* text;
+  bool comma;
+  std::optional<double> expected;
+};
+
+TEST(LegendValues, ParsesNumbersAsPrinted) {
+  const ParseCase cases[] = {
+      {"3.000", false, 3.0},
+      {" 11.5 ", false, 11.5},
+      {"-0.25", false, -0.25},
+      {"\xE2\x88\x92"
+       "2.5",
+       false, -2.5},
+      {"+4", false, 4.0},
+      {"1e-3", false, 0.001},
+      {"1.5E+02", false, 150.0},
+      {".5", false, 0.5},
+      {"2,5", true, 2.5},
+      {"\xE2\x88\x92"
+       "0,75",
+       true, -0.75},
+      {"2,5", false, std::nullopt},
+      {"2.5", true, std::nullopt},
+      {"5.O", false, std::nullopt},
+      {"1.2.3", false, std::nullopt},
+      {"1 000", false, std::nullopt},
+      {"-", false, std::nullopt},
+      {"\xE2\x88\x92", false, std::nullopt},
+      {"--3", false, std::nullopt},
+      {"1e", false, std::nullopt},
+      {"", false, std::nullopt},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<double> v = zs::ParseLabelNumber(c.text, c.comma);
+    ASSERT_EQ(v.has_value(), c.expected.has_value());
+    if (v) {
+      EXPECT_DOUBLE_EQ(*v, *c.expected);
+    }
+  }
+}
+
+TEST(LegendValues, TakesTheDecimalCommaOnlyWhenNoLabelHasAPoint) {
+  const auto comma = zs::ParseLabelNumbers({"0,5", "1", "1,5"});
+  ASSERT_TRUE(comma[0] && comma[1] && comma[2]);
+  EXPECT_DOUBLE_EQ(*comma[2], 1.5);
+  const auto mixed = zs::ParseLabelNumbers({"0,5", "1.5"});
+  EXPECT_FALSE(mixed[0]);
+  EXPECT_DOUBLE_EQ(mixed[1].value(), 1.5);
+}
+
+LegendBarLayout Stepped(int bands, double length, double start = 0) {
+  LegendBarLayout bar;
+  for (int k = 0; k <= bands; ++k) bar.edges.push_back(start + length * k / bands);
+  return bar;
+}
+
+LegendBarLayout Smooth(int entries, double length) {
+  LegendBarLayout bar;
+  bar.smooth = true;
+  for (int k = 0; k < entries; ++k) bar.positions.push_back(length * k / (entries - 1));
+  return bar;
+}
+
+// The labels' positions are off by up to half a pixel, as read from a picture.
+std::vector<LegendLabel> Labels(const std::vector<std::pair<double, std::string>>& at) {
+  std::vector<LegendLabel> labels;
+  int i = 0;
+  for (const auto& [x, text] : at) labels.push_back({x + 0.45 * std::sin(3.7 * i++), text});
+  return labels;
+}
+
+TEST(LegendValues, GivesEachBandTheMiddleOfItsEdgesExactly) {
+  // 9 bands of 30 pixels labelled at every edge with %.3f: 3.000, 3.889, ... 11.000.
+  std::vector<std::pair<double, std::string>> at;
+  char text[16];
+  for (int k = 0; k <= 9; ++k) {
+    std::snprintf(text, sizeof text, "%.3f", 3.0 + 8.0 * k / 9);
+    at.push_back({30.0 * k, text});
+  }
+  const LegendBarLayout bar = Stepped(9, 270);
+  const zs::LegendValues fit = zs::FitLegendValues(Labels(at), bar);
+  ASSERT_TRUE(fit.ok) << fit.message;
+  ASSERT_EQ(fit.values.size(), 9u);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(fit.values[k], 3.0 + 8.0 * (k + 0.5) / 9, 5e-4) << "band " << k;
+  EXPECT_EQ(fit.scale, LegendScale::kLinear);
+  EXPECT_EQ(zs::LegendValuesSummary(fit, bar), "9 bands, 3.000 to 11.000, linear, 10 labels read");
+
+  // One label a digit off (3.869) is found against the equal bands and left out.
+  at[1].second = "3.869";
+  const zs::LegendValues misread = zs::FitLegendValues(Labels(at), bar);
+  ASSERT_TRUE(misread.ok) << misread.message;
+  EXPECT_EQ(misread.dropped, 1);
+  EXPECT_NEAR(misread.values[0], 3.0 + 8.0 * 0.5 / 9, 5e-4);
+  EXPECT_EQ(zs::LegendValuesSummary(misread, bar),
+            "9 bands, 3.000 to 11.000, linear, 10 labels read, left out 3.869");
+}
+
+TEST(LegendValues, FitsALogarithmicBarAndAReversedOne) {
+  const LegendBarLayout bar = Smooth(16, 300);
+  const zs::LegendValues log =
+      zs::FitLegendValues(Labels({{0, "0.1"}, {100, "1"}, {200, "10"}, {300, "100"}}), bar);
+  ASSERT_TRUE(log.ok) << log.message;
+  EXPECT_EQ(log.scale, LegendScale::kLogarithmic);
+  for (int k = 0; k < 16; ++k)
+    EXPECT_NEAR(std::log10(log.values[k]), -1.0 + 3.0 * k / 15, 0.01) << "entry " << k;
+
+  // Stepped on a logarithmic scale: the geometric middle of the edges.
+  const zs::LegendValues steps =
+      zs::FitLegendValues(Labels({{0, "1e-3"}, {40, "1e-2"}, {80, "1e-1"}, {120, "1e0"}}), Stepped(3, 120));
+  ASSERT_TRUE(steps.ok) << steps.message;
+  EXPECT_EQ(steps.scale, LegendScale::kLogarithmic);
+  EXPECT_NEAR(steps.values[0], std::sqrt(1e-3 * 1e-2), 1e-6);
+  EXPECT_NEAR(steps.values[2], std::sqrt(1e-1), 1e-4);
+
+  // Numbers falling along the bar (a drag from the high end) and a decimal comma.
+  const zs::LegendValues down = zs::FitLegendValues(
+      Labels({{10, "4,0"}, {60, "3,0"}, {110, "2,0"}, {160, "1,0"}, {210, "0,0"}}), Stepped(4, 200, 10));
+  ASSERT_TRUE(down.ok) << down.message;
+  EXPECT_NEAR(down.values[0], 3.5, 1e-6);
+  EXPECT_NEAR(down.values[3], 0.5, 1e-6);
+}
+
+TEST(LegendValues, LeavesOutOneMisreadLabelOfFiveOrMore) {
+  const LegendBarLayout bar = Smooth(11, 250);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, std::string>> at;
+    int dropped;
+  };
+  const Case cases[] = {
+      {"a wrong digit", {{0, "0"}, {50, "1"}, {100, "2"}, {150, "8"}, {200, "4"}, {250, "5"}}, 3},
+      {"an unreadable text", {{0, "0"}, {50, "1"}, {100, "2?"}, {150, "3"}, {200, "4"}, {250, "5"}}, 2},
+      {"a lost minus", {{0, "-2"}, {50, "1"}, {100, "0"}, {150, "1"}, {200, "2"}, {250, "3"}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const zs::LegendValues fit = zs::FitLegendValues(Labels(c.at), bar);
+    ASSERT_TRUE(fit.ok) << fit.message;
+    EXPECT_EQ(fit.dropped, c.dropped);
+    for (int k = 0; k < 11; ++k)
+      EXPECT_NEAR(fit.values[k], (c.at[0].second == "-2" ? -2.0 : 0.0) + 0.5 * k, 0.01);
+  }
+}
+
+TEST(LegendValues, RefusesWhatItCannotTrust) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, std::string>> at;
+    LegendBarLayout bar;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no labels", {}, Stepped(4, 200), "read 0 of the legend's numbers: not enough to trust"},
+      {"one label",
+       {{0, "3.0"}},
+       Stepped(4, 200),
+       "read 1 of the legend's numbers (3.0): not enough to trust"},
+      {"an unreadable one of three",
+       {{0, "3.0"}, {100, "5.O"}, {200, "11.0"}},
+       Stepped(4, 200),
+       "read 3 of the legend's numbers (3.0, 5.O?, 11.0): not enough to trust"},
+      {"two unreadable of six",
+       {{0, "0"}, {40, "l"}, {80, "2"}, {120, "3"}, {160, "A"}, {200, "5"}},
+       Stepped(5, 200),
+       "read 6 of the legend's numbers (0, l?, 2, 3, A?, 5): not enough to trust"},
+      {"out of order, too few to drop one",
+       {{0, "1"}, {50, "3"}, {100, "2"}, {150, "4"}},
+       Stepped(3, 150),
+       "read 4 of the legend's numbers (1, 3, 2, 4): not in order along the bar"},
+      {"two misread of five",
+       {{0, "0"}, {50, "1"}, {100, "9"}, {150, "7"}, {200, "4"}},
+       Stepped(4, 200),
+       "read 5 of the legend's numbers (0, 1, 9, 7, 4): not in order along the bar"},
+      {"in order but off the scale",
+       {{0, "0"}, {50, "1"}, {100, "2"}, {150, "5"}},
+       Stepped(3, 150),
+       "read 4 of the legend's numbers (0, 1, 2, 5): they fit no linear or logarithmic scale along the bar"},
+      {"labels at one end only",
+       {{0, "0"}, {10, "1"}, {20, "2"}},
+       Stepped(4, 200),
+       "read 3 of the legend's numbers (0, 1, 2): band 2 lies beyond the labels and gets no value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const zs::LegendValues fit = zs::FitLegendValues(Labels(c.at), c.bar);
+    EXPECT_FALSE(fit.ok);
+    EXPECT_TRUE(fit.values.empty());
+    EXPECT_EQ(fit.message, c.message);
+  }
+}
+
+}  // namespace

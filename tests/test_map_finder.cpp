@@ -1,0 +1,167 @@
+// Finding the field and the colour bar: on maps from matplotlib and gnuplot
+// (tests/data/findmap, made by make_findmap_fixtures.py) and on pictures drawn here.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "colour/LegendPick.h"
+#include "decode/PictureDecode.h"
+#include "geometry/MapFinder.h"
+
+namespace {
+
+using zs::FieldRect;
+
+struct FixtureMap {
+  std::string file;
+  bool ok = false;
+  FieldRect field;
+  bool hasBar = false;
+  bool vertical = false;
+  FieldRect bar;
+};
+
+std::vector<FixtureMap> Manifest() {
+  std::vector<FixtureMap> maps;
+  std::ifstream in(std::string(ZS_TEST_DATA_DIR) + "/findmap/manifest.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    FixtureMap m;
+    std::string expect, orientation;
+    s >> m.file >> expect >> m.field.left >> m.field.top >> m.field.right >> m.field.bottom >> orientation >>
+        m.bar.left >> m.bar.top >> m.bar.right >> m.bar.bottom;
+    m.ok = expect == "ok";
+    m.hasBar = orientation != "none";
+    m.vertical = orientation == "vertical";
+    maps.push_back(m);
+  }
+  return maps;
+}
+
+std::array<int, 4> Edges(const FieldRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+void ExpectNear(const FieldRect& found, const FieldRect& truth, int slack) {
+  const auto f = Edges(found), t = Edges(truth);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(f[i], t[i], slack) << "edge " << i;
+}
+
+TEST(MapFinder, GeneratedMapsGiveTheirPlotAreaAndBarOrAreRefused) {
+  const std::vector<FixtureMap> maps = Manifest();
+  ASSERT_GE(maps.size(), 8u);
+  for (const FixtureMap& m : maps) {
+    SCOPED_TRACE(m.file);
+    const zs::PictureBuffer picture =
+        zs::LoadPicture(QString::fromStdString(std::string(ZS_TEST_DATA_DIR) + "/findmap/" + m.file));
+    const zs::MapFindResult r = zs::FindMap(picture, m.hasBar || !m.ok);
+    if (!m.ok) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_FALSE(r.message.empty());
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << r.message;
+    ExpectNear(r.field, m.field, 1);
+    if (!m.hasBar) continue;
+    ASSERT_TRUE(r.bar);
+    EXPECT_EQ(r.bar->vertical, m.vertical);
+    ExpectNear(r.bar->rect, m.bar, 2);
+    // The found line picks what a line drawn by hand along the bar's centre picks.
+    const zs::PixelPoint from = m.vertical ? zs::PixelPoint{(m.bar.left + m.bar.right) / 2, m.bar.bottom}
+                                           : zs::PixelPoint{m.bar.left, (m.bar.top + m.bar.bottom) / 2};
+    const zs::PixelPoint to = m.vertical ? zs::PixelPoint{(m.bar.left + m.bar.right) / 2, m.bar.top}
+                                         : zs::PixelPoint{m.bar.right, (m.bar.top + m.bar.bottom) / 2};
+    const zs::LegendPickResult hand = zs::PickLegend(picture, from, to);
+    const zs::LegendPickResult found = zs::PickLegend(picture, r.bar->from, r.bar->to);
+    EXPECT_EQ(found.ok, hand.ok) << found.message << " / " << hand.message;
+    EXPECT_EQ(found.colours, hand.colours);
+  }
+}
+
+// A picture drawn here: white, with a map of smoothly changing colours inside a
+// frame of `frame` black lines, and a vertical bar right of it.
+struct Drawing {
+  zs::PictureBuffer picture{200, 120};
+  void Fill(const FieldRect& r, zs::TColor c) {
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x) picture.SetPixel(x, y, c);
+  }
+  void Map(const FieldRect& r, int frame) {
+    Fill({r.left - frame, r.top - frame, r.right + frame, r.bottom + frame}, zs::clBlack);
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x)
+        picture.SetPixel(x, y, zs::MakeColor(40 + x, 200 - y, 120 + (x * y) % 60));
+  }
+  void Bar(const FieldRect& r) {
+    Fill({r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, zs::clBlack);
+    for (int y = r.top; y <= r.bottom; ++y) {
+      const int t = (r.bottom - y) * 255 / (r.bottom - r.top);
+      Fill({r.left, y, r.right, y}, zs::MakeColor(t, 60, 255 - t));
+    }
+  }
+};
+
+TEST(MapFinder, DrawnPicturesFollowTheFrameAndBarRules) {
+  // A two-line frame is left out; the bar's line runs bottom to top along its centre.
+  {
+    Drawing d;
+    d.Map({20, 10, 139, 109}, 2);
+    d.Bar({160, 10, 167, 109});
+    const zs::MapFindResult r = zs::FindMap(d.picture, true);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(Edges(r.field), (std::array{20, 10, 139, 109}));
+    ASSERT_TRUE(r.bar);
+    EXPECT_EQ(Edges(r.bar->rect), (std::array{160, 10, 167, 109}));
+    EXPECT_EQ((std::array{r.bar->from.x, r.bar->from.y, r.bar->to.x, r.bar->to.y}),
+              (std::array{163, 109, 163, 10}));
+  }
+  // A bar drawn against the map, sharing its frame line, is parted off.
+  {
+    Drawing d;
+    d.Map({20, 10, 139, 109}, 1);
+    d.Bar({141, 10, 150, 109});
+    const zs::MapFindResult r = zs::FindMap(d.picture, true);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(Edges(r.field), (std::array{20, 10, 139, 109}));
+    ASSERT_TRUE(r.bar);
+    EXPECT_EQ(Edges(r.bar->rect), (std::array{141, 10, 150, 109}));
+  }
+  // A grey map running on in the frame's colour keeps its edge lines; white
+  // inside the frame is the map's.
+  {
+    Drawing d;
+    d.Map({20, 10, 139, 109}, 1);
+    d.Fill({20, 10, 139, 30}, zs::MakeColor(128, 128, 128));
+    d.Fill({60, 50, 100, 80}, zs::clWhite);
+    const zs::MapFindResult r = zs::FindMap(d.picture, false);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(Edges(r.field), (std::array{20, 10, 139, 109}));
+  }
+  // Refused: a white picture; a frame around white; two bars of one length.
+  {
+    Drawing blank;
+    EXPECT_FALSE(zs::FindMap(blank.picture, false).ok);
+    Drawing empty;
+    empty.Fill({20, 10, 139, 109}, zs::clBlack);
+    empty.Fill({21, 11, 138, 108}, zs::clWhite);
+    EXPECT_FALSE(zs::FindMap(empty.picture, false).ok);
+    Drawing barAlone;
+    barAlone.Bar({60, 10, 99, 109});
+    EXPECT_FALSE(zs::FindMap(barAlone.picture, false).ok);
+    Drawing two;
+    two.Map({40, 10, 139, 109}, 1);
+    two.Bar({160, 10, 167, 109});
+    two.Bar({15, 10, 22, 109});
+    const zs::MapFindResult r = zs::FindMap(two.picture, true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("two colour bars"), std::string::npos) << r.message;
+    EXPECT_TRUE(zs::FindMap(two.picture, false).ok);  // the field alone is clear
+  }
+}
+
+}  // namespace
