@@ -105,8 +105,10 @@ class ColourMatcher {
   // The value of a pixel given as its bytes in memory order (blue, green, red ->
   // bits 0-7, 8-15, 16-23), or NaN when it is masked. Cached; any thread.
   float ValueOfRaw(std::uint32_t raw) const {
-    const std::uint64_t slot = std::atomic_ref<std::uint64_t>((*cache_)[SlotOf(raw)]).load(std::memory_order_relaxed);
-    if (static_cast<std::uint32_t>(slot) == (raw | kFilled)) return std::bit_cast<float>(static_cast<std::uint32_t>(slot >> 32));
+    const std::uint64_t slot =
+        std::atomic_ref<std::uint64_t>((*cache_)[SlotOf(raw)]).load(std::memory_order_relaxed);
+    if (static_cast<std::uint32_t>(slot) == (raw | kFilled))
+      return std::bit_cast<float>(static_cast<std::uint32_t>(slot >> 32));
     return Fill(raw);
   }
 
