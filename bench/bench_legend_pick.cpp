@@ -1,5 +1,6 @@
 // The legend pick on maps with a known bar: random drags along each bar, as a hand
-// makes them, against the bar's true 16 colours.
+// makes them, against the bar's true colours (a stepped bar's bands, a smooth
+// bar's colour map at 64 places against the picked polyline).
 //
 //   bench_legend_pick MANIFEST [DRAGS_PER_PICTURE] [SEED] [short | plot]
 //
@@ -7,15 +8,15 @@
 // lie anywhere across the bar (so the line may slant) and overshoot the bar's ends
 // by -4 to +40 pixels; with "short" they stop 0 to 1 cell short instead; with
 // "plot" they are lines across the map (and its frame) instead, where every
-// accepted pick is a wrong one ("16 found" is then that share). Half of
+// accepted pick is a wrong one ("found" is then that share). Half of
 // the drags run from the high end to the low one. Prints, per encoding and kind
-// of bar: the share of drags that gave 16 colours; of those, the share whose every
+// of bar: the share of drags that gave the bar's count; of those, the share whose every
 // colour is within CIEDE2000 2.75 of the true one; the largest and mean CIEDE2000
 // of a picked colour to the true one; the picks with a colour off by more than 5
 // (ZS_BENCH_LIMIT sets another limit, ZS_BENCH_VERBOSE lists them and the
-// refusals); and the share of the map's nodes (40 x 30, 5 x 5 pixels, scale
-// values 1..16) whose thickness with the picked scale equals that with the true
-// scale, exactly and within 0.05.
+// refusals); and, for bars of 16 bands, the share of the map's nodes (40 x 30,
+// 5 x 5 pixels, scale values 1..16) whose thickness with the picked scale equals
+// that with the true scale, exactly and within 0.05.
 #include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,8 @@ struct Entry {
   std::string file, encoding, kind, orientation;
   int bar[4] = {};  // left top right bottom, inclusive
   int plot[4] = {};
-  std::array<zs::TColor, zs::kDefaultScaleSize> colours{};  // low end to high end
+  double ends[4] = {};              // the bar's true low and high end (x y x y)
+  std::vector<zs::TColor> colours;  // low end to high end: the bands, or 256 map entries
 };
 
 zs::TColor FromHex(const std::string& h) {
@@ -59,6 +61,10 @@ std::vector<Entry> ReadManifest(const std::string& path) {
     s >> e.file >> e.encoding >> e.kind >> e.orientation;
     for (int& v : e.bar) s >> v;
     for (int& v : e.plot) s >> v;
+    int count = 0;
+    for (double& v : e.ends) s >> v;
+    s >> count;
+    e.colours.resize(static_cast<std::size_t>(count));
     for (auto& c : e.colours) {
       std::string h;
       s >> h;
@@ -71,10 +77,10 @@ std::vector<Entry> ReadManifest(const std::string& path) {
 
 // Node thicknesses over the map's plot with the scale's values 1..16.
 std::vector<long double> MapValues(const zs::PictureBuffer& picture, const Entry& e,
-                                   const std::array<zs::TColor, zs::kDefaultScaleSize>& colours) {
-  zs::ScaleSnapshot scale;
-  scale.colours.assign(colours.begin(), colours.end());
-  for (int i = 0; i < zs::kDefaultScaleSize; ++i) scale.values[i] = static_cast<float>(i + 1);
+                                   const std::vector<zs::TColor>& colours) {
+  zs::ScaleSnapshot scale(static_cast<int>(colours.size()));
+  scale.colours = colours;
+  for (int i = 0; i < scale.Size(); ++i) scale.values[i] = static_cast<float>(i + 1);
   zs::NodeSampler sampler;
   std::vector<long double> out;
   const int nx = 40, ny = 30, s = 2;
@@ -115,7 +121,9 @@ int main(int argc, char** argv) {
   std::map<std::string, Tally> tallies;
   for (const Entry& e : ReadManifest(manifest)) {
     const zs::PictureBuffer picture = zs::LoadPicture(QString::fromStdString(base + e.file));
-    const auto trueValues = MapValues(picture, e, e.colours);
+    // The node values are compared for 16 entries, the scale's count.
+    const bool sixteen = e.colours.size() == zs::kDefaultScaleSize;
+    const auto trueValues = sixteen ? MapValues(picture, e, e.colours) : std::vector<long double>{};
     const bool vertical = e.orientation == "vertical";
     // Along: the bar's axis from its low end; across: the other axis.
     const double lowEnd = vertical ? e.bar[3] : e.bar[0];
@@ -123,7 +131,7 @@ int main(int argc, char** argv) {
     const double acrossMin = (vertical ? e.bar[0] : e.bar[1]) + 2;
     const double acrossMax = std::max(acrossMin, (vertical ? e.bar[2] : e.bar[3]) - 2.0);
     const double sign = highEnd > lowEnd ? 1 : -1;
-    const double cell = std::fabs(highEnd - lowEnd) / zs::kDefaultScaleSize;
+    const double cell = std::fabs(highEnd - lowEnd) / std::min<std::size_t>(e.colours.size(), 16);
     std::uniform_real_distribution<double> across(acrossMin, acrossMax);
     std::uniform_real_distribution<double> over(shortDrags ? -cell : -4.0, shortDrags ? 0.0 : 40.0);
     Tally& t = tallies[e.encoding + " " + e.kind];
@@ -167,12 +175,34 @@ int main(int argc, char** argv) {
                       point(a1, c1).x, point(a1, c1).y, r.message.c_str());
         continue;
       }
+      const bool smooth = e.colours.size() == 256;
+      if (!smooth && r.colours.size() != e.colours.size()) {
+        if (std::getenv("ZS_BENCH_VERBOSE"))
+          std::printf("%s: %zu colours, not %zu\n", e.file.c_str(), r.colours.size(), e.colours.size());
+        continue;
+      }
       ++t.picked;
+      // A smooth bar's truth: the colour map at 64 places, against the picked polyline.
       auto truth = e.colours;
+      std::vector<zs::TColor> picked = r.colours;
+      if (smooth) {
+        truth.clear();
+        picked.clear();
+        for (int k = 0; k < 64; ++k) {
+          const double u = k / 63.0;
+          truth.push_back(e.colours[std::min(255, static_cast<int>(u * 256))]);
+          const double x = u * (r.colours.size() - 1);
+          const int i = std::min(static_cast<int>(x), static_cast<int>(r.colours.size()) - 2);
+          const zs::TColor a = r.colours[i], b = r.colours[i + 1];
+          auto mix = [&](int p, int q) { return static_cast<int>(std::lround(p + (x - i) * (q - p))); };
+          picked.push_back(zs::MakeColor(mix(zs::RedOf(a), zs::RedOf(b)), mix(zs::GreenOf(a), zs::GreenOf(b)),
+                                         mix(zs::BlueOf(a), zs::BlueOf(b))));
+        }
+      }
       if (reversed) std::reverse(truth.begin(), truth.end());
       double worst = 0;
-      for (int i = 0; i < zs::kDefaultScaleSize; ++i) {
-        const double de = zs::DeltaE2000(zs::SrgbToLab(r.colours[i]), zs::SrgbToLab(truth[i]));
+      for (std::size_t i = 0; i < truth.size(); ++i) {
+        const double de = zs::DeltaE2000(zs::SrgbToLab(picked[i]), zs::SrgbToLab(truth[i]));
         worst = std::max(worst, de);
         t.sumDelta += de;
         ++t.sumDeltaCount;
@@ -184,12 +214,12 @@ int main(int argc, char** argv) {
         if (std::getenv("ZS_BENCH_VERBOSE")) {
           std::printf("%s (%d,%d)-(%d,%d) %s:", e.file.c_str(), point(a0, c0).x, point(a0, c0).y,
                       point(a1, c1).x, point(a1, c1).y, r.continuous ? "continuous" : "stepped");
-          for (int i = 0; i < zs::kDefaultScaleSize; ++i)
-            std::printf(" %.1f", zs::DeltaE2000(zs::SrgbToLab(r.colours[i]), zs::SrgbToLab(truth[i])));
+          for (std::size_t i = 0; i < truth.size(); ++i)
+            std::printf(" %.1f", zs::DeltaE2000(zs::SrgbToLab(picked[i]), zs::SrgbToLab(truth[i])));
           std::printf("\n");
         }
       }
-      auto picked = r.colours;
+      if (!sixteen) continue;
       if (reversed) std::reverse(picked.begin(), picked.end());
       const auto values = MapValues(picture, e, picked);
       for (std::size_t i = 0; i < values.size(); ++i) {
@@ -199,7 +229,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("%-16s %6s %8s %8s %7s %7s %6s %8s %8s\n", "pictures", "drags", "16 found", "<=2.75", "max dE",
+  std::printf("%-16s %6s %8s %8s %7s %7s %6s %8s %8s\n", "pictures", "drags", "found", "<=2.75", "max dE",
               "mean dE", "off>5", "nodes ==", "|d|<=.05");
   for (const auto& [name, t] : tallies)
     std::printf("%-16s %6d %7.2f%% %7.2f%% %7.2f %7.2f %6d %7.2f%% %7.2f%%\n", name.c_str(), t.drags,

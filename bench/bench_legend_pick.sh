@@ -23,5 +23,5 @@ echo "drags overshooting each end by -4 to +40 pixels:"
 "$build/bench/bench_legend_pick" "$work/manifest.txt" "$drags" 1
 echo "drags stopping 0 to 1 cell short of each end:"
 "$build/bench/bench_legend_pick" "$work/manifest.txt" "$drags" 2 short
-echo "lines across the maps instead of the bar (16 found: wrong picks):"
+echo "lines across the maps instead of the bar (found: wrong picks):"
 "$build/bench/bench_legend_pick" "$work/manifest.txt" "$drags" 3 plot

@@ -36,6 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const zs::MainSettings settings = zs::ReadMainSettings(ini);
   const zs::TImgToFileOpt options = zs::ReadOutputOptions(ini);
+  // Noting what does not read changes nothing that is read.
+  zs::ConfigNotes notes;
+  Check(SameSettings(zs::ReadMainSettings(ini, &notes), settings));
+  Check(zs::ReadOutputOptions(ini, &notes) == options);
+  Check(zs::ReadMatchingOptions(ini, &notes) == zs::ReadMatchingOptions(ini));
+  zs::NoteMisspeltNames(ini, zs::KnownSections(), notes);
+  for (const zs::ConfigNote& note : notes) Check(!note.text.empty() && !note.outcome.empty());
 
   // Written into the file they came from, and into an empty one: both read back the same.
   zs::WriteMainSettings(ini, settings);

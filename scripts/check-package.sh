@@ -26,6 +26,7 @@ for f in usr/bin/zendrasolt usr/bin/zendrasolt-cli \
          usr/share/icons/hicolor/scalable/apps/$id.svg \
          usr/share/icons/hicolor/48x48/apps/$id.png usr/share/icons/hicolor/256x256/apps/$id.png \
          usr/share/man/man1/zendrasolt.1.gz usr/share/man/man1/zendrasolt-cli.1.gz \
+         usr/share/man/man5/zendrasolt.cfg.5.gz usr/share/doc/zendrasolt/examples/Zendrasolt.cfg \
          usr/share/bash-completion/completions/zendrasolt-cli; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
@@ -50,7 +51,7 @@ status=0
 # The desktop files and manual pages.
 desktop-file-validate "$root/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >/dev/null
-for page in "$root"/usr/share/man/man1/*.1.gz; do
+for page in "$root"/usr/share/man/man1/*.1.gz "$root"/usr/share/man/man5/*.5.gz; do
   warnings=$(MANWIDTH=80 man -l -Tutf8 "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
   warnings=$(zcat "$page" | groff -ww -z -man 2>&1)

@@ -136,7 +136,7 @@ class CalculationWnd : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     target = dir.filePath("result.txt");
-    ChooseResultFileName = [this](QWidget* parent) {
+    ChooseResultFileName = [this](QWidget* parent, const QString&) {
       chooserParent = parent;
       return target;
     };
@@ -322,7 +322,7 @@ TEST_F(CalculationWnd, FailuresEndWithTheErrorMessage) {
 }
 
 TEST_F(CalculationWnd, CancelledSaveDialogDoesNothing) {
-  ChooseResultFileName = [](QWidget*) { return QString(); };
+  ChooseResultFileName = [](QWidget*, const QString&) { return QString(); };
   FinalMessageCloser closer(host);
   CalculateField(host);
   EXPECT_TRUE(host.log.empty());
@@ -356,7 +356,13 @@ class MainWindowRun : public testing::Test {
   class Form : public TMainWnd {
    public:
     QString nextPictureFile;
+    bool abortAnswer = true;
+    int abortQuestions = 0;
     QString AskPictureFileName() override { return nextPictureFile; }
+    bool AskAbortRun() override {
+      ++abortQuestions;
+      return abortAnswer;
+    }
   };
 
   void SetUp() override {
@@ -364,7 +370,10 @@ class MainWindowRun : public testing::Test {
     previousDir = QDir::currentPath();
     QDir::setCurrent(dir.path());  // the window keeps its settings in the current directory
     target = dir.filePath("field.txt");
-    ChooseResultFileName = [this](QWidget*) { return target; };
+    ChooseResultFileName = [this](QWidget*, const QString& proposal) {
+      proposed = proposal;
+      return target;
+    };
     form = std::make_unique<Form>();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -412,6 +421,7 @@ class MainWindowRun : public testing::Test {
   QTemporaryDir dir;
   QString previousDir;
   QString target;
+  QString proposed;  // what the save dialog was opened on
   std::unique_ptr<Form> form;
 };
 
@@ -508,12 +518,29 @@ TEST_F(MainWindowRun, ClosingTheWindowDuringARunRemovesTheFileAndSavesTheSetting
   });
   poll.start(5);
   form->RunMnu->trigger();
+  EXPECT_EQ(form->abortQuestions, 1);
   EXPECT_FALSE(messageShown);
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(QFile::exists(target));
   const std::string config = ReadFile(dir.filePath("Zendrasolt.cfg"));
   EXPECT_NE(config.find("Width=9"), std::string::npos) << config;
   EXPECT_EQ(form->findChild<TProgressDlg*>(), nullptr);
+}
+
+TEST_F(MainWindowRun, ClosingDuringARunAndKeepingItFinishesTheRunAndTheWindowStays) {
+  SetUpTheJob();
+  form->abortAnswer = false;
+  QTimer::singleShot(0, [&] { form->close(); });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget()))
+      QTest::mouseClick(progress->Button, Qt::LeftButton);
+  });
+  poll.start(5);
+  form->RunMnu->trigger();
+  EXPECT_EQ(form->abortQuestions, 1);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(QFile::exists(target));
 }
 
 }  // namespace

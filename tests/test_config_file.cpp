@@ -404,5 +404,18 @@ TEST(ConfigFile, ScalesOfAnyCountRoundTrip) {
   EXPECT_EQ(ini.ReadString("Scale", "Count"), "16");
 }
 
+// The manual page of the file names every section and key the program reads.
+TEST(ConfigFile, TheManualPageDocumentsEveryKey) {
+  const std::string page = ReadAll(std::string(ZS_TEST_DATA_DIR) + "/../../packaging/zendrasolt.cfg.5");
+  ASSERT_FALSE(page.empty());
+  for (const KnownSection& section : KnownSections()) {
+    SCOPED_TRACE(section.name);
+    EXPECT_NE(page.find(".SS [" + section.name + "]"), std::string::npos);
+    std::vector<std::string> names = section.keys;
+    names.insert(names.end(), section.numbered.begin(), section.numbered.end());
+    for (const std::string& name : names) EXPECT_NE(page.find(name), std::string::npos) << name;
+  }
+}
+
 }  // namespace
 }  // namespace zs

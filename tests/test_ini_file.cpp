@@ -394,12 +394,15 @@ TEST(IniFile, LeftoversOfKilledSavesAreRemoved) {
     // A named temporary being written by someone alive: its writer holds the lock.
     const std::string live = dir.File(".Zendrasolt.cfg.Ab12Cd");
     WriteAll(live, "x");
-    const int fd = ::open(live.c_str(), O_RDONLY);
+    ::chmod(live.c_str(), 0200);
+    const int fd = ::open(live.c_str(), O_WRONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    // A file of the user's under a name of that form.
+    WriteAll(dir.File(".Zendrasolt.cfg.backup"), "mine");
 
     IniFile::RemoveLeftovers(path);
     EXPECT_EQ(dir.Names(),
-              (std::vector<std::string>{".Zendrasolt.cfg.Ab12Cd", "Zendrasolt.cfg",
+              (std::vector<std::string>{".Zendrasolt.cfg.Ab12Cd", ".Zendrasolt.cfg.backup", "Zendrasolt.cfg",
                                         "Zendrasolt.cfg.tmp-" + std::to_string(::getpid()) + "-1-123456"}));
     EXPECT_EQ(ReadAll(path), "[S]\nk=old\n");
     ::close(fd);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "colour/Ciede2000.h"
 #include "colour/LegendPick.h"
@@ -28,10 +31,18 @@ zs::TColor FromHex(const std::string& h) {
   return zs::MakeColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
 
-// The true colours of each fixture, low end of the bar first.
-const std::map<std::string, std::array<zs::TColor, zs::kDefaultScaleSize>>& TrueColours() {
+double DeltaE(zs::TColor a, zs::TColor b) { return zs::DeltaE2000(zs::SrgbToLab(a), zs::SrgbToLab(b)); }
+
+// A fixture's truth: the bar's ends, low end first, and its colours (a stepped
+// bar's bands, or a smooth bar's 256 colour-map entries).
+struct Truth {
+  zs::PicturePoint low, high;
+  std::vector<zs::TColor> colours;
+};
+
+const std::map<std::string, Truth>& Manifest() {
   static const auto table = [] {
-    std::map<std::string, std::array<zs::TColor, zs::kDefaultScaleSize>> t;
+    std::map<std::string, Truth> t;
     std::ifstream in(std::string(ZS_TEST_DATA_DIR) + "/legend/manifest.txt");
     std::string line;
     while (std::getline(in, line)) {
@@ -40,8 +51,11 @@ const std::map<std::string, std::array<zs::TColor, zs::kDefaultScaleSize>>& True
       std::string file, skip;
       s >> file;
       for (int i = 0; i < 11; ++i) s >> skip;
-      auto& colours = t[file];
-      for (auto& c : colours) {
+      Truth& truth = t[file];
+      int count = 0;
+      s >> truth.low.x >> truth.low.y >> truth.high.x >> truth.high.y >> count;
+      truth.colours.resize(static_cast<std::size_t>(count));
+      for (auto& c : truth.colours) {
         s >> skip;
         c = FromHex(skip);
       }
@@ -55,6 +69,26 @@ zs::PictureBuffer Fixture(const std::string& file) {
   return zs::LoadPicture(QString::fromStdString(std::string(ZS_TEST_DATA_DIR) + "/legend/" + file));
 }
 
+double Distance(zs::PicturePoint a, zs::PicturePoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// How far `p` lies from `end` along the bar from `low` to `high`.
+double AlongBar(zs::PicturePoint p, zs::PicturePoint end, zs::PicturePoint low, zs::PicturePoint high) {
+  const double length = Distance(low, high);
+  return ((p.x - end.x) * (high.x - low.x) + (p.y - end.y) * (high.y - low.y)) / length;
+}
+
+// The colour a smooth pick gives at share u of the way from its start to its end:
+// its polyline through entries spaced evenly.
+zs::TColor PolylineAt(const std::vector<zs::TColor>& entries, double u) {
+  const double x = u * (entries.size() - 1);
+  const int k = std::min(static_cast<int>(x), static_cast<int>(entries.size()) - 2);
+  const double f = x - k;
+  auto mix = [f](int a, int b) { return static_cast<int>(std::lround(a + f * (b - a))); };
+  const zs::TColor a = entries[k], b = entries[k + 1];
+  return zs::MakeColor(mix(zs::RedOf(a), zs::RedOf(b)), mix(zs::GreenOf(a), zs::GreenOf(b)),
+                       mix(zs::BlueOf(a), zs::BlueOf(b)));
+}
+
 struct PickCase {
   const char* name;
   const char* file;
@@ -62,117 +96,256 @@ struct PickCase {
   LegendBar bar;
   bool reversed;    // the drag runs from the bar's high end to its low end
   double maxDelta;  // CIEDE2000 allowed to the true colours; < 0: refused
+  double maxEnd;    // pixels allowed between a located end and the true one (JPEG's
+                    // ringing beside a frame of a pixel shifts it most)
 };
 
 std::ostream& operator<<(std::ostream& os, const PickCase& c) { return os << c.name; }
 
 class FixturePick : public ::testing::TestWithParam<PickCase> {};
 
+// Every band, in order, with its colour; a smooth bar's polyline along the true
+// colour map; the ends where the bar's ends are, the bands' edges between them.
 TEST_P(FixturePick, FindsTheTrueColoursOrRefuses) {
   const PickCase& c = GetParam();
   const auto r = zs::PickLegend(Fixture(c.file), c.from, c.to, c.bar);
   if (c.maxDelta < 0) {
     EXPECT_FALSE(r.ok);
-    EXPECT_LT(r.found, zs::kDefaultScaleSize);
     EXPECT_EQ(r.message, zs::LegendRefusalText(r.found));
     return;
   }
   ASSERT_TRUE(r.ok) << r.message;
-  auto truth = TrueColours().at(c.file);
-  if (c.reversed) std::reverse(truth.begin(), truth.end());
-  for (int i = 0; i < zs::kDefaultScaleSize; ++i)
-    EXPECT_LE(zs::DeltaE2000(zs::SrgbToLab(r.colours[i]), zs::SrgbToLab(truth[i])), c.maxDelta)
-        << "entry " << i + 1 << ": " << Hex(r.colours[i]) << " against " << Hex(truth[i]);
+  const Truth& truth = Manifest().at(c.file);
+  const zs::PicturePoint low = c.reversed ? truth.high : truth.low;
+  const zs::PicturePoint high = c.reversed ? truth.low : truth.high;
+  EXPECT_LE(std::abs(AlongBar(r.start, low, low, high)), c.maxEnd) << r.start.x << "," << r.start.y;
+  EXPECT_LE(std::abs(AlongBar(r.end, high, low, high)), c.maxEnd) << r.end.x << "," << r.end.y;
+  const int n = static_cast<int>(r.colours.size());
+  ASSERT_EQ(static_cast<int>(r.positions.size()), n);
+  const bool smooth = truth.colours.size() == 256;
+  EXPECT_EQ(r.continuous, smooth);
+  if (smooth) {
+    EXPECT_TRUE(r.edges.empty());
+    for (int i = 0; i <= 200; ++i) {
+      const double u = i / 200.0;
+      const double along = c.reversed ? 1 - u : u;
+      const zs::TColor want = truth.colours[std::min(255, static_cast<int>(along * 256))];
+      EXPECT_LE(DeltaE(PolylineAt(r.colours, u), want), c.maxDelta)
+          << "at " << u << " of " << n << " entries: " << Hex(PolylineAt(r.colours, u)) << " against "
+          << Hex(want);
+    }
+    return;
+  }
+  auto colours = truth.colours;
+  if (c.reversed) std::reverse(colours.begin(), colours.end());
+  ASSERT_EQ(n, static_cast<int>(colours.size()));
+  ASSERT_EQ(static_cast<int>(r.edges.size()), n + 1);
+  const double cell = Distance(low, high) / n;
+  for (int i = 0; i < n; ++i) {
+    EXPECT_LE(DeltaE(r.colours[i], colours[i]), c.maxDelta)
+        << "entry " << i + 1 << ": " << Hex(r.colours[i]) << " against " << Hex(colours[i]);
+    // Edges of one length from end to end; each entry between its edges.
+    EXPECT_NEAR(Distance(r.edges[i], r.edges[i + 1]), cell, 1.0) << "band " << i + 1;
+    EXPECT_NEAR(Distance(r.positions[i], r.edges[i]), Distance(r.positions[i], r.edges[i + 1]), 1e-9);
+  }
 }
 
 // The vertical bars lie at x 189..194, y 23..159 (high end at the top); the
-// horizontal one at x 30..215, y 140..147 (low end at the left).
+// horizontal ones at x 30..215, y 140..147 (low end at the left).
+constexpr PixelPoint kUp[2] = {{192, 170}, {191, 15}};
+constexpr PixelPoint kRight[2] = {{25, 143}, {225, 144}};
+constexpr PixelPoint kLeft[2] = {{220, 144}, {28, 143}};
+
 INSTANTIATE_TEST_SUITE_P(
     Maps, FixturePick,
     ::testing::Values(
-        PickCase{"SteppedCrispUpwards", "stepped.png", {192, 170}, {191, 15}, LegendBar::kDetect, false, 1.0},
-        PickCase{"SteppedCrispSlantedDownwards",
+        PickCase{"Stepped16Upwards", "stepped.png", kUp[0], kUp[1], LegendBar::kDetect, false, 1.0, 0.25},
+        PickCase{"Stepped16SlantedDownwards",
                  "stepped.png",
                  {190, 25},
                  {193, 190},
                  LegendBar::kDetect,
                  true,
-                 1.0},
-        PickCase{
-            "SteppedCrispOneCellShort", "stepped.png", {192, 152}, {192, 30}, LegendBar::kDetect, false, 1.0},
-        PickCase{"SteppedHorizontal", "stepped-h.png", {25, 143}, {225, 144}, LegendBar::kDetect, false, 1.0},
-        PickCase{"SteppedHorizontalJpeg50",
-                 "stepped-h-q50.jpg",
-                 {220, 144},
-                 {28, 143},
+                 1.0,
+                 0.3},
+        PickCase{"Stepped16DragShortOfTheEnds",
+                 "stepped.png",
+                 {192, 152},
+                 {192, 30},
                  LegendBar::kDetect,
-                 true,
-                 6.0},
-        PickCase{
-            "ContinuousCrisp", "continuous.png", {192, 175}, {192, 10}, LegendBar::kContinuous, false, 3.0},
-        PickCase{"ContinuousCrispDetected",
+                 false,
+                 1.0,
+                 0.25},
+        PickCase{"Stepped16Horizontal", "stepped-h.png", kRight[0], kRight[1], LegendBar::kStepped, false,
+                 1.0, 0.25},
+        PickCase{"Stepped16HorizontalJpeg50", "stepped-h-q50.jpg", kLeft[0], kLeft[1], LegendBar::kDetect,
+                 true, 6.0, 0.6},
+        PickCase{"Stepped16VerticalJpeg50", "stepped-q50.jpg", kUp[0], kUp[1], LegendBar::kDetect, false, 6.0,
+                 0.5},
+        PickCase{"Bands2", "bands2.png", kRight[0], kRight[1], LegendBar::kDetect, false, 1.0, 0.25},
+        PickCase{"Bands5", "bands5.png", kLeft[0], kLeft[1], LegendBar::kDetect, true, 1.0, 0.25},
+        PickCase{"Bands9", "bands9.png", kRight[0], kRight[1], LegendBar::kDetect, false, 1.0, 0.25},
+        PickCase{"Bands9Jpeg60", "bands9-q60.jpg", kRight[0], kRight[1], LegendBar::kDetect, false, 5.0, 1.5},
+        PickCase{"Bands12Vertical", "bands12.png", kUp[0], kUp[1], LegendBar::kDetect, false, 1.0, 0.25},
+        PickCase{"Bands24", "bands24.png", kRight[0], kRight[1], LegendBar::kDetect, false, 1.0, 0.25},
+        PickCase{"Bands24Jpeg60", "bands24-q60.jpg", kLeft[0], kLeft[1], LegendBar::kDetect, true, 6.0, 1.5},
+        PickCase{"SmoothTurbo", "continuous.png", kUp[0], kUp[1], LegendBar::kContinuous, false, 2.0, 0.25},
+        PickCase{"SmoothTurboDetected",
                  "continuous.png",
                  {192, 162},
                  {191, 20},
                  LegendBar::kDetect,
                  false,
-                 3.0},
-        PickCase{"ContinuousJpeg50Detected",
+                 2.0,
+                 0.25},
+        PickCase{"SmoothTurboJpeg50",
                  "continuous-q50.jpg",
                  {191, 15},
                  {192, 170},
                  LegendBar::kDetect,
                  true,
-                 6.0},
-        PickCase{"TooShort", "stepped.png", {192, 130}, {192, 60}, LegendBar::kDetect, false, -1},
-        PickCase{"AcrossThePlot", "stepped.png", {40, 150}, {170, 30}, LegendBar::kDetect, false, -1},
-        PickCase{"AcrossTheHeatMap", "continuous.png", {35, 100}, {172, 100}, LegendBar::kDetect, false, -1}),
+                 6.0,
+                 0.5},
+        PickCase{"SmoothViridis", "smooth-viridis.png", kRight[0], kRight[1], LegendBar::kDetect, false, 2.0,
+                 0.25},
+        PickCase{"SmoothViridisJpeg60", "smooth-viridis-q60.jpg", kLeft[0], kLeft[1], LegendBar::kDetect,
+                 true, 4.0, 0.6},
+        PickCase{"SmoothMagma", "smooth-magma.png", kUp[0], kUp[1], LegendBar::kDetect, false, 2.0, 0.25},
+        PickCase{"TooShort", "stepped.png", {192, 130}, {192, 60}, LegendBar::kDetect, false, -1, 0},
+        PickCase{"AcrossThePlot", "stepped.png", {40, 150}, {170, 30}, LegendBar::kDetect, false, -1, 0},
+        PickCase{
+            "AcrossTheHeatMap", "continuous.png", {35, 100}, {172, 100}, LegendBar::kDetect, false, -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A bar drawn here: `cells` flat cells of `cell` pixels, framed in black on white.
-zs::PictureBuffer DrawnBar(int cells, int cell, std::vector<zs::TColor>& colours) {
-  const int top = 10, left = 10, width = 12;
-  zs::PictureBuffer p(40, top * 2 + cells * cell + 2);
-  colours.clear();
-  for (int k = 0; k < cells; ++k)
-    colours.push_back(zs::MakeColor(20 + 12 * k, 200 - 9 * k, 60 + (k * 37) % 150));
-  for (int y = top - 1; y <= top + cells * cell; ++y)
-    for (int x = left - 1; x <= left + width; ++x) {
-      const bool frame = y == top - 1 || y == top + cells * cell || x == left - 1 || x == left + width;
-      p.SetPixel(x, y, frame ? zs::clBlack : colours[(y - top) / cell]);
+// A bar drawn here on white, from (10, 10) along x or y: `cells` flat cells of
+// `cell` pixels, each edge pixel between two colours blended by how much of it
+// each covers, framed by a black line of `frame` pixels centred on the bar's
+// edges (none: 0). The bar's first cell starts at 10 + `offset`.
+struct DrawnBar {
+  int cells = 16;
+  double cell = 7;
+  bool vertical = true;
+  double offset = 0;
+  double frame = 0;
+  std::vector<zs::TColor> colours;
+  zs::PictureBuffer picture;
+
+  DrawnBar(int count, double length, bool down, double shift = 0, double frameWidth = 0)
+      : cells(count), cell(length), vertical(down), offset(shift), frame(frameWidth) {
+    // Neighbours apart in lightness and hue, as any legend's bands are.
+    for (int k = 0; k < cells; ++k)
+      colours.push_back(zs::MakeColor(40 + (k * 53) % 180, 60 + (k * 97) % 170, 50 + (k * 29) % 190));
+    const int along = static_cast<int>(std::ceil(20 + offset + cells * cell + frame + 2));
+    picture = vertical ? zs::PictureBuffer(40, along) : zs::PictureBuffer(along, 40);
+    for (int a = 0; a < along; ++a)
+      for (int b = 10; b < 22; ++b) {
+        const zs::TColor c = At(a);
+        picture.SetPixel(vertical ? b : a, vertical ? a : b, c);
+      }
+  }
+  double Start() const { return 10 + offset - 0.5; }  // the bar's ends in picture coordinates
+  double End() const { return Start() + cells * cell; }
+  // Pixel a's colour: each cell's, the frame's black and the white by their cover.
+  zs::TColor At(int a) const {
+    double r = 0, g = 0, b = 0, covered = 0;
+    auto add = [&](zs::TColor c, double share) {
+      r += share * zs::RedOf(c);
+      g += share * zs::GreenOf(c);
+      b += share * zs::BlueOf(c);
+      covered += share;
+    };
+    auto overlap = [a](double from, double to) {
+      return std::max(0.0, std::min(a + 0.5, to) - std::max(a - 0.5, from));
+    };
+    const double black =
+        overlap(Start() - frame / 2, Start() + frame / 2) + overlap(End() - frame / 2, End() + frame / 2);
+    for (int k = 0; k < cells; ++k) {
+      const double from = std::max(Start() + k * cell, Start() + frame / 2);
+      const double to = std::min(Start() + (k + 1) * cell, End() - frame / 2);
+      if (to > from) add(colours[k], overlap(from, to));
     }
-  return p;
+    add(zs::clBlack, black);
+    add(zs::clWhite, 1 - covered);
+    auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); };
+    return zs::MakeColor(byte(r), byte(g), byte(b));
+  }
+  PixelPoint Point(double along) const {
+    const int a = static_cast<int>(std::lround(along));
+    return vertical ? PixelPoint{16, a} : PixelPoint{a, 16};
+  }
+};
+
+// Bars of 2 to 256 cells, along x and y, with and without a frame, the cells
+// and the frame at fractions of pixels: every cell found with its own colour,
+// the ends to a tenth of a pixel and each edge within a pixel's fifth.
+TEST(DrawnBar, ReadsEveryCellAndLocatesTheEnds) {
+  const struct {
+    int cells;
+    double cell;
+    double offset;
+    double frame;
+  } bars[] = {{2, 40, 0, 0},      {5, 17.3, 0.4, 0.7}, {16, 7, 0, 1},       {24, 6.25, 0.3, 0.6},
+              {100, 4, 0.2, 0.8}, {256, 3, 0, 0},      {256, 3.3, 0.6, 1.1}};
+  auto check = [](int cells, double cell, double offset, double frame, bool vertical) {
+    SCOPED_TRACE(std::to_string(cells) + (vertical ? " cells down" : " cells across"));
+    const DrawnBar bar(cells, cell, vertical, offset, frame);
+    const auto r = zs::PickLegend(bar.picture, bar.Point(bar.Start() - 4), bar.Point(bar.End() + 6));
+    ASSERT_TRUE(r.ok) << r.message;
+    ASSERT_EQ(r.colours.size(), bar.colours.size());
+    EXPECT_FALSE(r.continuous);
+    for (int k = 0; k < cells; ++k) ASSERT_EQ(Hex(r.colours[k]), Hex(bar.colours[k])) << "cell " << k + 1;
+    auto along = [&](zs::PicturePoint p) { return vertical ? p.y : p.x; };
+    EXPECT_NEAR(along(r.start), bar.Start(), 0.1);
+    EXPECT_NEAR(along(r.end), bar.End(), 0.1);
+    ASSERT_EQ(static_cast<int>(r.edges.size()), cells + 1);
+    for (int k = 1; k < cells; ++k)
+      ASSERT_NEAR(along(r.edges[k]), bar.Start() + k * cell, 0.2) << "edge " << k;
+  };
+  for (const auto& b : bars)
+    for (bool vertical : {true, false}) check(b.cells, b.cell, b.offset, b.frame, vertical);
 }
 
-TEST(DrawnBar, GivesTheCellsExactlyFromTheDragsStart) {
-  std::vector<zs::TColor> colours;
-  const auto picture = DrawnBar(16, 7, colours);
-  const auto down = zs::PickLegend(picture, {16, 4}, {15, 10 + 16 * 7 + 6});
-  ASSERT_TRUE(down.ok) << down.message;
-  const auto up = zs::PickLegend(picture, {16, 10 + 16 * 7 - 3}, {16, 12});
-  ASSERT_TRUE(up.ok) << up.message;
-  for (int i = 0; i < zs::kDefaultScaleSize; ++i) {
-    EXPECT_EQ(Hex(down.colours[i]), Hex(colours[i])) << "entry " << i + 1;
-    EXPECT_EQ(Hex(up.colours[i]), Hex(colours[15 - i])) << "entry " << i + 1;
-  }
+TEST(DrawnBar, ReadsFromTheDragsStartEitherWay) {
+  const DrawnBar bar(9, 12, true, 0.5, 1);
+  const auto down = zs::PickLegend(bar.picture, bar.Point(bar.Start() - 5), bar.Point(bar.End() + 5));
+  const auto up = zs::PickLegend(bar.picture, bar.Point(bar.End() + 3), bar.Point(bar.Start() - 2));
+  ASSERT_TRUE(down.ok && up.ok) << down.message << up.message;
+  ASSERT_EQ(up.colours.size(), 9u);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(Hex(up.colours[k]), Hex(down.colours[8 - k]));
+  EXPECT_NEAR(up.start.y, down.end.y, 1e-9);
+  EXPECT_NEAR(up.positions[0].y, down.positions[8].y, 1e-9);
 }
 
-TEST(DrawnBar, RefusesABarOfAnotherCountWithTheCountFound) {
-  std::vector<zs::TColor> colours;
-  for (int cells : {12, 20}) {
-    const auto picture = DrawnBar(cells, 7, colours);
-    const auto r = zs::PickLegend(picture, {16, 6}, {16, 10 + cells * 7 + 4});
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.found, cells);
-    EXPECT_EQ(r.message, "found " + std::to_string(cells) +
-                             " legend colours, not 16: drag from the first colour to the last");
-  }
+// Never fewer bands than the bar has: cells too short to tell apart, or cells of
+// two lengths, are refused, also when the bar is to be read as stepped.
+TEST(DrawnBar, RefusesCellsItCannotResolve) {
+  const DrawnBar fine(120, 2, false);
+  DrawnBar uneven(12, 8, false);
+  for (int a = 0; a < uneven.picture.Width(); ++a)  // the last 6 cells at half length
+    for (int b = 10; b < 22; ++b) {
+      const double at = a - uneven.Start();
+      const int k = at < 48 ? static_cast<int>(at / 8) : 6 + static_cast<int>((at - 48) / 4);
+      if (at > 0 && at < 72)
+        uneven.picture.SetPixel(a, b, uneven.colours[std::min(k, 11)]);
+      else if (at >= 72)
+        uneven.picture.SetPixel(a, b, zs::clWhite);
+    }
+  for (const DrawnBar* bar : {&fine, static_cast<const DrawnBar*>(&uneven)})
+    for (LegendBar kind : {LegendBar::kDetect, LegendBar::kStepped}) {
+      const auto r =
+          zs::PickLegend(bar->picture, bar->Point(bar->Start() - 3), bar->Point(bar->End() + 3), kind);
+      EXPECT_FALSE(r.ok) << r.colours.size() << " entries";
+      EXPECT_TRUE(r.colours.empty());
+      EXPECT_EQ(r.message, zs::LegendRefusalText(r.found));
+    }
 }
 
 TEST(DrawnBar, RefusesADragOfNoLengthAndAnEmptyPicture) {
-  std::vector<zs::TColor> colours;
-  EXPECT_FALSE(zs::PickLegend(DrawnBar(16, 7, colours), {16, 40}, {16, 40}).ok);
+  const DrawnBar bar(16, 7, true);
+  EXPECT_FALSE(zs::PickLegend(bar.picture, {16, 40}, {16, 40}).ok);
   EXPECT_FALSE(zs::PickLegend(zs::PictureBuffer(), {0, 0}, {0, 100}).ok);
+  EXPECT_EQ(zs::LegendRefusalText(0),
+            "no colour bar found along the line: drag from the first colour to the last");
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
+#include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
 #include "output/NodeResults.h"
 #include "render/QtColor.h"
@@ -52,12 +53,17 @@ class TestMainForm : public TMainWnd {
   QString nextPictureFile;
   int pictureDialogs = 0;
   QStringList errors;
+  int abortQuestions = 0;
 
   QString AskPictureFileName() override {
     ++pictureDialogs;
     return nextPictureFile;
   }
   void ShowErrorMessage(const QString& message) override { errors << message; }
+  bool AskAbortRun() override {
+    ++abortQuestions;
+    return true;
+  }
 };
 
 // Calls `action` from the event loop on the modal dialog of type T once it is open.
@@ -149,6 +155,11 @@ class MainWindowTest : public ::testing::Test {
   }
 
   QString Panel(int i) const { return form_->StatusBar->PanelText(i); }
+
+  // The overlay is made on a thread of its own: until it is shown.
+  void WaitForOverlay() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form_->Overlay->Busy(); }, 10000));
+  }
 
   QTemporaryDir dir_;
   QString previousDir_;
@@ -284,6 +295,7 @@ TEST_F(MainWindowTest, ClosingDuringARunWaitsForTheRunToEnd) {
   EXPECT_FALSE(form.CalculateFieldBtn->isEnabled());
   EXPECT_FALSE(form.RunMnu->isEnabled());
   EXPECT_FALSE(form.close());
+  EXPECT_EQ(form.abortQuestions, 1);
   EXPECT_TRUE(form.CloseRequested());
   EXPECT_TRUE(form.isVisible());
   EXPECT_FALSE(QFile::exists(zs::kConfigFileName));
@@ -862,7 +874,7 @@ TEST_F(MainWindowTest, ResultOverlayDrawsTheRunsSquaresAndReadsTheNodeUnderTheCu
   TestMainForm& form = OpenWindow();
   QStringList menus;
   for (QAction* menu : form.menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus, (QStringList{"File", "Calculation", "View", "Help"}));
+  EXPECT_EQ(menus, (QStringList{"&File", "&Calculation", "&View", "&Help"}));
 
   // Left half black (12), right half white (1.5).
   QImage picture(60, 40, QImage::Format_RGB32);
@@ -887,6 +899,7 @@ TEST_F(MainWindowTest, ResultOverlayDrawsTheRunsSquaresAndReadsTheNodeUnderTheCu
   };
   QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
   EXPECT_TRUE(form.ResultOverlayMnu->isChecked());
+  WaitForOverlay();
   EXPECT_TRUE(form.PaintBox->Overlay() == expectedLayer());
 
   // Node (1, 0): cells of 10, square of 4 from 13: value 12; node (4, 2) is white.
@@ -912,6 +925,7 @@ TEST_F(MainWindowTest, ResultOverlayDrawsTheRunsSquaresAndReadsTheNodeUnderTheCu
   QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
   EXPECT_FALSE(form.ResultOverlayMnu->isChecked());
   EXPECT_TRUE(form.MaskedPixelsMnu->isChecked());
+  WaitForOverlay();
   const QImage masked = form.PaintBox->Overlay();
   EXPECT_EQ(masked.pixel(5, 20), zs::kMaskedColour);
   EXPECT_EQ(masked.pixel(5, 19), 0u);
@@ -931,12 +945,15 @@ TEST_F(MainWindowTest, ResultOverlayWaitsForAPictureAndSkipsHugeGrids) {
   QImage picture(50, 50, QImage::Format_RGB32);
   picture.fill(Qt::white);
   ASSERT_TRUE(form.LoadPictureFile(Picture("white.png", picture)));
+  WaitForOverlay();
   EXPECT_EQ(form.PaintBox->Overlay().size(), QSize(50, 50));
 
+  // Past the limit the layer goes, and the status bar says why.
   form.GridWidth->SetValue(10000);
   form.GridHeight->SetValue(1000);
   QTRY_VERIFY_WITH_TIMEOUT(form.PaintBox->Overlay().isNull(), 2000);
   EXPECT_EQ(form.Overlay->Results(), nullptr);
+  EXPECT_EQ(form.StatusBar->Message(), "The overlay shows at most 4000000 nodes; the grid has 10000000");
   QTest::mouseMove(form.PaintBox, QPoint(10, 10));
   EXPECT_EQ(Panel(2), "picture size 50 x 50");
 }
@@ -976,11 +993,10 @@ TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack
     before[i] = form.Scale->Entries[i].Shape->BrushColor();
   }
 
-  // Short of 16 cells: refused with the count, nothing changes.
+  // Far short of the bar's ends: refused, nothing changes.
   CtrlDrag(form.PaintBox, QPoint(26, 60), QPoint(26, 110));
-  EXPECT_TRUE(form.StatusBar->Message().startsWith("found ")) << form.StatusBar->Message().toStdString();
-  EXPECT_TRUE(
-      form.StatusBar->Message().endsWith("legend colours, not 16: drag from the first colour to the last"));
+  EXPECT_EQ(form.StatusBar->Message(),
+            "no colour bar found along the line: drag from the first colour to the last");
   for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
 
   CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
@@ -1028,19 +1044,22 @@ TEST_F(MainWindowTest, ResultOverlayUnderAccurateMatchingShowsMaskedSharesAndNoD
   form.NodeSize->SetValue(3);
   form.Matching.method = zs::MatchMethod::Ciede2000;
   form.Matching.toleranceOn = true;
+  form.Matching.noDataText = "n/a";
 
   QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
+  WaitForOverlay();
   QTest::mouseMove(form.PaintBox, QPoint(14, 6));
   EXPECT_EQ(Panel(2), "(1, 0) 50% masked");
   EXPECT_EQ(Panel(4), "12");
   QTest::mouseMove(form.PaintBox, QPoint(44, 24));
   EXPECT_EQ(Panel(2), "(4, 2) 100% masked");
-  EXPECT_EQ(Panel(4), "no data");
+  EXPECT_EQ(Panel(4), "n/a");  // the configured no-data text, as beside the squares
   const QImage layer = form.PaintBox->Overlay();
   EXPECT_TRUE(layer.pixel(43, 23) == 0xFF000000u || layer.pixel(43, 23) == 0xFFFFFFFFu);  // hatched
 
   // Masked pixels: the matching's own mask, the red of both nodes and nothing else.
   QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+  WaitForOverlay();
   const QImage masked = form.PaintBox->Overlay();
   EXPECT_EQ(masked.pixel(12, 3), zs::kMaskedColour);
   EXPECT_EQ(masked.pixel(45, 25), zs::kMaskedColour);
@@ -1054,4 +1073,31 @@ TEST_F(MainWindowTest, ResultOverlayUnderAccurateMatchingShowsMaskedSharesAndNoD
   EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kPictureSizePanel))
                 .horizontalAdvance("(9999, 9999) 100% masked"),
             StatusPanels::TextRect(bar.PanelRect(StatusPanels::kPictureSizePanel)).width());
+}
+
+// ---------------------------------------------------------------------------
+// Find the map
+
+TEST_F(MainWindowTest, FindTheMapSetsTheFieldAndPicksTheBarOrKeepsTheFieldAndSaysWhy) {
+  TestMainForm& form = OpenWindow();
+  EXPECT_EQ(form.FindMapMnu->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+  const QString data = QString(ZS_TEST_DATA_DIR) + "/findmap/";
+  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-no-map.png"));
+  SetField(5, 6, 70, 80);
+  const auto before = form.Scale->Colours();
+  form.FindMapMnu->trigger();
+  EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
+  EXPECT_EQ(form.Scale->Colours(), before);
+  EXPECT_TRUE(form.StatusBar->Message().startsWith("No map found"))
+      << form.StatusBar->Message().toStdString();
+
+  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-white-box-out-right.png"));
+  form.FindMapMnu->trigger();
+  EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
+  const zs::LegendPickResult hand =
+      zs::PickLegend(zs::LoadPicture(data + "mpl-white-box-out-right.png"), {255, 213}, {255, 30});
+  ASSERT_TRUE(hand.ok);
+  const auto colours = form.Scale->Colours();
+  EXPECT_EQ(std::vector<zs::TColor>(colours.begin(), colours.end()), hand.colours);
+  EXPECT_TRUE(form.StatusBar->Message().contains("legend picked")) << form.StatusBar->Message().toStdString();
 }

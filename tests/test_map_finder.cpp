@@ -120,6 +120,17 @@ TEST(MapFinder, DrawnPicturesFollowTheFrameAndBarRules) {
     EXPECT_EQ((std::array{r.bar->from.x, r.bar->from.y, r.bar->to.x, r.bar->to.y}),
               (std::array{163, 109, 163, 10}));
   }
+  // A bar drawn against the map, sharing its frame line, is parted off.
+  {
+    Drawing d;
+    d.Map({20, 10, 139, 109}, 1);
+    d.Bar({141, 10, 150, 109});
+    const zs::MapFindResult r = zs::FindMap(d.picture, true);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(Edges(r.field), (std::array{20, 10, 139, 109}));
+    ASSERT_TRUE(r.bar);
+    EXPECT_EQ(Edges(r.bar->rect), (std::array{141, 10, 150, 109}));
+  }
   // A grey map running on in the frame's colour keeps its edge lines; white
   // inside the frame is the map's.
   {
@@ -139,6 +150,9 @@ TEST(MapFinder, DrawnPicturesFollowTheFrameAndBarRules) {
     empty.Fill({20, 10, 139, 109}, zs::clBlack);
     empty.Fill({21, 11, 138, 108}, zs::clWhite);
     EXPECT_FALSE(zs::FindMap(empty.picture, false).ok);
+    Drawing barAlone;
+    barAlone.Bar({60, 10, 99, 109});
+    EXPECT_FALSE(zs::FindMap(barAlone.picture, false).ok);
     Drawing two;
     two.Map({40, 10, 139, 109}, 1);
     two.Bar({160, 10, 167, 109});

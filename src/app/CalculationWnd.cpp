@@ -1,9 +1,11 @@
 #include "app/CalculationWnd.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QStringList>
 #include <QThread>
@@ -16,27 +18,34 @@
 
 namespace {
 
-QString RunSaveDialog(QWidget* parent) {
+QString RunSaveDialog(QWidget* parent, const QString& proposed) {
   QFileDialog dialog(parent, QStringLiteral("Save calculation results to file"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
   dialog.setDefaultSuffix(QStringLiteral("txt"));
+  if (!proposed.isEmpty()) {
+    dialog.setDirectory(QFileInfo(proposed).absolutePath());
+    dialog.selectFile(QFileInfo(proposed).fileName());
+  }
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? QString() : files.front();
 }
 
-// The picture, scale and options as the main window holds them at each node.
+// The picture and scale as the main window holds them at each node; the output
+// options as they were at the start, so that one file has one layout whatever the
+// options dialog changes meanwhile.
 class HostSources : public zs::RunSources {
  public:
-  explicit HostSources(CalculationHost& host) : host_(host) {}
+  explicit HostSources(CalculationHost& host) : host_(host), options_(host.CurrentOptions()) {}
   const zs::PictureBuffer& Picture() override { return host_.CurrentPicture(); }
   zs::ScaleSnapshot Scale() override { return host_.CurrentScale(); }
-  const zs::TImgToFileOpt& Options() override { return host_.CurrentOptions(); }
+  const zs::TImgToFileOpt& Options() override { return options_; }
 
  private:
   CalculationHost& host_;
+  const zs::TImgToFileOpt options_;
 };
 
 // Moves the bar and lets the windows work between values; stops the run when Abort
@@ -116,10 +125,16 @@ RunEnd RunToFile(CalculationHost& host, TProgressDlg& progress, const QString& f
 
 }  // namespace
 
-std::function<QString(QWidget* parent)> ChooseResultFileName = RunSaveDialog;
+std::function<QString(QWidget* parent, const QString& proposed)> ChooseResultFileName = RunSaveDialog;
+
+QString ProposedResultFile(const QString& picturePath) {
+  if (picturePath.isEmpty()) return {};
+  const QFileInfo picture(picturePath);
+  return picture.dir().filePath(picture.completeBaseName() + QStringLiteral(".txt"));
+}
 
 void CalculateField(CalculationHost& host) {
-  const QString fileName = ChooseResultFileName(host.HostWindow());
+  const QString fileName = ChooseResultFileName(host.HostWindow(), ProposedResultFile(host.PicturePath()));
   if (fileName.isEmpty()) return;
 
   const QString summary = host.StatusSummaryText();

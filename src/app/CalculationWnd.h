@@ -19,7 +19,7 @@ class CalculationHost {
   virtual QWidget* HostWindow() = 0;
   virtual const zs::PictureBuffer& CurrentPicture() = 0;  // read at each node
   virtual zs::ScaleSnapshot CurrentScale() = 0;           // read at each node, must be cheap
-  virtual const zs::TImgToFileOpt& CurrentOptions() = 0;  // read at each node
+  virtual const zs::TImgToFileOpt& CurrentOptions() = 0;  // read once, at the start
   // Accurate matching runs on a copy of the picture, scale and options taken at the
   // start, on all cores; off (the default), the run is the program's own.
   virtual zs::MatchingOptions CurrentMatching() { return {}; }
@@ -29,11 +29,17 @@ class CalculationHost {
   virtual void SetCalculationRunning(bool running) = 0;  // disables "Calculate field..." and "&Run"
   virtual void ResetPictureScrolling() = 0;              // the scroll box's AutoScroll off and on
   virtual bool CloseRequested() = 0;                     // the window was asked to close: abort
+  // The picture's file, for the name the save dialog proposes; empty when unknown.
+  virtual QString PicturePath() { return {}; }
 };
 
 // The whole run, from asking for the file to the final message.
 void CalculateField(CalculationHost& host);
 
-// Asks for the result file's name, empty when cancelled; the save dialog unless a
-// test puts another chooser here.
-extern std::function<QString(QWidget* parent)> ChooseResultFileName;
+// The result file the save dialog proposes for a picture: its name with the
+// result's extension, in its folder; empty without a picture.
+QString ProposedResultFile(const QString& picturePath);
+
+// Asks for the result file's name, empty when cancelled; the save dialog, opened on
+// `proposed`, unless a test puts another chooser here.
+extern std::function<QString(QWidget* parent, const QString& proposed)> ChooseResultFileName;

@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -20,10 +19,13 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/ControlPanel.h"
 #include "app/FormFont.h"
+#include "app/MapFindCommand.h"
+#include "app/PictureLoading.h"
 #include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
@@ -43,25 +45,9 @@ namespace {
 constexpr int kScrollBoxMarginRight = 5;
 constexpr int kScrollBoxMarginBottom = 13;
 constexpr int kBlinkMilliseconds = 500;
+constexpr int kLoadingNoticeMs = 100;
 
 constexpr const char* kCaption = "Zendrasolt";
-
-// The filter of the open dialog: every kind Qt's reader knows, each kind alone,
-// and all files.
-QString PictureFileFilter() {
-  QStringList patterns;
-  QStringList kinds;
-  for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-    const QString suffix = QString::fromLatin1(format).toLower();
-    patterns << "*." + suffix;
-    kinds << QString("%1 (*.%2)").arg(suffix.toUpper(), suffix);
-  }
-  QStringList filters;
-  filters << QString("All pictures (%1)").arg(patterns.join(' '));
-  filters << kinds;
-  filters << "All files (*)";
-  return filters.join(";;");
-}
 
 }  // namespace
 
@@ -114,22 +100,37 @@ TMainWnd::TMainWnd(QWidget* parent) : QMainWindow(parent) {
   setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
-TMainWnd::~TMainWnd() { FormDestroy(); }
+TMainWnd::~TMainWnd() {
+  FormDestroy();
+  // A layer being made, or a picture being decoded, reads or fills what is about
+  // to go.
+  delete Overlay;
+  Overlay = nullptr;
+  if (loadThread_) loadThread_->wait();
+}
 
 void TMainWnd::BuildMenus() {
-  QMenu* file = menuBar()->addMenu("File");
+  QMenu* file = menuBar()->addMenu("&File");
   LoadPictureMnu = file->addAction("&Load picture...");
+  LoadPictureMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   file->addSeparator();
   ExitMnu = file->addAction("&Exit");
   ExitMnu->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
-  QMenu* calculation = menuBar()->addMenu("Calculation");
+  QMenu* calculation = menuBar()->addMenu("&Calculation");
   RunMnu = calculation->addAction("&Run");
   RunMnu->setShortcut(QKeySequence(Qt::Key_F9));
   OptionsMnu = calculation->addAction("&Options...");
   OptionsMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
   MatchingMnu = calculation->addAction("&Matching...");
-  menuBar()->addMenu("View")->setObjectName("ViewMenu");
-  QMenu* help = menuBar()->addMenu("Help");
+  MatchingMnu->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
+  // The field's commands: the map found in the picture, and the two buttons'.
+  calculation->addSeparator();
+  FindMapMnu = calculation->addAction("Find the m&ap");  // M is Matching's
+  FindMapMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  connect(calculation->addAction("Skip blank &fields"), &QAction::triggered, this, &TMainWnd::FieldsBtnClick);
+  connect(calculation->addAction("F&ull picture"), &QAction::triggered, this, &TMainWnd::FullBtnClick);
+  menuBar()->addMenu("&View")->setObjectName("ViewMenu");
+  QMenu* help = menuBar()->addMenu("&Help");
   AboutMnu = help->addAction("&About");
   AboutMnu->setShortcut(QKeySequence(Qt::Key_F1));
 
@@ -138,6 +139,10 @@ void TMainWnd::BuildMenus() {
   connect(RunMnu, &QAction::triggered, this, &TMainWnd::CalculateFieldBtnClick);
   connect(OptionsMnu, &QAction::triggered, this, &TMainWnd::OptionsMnuClick);
   connect(MatchingMnu, &QAction::triggered, this, &TMainWnd::MatchingMnuClick);
+  connect(FindMapMnu, &QAction::triggered, this, [this] {
+    const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
+    StatusBar->ShowMessage(FindTheMap(PictureBitmap, {LeftCrd, TopCrd, RightCrd, BottomCrd}, *Scale, bar));
+  });
   connect(AboutMnu, &QAction::triggered, this, &TMainWnd::AboutMnuClick);
 }
 
@@ -181,6 +186,7 @@ void TMainWnd::BuildResultOverlay(QMenu* view) {
   for (SpinEdit* spin : {LeftCrd, TopCrd, RightCrd, BottomCrd, GridWidth, GridHeight, NodeSize})
     connect(spin, &SpinEdit::Changed, Overlay, &ResultOverlay::InputsChanged);
   connect(Scale, &ScalePanel::ScaleChanged, Overlay, &ResultOverlay::InputsChanged);
+  connect(Overlay, &ResultOverlay::Notice, StatusBar, &StatusPanels::ShowMessage);
 }
 
 void TMainWnd::ShowNodeReadout(int X, int Y) {
@@ -191,16 +197,7 @@ void TMainWnd::ShowNodeReadout(int X, int Y) {
     return;
   }
   nodeReadoutShown_ = true;
-  StatusBar->SetPanelText(StatusPanels::kThicknessPanel,
-                          std::isnan(node->value)
-                              ? QString("no data")
-                              : QString::fromStdString(zs::FormatGeneral(node->value, 4)));
-  // The masked share takes the room of the word "node": the widest text still fits.
-  const QString text =
-      node->maskedShare > 0
-          ? QString("(%1, %2) %3% masked").arg(node->X).arg(node->Y).arg(qRound(node->maskedShare * 100))
-          : QString("node %1, %2").arg(node->X).arg(node->Y);
-  StatusBar->SetPanelText(StatusPanels::kPictureSizePanel, text);
+  StatusBar->ShowNodeReadout(node->X, node->Y, node->value, node->maskedShare, Matching.noDataText);
 }
 
 void TMainWnd::BuildPicturePanel() {
@@ -333,10 +330,16 @@ void TMainWnd::FormDestroy() {
     ShowErrorMessage(QString::fromStdString(*error));
 }
 
+bool TMainWnd::AskAbortRun() {
+  return QMessageBox::question(this, kCaption, "A calculation is running. Abort it and close the window?",
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 void TMainWnd::closeEvent(QCloseEvent* event) {
   if (running_) {
-    // The run is asked to stop; the window closes once it has returned.
-    closeRequested_ = true;
+    // When the user agrees, the run is asked to stop; the window closes once it
+    // has returned.
+    if (!closeRequested_ && AskAbortRun()) closeRequested_ = true;
     event->ignore();
     return;
   }
@@ -354,19 +357,39 @@ QString TMainWnd::AskPictureFileName() {
 void TMainWnd::ShowErrorMessage(const QString& message) { QMessageBox::critical(this, kCaption, message); }
 
 void TMainWnd::LoadPictureBtnClick() {
+  if (loading_) return;
   const QString fileName = AskPictureFileName();
   if (fileName.isEmpty()) return;
   LoadPictureFile(fileName);
 }
 
 bool TMainWnd::LoadPictureFile(const QString& fileName) {
+  if (loading_) return false;  // one at a time
+  loading_ = true;
+  UpdateCommands();
+  // Said only when it takes a while, so that a small picture does not flicker.
+  const QString loadingText = QString("Loading %1...").arg(QFileInfo(fileName).fileName());
+  QTimer::singleShot(kLoadingNoticeMs, this, [this, loadingText] {
+    if (loading_) StatusBar->ShowMessage(loadingText);
+  });
+  std::optional<LoadedPicture> loaded;
+  QString error;
   try {
-    PictureBitmap = zs::LoadPicture(fileName, QThread::idealThreadCount());
+    // The current picture is replaced only once no overlay is being made of it.
+    loaded = LoadPictureInBackground(
+        fileName, [this] { return !Overlay->Working(); }, loadThread_);
   } catch (const std::exception& e) {
-    ShowErrorMessage(QString::fromUtf8(e.what()));
-    return false;
+    error = QString::fromUtf8(e.what());
   }
-  PaintBox->SetPicture(PictureBitmap);
+  loading_ = false;
+  UpdateCommands();
+  if (StatusBar->Message() == loadingText) StatusBar->ShowMessage({});
+  if (!error.isEmpty()) ShowErrorMessage(error);
+  if (!loaded) return false;
+  PictureBitmap = std::move(loaded->buffer);
+  PaintBox->SetPictureImage(loaded->image);
+  picturePath_ = fileName;
+  setWindowTitle(QFileInfo(fileName).fileName() + " - " + kCaption);
   StatusBar->ShowPictureSize(PictureBitmap.Width(), PictureBitmap.Height());
   Label48->hide();
   Overlay->Refresh();
@@ -406,7 +429,7 @@ void TMainWnd::StatusBarMouseDown(Qt::MouseButton, int X, int) {
 }
 
 void TMainWnd::CalculateFieldBtnClick() {
-  if (running_) return;
+  if (running_ || loading_) return;
   CalculateField(*this);
   Overlay->Refresh();
   if (closeRequested_) {
@@ -531,9 +554,19 @@ void TMainWnd::SetStatusSummaryText(const QString& text) { StatusBar->SetPanelTe
 
 void TMainWnd::SetCalculationRunning(bool running) {
   running_ = running;
-  CalculateFieldBtn->setEnabled(!running);
-  RunMnu->setEnabled(!running);
+  UpdateCommands();
 }
+
+void TMainWnd::UpdateCommands() {
+  // A run reads the picture and the matching; a load waits for the picture.
+  const bool idle = !running_ && !loading_;
+  CalculateFieldBtn->setEnabled(idle);
+  RunMnu->setEnabled(idle);
+  MatchingMnu->setEnabled(!running_);
+  LoadPictureMnu->setEnabled(!loading_);
+}
+
+QString TMainWnd::PicturePath() { return picturePath_; }
 
 void TMainWnd::ResetPictureScrolling() {
   ScrollBox->horizontalScrollBar()->setValue(0);

@@ -3,7 +3,9 @@
 // scale panel and the status bar, wires them together, holds the menus, reads and
 // saves the configuration file, and hands the run its inputs.
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <QThread>
 #include <memory>
 
 #include "app/CalculationWnd.h"
@@ -44,6 +46,7 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   QAction* RunMnu = nullptr;
   QAction* OptionsMnu = nullptr;
   QAction* MatchingMnu = nullptr;
+  QAction* FindMapMnu = nullptr;  // the field and the legend found in the picture
   QAction* AboutMnu = nullptr;
   QAction* ZoomInMnu = nullptr;  // View
   QAction* ZoomOutMnu = nullptr;
@@ -83,8 +86,10 @@ class TMainWnd : public QMainWindow, public CalculationHost {
 
   // The field as the four spin boxes hold it.
   zs::FieldRect Field() const;
-  // Loads the file into PictureBitmap and the view; shows the error and keeps the
-  // previous picture when it cannot be read.
+  // Loads the file into PictureBitmap and the view, decoding it on a thread of its
+  // own while the window's events go on; returns once it is shown. Shows the error
+  // and keeps the previous picture when it cannot be read; false also while
+  // another picture is being loaded.
   bool LoadPictureFile(const QString& fileName);
 
   // The scale, grid and field to and from the controls; the file itself is
@@ -104,6 +109,7 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   void SetCalculationRunning(bool running) override;
   void ResetPictureScrolling() override;
   bool CloseRequested() override;
+  QString PicturePath() override;
 
  public slots:
   void LoadPictureBtnClick();
@@ -128,6 +134,8 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   virtual QString AskPictureFileName();
   // The error box.
   virtual void ShowErrorMessage(const QString& message);
+  // Closing during a run: whether to abort it.
+  virtual bool AskAbortRun();
 
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -144,6 +152,9 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   void BuildControlPanel();
   void LayoutClientArea();
   void RunOptionsDialog();
+  // What may be started now: no run or matching change during a run, one load at a
+  // time.
+  void UpdateCommands();
   // Panel 5: the output options' summary, and accurate matching when it is on.
   void ShowSummary();
   // Saves the window's sections, then the options'; shows the first failure only.
@@ -155,5 +166,8 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   std::unique_ptr<WindowSettings> settings_;
   bool running_ = false;
   bool closeRequested_ = false;
+  bool loading_ = false;
+  QPointer<QThread> loadThread_;  // the decoding of the picture being loaded
+  QString picturePath_;           // of the picture shown
   bool nodeReadoutShown_ = false;
 };

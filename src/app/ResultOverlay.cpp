@@ -1,17 +1,30 @@
 #include "app/ResultOverlay.h"
 
+#include <QEventLoop>
+#include <QImage>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
 
+#include "app/BackgroundTask.h"
 #include "app/PictureView.h"
 #include "render/ResultPicture.h"
+
+struct ResultOverlay::Layer {
+  std::shared_ptr<const zs::NodeResults> results;  // null for the masked pixels
+  QImage image;                                    // null: nothing shown
+  qreal opacity = 1;
+};
 
 ResultOverlay::ResultOverlay(CalculationHost& host, PictureView* view, QObject* parent)
     : QObject(parent), host_(host), view_(view) {
   refreshTimer_.setSingleShot(true);
   refreshTimer_.setInterval(kRefreshDelayMs);
   connect(&refreshTimer_, &QTimer::timeout, this, &ResultOverlay::Refresh);
+}
+
+ResultOverlay::~ResultOverlay() {
+  if (job_) job_->wait();
 }
 
 void ResultOverlay::SetMode(Mode mode) {
@@ -24,37 +37,69 @@ void ResultOverlay::InputsChanged() {
   if (mode_ != Mode::Off) refreshTimer_.start();
 }
 
+void ResultOverlay::WaitUntilDone() {
+  if (!job_) return;
+  QEventLoop loop;
+  connect(job_, &QThread::finished, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void ResultOverlay::Show(Layer layer) {
+  results_ = std::move(layer.results);
+  view_->SetOverlay(layer.image, layer.opacity);
+  emit Shown();
+}
+
 void ResultOverlay::Refresh() {
   refreshTimer_.stop();
-  results_.reset();
+  ++generation_;
   const zs::PictureBuffer& picture = host_.CurrentPicture();
   if (mode_ == Mode::Off || picture.Empty()) {
-    view_->SetOverlay(QImage(), 1);
+    pending_ = false;
+    Show({});
     return;
   }
+  if (job_) {
+    pending_ = true;  // made once the running one is done
+    return;
+  }
+  pending_ = false;
   const zs::RunParameters params = host_.CurrentParameters();
+  const std::int64_t nodes = static_cast<std::int64_t>(params.nx) * params.ny;
+  if (mode_ == Mode::Values && nodes > kMaxNodes) {
+    Show({});
+    emit Notice(
+        QStringLiteral("The overlay shows at most %1 nodes; the grid has %2").arg(kMaxNodes).arg(nodes));
+    return;
+  }
   const zs::ScaleSnapshot scale = host_.CurrentScale();
   const zs::MatchingOptions matching = host_.CurrentMatching();
-  if (mode_ == Mode::Masked) {
-    const zs::NodeRect field{params.Left, params.Top, params.Right, params.Bottom};
-    view_->SetOverlay(zs::RenderMaskedPixels(picture, field, MaskRuleFor(scale, matching)), 1);
-    return;
-  }
-  if (static_cast<std::int64_t>(params.nx) * params.ny > kMaxNodes) {
-    view_->SetOverlay(QImage(), 1);
-    return;
-  }
-  try {
-    results_ = std::make_unique<zs::NodeResults>(
-        zs::ComputeNodeResults(params, picture, scale, matching, QThread::idealThreadCount()));
-  } catch (const zs::CalculationError&) {
-    // Parameters that a run refuses show nothing; the run itself says why.
-    view_->SetOverlay(QImage(), 1);
-    return;
-  }
-  view_->SetOverlay(
-      zs::RenderNodeSquares(*results_, scale, picture.Width(), picture.Height(), zs::kBetweenSquares),
-      zs::kSquareOpacity);
+  const Mode mode = mode_;
+  const auto maskRuleFor = MaskRuleFor;
+  const std::uint64_t generation = generation_;
+  // The picture is read in place: the window keeps it until the layer is done
+  // (Working()).
+  auto work = [&picture, params, scale, matching, mode, maskRuleFor]() -> Layer {
+    if (mode == Mode::Masked) {
+      const zs::NodeRect field{params.Left, params.Top, params.Right, params.Bottom};
+      return {nullptr, zs::RenderMaskedPixels(picture, field, maskRuleFor(scale, matching)), 1};
+    }
+    try {
+      auto results = std::make_shared<const zs::NodeResults>(
+          zs::ComputeNodeResults(params, picture, scale, matching, QThread::idealThreadCount()));
+      QImage image =
+          zs::RenderNodeSquares(*results, scale, picture.Width(), picture.Height(), zs::kBetweenSquares);
+      return {std::move(results), std::move(image), zs::kSquareOpacity};
+    } catch (const zs::CalculationError&) {
+      // Parameters that a run refuses show nothing; the run itself says why.
+      return {};
+    }
+  };
+  job_ = RunInBackground(this, std::move(work), [this, generation](TaskOutcome<Layer> outcome) {
+    job_ = nullptr;
+    if (generation == generation_) Show(outcome.value ? std::move(*outcome.value) : Layer{});
+    if (pending_) Refresh();
+  });
 }
 
 std::optional<ResultOverlay::NodeUnderCursor> ResultOverlay::NodeAt(int x, int y) const {

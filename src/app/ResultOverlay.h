@@ -3,8 +3,12 @@
 // colour of its value, or the pixels that the matching leaves out. The values are a
 // calculation of the window's current picture, field, grid, scale and matching,
 // without a file: after a run they are the run's own, made again whenever one of
-// those inputs changes while the layer is shown.
+// those inputs changes while the layer is shown. The layer is made on a thread of
+// its own and shown when ready; until then the previous one stays.
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -30,14 +34,25 @@ class ResultOverlay : public QObject {
   static constexpr std::int64_t kMaxNodes = 4'000'000;
 
   ResultOverlay(CalculationHost& host, PictureView* view, QObject* parent = nullptr);
+  // Waits for a layer being made: it reads the window's picture.
+  ~ResultOverlay() override;
 
   void SetMode(Mode mode);
   Mode CurrentMode() const { return mode_; }
 
   // The picture, field, grid or scale changed: a shown layer is made again shortly.
   void InputsChanged();
-  // Makes the shown layer now (after a run, and for a pending change).
+  // Starts making the shown layer now (after a run, and for a pending change); one
+  // asked for while another is made follows it.
   void Refresh();
+
+  // A layer is being made on its thread, reading the host's picture: the picture
+  // must not change until it is done.
+  bool Working() const { return !job_.isNull(); }
+  // A layer is being made or due shortly.
+  bool Busy() const { return Working() || pending_ || refreshTimer_.isActive(); }
+  // Returns once no layer is being made, the events going on meanwhile.
+  void WaitUntilDone();
 
   // The rule of the masked pixels for a scale and matching: the matching's own
   // mask when its tolerance is on, else colours farther than CIEDE2000 5 from every
@@ -57,10 +72,22 @@ class ResultOverlay : public QObject {
   // The node whose square is drawn on top at picture pixel (x, y), if any.
   std::optional<NodeUnderCursor> NodeAt(int x, int y) const;
 
+ signals:
+  // Why the layer is not shown, for the status bar.
+  void Notice(const QString& text);
+  // A layer was made and shown (or taken away).
+  void Shown();
+
  private:
+  struct Layer;
+  void Show(Layer layer);
+
   CalculationHost& host_;
   PictureView* view_;
   Mode mode_ = Mode::Off;
   QTimer refreshTimer_;
-  std::unique_ptr<zs::NodeResults> results_;
+  std::shared_ptr<const zs::NodeResults> results_;
+  QPointer<QThread> job_;
+  bool pending_ = false;          // asked for again while a layer was made
+  std::uint64_t generation_ = 0;  // of the inputs; a layer of older ones is dropped
 };

@@ -63,6 +63,10 @@ QString ScalePanel::PickLegend(const zs::PictureBuffer& picture, zs::PixelPoint 
                                zs::LegendBar bar) {
   const zs::LegendPickResult pick = zs::PickLegend(picture, from, to, bar);
   if (!pick.ok) return QString::fromStdString(pick.message);
+  if (pick.colours.size() != zs::kDefaultScaleSize)
+    return QString("the legend has %1 colours and the scale %2 entries")
+        .arg(pick.colours.size())
+        .arg(zs::kDefaultScaleSize);
   beforePick_ = Colours();
   for (int i = 0; i < zs::kDefaultScaleSize; ++i) Entries[i].Shape->SetBrushColor(pick.colours[i]);
   return {};

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QtMath>
+#include <cmath>
 
 #include "app/FormFont.h"
 #include "base/Color.h"
@@ -69,6 +70,16 @@ void StatusPanels::ShowCursorReadout(const zs::PictureBuffer& picture, const zs:
 
 void StatusPanels::ShowPictureSize(int width, int height) {
   SetPanelText(2, "picture size " + QString::number(height) + " x " + QString::number(width));
+}
+
+void StatusPanels::ShowNodeReadout(int X, int Y, float value, float maskedShare,
+                                   const std::string& noDataText) {
+  SetPanelText(kThicknessPanel, std::isnan(value) ? QString::fromStdString(noDataText)
+                                                  : QString::fromStdString(zs::FormatGeneral(value, 4)));
+  // The masked share takes the room of the word "node": the widest text still fits.
+  SetPanelText(kPictureSizePanel,
+               maskedShare > 0 ? QString("(%1, %2) %3% masked").arg(X).arg(Y).arg(qRound(maskedShare * 100))
+                               : QString("node %1, %2").arg(X).arg(Y));
 }
 
 QFont StatusPanels::PanelFont(int index) const { return index == kThicknessPanel ? thicknessFont_ : font(); }

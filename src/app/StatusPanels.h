@@ -36,6 +36,10 @@ class StatusPanels : public QStatusBar {
   void ShowCursorReadout(const zs::PictureBuffer& picture, const zs::ScaleSnapshot& scale, int x, int y,
                          int nodeSize, const zs::MatchingOptions& matching = {});
   void ShowPictureSize(int width, int height);
+  // The overlay's node under the cursor: its number where the picture size was, the
+  // share of its pixels left out when there is one, and its value (the no-data text
+  // for NaN).
+  void ShowNodeReadout(int X, int Y, float value, float maskedShare, const std::string& noDataText);
   QString PanelText(int index) const { return texts_[index]; }
   // A message over the whole bar for a few seconds; an empty text takes it away.
   void ShowMessage(const QString& text);

@@ -306,7 +306,13 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
       r.error = task.picture + ": " + pick.message;
       return r;
     }
-    scale.colours.assign(pick.colours.begin(), pick.colours.end());
+    if (pick.colours.size() != scale.colours.size()) {
+      r.status = kBadUsage;
+      r.error = task.picture + ": the legend has " + std::to_string(pick.colours.size()) +
+                " colours and the scale " + std::to_string(scale.colours.size()) + " values";
+      return r;
+    }
+    scale.colours = pick.colours;
   }
   ProgressObserver observer(task.progress);
   try {
@@ -491,8 +497,7 @@ struct BatchTally {
 // each picture written, on a terminal (under its progress line) and in a batch.
 void Report(const CliOptions& options, const PictureTask& task, const PictureOutcome& r, bool log,
             BatchTally& tally) {
-  if (!options.quiet)
-    for (const std::string& warning : r.warnings) Warn(task.picture + ": " + warning);
+  for (const std::string& warning : r.warnings) Warn(task.picture + ": " + warning);
   if (r.skipped) {
     ++tally.skipped;
     if (!options.quiet)
@@ -565,7 +570,12 @@ int PrintLegends(const CliOptions& options) {
         continue;
       }
       if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
-      std::fputs(LegendLines(pick.colours).c_str(), stdout);
+      if (options.printLegendCfg) {
+        const auto depths = KnownLegendDepths(options, static_cast<int>(pick.colours.size()));
+        std::fputs(ScaleSectionText(pick.colours, depths ? &*depths : nullptr).c_str(), stdout);
+      } else {
+        std::fputs(LegendLines(pick.colours).c_str(), stdout);
+      }
     } catch (const std::exception& e) {
       std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
       status = kBadUsage;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "base/FileIo.h"
@@ -113,12 +114,14 @@ struct Flag {
   void (*apply)(CliOptions& o, const std::string& value);
 };
 
+// The range is the configuration's ToleranceValue's.
 double ParseTolerance(const std::string& text) {
+  const ValueRange range = MatchingKey("ToleranceValue").range;
   double value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end || !(value >= 0) || !std::isfinite(value))
-    throw UsageError("invalid value \"" + text + "\" for --tolerance: a number of 0 or more");
+  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value) || !range.Contains(value))
+    throw UsageError("invalid value \"" + text + "\" for --tolerance: " + RangeText(range));
   return value;
 }
 
@@ -206,13 +209,16 @@ const Flag kFlags[] = {
        o.pickLegend.reset();
        if (!o.pickLegendAuto) o.pickLegend = ParseList<4>(v, ',', "--pick-legend");
      }},
-    {nullptr, "print-legend", nullptr, "Print the colours --pick-legend finds, and stop.",
+    {nullptr, "print-legend", nullptr,
+     "Print the colours --pick-legend finds, one #RRGGBB a line, and stop; --print-legend=cfg prints "
+     "them as the [Scale] lines of a configuration (with the configuration's thicknesses when its "
+     "scale has as many entries).",
      [](CliOptions& o, const std::string&) { o.printLegend = true; }},
     {nullptr, "print-field", nullptr,
      "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
      "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, and stop.",
      [](CliOptions& o, const std::string&) { o.printField = true; }},
-    {"q", "quiet", nullptr, "No progress, summary or warnings: errors only.",
+    {"q", "quiet", nullptr, "No progress, log or summary: errors and warnings only.",
      [](CliOptions& o, const std::string&) { o.quiet = true; }},
 };
 
@@ -289,6 +295,21 @@ void CheckQualityFile(const CliOptions& options, CliJob& job) {
     job.warnings.push_back("the configuration's QualityFile=1 writes nothing with -o -");
 }
 
+// "--print-legend=cfg" becomes "--print-legend" and says true: Qt's parser takes
+// an option either always with a value or never, and plain --print-legend has none.
+bool TakePrintLegendForm(QStringList& arguments) {
+  bool cfg = false;
+  for (QString& argument : arguments) {
+    if (argument == "--") break;
+    if (!argument.startsWith("--print-legend=")) continue;
+    const QString form = argument.mid(static_cast<int>(std::strlen("--print-legend=")));
+    if (form != "cfg") throw UsageError("invalid value \"" + Bytes(form) + "\" for --print-legend: cfg");
+    cfg = true;
+    argument = "--print-legend";
+  }
+  return cfg;
+}
+
 }  // namespace
 
 void Warn(const std::string& text) { std::fprintf(stderr, "%s: warning: %s\n", kProgram, text.c_str()); }
@@ -304,7 +325,9 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   parser.addPositionalArgument("PICTURE", "Pictures to calculate (PNG, JPEG, BMP, TIFF, GIF, WebP, ...).",
                                "PICTURE...");
 
-  if (!parser.parse(ByteArguments(argc, argv))) throw UsageError(Bytes(parser.errorText()));
+  QStringList arguments = ByteArguments(argc, argv);
+  const bool printLegendCfg = TakePrintLegendForm(arguments);
+  if (!parser.parse(arguments)) throw UsageError(Bytes(parser.errorText()));
   if (parser.isSet(help)) {
     PrintHelp(parser);
     return std::nullopt;
@@ -315,13 +338,13 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   }
   std::vector<std::string> warnings;
   CliOptions o = ApplyFlags(parser, warnings);
+  o.printLegendCfg = printLegendCfg;
   CheckCombinations(o);
-  if (!o.quiet)
-    for (const std::string& warning : warnings) Warn(warning);
+  for (const std::string& warning : warnings) Warn(warning);
   return o;
 }
 
-std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours) {
+std::string LegendLines(const std::vector<TColor>& colours) {
   std::string text;
   for (const TColor c : colours) {
     char line[16];
@@ -331,13 +354,23 @@ std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours) {
   return text;
 }
 
-// Warnings about the configuration go to standard error; a refused value stops the run.
-void ReportConfigNotes(const std::string& config, const ConfigNotes& notes) {
-  for (const ConfigNote& note : notes)
-    if (note.kind == ConfigNote::Kind::Warning)
-      std::fprintf(stderr, "%s: %s: %s\n", kProgram, config.c_str(), note.Message().c_str());
+// Values of the configuration read as something else are warnings of the job; a
+// refused value stops the run.
+void TakeConfigNotes(const std::string& config, const ConfigNotes& notes, CliJob& job) {
   for (const ConfigNote& note : notes)
     if (note.kind == ConfigNote::Kind::Refusal) throw UsageError(config + ": " + note.text);
+  for (const ConfigNote& note : notes) job.warnings.push_back(config + ": " + note.Message());
+}
+
+std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options, int count) {
+  if (!options.config && !std::filesystem::exists(kConfigFileName)) return std::nullopt;
+  const IniFile ini(ReadConfigText(options.config));
+  ConfigNotes notes;
+  const MainSettings settings = ReadMainSettings(ini, &notes);
+  CliJob unused;
+  TakeConfigNotes(options.config.value_or(kConfigFileName), notes, unused);
+  if (static_cast<int>(settings.depths.size()) != count) return std::nullopt;
+  return settings.depths;
 }
 
 CliJob LoadJob(const CliOptions& options) {
@@ -348,7 +381,7 @@ CliJob LoadJob(const CliOptions& options) {
   job.output = ReadOutputOptions(ini, &notes);
   job.matching = ReadMatchingOptions(ini, &notes);
   NoteMisspeltNames(ini, KnownSections(), notes);
-  ReportConfigNotes(options.config.value_or(kConfigFileName), notes);
+  TakeConfigNotes(options.config.value_or(kConfigFileName), notes, job);
   job.scale = ScaleFromSettings(settings);
   if (!options.pickLegend && !options.pickLegendAuto && !HasScale(job.scale))
     throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +

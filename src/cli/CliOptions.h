@@ -60,16 +60,17 @@ struct CliOptions {
   std::optional<std::array<int, 4>> pickLegend;
   bool pickLegendAuto = false;  // --pick-legend auto: each picture's bar, found in it
   bool printLegend = false;     // print the picked colours and stop
+  bool printLegendCfg = false;  // --print-legend=cfg: as the [Scale] lines of a configuration
   bool printField = false;      // print each picture's field (and bar line) and stop
   std::vector<std::string> pictures;
 };
 
 // Parses the arguments. Returns nullopt when the program should end at once with
 // success (--help and --version, whose texts it has printed). Throws UsageError.
-// Warns of an option whose value is given more than once (unless -q).
+// Warns of an option whose value is given more than once.
 std::optional<CliOptions> ParseArguments(int argc, char** argv);
 
-// A warning on standard error: the run goes on and its result stands.
+// A warning on standard error, also with -q: the run goes on and its result stands.
 void Warn(const std::string& text);
 
 struct CliJob {
@@ -81,7 +82,13 @@ struct CliJob {
 };
 
 // The picked colours of a --print-legend run, one #RRGGBB a line, entry 1 first.
-std::string LegendLines(const std::array<TColor, kDefaultScaleSize>& colours);
+std::string LegendLines(const std::vector<TColor>& colours);
+
+// The thicknesses that --print-legend=cfg prints beside `count` picked colours: the
+// configuration's (-c FILE, or Zendrasolt.cfg when it is there) when its scale has
+// as many entries; else none. Throws UsageError for a configuration that -c names
+// and that cannot be read or is refused.
+std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options, int count);
 
 // Reads the configuration file (never writes it) and applies the overrides.
 // Throws UsageError for a missing or unreadable file, one without a colour scale,

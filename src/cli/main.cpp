@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
   if (options->printField) return PrintFields(*options);
   try {
     const CliJob job = LoadJob(*options);
-    if (!options->quiet)
-      for (const std::string& warning : job.warnings) Warn(warning);
+    for (const std::string& warning : job.warnings) Warn(warning);
     return RunBatch(*options, job);
   } catch (const UsageError& e) {
     return Refused(e);

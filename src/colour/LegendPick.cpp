@@ -1,8 +1,10 @@
 #include "colour/LegendPick.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <vector>
+#include <functional>
+#include <optional>
 
 #include "colour/Ciede2000.h"
 
@@ -12,17 +14,16 @@ namespace {
 
 constexpr int kBandHalf = 2;  // the band is 5 pixels wide across the line
 constexpr int kBand = 2 * kBandHalf + 1;
-constexpr int kStepWindow = 3;              // samples on either side of a step candidate
-constexpr double kMergeDelta = 3.0;         // runs closer than this are one colour (JPEG noise)
-constexpr double kStepDelta = 1.5;          // weakest step between two cells
-constexpr double kGreyChroma = 8.0;         // below this a run counts as black, white or grey
-constexpr double kFlatDelta = 1.0;          // colours 6 pixels apart this close are one flat stretch
-constexpr double kFlatShareOfSmooth = 0.5;  // a smooth bar has fewer flat stretches than this
-constexpr double kFlatRun = 6.0;            // a cell's two halves differ by less than this
-constexpr double kCellMin = 0.6;            // a cell's length against the median cell
+constexpr int kStepWindow = 3;       // samples on either side of a step candidate
+constexpr double kMergeDelta = 3.0;  // runs closer than this are one colour (JPEG noise)
+constexpr double kStepDelta = 1.5;   // weakest step between two cells
+constexpr double kGreyChroma = 8.0;  // below this a run counts as black, white or grey
+constexpr double kFlatRun = 6.0;     // a cell's two halves differ by less than this
+constexpr double kCellMin = 0.6;     // a cell's length against the median cell
 constexpr double kCellMax = 1.5;
 constexpr double kCellEdge = 0.15;             // the share of a cell at either end left out of its colour
-constexpr int kMinCell = 4;                    // shortest cell in pixels
+constexpr double kMinCellLength = 2.8;         // shortest cell in pixels (3, give or take the ends)
+constexpr int kMinBar = 8;                     // shortest bar in pixels
 constexpr int kMinReach = 20;                  // pixels searched past each end of the drag at least
 constexpr double kEndChroma = 6.0;             // the frame and the background are black, grey or white:
 constexpr double kFrameLightness = 40.0;       // darker than this,
@@ -33,22 +34,44 @@ constexpr int kFrameRun = 24;                  // a dark stretch this long ends 
 constexpr int kBackgroundRun = 4;              // a white stretch this long is the background
 constexpr int kFrameWidth = 2;                 // the frame's pixels at an end of the bar
 constexpr int kEdgeWidth = 5;                  // the pixels JPEG blurs at an end of the bar
-constexpr int kEndSkip = 5;                    // pixels at a smooth bar's end that JPEG may smear
-constexpr int kEndFit = 12;                    // pixels past those that the end colour is fitted to
-constexpr double kEndStray = 2.5;              // an end this far from the fitted colour is smeared
+constexpr int kEndSearch = 10;                 // pixels searched past a bar's end for the background
 constexpr double kEdgeDelta = 12.0;            // an end pixel this far from the bar two pixels in is its edge
-constexpr double kGradedShare = 0.75;          // smooth: cells whose halves lean to their neighbours
-constexpr double kPeriodic = 1.6;  // stepped: steps at the cells' boundaries this much stronger than between
-constexpr double kSteppedInner = 0.32;  // a stepped bar's cells change less inside than this
-constexpr double kFlatShare = 0.5;      // an uneven cell's halves differ by this share of the step beside it
-constexpr int kUnevenCells = 2;         // uneven cells allowed
-constexpr double kSameCell = 1.0;       // neighbouring cells differ by more than this
+constexpr double kPureShare = 0.9;             // an edge pixel holds less of the bar's colour than this
+constexpr double kPeriodic = 1.6;  // a stepped bar's steps are this much stronger than its cells' middles
+constexpr double kFlatShare = 0.5;
+constexpr double kCrispFlat = 3.0;  // nor by more than this in a crisp picture,
+constexpr double kNoisyFlat =
+    8.0;  // or this in a JPEG  // a flat cell's middle changes less than this share of its steps
+constexpr int kUnevenCells = 2;        // cells of a bar of 8 or more that JPEG may leave uneven
+constexpr double kSameCell = 1.0;      // neighbouring cells differ by more than this
+constexpr double kSmoothDelta = 1.0;   // a smooth bar's polyline keeps this close to its colours
+constexpr int kNoisyMean = 3;          // a smooth JPEG bar's colour: the band's mean over 2 * 3 + 1 steps
+constexpr double kIsolatedStep = 4.0;  // a step from pixel to pixel that no smooth bar makes
+constexpr double kStill = 0.25;        // beside a pixel that changes less than this share of it
 
 struct Line {
   double x0 = 0, y0 = 0;  // the drag's start
   double dx = 0, dy = 0;  // unit direction
   int length = 0;         // rounded length in pixels
+  int reach = 0;          // samples taken before the drag's start
+  // The picture point of sample `s` (a fraction between samples lies between them).
+  PicturePoint At(double s) const { return {x0 + (s - reach) * dx, y0 + (s - reach) * dy}; }
 };
+
+struct Rgb {
+  double r = 0, g = 0, b = 0;
+};
+
+Rgb RgbOf(TColor c) { return {double(RedOf(c)), double(GreenOf(c)), double(BlueOf(c))}; }
+
+TColor ColourOf(const Rgb& c) {
+  auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); };
+  return MakeColor(byte(c.r), byte(c.g), byte(c.b));
+}
+
+Rgb Mix(const Rgb& a, const Rgb& b, double t) {
+  return {a.r + t * (b.r - a.r), a.g + t * (b.g - a.g), a.b + t * (b.b - a.b)};
+}
 
 double DeltaE(TColor a, TColor b) { return DeltaE2000(SrgbToLab(a), SrgbToLab(b)); }
 
@@ -72,25 +95,26 @@ TColor MedianColour(const std::vector<TColor>& colours, int begin, int end) {
   return MakeColor(median(r), median(g), median(b));
 }
 
-// One colour per pixel step along the line from t = first to t = first + count - 1:
-// the per-channel median of the 5 pixels across the line there. `pixels`, when
-// given, gets those 5 pixels of every step, in order.
-std::vector<TColor> SampleLine(const PictureBuffer& picture, const Line& line, int first, int count,
-                               std::vector<TColor>* pixels = nullptr) {
+// One colour per pixel step along the line, `count` steps from `line.reach`
+// steps before its start: the per-channel median of the 5 pixels across the line
+// there. `pixels` gets those 5 pixels of every step, in order.
+std::vector<TColor> SampleLine(const PictureBuffer& picture, const Line& line, int count,
+                               std::vector<TColor>& pixels) {
   std::vector<TColor> samples(static_cast<std::size_t>(count));
   std::vector<TColor> band(kBand);
   const double nx = -line.dy, ny = line.dx;
   for (int i = 0; i < count; ++i) {
-    const double t = first + i;
-    const double px = line.x0 + t * line.dx, py = line.y0 + t * line.dy;
+    const PicturePoint p = line.At(i);
     for (int o = -kBandHalf; o <= kBandHalf; ++o)
-      band[o + kBandHalf] = picture.ReadPixel(static_cast<int>(std::lround(px + o * nx)),
-                                              static_cast<int>(std::lround(py + o * ny)));
-    samples[i] = MedianColour(band, 0, static_cast<int>(band.size()));
-    if (pixels) pixels->insert(pixels->end(), band.begin(), band.end());
+      band[o + kBandHalf] = picture.ReadPixel(static_cast<int>(std::lround(p.x + o * nx)),
+                                              static_cast<int>(std::lround(p.y + o * ny)));
+    samples[i] = MedianColour(band, 0, kBand);
+    pixels.insert(pixels.end(), band.begin(), band.end());
   }
   return samples;
 }
+
+// ---- Counting the runs between colour steps, for a refusal's message ----
 
 struct Run {
   int begin = 0;  // sample indices, end exclusive
@@ -117,7 +141,7 @@ void Describe(Run& run, const std::vector<TColor>& samples) {
 }
 
 // The runs between colour steps: a step is where the medians of the kStepWindow
-// samples on either side differ most within its neighbourhood, by kMergeDelta at least.
+// samples on either side differ most within its neighbourhood, by kStepDelta at least.
 std::vector<Run> FindRuns(const std::vector<TColor>& samples) {
   const int n = static_cast<int>(samples.size());
   const int w = kStepWindow;
@@ -188,43 +212,6 @@ std::vector<Run> AbsorbShort(std::vector<Run> runs, const std::vector<TColor>& s
   return runs;
 }
 
-int MedianOf(std::vector<int> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
-
-// Joins neighbours that are one cell split by JPEG noise: together no longer than
-// about a cell, and within kMergeDelta, or within 3 kMergeDelta when each is
-// clearly shorter than a cell. Neighbouring cells of one length stay apart even
-// when their colours are that close. Stretches cut off by the sampled range join
-// whatever is within kMergeDelta.
-std::vector<Run> JoinSplitCells(const std::vector<Run>& runs, const std::vector<TColor>& samples) {
-  std::vector<int> lengths;
-  for (const Run& r : runs)
-    if (!r.truncated) lengths.push_back(r.Length());
-  const int cell = MedianOf(lengths);
-  std::vector<Run> out;
-  for (const Run& r : runs) {
-    if (!out.empty()) {
-      Run& a = out.back();
-      const double delta = DeltaE(a.colour, r.colour);
-      const bool halves = a.Length() < 0.8 * cell && r.Length() < 0.8 * cell;
-      const bool join = (a.truncated || r.truncated)
-                            ? delta < kMergeDelta
-                            : a.Length() + r.Length() <= 1.4 * cell && delta < (halves ? 3 : 1) * kMergeDelta;
-      if (join) {
-        a.end = r.end;
-        a.truncated = a.truncated || r.truncated;
-        Describe(a, samples);
-        continue;
-      }
-    }
-    out.push_back(r);
-  }
-  return out;
-}
-
 int MedianLength(const std::vector<Run>& runs, int begin, int end) {
   std::vector<int> v;
   for (int i = begin; i < end; ++i) v.push_back(runs[i].Length());
@@ -233,17 +220,14 @@ int MedianLength(const std::vector<Run>& runs, int begin, int end) {
 }
 
 bool CellLike(const Run& r, int median) {
-  return !r.truncated && r.flat && r.Length() >= kMinCell && r.Length() >= kCellMin * median &&
+  return !r.truncated && r.flat && r.Length() >= 3 && r.Length() >= kCellMin * median &&
          r.Length() <= kCellMax * median;
 }
 
-// The count for a refusal: the longest chain of runs of about one length between
-// colour steps, grey ones at its ends left out.
-int CountCells(const std::vector<TColor>& samples, int dragLength) {
-  // A drag over the bar, give or take two cells and the overshoot, is about 16 cells.
-  const double cellGuess = dragLength / static_cast<double>(kDefaultScaleSize);
-  const std::vector<Run> runs =
-      JoinSplitCells(AbsorbShort(FindRuns(samples), samples, std::max(3.0, 0.45 * cellGuess)), samples);
+// The longest chain of runs of about one length between colour steps, grey ones
+// at its ends left out.
+int CountCells(const std::vector<TColor>& samples) {
+  const std::vector<Run> runs = AbsorbShort(FindRuns(samples), samples, 3.0);
   const int count = static_cast<int>(runs.size());
   int found = 0;
   for (int s = 0; s < count; ++s) {
@@ -256,6 +240,8 @@ int CountCells(const std::vector<TColor>& samples, int dragLength) {
   }
   return found;
 }
+
+// ---- The bar's extent ----
 
 // Where the bar stops: the frame's black or dark grey, or the white background.
 bool Background(const LabColor& lab) {
@@ -284,73 +270,65 @@ bool EndsBar(const std::vector<LabColor>& lab, int i, int step) {
   return stretch(kBackgroundRun, Background) || stretch(kFrameRun, FrameLike);
 }
 
-// The colour at `at` of a smooth stretch, from a straight line fitted per channel
-// to samples[from, to).
-TColor Extrapolate(const std::vector<TColor>& samples, int from, int to, double at) {
-  const int n = to - from;
-  double st = 0, stt = 0;
-  std::array<double, 3> sv{}, stv{};
-  for (int i = from; i < to; ++i) {
-    const double t = i;
-    const int v[3] = {RedOf(samples[i]), GreenOf(samples[i]), BlueOf(samples[i])};
-    st += t;
-    stt += t * t;
-    for (int c = 0; c < 3; ++c) {
-      sv[c] += v[c];
-      stv[c] += t * v[c];
-    }
+// A pixel `p` split into the bar's colour `c`, black and the background's colour
+// (least squares in RGB, which is how a renderer blends them); without a
+// background to tell apart, into the bar's colour and black.
+struct Shares {
+  double bar = 0, dark = 0;
+};
+
+Shares Split(const Rgb& p, const Rgb& c, const std::optional<Rgb>& background) {
+  const Rgb w = background.value_or(Rgb{});
+  const double cc = c.r * c.r + c.g * c.g + c.b * c.b, ww = w.r * w.r + w.g * w.g + w.b * w.b;
+  const double cw = c.r * w.r + c.g * w.g + c.b * w.b;
+  const double pc = p.r * c.r + p.g * c.g + p.b * c.b, pw = p.r * w.r + p.g * w.g + p.b * w.b;
+  const double det = cc * ww - cw * cw;
+  double a = 0, b = 0;
+  if (background && det > 1e-3 * cc * ww) {
+    a = (pc * ww - pw * cw) / det;
+    b = (pw * cc - pc * cw) / det;
+  } else if (cc > 0) {
+    a = pc / cc;
   }
-  const double denominator = n * stt - st * st;
-  int out[3];
-  for (int c = 0; c < 3; ++c) {
-    const double slope = denominator != 0 ? (n * stv[c] - st * sv[c]) / denominator : 0;
-    const double offset = (sv[c] - slope * st) / n;
-    out[c] = static_cast<int>(std::lround(std::clamp(offset + slope * at, 0.0, 255.0)));
-  }
-  return MakeColor(out[0], out[1], out[2]);
+  a = std::clamp(a, 0.0, 1.0);
+  b = std::clamp(b, 0.0, 1.0 - a);
+  return {a, background ? 1.0 - a - b : 0.0};
 }
 
-struct BarRead {
+struct BarSpan {
   bool ok = false;
-  bool continuous = false;
-  std::array<TColor, kDefaultScaleSize> colours{};
-  int first = 0;  // the bar's first and last sample
+  bool speckled = false;  // the background is JPEG's, not one colour
+  int first = 0;          // the bar's first and last sample inside its blurred ends
   int last = 0;
 };
 
-// Reads the bar that runs through the drag's middle, out to where it stops on each
-// side. Its 16 cells are of one length; a smooth bar is told from a stepped one by
-// how the colour changes inside them.
-BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& pixels, int dragBegin,
-                int dragEnd, LegendBar kind) {
-  BarRead read;
+// The bar that runs through the drag's middle, out to where it stops on each
+// side, without the white that JPEG tints, the frame (up to kFrameWidth pixels)
+// and the blurred edge: pixels whose colour breaks off from the bar's or lies far
+// from it two pixels further in.
+BarSpan FindBarSpan(const std::vector<TColor>& samples, const std::vector<LabColor>& lab, int dragBegin,
+                    int dragEnd) {
+  BarSpan span;
   const int n = static_cast<int>(samples.size());
-  std::vector<LabColor> lab(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) lab[i] = SrgbToLab(samples[i]);
-
   const int middle = (dragBegin + dragEnd) / 2;
-  if (EndsBar(lab, middle, 1) || EndsBar(lab, middle, -1)) return read;
+  if (EndsBar(lab, middle, 1) || EndsBar(lab, middle, -1)) return span;
   int first = middle;
   while (first > 0 && !EndsBar(lab, first - 1, -1)) --first;
   int last = middle;
   while (last + 1 < n && !EndsBar(lab, last + 1, 1)) ++last;
-  if (first == 0 || last == n - 1) return read;  // no end within reach
+  if (first == 0 || last == n - 1) return span;  // no end within reach
   // A crisp picture's background is one colour; JPEG speckles it, and blurs the
   // frame into the bar further than anti-aliasing does.
-  bool speckled = false;
-  for (int i = 0; i < n && !speckled; ++i)
-    if ((i < first || i > last) && Whitish(lab[i]) && samples[i] != clWhite) speckled = true;
-  const int edgeWidth = speckled ? kEdgeWidth : 1;
-  // Left out at each end: the white that JPEG tints and the frame, up to
-  // kFrameWidth pixels; then the blurred edge, pixels whose colour breaks off from
-  // the bar's or lies far from it two pixels further in.
+  for (int i = 0; i < n && !span.speckled; ++i)
+    if ((i < first || i > last) && Whitish(lab[i]) && samples[i] != clWhite) span.speckled = true;
+  const int edgeWidth = span.speckled ? kEdgeWidth : 1;
   auto trimOuter = [&](int& end, int inward) {
-    while (last - first > 16 * kMinCell && Whitish(lab[end])) end += inward;
-    for (int frame = 0; frame < kFrameWidth && last - first > 16 * kMinCell && FrameLike(lab[end]); ++frame)
+    while (last - first > kMinBar && Whitish(lab[end])) end += inward;
+    for (int frame = 0; frame < kFrameWidth && last - first > kMinBar && FrameLike(lab[end]); ++frame)
       end += inward;
   };
   auto trimEdge = [&](int& end, int inward) {
-    for (int edge = 0; edge < edgeWidth && last - first > 16 * kMinCell; ++edge) {
+    for (int edge = 0; edge < edgeWidth && last - first > kMinBar; ++edge) {
       const double out = DeltaE2000(lab[end], lab[end + inward]);
       const double in = DeltaE2000(lab[end + inward], lab[end + 2 * inward]);
       const bool blend = out > 2 * in + 1;  // the bar's colour breaks off at this pixel
@@ -358,122 +336,333 @@ BarRead ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& p
       end += inward;
     }
   };
+  // Then the pixels that hold less than kPureShare of the bar's colour next to
+  // them, beside black and the white: the frame's and the background's blend
+  // with the bar.
+  auto trimBlend = [&](int& end, int inward) {
+    for (int k = 0; k < kFrameWidth + 1 && last - first > kMinBar; ++k) {
+      // The bar's colour next to it: the next pixel's when the next two are one
+      // colour, else carried on through them; a grey pixel (black and white) is
+      // also held against the next pixel's colour.
+      const Rgb p = RgbOf(samples[end]), in1 = RgbOf(samples[end + inward]);
+      const Rgb white{255, 255, 255};
+      const bool flat = DeltaE2000(lab[end + inward], lab[end + 2 * inward]) < kMergeDelta;
+      double share = Split(p, flat ? in1 : Mix(RgbOf(samples[end + 2 * inward]), in1, 2.0), white).bar;
+      if (std::hypot(lab[end].a, lab[end].b) < kEndChroma) share = std::min(share, Split(p, in1, white).bar);
+      if (share >= kPureShare) break;
+      end += inward;
+    }
+  };
   trimOuter(first, 1);
   trimOuter(last, -1);
-  // The cells lie between the frame's sides, blurred pixels and all; a smooth
-  // bar's colours are read inside the blur.
-  const int barFirst = first;
-  const double length = last - first + 1;
+  if (!span.speckled) {
+    trimBlend(first, 1);
+    trimBlend(last, -1);
+  }
   trimEdge(first, 1);
   trimEdge(last, -1);
-  const double cell = length / kDefaultScaleSize;
-  if (cell < kMinCell) return read;
-  read.first = barFirst;
-  read.last = barFirst + static_cast<int>(length) - 1;
+  span.first = first;
+  span.last = last;
+  span.ok = last - first >= kMinBar;
+  return span;
+}
 
-  // Each cell's middle half and its two halves, which tell the kind of bar; and
-  // the cell's colour, the median of all the band's pixels in its middle 70 %
-  // (more of JPEG's noise evened out than in the middle half, the blurred edges
-  // still left out).
-  auto at = [&](double t) { return barFirst + static_cast<int>(std::lround(t * cell)); };
-  std::array<TColor, kDefaultScaleSize> middleColour{}, half1{}, half2{}, cellColour{};
-  for (int k = 0; k < kDefaultScaleSize; ++k) {
-    const int b = at(k + 0.25), m = at(k + 0.5), e = std::max(at(k + 0.75), m + 1);
-    middleColour[k] = MedianColour(samples, b, e);
-    const int cb = at(k + kCellEdge), ce = std::max(at(k + 1 - kCellEdge), cb + 1);
-    cellColour[k] = MedianColour(pixels, cb * kBand, ce * kBand);
-    half1[k] = MedianColour(samples, b, std::max(m, b + 1));
-    half2[k] = MedianColour(samples, std::min(m, e - 1), e);
+// Where the bar ends past sample `inner`, a pixel of its own colour, going `step`
+// (+1 or -1): past `inner`'s edge by the bar's shares of the pixels out to the
+// background summed, plus half the black's, a frame drawn over the bar's edge
+// covering half of it.
+double LocateEnd(const std::vector<TColor>& samples, const std::vector<LabColor>& lab, int inner, int step,
+                 const std::function<Rgb(double)>& barColour) {
+  const int n = static_cast<int>(samples.size());
+  auto inside = [n](int i) { return i >= 0 && i < n; };
+  int out = inner + step;
+  for (int k = 0; k < kEndSearch && inside(out + step) && !Whitish(lab[out]); ++k) out += step;
+  std::optional<Rgb> background;
+  if (Whitish(lab[out])) {
+    std::vector<TColor> around;
+    for (int k = 0; k < 3 && inside(out + k * step); ++k) around.push_back(samples[out + k * step]);
+    background = RgbOf(MedianColour(around, 0, static_cast<int>(around.size())));
   }
-  double steps = 0, inner = 0;
-  int graded = 0;
-  for (int k = 0; k < kDefaultScaleSize; ++k) {
-    inner += DeltaE(half1[k], half2[k]);
-    if (k + 1 < kDefaultScaleSize) steps += DeltaE(middleColour[k], middleColour[k + 1]);
-    // On a smooth bar the first half lies nearer the cell before, the second
-    // nearer the cell after.
-    if (k > 0 && k + 1 < kDefaultScaleSize &&
-        DeltaE(half1[k], middleColour[k - 1]) < DeltaE(half2[k], middleColour[k - 1]) &&
-        DeltaE(half2[k], middleColour[k + 1]) < DeltaE(half1[k], middleColour[k + 1]))
-      ++graded;
+  double bar = 0, dark = 0;
+  for (int t = inner + step; t != out + 2 * step && inside(t); t += step) {
+    const Shares shares = Split(RgbOf(samples[t]), barColour(t), background);
+    bar += shares.bar;
+    dark += shares.dark;
   }
-  const double meanStep = steps / (kDefaultScaleSize - 1);
-  // A stepped bar changes at the parts' boundaries and hardly between them; a
-  // smooth one as much at either.
-  auto strength = [&](double t) {
-    double best = 0;
-    for (int d = -1; d <= 1; ++d) {
-      const int i = at(t) + d;
-      if (i - kStepWindow < 0 || i + kStepWindow > n) continue;
-      best = std::max(
-          best, DeltaE(MedianColour(samples, i - kStepWindow, i), MedianColour(samples, i, i + kStepWindow)));
-    }
-    return best;
-  };
-  double atBoundaries = 0, between = 0;
-  for (int k = 1; k < kDefaultScaleSize; ++k) atBoundaries += strength(k);
-  for (int k = 0; k < kDefaultScaleSize; ++k) between += strength(k + 0.5);
-  const double periodic =
-      (atBoundaries / (kDefaultScaleSize - 1)) / std::max(1e-9, between / kDefaultScaleSize);
-  const bool cellsAtGrid = periodic >= kPeriodic;
-  const double innerRatio = meanStep > 0 ? inner / kDefaultScaleSize / meanStep : 0;
-  // A bar of many cells leans the same way at this scale; its pixels still keep one
-  // colour over stretches, where a smooth bar's change from pixel to pixel.
-  int flat = 0, triples = 0;
-  for (int p = first + 4; p + 4 <= last; ++p, ++triples)
-    if (DeltaE(MedianColour(samples, p - 4, p - 1), MedianColour(samples, p + 2, p + 5)) < kFlatDelta) ++flat;
-  const bool smooth =
-      !cellsAtGrid && graded >= kGradedShare * (kDefaultScaleSize - 2) && flat < kFlatShareOfSmooth * triples;
-  read.continuous = kind == LegendBar::kContinuous || (kind == LegendBar::kDetect && smooth);
+  return inner + step * (0.5 + bar + dark / 2);
+}
 
-  if (read.continuous) {
-    for (int k = 0; k < kDefaultScaleSize; ++k) {
-      const int p = first + static_cast<int>(std::lround(k * (last - first) / 15.0));
-      // The median of the band over 9 pixels along a smooth bar is its colour at
-      // the middle one.
-      read.colours[k] =
-          MedianColour(pixels, std::max(first, p - 4) * kBand, (std::min(last, p + 4) + 1) * kBand);
-    }
-    // JPEG smears the frame's dark into the bar's last few pixels: an end that
-    // strays from the line through the pixels further in takes the line's colour.
-    const int span = std::min(kEndFit, (last - first) / 8);
-    const TColor start = Extrapolate(samples, first + kEndSkip, first + kEndSkip + span, first);
-    const TColor end = Extrapolate(samples, last - kEndSkip - span + 1, last - kEndSkip + 1, last);
-    read.colours[0] = speckled && DeltaE(samples[first], start) > kEndStray ? start : samples[first];
-    read.colours[kDefaultScaleSize - 1] =
-        speckled && DeltaE(samples[last], end) > kEndStray ? end : samples[last];
-    // No two entries apart from neighbours alike: a line across a map goes up and
-    // down the scale.
-    if (kind == LegendBar::kDetect)
-      for (int i = 0; i < kDefaultScaleSize; ++i)
-        for (int j = i + 2; j < kDefaultScaleSize; ++j)
-          if (DeltaE(read.colours[i], read.colours[j]) < kMergeDelta) return read;
-    read.ok = true;
-    return read;
+// ---- A stepped bar ----
+
+// The step strength at each split i (between samples i - 1 and i) for windows of
+// 1, 2 and 3 steps: the colour difference of the band's medians over the windows
+// on either side.
+using Strengths = std::array<std::vector<double>, kStepWindow + 1>;
+
+Strengths StepStrengths(const std::vector<TColor>& pixels) {
+  const int n = static_cast<int>(pixels.size()) / kBand;
+  Strengths s;
+  for (int w = 1; w <= kStepWindow; ++w) {
+    s[w].assign(static_cast<std::size_t>(n + 1), 0.0);
+    for (int i = w; i + w <= n; ++i)
+      s[w][i] = DeltaE(MedianColour(pixels, (i - w) * kBand, i * kBand),
+                       MedianColour(pixels, i * kBand, (i + w) * kBand));
   }
-  // 16 flat cells, each apart from the next. Inside a part of a smooth bar the
-  // colour changes by about a quarter of the step between parts. A bar of 15 or 17
-  // cells puts a step inside the middle half of about 8 of the 16 equal parts;
-  // JPEG noise makes a cell or two uneven.
-  if (!cellsAtGrid || innerRatio >= kSteppedInner) return read;
+  return s;
+}
+
+int WindowFor(double cell) { return cell >= 7 ? 3 : cell >= 5 ? 2 : 1; }
+
+// The split nearest to position `at` (in samples) with the strongest step within
+// `tolerance` of it.
+int StrongestSplit(const std::vector<double>& strength, double at, double tolerance) {
+  int best = -1;
+  const int n = static_cast<int>(strength.size());
+  for (int i = static_cast<int>(std::ceil(at + 0.5 - tolerance)); i <= at + 0.5 + tolerance; ++i)
+    if (i >= 0 && i < n && (best < 0 || strength[i] > strength[best])) best = i;
+  return best;
+}
+
+// A cell's colour from the band's pixels over [from, to] (samples, inclusive).
+TColor CellColour(const std::vector<TColor>& pixels, int from, int to) {
+  return MedianColour(pixels, from * kBand, (to + 1) * kBand);
+}
+
+// The samples of a cell from b to e that its colour is read from: its middle
+// 70 %, at least one.
+std::pair<int, int> CellMiddle(double b, double e) {
+  const double margin = std::max(kCellEdge * (e - b), std::min(1.0, (e - b - 1) / 2));
+  int from = static_cast<int>(std::ceil(b + margin)), to = static_cast<int>(std::floor(e - margin));
+  if (to < from) from = to = static_cast<int>(std::lround((b + e) / 2));
+  return {from, to};
+}
+
+// How well `cells` cells of one length between the ends fit the bar: none when
+// a boundary has no step, the steps are not kPeriodic times the change at the
+// cells' middles, or a cell's two halves differ by kFlatShare of the
+// step to its nearer neighbour (a cell of another count's bar holds a step) or
+// kCrispFlat (kNoisyFlat),
+// beyond what noise explains (a JPEG's `noisy` picture: a quarter of the cells
+// uneven, an eighth of the steps weak; else 2 uneven cells of 8 or more); else
+// the steps' mean against the halves' difference.
+std::optional<double> LatticeScore(const std::vector<TColor>& pixels, const Strengths& s, double start,
+                                   double end, int cells, bool noisy) {
+  const double cell = (end - start) / cells;
+  if (cell < kMinCellLength) return std::nullopt;
+  const std::vector<double>& strength = s[WindowFor(cell)];
+  const double tolerance = cell >= 4 ? 1.0 : 0.5;
+  int weak = 0;
+  double steps = 0, between = 0;
+  for (int k = 1; k < cells; ++k) {
+    const int i = StrongestSplit(strength, start + k * cell, tolerance);
+    const double step = i < 0 ? 0 : strength[i];
+    if (step < kStepDelta && ++weak > (noisy ? cells / 8 : 0)) return std::nullopt;
+    steps += step;
+  }
+  for (int k = 0; k < cells; ++k) {
+    const int i = StrongestSplit(strength, start + (k + 0.5) * cell, 0.5);
+    between += i < 0 ? 0 : strength[i];
+  }
+  // A smooth bar changes as much between the boundaries as across them.
+  if (steps / (cells - 1) < kPeriodic * between / cells) return std::nullopt;
+  std::vector<TColor> colours;
+  for (int k = 0; k < cells; ++k) {
+    const auto [from, to] = CellMiddle(start + k * cell, start + (k + 1) * cell);
+    colours.push_back(CellColour(pixels, from, to));
+  }
   int uneven = 0;
-  for (int k = 0; k < kDefaultScaleSize; ++k) {
-    const double before = k > 0 ? DeltaE(middleColour[k - 1], middleColour[k]) : 0;
-    const double after = k + 1 < kDefaultScaleSize ? DeltaE(middleColour[k], middleColour[k + 1]) : 0;
-    const double local = std::max(before, after);
-    // Uneven: a quarter of the middle half or more lies far from its median.
-    const int b = at(k + 0.25), e = std::max(at(k + 0.75), b + 1);
-    int off = 0;
-    for (int i = b; i < e; ++i)
-      if (DeltaE(samples[i], middleColour[k]) > kFlatShare * local + 1.0) ++off;
-    if (4 * off >= e - b) ++uneven;
+  double halves = 0;
+  for (int k = 0; k < cells; ++k) {
+    const auto [from, to] = CellMiddle(start + k * cell, start + (k + 1) * cell);
+    if (to <= from) continue;
+    const int mid = (from + to + 1) / 2;
+    const double inner = DeltaE(CellColour(pixels, from, mid - 1), CellColour(pixels, mid, to));
+    double local = 1e9;
+    if (k > 0) local = std::min(local, DeltaE(colours[k], colours[k - 1]));
+    if (k + 1 < cells) local = std::min(local, DeltaE(colours[k], colours[k + 1]));
+    if ((inner > kFlatShare * local || inner > (noisy ? kNoisyFlat : kCrispFlat)) &&
+        ++uneven > (noisy        ? cells / 4
+                    : cells >= 8 ? kUnevenCells
+                                 : 0))
+      return std::nullopt;
+    halves += inner;
   }
-  if (uneven > kUnevenCells) return read;
-  for (int k = 0; k + 1 < kDefaultScaleSize; ++k)
-    if (DeltaE(middleColour[k], middleColour[k + 1]) < kSameCell) return read;
-  read.colours = cellColour;
-  read.ok = true;
+  return (steps / (cells - 1)) / (halves / cells + 0.25);
+}
+
+struct Cells {
+  std::vector<double> edges;  // in samples, cells + 1 of them
+  std::vector<TColor> colours;
+};
+
+// The bar's cells: the count whose boundaries fit the steps best, each inner
+// edge where its step's change is centred, each colour the median of the band's
+// pixels over the cell's middle 70 %. None when no count fits or two neighbours
+// are one colour.
+std::optional<Cells> ReadCells(const std::vector<TColor>& pixels, const Strengths& s, double start,
+                               double end, bool noisy) {
+  int best = 0;
+  double bestScore = 0;
+  for (int cells = kMinLegendEntries; cells <= kMaxLegendEntries; ++cells)
+    if (const auto score = LatticeScore(pixels, s, start, end, cells, noisy); score && *score > bestScore) {
+      best = cells;
+      bestScore = *score;
+    }
+  if (best == 0) return std::nullopt;
+  const double cell = (end - start) / best;
+  Cells read;
+  read.edges.push_back(start);
+  const int reach = cell >= 5 ? 2 : cell >= 4 ? 1 : 0;
+  for (int k = 1; k < best; ++k) {
+    const int i = StrongestSplit(s[WindowFor(cell)], start + k * cell, cell >= 4 ? 1.0 : 0.5);
+    double sum = 0, weighted = 0;
+    for (int j = std::max(1, i - reach); j <= std::min(i + reach, static_cast<int>(s[1].size()) - 1); ++j) {
+      sum += s[1][j];
+      weighted += s[1][j] * (j - 0.5);
+    }
+    read.edges.push_back(sum > 0 ? weighted / sum : i - 0.5);
+  }
+  // The cells are of one length: the inner edges on the straight line fitted to
+  // where their steps were found, which evens out JPEG's shifts.
+  if (best >= 3) {
+    const int m = best - 1;
+    double sk = 0, skk = 0, se = 0, ske = 0;
+    for (int k = 1; k <= m; ++k) {
+      sk += k;
+      skk += double(k) * k;
+      se += read.edges[k];
+      ske += k * read.edges[k];
+    }
+    const double slope = (m * ske - sk * se) / (m * skk - sk * sk), offset = (se - slope * sk) / m;
+    for (int k = 1; k <= m; ++k) read.edges[k] = offset + slope * k;
+  }
+  read.edges.push_back(end);
+  for (int k = 0; k < best; ++k) {
+    const auto [from, to] = CellMiddle(read.edges[k], read.edges[k + 1]);
+    read.colours.push_back(CellColour(pixels, from, to));
+    if (k > 0 && DeltaE(read.colours[k - 1], read.colours[k]) < kSameCell) return std::nullopt;
+  }
   return read;
+}
+
+// Whether the bar shows steps: pixels whose change to the next is a quarter of
+// a step of kIsolatedStep or more beside them, at two places at least and one
+// in 50 pixels. A smooth bar changes from pixel to pixel by about as much as
+// beside, and never by that much at once (a colour map's neighbouring colours
+// lie closer).
+bool ShowsSteps(const Strengths& s, int first, int last) {
+  const std::vector<double>& d = s[1];
+  int count = 0;
+  for (int i = first + 2; i + 1 <= last; ++i) {
+    const double beside = std::max(d[i - 1], d[i + 1]);
+    if (beside >= kIsolatedStep && d[i] < kStill * beside) ++count;
+  }
+  return count >= std::max(2, (last - first) / 50);
+}
+
+// ---- A smooth bar ----
+
+// A smooth bar's colour at any place between and just past its pixels: inside,
+// the mean of the band's medians over a few steps, linear between samples; past either end, the
+// straight line fitted per channel to the colours next to it.
+class SmoothProfile {
+ public:
+  SmoothProfile(const std::vector<TColor>& samples, int first, int last, bool noisy)
+      : first_(first), last_(last) {
+    // Over the steps between the renderer's neighbouring colours (a colour map's
+    // 256 entries on a longer bar), and further on a JPEG.
+    const int reach = std::max(noisy ? kNoisyMean : 1, (last - first) / 256 + 1);
+    for (int t = first; t <= last; ++t) {
+      const int h = std::min({reach, t - first, last - t});
+      Rgb sum;
+      for (int i = t - h; i <= t + h; ++i)
+        sum = {sum.r + RedOf(samples[i]), sum.g + GreenOf(samples[i]), sum.b + BlueOf(samples[i])};
+      const double count = 2 * h + 1;
+      rgb_.push_back({sum.r / count, sum.g / count, sum.b / count});
+      lab_.push_back(SrgbToLab(rgb_.back().r, rgb_.back().g, rgb_.back().b));
+    }
+    const int span = std::clamp((last - first) / 8, 3, 12);
+    startFit_ = Fit(0, span);
+    endFit_ = Fit(last - first - span + 1, last - first + 1);
+  }
+  int First() const { return first_; }
+  int Last() const { return last_; }
+  const LabColor& LabAt(int t) const { return lab_[t - first_]; }
+  Rgb At(double t) const {
+    if (t < first_) return Along(startFit_, t - first_);
+    if (t > last_) return Along(endFit_, t - first_);
+    const int i = std::min(static_cast<int>(t) - first_, last_ - first_ - 1);
+    return Mix(rgb_[i], rgb_[i + 1], t - first_ - i);
+  }
+
+ private:
+  struct LineFit {
+    Rgb offset, slope;
+  };
+  static Rgb Along(const LineFit& f, double t) {
+    return {f.offset.r + t * f.slope.r, f.offset.g + t * f.slope.g, f.offset.b + t * f.slope.b};
+  }
+  LineFit Fit(int from, int to) const {
+    const int n = to - from;
+    double st = 0, stt = 0;
+    Rgb sv, stv;
+    for (int i = from; i < to; ++i) {
+      st += i;
+      stt += double(i) * i;
+      sv = {sv.r + rgb_[i].r, sv.g + rgb_[i].g, sv.b + rgb_[i].b};
+      stv = {stv.r + i * rgb_[i].r, stv.g + i * rgb_[i].g, stv.b + i * rgb_[i].b};
+    }
+    const double d = n * stt - st * st;
+    auto slope = [&](double v, double tv) { return d != 0 ? (n * tv - st * v) / d : 0.0; };
+    LineFit f;
+    f.slope = {slope(sv.r, stv.r), slope(sv.g, stv.g), slope(sv.b, stv.b)};
+    f.offset = {(sv.r - f.slope.r * st) / n, (sv.g - f.slope.g * st) / n, (sv.b - f.slope.b * st) / n};
+    return f;
+  }
+
+  int first_, last_;
+  std::vector<Rgb> rgb_;
+  std::vector<LabColor> lab_;
+  LineFit startFit_, endFit_;
+};
+
+// `count` entries spaced evenly from start to end.
+std::vector<TColor> SmoothEntries(const SmoothProfile& bar, double start, double end, int count) {
+  std::vector<TColor> entries;
+  for (int k = 0; k < count; ++k)
+    entries.push_back(ColourOf(bar.At(start + k * (end - start) / (count - 1))));
+  return entries;
+}
+
+// Whether the polyline through the entries stays within kSmoothDelta of the bar
+// at every pixel.
+bool FollowsBar(const SmoothProfile& bar, double start, double end, const std::vector<TColor>& entries) {
+  const int segments = static_cast<int>(entries.size()) - 1;
+  for (int t = bar.First(); t <= bar.Last(); ++t) {
+    const double u = (t - start) / (end - start) * segments;
+    const int k = std::clamp(static_cast<int>(std::floor(u)), 0, segments - 1);
+    const Rgb c = Mix(RgbOf(entries[k]), RgbOf(entries[k + 1]), std::clamp(u - k, 0.0, 1.0));
+    if (DeltaE2000(SrgbToLab(c.r, c.g, c.b), bar.LabAt(t)) > kSmoothDelta) return false;
+  }
+  return true;
+}
+
+std::vector<TColor> ReadSmooth(const SmoothProfile& bar, double start, double end) {
+  for (int count = kMinLegendEntries; count < kMaxLegendEntries; ++count) {
+    std::vector<TColor> entries = SmoothEntries(bar, start, end, count);
+    if (FollowsBar(bar, start, end, entries)) return entries;
+  }
+  return SmoothEntries(bar, start, end, kMaxLegendEntries);
+}
+
+// A line across a map goes up and down the scale: its colours at 16 places
+// return where a bar's never do.
+bool RevisitsColours(const SmoothProfile& bar, double start, double end) {
+  const std::vector<TColor> at = SmoothEntries(bar, start, end, 16);
+  for (std::size_t i = 0; i < at.size(); ++i)
+    for (std::size_t j = i + 2; j < at.size(); ++j)
+      if (DeltaE(at[i], at[j]) < kMergeDelta) return true;
+  return false;
 }
 
 // Whether the bar is narrow across the line, as a colour bar is and a stretch of
@@ -483,13 +672,12 @@ bool NarrowAcross(const PictureBuffer& picture, const Line& line, double from, d
   const double nx = -line.dy, ny = line.dx;
   const int reach = std::max(kMinReach, static_cast<int>((to - from) / 4));
   for (double share : {0.25, 0.5, 0.75}) {
-    const double t = from + share * (to - from);
-    const double px = line.x0 + t * line.dx, py = line.y0 + t * line.dy;
+    const PicturePoint p = line.At(from + share * (to - from));
     for (int side : {-1, 1}) {
       bool stopped = false;
       for (int d = 1; d <= reach && !stopped; ++d) {
-        const LabColor lab = SrgbToLab(picture.ReadPixel(static_cast<int>(std::lround(px + side * d * nx)),
-                                                         static_cast<int>(std::lround(py + side * d * ny))));
+        const LabColor lab = SrgbToLab(picture.ReadPixel(static_cast<int>(std::lround(p.x + side * d * nx)),
+                                                         static_cast<int>(std::lround(p.y + side * d * ny))));
         stopped = Whitish(lab) || FrameLike(lab);
       }
       if (!stopped) return false;
@@ -498,20 +686,75 @@ bool NarrowAcross(const PictureBuffer& picture, const Line& line, double from, d
   return true;
 }
 
+// The picked entries in picture coordinates.
+void Place(LegendPickResult& result, const Line& line, double start, double end,
+           const std::vector<double>& edges) {
+  result.ok = true;
+  result.found = static_cast<int>(result.colours.size());
+  result.start = line.At(start);
+  result.end = line.At(end);
+  const int n = result.found;
+  for (int k = 0; k < n; ++k)
+    result.positions.push_back(edges.empty() ? line.At(start + k * (end - start) / (n - 1))
+                                             : line.At((edges[k] + edges[k + 1]) / 2));
+  for (double e : edges) result.edges.push_back(line.At(e));
+}
+
+// Reads the bar within `span`: its cells when it has them (unless it is to be
+// read as smooth), or as a smooth bar (unless it is to be read as stepped or
+// shows steps that no cells explain).
+LegendPickResult ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& pixels,
+                         const std::vector<LabColor>& lab, const BarSpan& span, const Line& line,
+                         LegendBar kind) {
+  LegendPickResult result;
+  const Strengths strengths = StepStrengths(pixels);
+  if (kind != LegendBar::kContinuous) {
+    // The end cells' colours: the median of their three pixels nearest the end
+    // when those lie in one cell, JPEG's noise evened out.
+    auto cellColour = [&](int end, int inward) {
+      if (DeltaE2000(lab[end], lab[end + 2 * inward]) >= 2 * kMergeDelta) return RgbOf(samples[end]);
+      return RgbOf(
+          MedianColour(samples, std::min(end, end + 2 * inward), std::max(end, end + 2 * inward) + 1));
+    };
+    const Rgb startColour = cellColour(span.first, 1), endColour = cellColour(span.last, -1);
+    const double start = LocateEnd(samples, lab, span.first, -1, [&](double) { return startColour; });
+    const double end = LocateEnd(samples, lab, span.last, 1, [&](double) { return endColour; });
+    if (const auto cells = ReadCells(pixels, strengths, start, end, span.speckled)) {
+      result.colours = cells->colours;
+      Place(result, line, start, end, cells->edges);
+      return result;
+    }
+    if (kind == LegendBar::kStepped || ShowsSteps(strengths, span.first, span.last)) return result;
+  }
+  const SmoothProfile bar(samples, span.first, span.last, span.speckled);
+  const auto colourAt = [&](double t) { return bar.At(t); };
+  const double start = LocateEnd(samples, lab, span.first, -1, colourAt);
+  const double end = LocateEnd(samples, lab, span.last, 1, colourAt);
+  if (kind == LegendBar::kDetect && RevisitsColours(bar, start, end)) return result;
+  result.colours = ReadSmooth(bar, start, end);
+  result.continuous = true;
+  Place(result, line, start, end, {});
+  return result;
+}
+
 }  // namespace
 
 std::string LegendRefusalText(int found) {
   const std::string advice = ": drag from the first colour to the last";
-  // 16 runs between steps that still do not read as the legend's cells.
-  if (found == kDefaultScaleSize) return "found 16 legend colours, but not as one bar's 16 cells" + advice;
-  return "found " + std::to_string(found) + " legend colours, not 16" + advice;
+  if (found < kMinLegendEntries) return "no colour bar found along the line" + advice;
+  return "found " + std::to_string(found) + " bands, but not as one bar's cells of one length" + advice;
+}
+
+std::string LegendPickedText(const LegendPickResult& pick) {
+  return "picked " + std::to_string(pick.colours.size()) + " legend colours" +
+         (pick.continuous ? " from a smooth bar" : "");
 }
 
 LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, PixelPoint to, LegendBar bar) {
   LegendPickResult result;
   const double ex = to.x - from.x, ey = to.y - from.y;
   const double length = std::hypot(ex, ey);
-  if (picture.Empty() || length < 2 * kDefaultScaleSize) {
+  if (picture.Empty() || length < kMinBar) {
     result.message = LegendRefusalText(0);
     return result;
   }
@@ -521,20 +764,21 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
   line.dx = ex / length;
   line.dy = ey / length;
   line.length = static_cast<int>(std::lround(length));
+  // Reach past each end, for a drag that stops short of it.
+  line.reach = std::max(kMinReach, line.length / 8);
 
-  // Reach past each end: at least one cell of a drag that covers 14 of them.
-  const int reach = std::max(kMinReach, line.length / 8);
   std::vector<TColor> pixels;
-  const auto samples = SampleLine(picture, line, -reach, line.length + 2 * reach + 1, &pixels);
-  const BarRead read = ReadBar(samples, pixels, reach, reach + line.length, bar);
-  if (read.ok && NarrowAcross(picture, line, read.first - reach, read.last - reach)) {
-    result.ok = true;
-    result.continuous = read.continuous;
-    result.found = kDefaultScaleSize;
-    result.colours = read.colours;
+  const auto samples = SampleLine(picture, line, line.length + 2 * line.reach + 1, pixels);
+  std::vector<LabColor> lab(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) lab[i] = SrgbToLab(samples[i]);
+  const BarSpan span = FindBarSpan(samples, lab, line.reach, line.reach + line.length);
+  if (!span.ok) {
+    result.message = LegendRefusalText(0);  // no end of a bar near the line's ends
     return result;
   }
-  result.found = CountCells(samples, line.length);
+  LegendPickResult read = ReadBar(samples, pixels, lab, span, line, bar);
+  if (read.ok && NarrowAcross(picture, line, span.first, span.last)) return read;
+  result.found = CountCells(samples);
   result.message = LegendRefusalText(result.found);
   return result;
 }

@@ -1,11 +1,11 @@
 #pragma once
-// The 16 scale colours read from one drag along the picture's colour bar.
-#include <array>
+// The scale's colours read from one drag along the picture's colour bar: every
+// band of a stepped bar, or as many entries as a smooth bar needs.
 #include <string>
+#include <vector>
 
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
-#include "colour/NodeSampling.h"
 
 namespace zs {
 
@@ -14,50 +14,76 @@ struct PixelPoint {
   int y = 0;
 };
 
-// How the bar under the drag is read.
-enum class LegendBar {
-  kDetect,      // 16 steps when there are; otherwise a smooth bar
-  kStepped,     // 16 flat cells
-  kContinuous,  // a smooth bar sampled at k/15 of its length
+// A point in picture coordinates: pixel (x, y)'s centre lies at (x, y), its
+// edges at x +- 0.5 and y +- 0.5.
+struct PicturePoint {
+  double x = 0;
+  double y = 0;
 };
 
+// How the bar under the drag is read.
+enum class LegendBar {
+  kDetect,      // stepped when its bands are cells of one length; otherwise smooth
+  kStepped,     // flat bands of one length
+  kContinuous,  // a smooth bar
+};
+
+// Fewest and most entries a pick gives; the scale's own limits.
+inline constexpr int kMinLegendEntries = 2;
+inline constexpr int kMaxLegendEntries = 256;
+
+// What a pick read. Every place lies on the drag's line, in picture coordinates,
+// and every list runs from the drag's start: entry 1 is the one nearest `from`.
 struct LegendPickResult {
   bool ok = false;
-  // Entry 1 (index 0) at the drag's start; meaningful when ok.
-  std::array<TColor, kDefaultScaleSize> colours{};
-  bool continuous = false;  // the bar was read as smooth
-  int found = 0;            // legend colours found (16 when ok)
-  std::string message;      // why the drag was refused; empty when ok
+  std::vector<TColor> colours;  // the N entries (2..256) when ok
+  bool continuous = false;      // the bar was read as smooth
+  // Where each entry's colour was read: a band's centre, or for a smooth bar
+  // the N points spaced evenly from `start` to `end` (entry 1 at `start`).
+  std::vector<PicturePoint> positions;
+  // A stepped bar's N + 1 band edges, `start` first and `end` last; empty for a
+  // smooth bar.
+  std::vector<PicturePoint> edges;
+  // The bar's ends as located: where its colours meet the background, or the
+  // middle of the frame drawn over that edge. `start` is the end nearer `from`.
+  PicturePoint start, end;
+  int found = 0;        // entries found: N when ok; else the bands counted between colour steps
+  std::string message;  // why the drag was refused; empty when ok
 };
 
 // Reads the colour bar under the line from `from` to `to` (picture pixels), in a
 // band 5 pixels wide across the line (the median of the band at each pixel step).
 //
 // The bar runs from the drag's middle out to where it stops on each side: the
-// white background, or a long dark stretch; the thin frame and the pixels that
-// anti-aliasing or JPEG blur at each end are left out. The line is searched past
-// its ends (20 pixels, or an eighth of its length when that is more), so a drag
-// that stops up to about a cell short of an end still finds the whole bar.
+// white background, or a long dark stretch; the line is searched past its ends
+// (20 pixels, or an eighth of its length when that is more), so a drag that
+// stops short of an end still finds the whole bar. Each end is located to a
+// fraction of a pixel from how much of the bar's colour, the frame's dark and
+// the background each edge pixel holds.
 //
-// Stepped: 16 cells of one length, each entry the median of the band over its
-// cell's middle 70 %; refused when some of the 16 parts hold a step (a bar of
-// another count) or two neighbours are one colour. Continuous: entry k is the
-// colour at k/15 of the bar's length (the median of the band over 9 steps; an
-// end that JPEG smeared is taken from a line fitted further in). kDetect takes a
-// bar as smooth when its steps do not gather at the 16 parts' boundaries, the
-// colour inside each part leans towards its neighbours and no stretch of it
-// keeps one colour.
+// Stepped: N cells of one length between the ends (2 <= N <= 256, 3 pixels a
+// cell at least), a colour step at every boundary between them and none inside
+// them; each entry is the median of the band over its cell's middle 70 %.
+// Smooth: the fewest entries, evenly spaced from end to end, whose polyline (as
+// the continuous matching draws it, in RGB) stays within CIEDE2000 1 of the
+// bar's colour (the median of the band over 9 steps) at every pixel; at most
+// 256. kDetect reads a bar as stepped when such cells are found, as smooth when
+// its colour changes without isolated steps, and refuses it otherwise: a
+// stepped bar is never approximated.
 //
 // A bar is narrow across the line (its colour stops within a quarter of its
-// length on either side), which a stretch of the map is not. Never guesses:
-// anything but 16 entries is refused, with the count of cells found between
-// colour steps.
+// length on either side), which a stretch of the map is not.
 LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, PixelPoint to,
                             LegendBar bar = LegendBar::kDetect);
 
-// "found N legend colours, not 16: drag from the first colour to the last"; for
-// 16 runs that are not one bar's cells, "found 16 legend colours, but not as one
-// bar's 16 cells: ..."
+// The refusal of a drag along which no bar was read: "no colour bar found along
+// the line: drag from the first colour to the last"; with `found` bands counted
+// between colour steps, "found 11 bands, but not as one bar's cells of one
+// length: ...".
 std::string LegendRefusalText(int found);
+
+// "picked 24 legend colours" ("... from a smooth bar" for one): what the
+// progress line and the status bar say after a pick.
+std::string LegendPickedText(const LegendPickResult& pick);
 
 }  // namespace zs

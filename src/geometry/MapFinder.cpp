@@ -12,7 +12,7 @@ namespace {
 
 // Colour differences are the largest of the three channels' differences: cheap,
 // and what JPEG noise and anti-aliasing are best bounded by.
-constexpr int kInkDelta = 28;             // a pixel this far from the background is drawn on it
+constexpr int kInkDelta = 18;             // a pixel this far from the background is drawn on it
 constexpr int kBackgroundChroma = 24;     // the background is white, grey or black
 constexpr double kBackgroundShare = 0.4;  // of the picture's border pixels
 constexpr int kLineDelta = 24;            // a pixel this close to its line's median is of its colour
@@ -20,20 +20,23 @@ constexpr double kUniformShare = 0.8;     // a frame line is one colour over thi
 constexpr int kFrameChroma = 40;          // and black or grey
 constexpr int kFrameContrast = 40;        // and unlike the map inside it
 constexpr int kMaxFrame = 4;              // frame lines at a side at most
+constexpr double kDividerShare = 0.95;    // a line across the map parting off a bar is this much one colour
 constexpr int kMinSide = 16;              // shortest side of a field
 constexpr double kMinAreaShare = 0.02;    // smallest field against the picture
 constexpr double kMinInkShare = 0.6;      // of a field's pixels unlike the background
-constexpr double kOneColourShare = 0.95;  // a field this much of one colour is a panel, no map
-constexpr int kFieldGap = 3;              // lines beside the field where a bar is not looked for
-constexpr int kMinBarLength = 20;         // and a bar is at least this long
-constexpr int kMinBarWidth = 3;           // and this wide
-constexpr int kAcrossDelta = 12;          // neighbouring lines of a bar differ by less (mean)
-constexpr int kBarSpan = 60;              // a bar's colours span at least this
-constexpr int kBarSegments = 16;          // along the bar, for the test that colours do not return
-constexpr int kReturnGap = 4;             // segments this far apart
-constexpr int kReturnDelta = 16;          // differ by more than this
-constexpr int kRunSlack = 2;              // neighbouring lines of a bar start and end this close
-constexpr double kTieShare = 0.9;         // a second bar this long is as likely as the first
+constexpr double kOneColourShare = 0.95;
+constexpr double kStripedShare = 0.9;  // a field whose rows or columns are this often one colour each is a
+                                       // bar  // a field this much of one colour is a panel, no map
+constexpr int kFieldGap = 1;           // lines beside the field (its frame) where no bar is looked for
+constexpr int kMinBarLength = 20;      // and a bar is at least this long
+constexpr int kMinBarWidth = 3;        // and this wide
+constexpr int kAcrossDelta = 12;       // neighbouring lines of a bar differ by less (mean)
+constexpr int kBarSpan = 60;           // a bar's colours span at least this
+constexpr int kBarSegments = 16;       // along the bar, for the test that colours do not return
+constexpr int kReturnGap = 4;          // segments this far apart
+constexpr int kReturnDelta = 16;       // differ by more than this
+constexpr int kRunSlack = 2;           // neighbouring lines of a bar start and end this close
+constexpr double kTieShare = 0.9;      // a second bar this long is as likely as the first
 
 int Delta(TColor a, TColor b) {
   return std::max(
@@ -179,13 +182,43 @@ std::vector<TColor> SideLine(const Scan& s, const FieldRect& r, Side side, int d
 }
 
 // The line's colour when most of it is one colour.
-std::optional<TColor> UniformColour(std::vector<TColor> line) {
+std::optional<TColor> UniformColour(const std::vector<TColor>& line, double share = kUniformShare) {
   std::vector<TColor> copy = line;
   const TColor median = MedianColour(copy);
   const long near =
       std::count_if(line.begin(), line.end(), [&](TColor c) { return Delta(c, median) <= kLineDelta; });
-  if (static_cast<double>(near) < kUniformShare * static_cast<double>(line.size())) return std::nullopt;
+  if (static_cast<double>(near) < share * static_cast<double>(line.size())) return std::nullopt;
   return median;
+}
+
+// A black or grey line across the whole rectangle, near a side but not its frame,
+// with no line of its colour two lines to either side, parts off what lies beyond
+// it (a colour bar drawn against the map, sharing its frame): the rectangle ends
+// before the line.
+FieldRect CutAtDivider(const Scan& s, FieldRect r) {
+  auto divider = [&](Side side, int depth) {
+    const std::optional<TColor> c = UniformColour(SideLine(s, r, side, depth), kDividerShare);
+    if (!c || Chroma(*c) > kFrameChroma) return false;
+    for (const int d : {depth - 2, depth + 2}) {
+      const std::optional<TColor> n = UniformColour(SideLine(s, r, side, d));
+      if (n && Delta(*n, *c) <= kFrameContrast) return false;
+    }
+    return true;
+  };
+  for (const Side side : {Side::Right, Side::Left, Side::Bottom, Side::Top}) {
+    const bool across = side == Side::Right || side == Side::Left;
+    const int room = across ? r.right - r.left + 1 : r.bottom - r.top + 1;
+    for (int depth = kMaxFrame + 1; depth < room / 4; ++depth) {
+      if (!divider(side, depth)) continue;
+      (side == Side::Right    ? r.right
+       : side == Side::Left   ? r.left
+       : side == Side::Bottom ? r.bottom
+                              : r.top) +=
+          (side == Side::Right || side == Side::Bottom) ? -(depth + 1) : depth + 1;
+      break;
+    }
+  }
+  return r;
 }
 
 // How many lines at this side are the frame: black or grey lines, each of one
@@ -230,6 +263,15 @@ std::string MapRefusal(const Scan& s, const FieldRect& r) {
   const long same =
       std::count_if(colours.begin(), colours.end(), [&](TColor c) { return Delta(c, median) <= 12; });
   if (static_cast<double>(same) > kOneColourShare * n) return none + " (one colour)";
+  // Rows (or columns) each of one colour: a colour bar alone, or stripes.
+  for (const Side side : {Side::Top, Side::Left}) {
+    const int count = side == Side::Top ? r.bottom - r.top + 1 : r.right - r.left + 1;
+    const int step = std::max(1, count / 64);  // a sample of the lines tells
+    int uniform = 0, seen = 0;
+    for (int depth = 0; depth < count; depth += step, ++seen)
+      uniform += UniformColour(SideLine(s, r, side, depth)).has_value();
+    if (uniform > kStripedShare * seen) return none + " (only stripes, as of a colour bar)";
+  }
   return {};
 }
 
@@ -332,8 +374,10 @@ std::optional<Run> BarLines(const Lines& l, const Strip& s) {
   return best;
 }
 
-// The bar's colours along it (the median across its middle lines), its ends'
-// frame left out; nullopt when they do not change, or come back.
+// The bar's colours along it (the median across its middle lines), its ends left
+// out where its outer lines differ from its middle (the triangles or rounded ends
+// some bars have) and then its frame; nullopt when the colours do not change, or
+// come back.
 std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
   const int mid = (lines.begin + lines.end) / 2;
   const int half = std::max(0, (lines.end - lines.begin) / 4);
@@ -345,6 +389,13 @@ std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
     along.push_back(MedianColour(across));
   }
   int b = 0, e = static_cast<int>(along.size()) - 1;
+  auto unlike = [&](int i) {
+    const int p = s.run.begin + i;
+    return std::max(Delta(l.At(lines.begin, p), along[i]), Delta(l.At(lines.end, p), along[i])) >
+           kFrameContrast;
+  };
+  while (e - b > kMinBarLength && unlike(b)) ++b;
+  while (e - b > kMinBarLength && unlike(e)) --e;
   auto isFrame = [&](int i, int inward) {
     const int j = std::clamp(i + 3 * inward, 0, static_cast<int>(along.size()) - 1);
     return Chroma(along[i]) <= kFrameChroma && Delta(along[i], along[j]) > kFrameContrast;
@@ -385,7 +436,9 @@ void CollectBars(const Scan& scan, const FieldRect& field, bool vertical, std::v
     c.firstLine = lines->begin;
     c.lastLine = lines->end;
     c.bar.vertical = vertical;
-    const int centre = (lines->begin + lines->end) / 2;
+    // The strip's centre, frame included: the middle of the bar as drawn, which
+    // JPEG's blur at the bar's sides does not move.
+    const int centre = std::clamp((s.first + s.last) / 2, lines->begin, lines->end);
     if (vertical) {
       c.bar.rect = FieldRect{lines->begin, extent->begin, lines->end, extent->end};
       c.bar.from = PixelPoint{centre, extent->end};
@@ -408,6 +461,13 @@ MapFindResult BarBeside(const Scan& scan, const FieldRect& f) {
   CollectBars(scan, f, false, bars);
   std::sort(bars.begin(), bars.end(),
             [](const BarCandidate& a, const BarCandidate& b) { return a.length > b.length; });
+  // Pieces of the longest bar (a strip that noise broke in two) are no second bar.
+  auto overlaps = [&](const BarCandidate& c) {
+    const FieldRect &a = bars[0].bar.rect, &b = c.bar.rect;
+    return a.left <= b.right + kMinBarWidth && b.left <= a.right + kMinBarWidth &&
+           a.top <= b.bottom + kMinBarWidth && b.top <= a.bottom + kMinBarWidth;
+  };
+  if (!bars.empty()) bars.erase(std::remove_if(bars.begin() + 1, bars.end(), overlaps), bars.end());
   if (bars.empty()) {
     result.message = "no colour bar found beside the map";
   } else if (bars.size() > 1 && bars[1].length >= kTieShare * bars[0].length) {
@@ -430,6 +490,7 @@ MapFindResult FindMap(const PictureBuffer& picture, bool findBar) {
   const Scan scan(picture);
   FieldRect f = LargestInsideRectangle(scan);
   if (f.right >= f.left && f.bottom >= f.top) {
+    f = CutAtDivider(scan, f);
     const FieldRect outer = f;
     f.top += FrameDepth(scan, outer, Side::Top);
     f.bottom -= FrameDepth(scan, outer, Side::Bottom);

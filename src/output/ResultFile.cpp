@@ -125,7 +125,8 @@ void ResultFile::RefuseUnnamedTemporaries(bool refuse) { g_refuseUnnamed = refus
 void ResultFile::RemoveLeftoverTemporaries(const std::string& path) {
   const std::string target = FollowLink(path);
   const std::string dir = DirectoryOf(target);
-  // A temporary is "." + the (shortened) name + "." + six letters or digits.
+  // A temporary is "." + the (shortened) name + "." + six letters or digits, and
+  // write-only for its owner while it is written.
   const std::string pattern = BaseNameOf(TemporaryName(target, ".XXXXXX"));
   const std::string prefix = pattern.substr(0, pattern.size() - 6);
   DIR* d = ::opendir(dir.c_str());
@@ -140,10 +141,11 @@ void ResultFile::RemoveLeftoverTemporaries(const std::string& path) {
   }
   ::closedir(d);
   for (const std::string& candidate : candidates) {
-    const int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == kBeingWritten &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
       ::unlink(candidate.c_str());
     ::close(fd);
   }
@@ -228,7 +230,10 @@ void ResultFile::OpenNamed(mode_t mode) {
   temporary_ = pattern;
   // Tells RemoveLeftoverTemporaries that its writer lives; the lock ends with the process.
   ::flock(fd_, LOCK_EX | LOCK_NB);
-  if (::fchmod(fd_, mode) != 0) {
+  // Until Commit() gives it its mode, the temporary is write-only for its owner: the
+  // mark by which RemoveLeftoverTemporaries tells it from a file of the user's.
+  mode_ = mode;
+  if (::fchmod(fd_, kBeingWritten) != 0) {
     const int error = errno;
     Discard();
     throw ResultFileError(Describe(path_, "open", error));
@@ -350,7 +355,8 @@ void ResultFile::Place() {
   } else {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) Fail("write", errno);
+    const int modeError = ::fchmod(fd, mode_) != 0 ? errno : 0;
+    if (::close(fd) != 0 || modeError != 0) Fail("write", modeError != 0 ? modeError : errno);
     PutNamedInPlace();
   }
   SyncDirectory(DirectoryOf(target_));

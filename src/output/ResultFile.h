@@ -95,8 +95,9 @@ class ResultFile : public ResultSink {
   const std::string& TemporaryPath() const { return temporary_; }
 
   // Removes the named temporaries that writes of `path` left behind when their
-  // process died: a temporary is locked (flock) while it is written, so one that can
-  // be locked has no writer any more. Others' temporaries in progress stay.
+  // process died: a temporary is locked (flock) and write-only for its owner while
+  // it is written, so one with that mode that can be locked has no writer any more.
+  // Others' temporaries in progress, and the user's own files, stay.
   static void RemoveLeftoverTemporaries(const std::string& path);
 
   // For tests: act as though no file system allowed unnamed temporaries.
@@ -117,9 +118,11 @@ class ResultFile : public ResultSink {
   [[noreturn]] void Fail(const std::string& what, int error);
   [[noreturn]] void FailExists();
 
-  std::string path_;       // as given, for messages
-  std::string target_;     // what Commit() puts in place
-  std::string temporary_;  // the named temporary, else empty
+  std::string path_;                             // as given, for messages
+  std::string target_;                           // what Commit() puts in place
+  std::string temporary_;                        // the named temporary, else empty
+  mode_t mode_ = 0;                              // the named temporary's mode from Commit() on
+  static constexpr mode_t kBeingWritten = 0200;  // a named temporary's mode until then
   IfExists ifExists_;
   Staging staging_ = Staging::Direct;
   int fd_ = -1;

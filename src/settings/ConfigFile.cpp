@@ -75,8 +75,10 @@ const KeySpec<Mo> kMatchingKeys[] = {
 // [Scale]: Count, then ColorN and DepthN for each entry n.
 constexpr KeyInfo kCountKey{kScale,           "Count",   K::Integer,
                             kScaleCountRange, O::Refuse, WriteRule::WhenNotDefault};
-std::string ColorKey(int n) { return "Color" + std::to_string(n); }
-std::string DepthKey(int n) { return "Depth" + std::to_string(n); }
+constexpr const char* kColorKey = "Color";  // followed by the entry's number
+constexpr const char* kDepthKey = "Depth";
+std::string ColorKey(int n) { return kColorKey + std::to_string(n); }
+std::string DepthKey(int n) { return kDepthKey + std::to_string(n); }
 
 void RefuseScale(ConfigNotes* notes, bool* refused, std::string text) {
   if (refused != nullptr) *refused = true;
@@ -118,14 +120,15 @@ void ReadScaleEntries(const IniFile& ini, MainSettings& s, ConfigNotes* notes, b
   }
 }
 
-void WriteScaleEntries(IniFile& ini, const MainSettings& s) {
-  const int count = static_cast<int>(s.colours.size());
+void WriteScaleEntries(IniFile& ini, std::span<const TColor> colours, const std::vector<double>* depths) {
+  const int count = static_cast<int>(colours.size());
   // A Count the file has already is kept true, also when it goes back to 16.
   if (count != kDefaultScaleSize || ini.ReadString(kScale, kCountKey.name))
     ini.WriteInteger(kScale, kCountKey.name, count);
   for (int n = 0; n < count; ++n) {
-    ini.WriteInteger(kScale, ColorKey(n), s.colours[n]);
-    ini.WriteFloat(kScale, DepthKey(n), n < static_cast<int>(s.depths.size()) ? s.depths[n] : 0.0);
+    ini.WriteInteger(kScale, ColorKey(n), colours[n]);
+    if (depths != nullptr)
+      ini.WriteFloat(kScale, DepthKey(n), n < static_cast<int>(depths->size()) ? (*depths)[n] : 0.0);
   }
 }
 
@@ -134,7 +137,7 @@ void AddKnown(std::vector<KnownSection>& known, const KeySpec<S> (&keys)[N]) {
   for (const KeySpec<S>& key : keys) {
     auto it = std::find_if(known.begin(), known.end(),
                            [&](const KnownSection& s) { return s.name == key.info.section; });
-    if (it == known.end()) it = known.insert(known.end(), KnownSection{key.info.section, {}});
+    if (it == known.end()) it = known.insert(known.end(), KnownSection{key.info.section, {}, {}});
     it->keys.emplace_back(key.info.name);
   }
 }
@@ -150,7 +153,7 @@ MainSettings ReadMainSettings(const IniFile& ini, ConfigNotes* notes, bool* scal
 }
 
 void WriteMainSettings(IniFile& ini, const MainSettings& settings, bool withScale) {
-  if (withScale) WriteScaleEntries(ini, settings);
+  if (withScale) WriteScaleEntries(ini, settings.colours, &settings.depths);
   WriteKeys<MainSettings>(ini, kGridAndFieldKeys, settings);
 }
 
@@ -162,13 +165,15 @@ TImgToFileOpt ReadOutputOptions(const IniFile& ini, ConfigNotes* notes) {
 
 void WriteOutputOptions(IniFile& ini, const TImgToFileOpt& o) { WriteKeys<Opt>(ini, kOutputKeys, o); }
 
+std::string ScaleSectionText(std::span<const TColor> colours, const std::vector<double>* depths) {
+  IniFile ini;
+  WriteScaleEntries(ini, colours, depths);
+  return ini.Text();
+}
+
 const std::vector<KnownSection>& KnownSections() {
   static const std::vector<KnownSection> known = [] {
-    std::vector<KnownSection> k{{kScale, {kCountKey.name}}};
-    for (int n = 0; n < static_cast<int>(kScaleCountRange.max); ++n) {
-      k[0].keys.push_back(ColorKey(n));
-      k[0].keys.push_back(DepthKey(n));
-    }
+    std::vector<KnownSection> k{{kScale, {kCountKey.name}, {kColorKey, kDepthKey}}};
     AddKnown(k, kGridAndFieldKeys);
     AddKnown(k, kOutputKeys);
     AddKnown(k, kMatchingKeys);

@@ -4,6 +4,7 @@
 // ConfigFile.cpp (see SettingsTable.h).
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,10 @@ MatchingOptions ReadMatchingOptions(const IniFile& ini, ConfigNotes* notes = nul
 // Writes "Matching" only when the file has it already or an option differs from
 // MatchingOptions{}, so that a file of a user who never turned it on keeps its bytes.
 void WriteMatchingOptions(IniFile& ini, const MatchingOptions& options);
+
+// The [Scale] section that holds these colours, and these depths when given (as
+// many as colours), as WriteMainSettings writes it into a file without one.
+std::string ScaleSectionText(std::span<const TColor> colours, const std::vector<double>* depths);
 
 // Every section and key of the file that the program knows, for the warnings about
 // misspelt names (NoteMisspeltNames), and the matching keys' ranges for the command

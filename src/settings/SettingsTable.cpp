@@ -19,6 +19,15 @@ void Note(ConfigNotes* notes, ConfigNote::Kind kind, std::string text, std::stri
   if (notes != nullptr) notes->push_back({kind, std::move(text), std::move(outcome)});
 }
 
+}  // namespace
+
+std::string RangeText(const ValueRange& range) {
+  if (range.max >= kLargestFloat) return "a number of " + FloatToStr(range.min) + " or more";
+  return FloatToStr(range.min) + ".." + FloatToStr(range.max);
+}
+
+namespace {
+
 // What a number outside the range is: "is out of range 1..10000".
 std::string OutsideText(const ValueRange& range, bool refused) {
   if (range.min <= -kLargestFloat && range.max >= kLargestFloat) return " is too large for the value";
@@ -71,21 +80,24 @@ std::optional<double> ReadNumberKey(const IniFile& ini, const KeyInfo& key, doub
                  FloatToStr(fallback), notes);
 }
 
-// Optimal string alignment distance (adjacent swaps count one), in any case.
+// Optimal string alignment distance (adjacent swaps count one), in any case; three
+// rows of the table are enough.
 std::size_t NameDistance(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
+    row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t cost = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + cost});
       if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        row[j] = std::min(row[j], before[j - 2] + 1);
     }
+    std::swap(before, last);
+    std::swap(last, row);
   }
-  return d[a.size()][b.size()];
+  return last[b.size()];
 }
 
 // The known name closest to `name` when it is near enough to be a slip of the hand:
@@ -203,7 +215,12 @@ void NoteMisspeltNames(const IniFile& ini, const std::vector<KnownSection>& know
     }
     for (const std::string& key : ini.KeyNames(section)) {
       if (++looked > kNamesLookedAt) return;
-      if (const auto near = NearName(key, own->keys))
+      // A numbered key is compared with each numbered name followed by its number.
+      const std::size_t digits = key.find_last_not_of("0123456789") + 1;
+      std::vector<std::string> candidates = own->keys;
+      if (digits < key.size())
+        for (const std::string& name : own->numbered) candidates.push_back(name + key.substr(digits));
+      if (const auto near = NearName(key, candidates))
         notes.push_back({ConfigNote::Kind::Warning, "[" + own->name + "] " + QuotedValue(key),
                          "did you mean " + *near + "?"});
     }

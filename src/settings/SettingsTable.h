@@ -54,6 +54,9 @@ struct ValueRange {
   bool Contains(double v) const { return v >= min && v <= max; }
 };
 
+// A range in words: "1..10000", or "a number of 0 or more" for one without an end.
+std::string RangeText(const ValueRange& range);
+
 inline constexpr double kLargestDouble = std::numeric_limits<double>::max();
 inline constexpr double kLargestFloat = std::numeric_limits<float>::max();
 
@@ -134,10 +137,12 @@ std::string QuotedValue(std::string_view text);
 
 // Warnings for sections and keys that are not known but close to a known name (one
 // or two letters apart, in any case): "[Grid]: did you mean [Grig]?". `known` lists
-// every known section and, after each, its keys; a section's own check comes first.
+// every known section with its keys, and the names of keys that an entry's number
+// follows ("Color" for Color0, Color1, ...).
 struct KnownSection {
   std::string name;
   std::vector<std::string> keys;
+  std::vector<std::string> numbered;
 };
 void NoteMisspeltNames(const IniFile& ini, const std::vector<KnownSection>& known, ConfigNotes& notes);
 

@@ -142,7 +142,7 @@ TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
   LabelsBox = new QGroupBox(QStringLiteral(" "), this);
   LabelsBox->setGeometry(12, 184, 289, 129);
   LabelsStyle = MakeRadioGroup(LabelsBox, QStringLiteral("Labels style"),
-                               {QStringLiteral("plate "), QStringLiteral("cilinder")}, LabelsStyleItems,
+                               {QStringLiteral("plate "), QStringLiteral("cylinder")}, LabelsStyleItems,
                                QRect(16, 20, 89, 65));
   GroupBox3 = new QGroupBox(QStringLiteral("Labels coordinates"), LabelsBox);
   GroupBox3->setGeometry(112, 20, 161, 99);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/FormFont.h"
+#include "settings/ConfigFile.h"
 
 TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("MatchingDlg");
@@ -26,7 +27,9 @@ TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
   ToleranceCheck->setObjectName("ToleranceCheck");
   Tolerance = new QDoubleSpinBox(this);
   Tolerance->setObjectName("Tolerance");
-  Tolerance->setRange(0, 100);
+  // The lowest value is the configuration's; the box ends at 100, far past any useful
+  // tolerance (a larger stored value is kept, see RunMatchingDialog).
+  Tolerance->setRange(zs::MatchingKey("ToleranceValue").range.min, 100);
   Tolerance->setDecimals(2);
   Tolerance->setSingleStep(0.5);
   Tolerance->setSuffix(" (CIEDE2000)");

@@ -53,7 +53,9 @@ def bbox_pixels(fig, ax, framed=True):
 
 def mpl_map(path, o):
     """o: size, dpi, cmap, seed, kind (stepped/continuous), bar (right/left/bottom/top/none/two),
-    box, ticks (in/out/none), bg, title, full, nomap."""
+    box, ticks (in/out/none), bg, title, full, nomap; isolines (black contour lines with their
+    labels), extend (the bar's triangles at both ends), shrink (the bar's length against the map's),
+    grid (white grid lines over the map)."""
     dpi = o.get("dpi", 80)
     w, h = o.get("size", (320, 240))
     fig = plt.figure(figsize=(w / dpi, h / dpi), dpi=dpi)
@@ -74,11 +76,17 @@ def mpl_map(path, o):
         mappable = ax.imshow(z, cmap=o.get("cmap", "viridis"), origin="lower", aspect="auto",
                              vmin=lo, vmax=hi, extent=(0, 1, 0, 1))
         values = (lo, hi)
+    if o.get("isolines") and mappable is not None:
+        cl = ax.contour(x, y, z, levels=np.linspace(lo, hi, 9)[1:-1], colors="k", linewidths=0.6)
+        ax.clabel(cl, fontsize=5)
+    if o.get("grid"):
+        ax.grid(True, color="white", linewidth=0.5)
     bars = []
     where = o.get("bar", "right")
     if mappable is not None and where != "none":
         for loc in (["right", "left"] if where == "two" else [where]):
-            bars.append((loc, fig.colorbar(mappable, ax=ax, location=loc, pad=0.06)))
+            bars.append((loc, fig.colorbar(mappable, ax=ax, location=loc, pad=0.06, shrink=o.get("shrink", 1.0),
+                                           extend="both" if o.get("extend") else "neither")))
     if o.get("full"):
         ax.axis("off")
     if not o.get("box", True):
@@ -181,6 +189,71 @@ def gnuplot_map(path, o):
     return entry(path, "ok", plot, bar, values)
 
 
+def drawn_map(path, o):
+    """A map drawn pixel by pixel, as a program of its own might: o: size, seed, bg (an RGB
+    triple), frame (0..2 lines, grey level), bar (right/left/bottom/top), bar frame, steps
+    (0: smooth), labels. The truth is exact."""
+    from PIL import ImageDraw
+    w, h = o.get("size", (640, 400))
+    r = random.Random(o.get("seed", 1))
+    bg = o.get("bg", (255, 255, 255))
+    img = Image.new("RGB", (w, h), bg)
+    d = ImageDraw.Draw(img)
+    where = o.get("bar", "right")
+    bw = r.randint(12, 30)
+    ml, mt = r.randint(40, 80), r.randint(25, 50)
+    mr, mb = w - r.randint(40, 70) - (bw + 40 if where in ("right", "left") else 0), h - r.randint(30, 50)
+    mb -= bw + 40 if where in ("bottom", "top") else 0
+    if where == "left":
+        ml, mr = ml + bw + 40, mr + bw + 40
+    if where == "top":
+        mt, mb = mt + bw + 40, mb + bw + 40
+    cmap = plt.get_cmap(o.get("cmap", "viridis"))
+    steps = o.get("steps", 0)
+    def colour(t):
+        if steps:
+            t = (np.floor(t * steps).clip(0, steps - 1) + 0.5) / steps
+        return (np.asarray(cmap(t))[..., :3] * 255).round().astype(np.uint8)
+    _, _, z = field(mr - ml + 1, mb - mt + 1, np.random.default_rng(o.get("seed", 1)))
+    z = (z - z.min()) / (z.max() - z.min())
+    a = np.array(img)
+    a[mt:mb + 1, ml:mr + 1] = colour(z)
+    frame, grey = o.get("frame", 1), o.get("grey", 0)
+    for k in range(1, frame + 1):
+        a[mt - k, ml - k:mr + k + 1] = grey
+        a[mb + k, ml - k:mr + k + 1] = grey
+        a[mt - k:mb + k + 1, ml - k] = grey
+        a[mt - k:mb + k + 1, mr + k] = grey
+    if where in ("right", "left"):
+        bl = mr + 30 if where == "right" else ml - 30 - bw
+        bbox = (bl, mt, bl + bw - 1, mb)
+        t = np.linspace(1, 0, mb - mt + 1)[:, None].repeat(bw, axis=1)
+    else:
+        bt = mb + 30 if where == "bottom" else mt - 30 - bw
+        bbox = (ml, bt, mr, bt + bw - 1)
+        t = np.linspace(0, 1, mr - ml + 1)[None, :].repeat(bw, axis=0)
+    a[bbox[1]:bbox[3] + 1, bbox[0]:bbox[2] + 1] = colour(t)
+    if o.get("barframe", True):
+        l, tp, rt, bt_ = bbox
+        a[tp - 1, l - 1:rt + 2] = grey
+        a[bt_ + 1, l - 1:rt + 2] = grey
+        a[tp - 1:bt_ + 2, l - 1] = grey
+        a[tp - 1:bt_ + 2, rt + 1] = grey
+    img = Image.fromarray(a)
+    d = ImageDraw.Draw(img)
+    ink = tuple(255 - v for v in bg) if sum(bg) < 300 else (0, 0, 0)
+    if o.get("labels", True):
+        d.text(((ml + mr) // 2 - 30, max(2, mt - 20)), "thickness, mm", fill=ink)
+        for k in range(5):
+            x = ml + (mr - ml) * k // 4
+            d.text((x - 6, mb + frame + 4), "%.1f" % (k / 4), fill=ink)
+            d.line([(x, mb + frame), (x, mb + frame + 3)], fill=ink)
+    img.save(path)
+    bar = ("vertical" if where in ("right", "left") else "horizontal",) + bbox
+    values = ((0.5 / steps, 1 - 0.5 / steps) if steps else (0.0, 1.0))
+    return entry(path, "ok", (ml, mt, mr, mb), bar, values)
+
+
 def entry(path, expect, plot, bar, values):
     return (path, expect, plot, bar, values)
 
@@ -229,6 +302,8 @@ def bench_maps(out_dir, n, seed=17):
              "box": r.random() > 0.25, "ticks": r.choice(["in", "out", "none"]),
              "bg": r.choice(["white", "white", "#C8C8C8", "#E5E5E5"]), "title": r.random() > 0.3}
         o["dpi"] = 100 if o["size"][0] >= 640 else 80
+        o.update({"isolines": r.random() < 0.3, "extend": r.random() < 0.2, "grid": r.random() < 0.15,
+                  "shrink": r.choice([1.0, 1.0, 0.8])})
         entries.append(mpl_map(os.path.join(out_dir, "mpl-%02d.png" % i), o))
     for terminal in ("png", "pngcairo"):
         for i in range(n):
@@ -237,6 +312,23 @@ def bench_maps(out_dir, n, seed=17):
                  "ticks": r.choice(["in", "out"]), "bg": r.choice(["#ffffff", "#ffffff", "#d8d8d8"]),
                  "title": r.random() > 0.3}
             entries.append(gnuplot_map(os.path.join(out_dir, "gp-%s-%02d.png" % (terminal, i)), o))
+    for i in range(n):
+        o = {"size": sizes[i % len(sizes)], "seed": r.randrange(1 << 30), "cmap": CMAPS[(i + 3) % len(CMAPS)],
+             "bg": r.choice([(255, 255, 255), (255, 255, 255), (200, 200, 200), (0, 0, 0), (40, 40, 40)]),
+             "frame": r.choice([0, 1, 1, 2]), "bar": r.choice(["right", "left", "bottom", "top"]),
+             "barframe": r.random() > 0.4, "steps": r.choice([0, 0, 9, 16, 24]), "labels": r.random() > 0.3}
+        o["grey"] = r.choice([0, 96, 160]) if o["bg"][0] > 100 else r.choice([255, 160])
+        entries.append(drawn_map(os.path.join(out_dir, "drawn-%02d.png" % i), o))
+    for e in list(entries):
+        path = e[0]
+        stem = os.path.basename(path)[:-4]
+        jpg = os.path.join(out_dir, "jpeg85-%s.jpg" % stem.replace("-", "_"))
+        Image.open(path).convert("RGB").save(jpg, quality=85)
+        entries.append((jpg,) + e[1:])
+        if os.environ.get("ZS_JPEG60"):
+            jpg = os.path.join(out_dir, "jpeg60-%s.jpg" % stem.replace("-", "_"))
+            Image.open(path).convert("RGB").save(jpg, quality=60)
+            entries.append((jpg,) + e[1:])
     write_manifest(entries, out_dir)
 
 
