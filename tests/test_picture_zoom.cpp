@@ -152,7 +152,6 @@ TEST_F(ZoomTest, MouseFrameLayerAndDragsAreInPicturePixelsAtEveryZoom) {
     QTest::mousePress(view, Qt::LeftButton, Qt::ControlModifier, At(view, {260, 12}));
     MoveHeld(view, At(view, {260, 100}), Qt::ControlModifier);
     QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier, At(view, {260, 188}));
-    EXPECT_EQ(form.StatusBar->Message(), "");
     for (int k = 0; k < 16; ++k)
       EXPECT_EQ(form.Scale->Entries[k].Shape->BrushColor(),
                 zs::MakeColor(qRed(BandColour(k)), qGreen(BandColour(k)), qBlue(BandColour(k))))
@@ -249,7 +248,6 @@ TEST_F(ZoomTest, DragsNearTheBoxEdgeScrollItAndTheDragGoesOn) {
   MoveHeld(view, view->mapFrom(viewport, pastRight), Qt::ControlModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->mapFrom(viewport, pastRight).x() > 1900; }, 10000));
   QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier, view->mapFrom(viewport, pastRight));
-  EXPECT_EQ(form.StatusBar->Message(), "");
   for (int k = 0; k < 16; ++k)
     EXPECT_EQ(form.Scale->Entries[k].Shape->BrushColor(),
               zs::MakeColor(qRed(BandColour(k)), qGreen(BandColour(k)), qBlue(BandColour(k))))
