@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libdeflate-dev libspng-dev libpng-dev zlib1g-dev
+  libdeflate-dev libisal-dev libspng-dev libpng-dev zlib1g-dev
   libtesseract-dev tesseract-ocr-eng
   xvfb xauth
   dpkg-dev file librsvg2-bin help2man man-db groff-base bsdextrautils bash-completion

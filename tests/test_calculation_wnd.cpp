@@ -453,7 +453,10 @@ TEST_F(MainWindowRun, WritesWhatTheCoreComputesForTheSameJob) {
   bool disabledWhileRunning = false;
   QTimer::singleShot(0, [&] {
     disabledWhileRunning = !form->CalculateFieldBtn->isEnabled() && !form->RunMnu->isEnabled() &&
-                           form->StatusBar->PanelText(5) == "Running...";
+                           !form->MatchingMnu->isEnabled() && form->StatusBar->PanelText(5) == "Running...";
+    // The options changed after the first value (as the options dialog would) are
+    // the next run's: this file keeps one layout.
+    form->OutputOptions.InOneCol = false;
   });
   QString message;
   QTimer poll;
@@ -468,6 +471,10 @@ TEST_F(MainWindowRun, WritesWhatTheCoreComputesForTheSameJob) {
   EXPECT_EQ(message, "Results are successfully saved to the file");
   EXPECT_TRUE(disabledWhileRunning);
   EXPECT_TRUE(form->CalculateFieldBtn->isEnabled());
+  EXPECT_TRUE(form->MatchingMnu->isEnabled());
+  // The save dialog opened on the picture's name with .txt, in its folder.
+  EXPECT_EQ(proposed, dir.filePath("map.txt"));
+  EXPECT_EQ(form->windowTitle(), "map.png - Zendrasolt");
   EXPECT_EQ(form->StatusBar->PanelText(5), summary);
 
   // The same job straight through the core.

@@ -505,6 +505,51 @@ TEST_F(CliTest, PickedLegendIsPrintedOrFillsTheScaleOfTheRun) {
   EXPECT_TRUE(ReadAll(dir_ / "a.txt") == ReadAll(dir_ / "b.txt"));
 }
 
+// A legend of another count than the scale's: refused without values; with
+// --fill-values the run needs no configuration and equals one whose configured
+// scale has the picked colours and those values.
+TEST_F(CliTest, ALegendOfAnotherCountTakesItsValuesFromFillValues) {
+  fs::copy_file(kData / "legend" / "bands9.png", dir_ / "bar.png");
+  const std::string line = "25,143,225,144";
+  const std::vector<std::string> common = {"--field", "30,22,215,117", "--grid", "12x8", "--node-size", "3"};
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), common.begin(), common.end());
+    return Run(args);
+  };
+  const Result refused = run({"-c", (kData / "cli-map.cfg").string(), "--pick-legend", line, "bar.png"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find(
+                "bar.png: the legend has 9 colours and the scale 16 values: give --fill-values FIRST,LAST"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(dir_ / "bar.txt"));
+
+  const Result printed = Run({"--pick-legend", line, "--print-legend", "bar.png"});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.out.size(), 9u * 8u) << printed.out;
+  const Result cfg = Run({"--pick-legend", line, "--print-legend=cfg", "bar.png"});
+  ASSERT_EQ(cfg.status, 0) << cfg.err;
+  std::string scale = cfg.out;
+  for (int i = 0; i < 9; ++i) scale += "Depth" + std::to_string(i) + "=" + std::to_string(2 * i + 1) + "\r\n";
+  WriteAll(dir_ / "nine.cfg", scale);
+
+  const Result filled = run({"--pick-legend", line, "--fill-values", "1,17", "-o", "a.txt", "bar.png"});
+  ASSERT_EQ(filled.status, 0) << filled.err;
+  const Result configured = run({"-c", "nine.cfg", "-o", "b.txt", "bar.png"});
+  ASSERT_EQ(configured.status, 0) << configured.err;
+  EXPECT_FALSE(ReadAll(dir_ / "a.txt").empty());
+  EXPECT_TRUE(ReadAll(dir_ / "a.txt") == ReadAll(dir_ / "b.txt"));
+
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--fill-values", "1,17", "-o", "c.txt", "bar.png"},
+           {"--pick-legend", line, "--fill-values", "1", "-o", "c.txt", "bar.png"},
+           {"--pick-legend", line, "--fill-values", "1,x", "-o", "c.txt", "bar.png"}}) {
+    SCOPED_TRACE(bad[1] + " " + bad[3]);
+    EXPECT_EQ(run(bad).status, 2);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "c.txt"));
+}
+
 TEST_F(CliTest, ARefusedLegendPickStopsThatPicture) {
   fs::copy_file(kData / "legend" / "stepped.png", dir_ / "bar.png");
   const std::string refusal =

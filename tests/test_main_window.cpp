@@ -11,16 +11,19 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -31,6 +34,7 @@
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
 #include "app/ScalePanel.h"
+#include "app/SetUpHistory.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
 #include "app/WindowCommandLine.h"
@@ -1031,7 +1035,7 @@ TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack
   for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
 
   CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
-  EXPECT_EQ(form.StatusBar->Message(), "");
+  EXPECT_EQ(form.StatusBar->Message(), "picked 16 legend colours");
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(),
               zs::MakeColor(10 + 14 * i, 220 - 12 * i, 40 + 9 * i))
@@ -1045,7 +1049,7 @@ TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack
   QTest::keyClick(form.Scale->Entries[3].Edit, Qt::Key_Z, Qt::ControlModifier);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
   EXPECT_EQ(form.Scale->Entries[3].Edit->text(), "6");
-  EXPECT_FALSE(form.Scale->UndoPick());
+  EXPECT_FALSE(form.History->canUndo());
 
   // And with the focus outside the scale.
   CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
@@ -1053,6 +1057,142 @@ TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack
   form.CalculateFieldBtn->setFocus();
   QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), before[0]);
+}
+
+// A bar of `cells` flat cells of 8 pixels down from y = 20, framed, at x 19..32.
+QImage DrawnLegend(int cells) {
+  QImage bar(60, 40 + cells * 8, QImage::Format_RGB32);
+  bar.fill(Qt::white);
+  for (int y = 19; y <= 20 + cells * 8; ++y)
+    for (int x = 19; x <= 32; ++x) {
+      const bool frame = y == 19 || y == 20 + cells * 8 || x == 19 || x == 32;
+      const int k = (y - 20) / 8;
+      bar.setPixel(x, y, frame ? qRgb(0, 0, 0) : qRgb(10 + 20 * k, 220 - 18 * k, 40 + 13 * k));
+    }
+  return bar;
+}
+
+// One history: a pick, then Shift+clicks; Ctrl+Z takes back the Shift+clicks
+// first, one at a time, then the pick; Ctrl+Shift+Z makes them again in order.
+TEST_F(MainWindowTest, CtrlZWalksBackTheSetUpEditsOneAtATimeAndCtrlShiftZForward) {
+  TestMainForm& form = OpenWindow();
+  ASSERT_TRUE(form.LoadPictureFile(Picture("bar.png", DrawnLegend(16))));
+  const auto start = form.Scale->State();
+  CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
+  ASSERT_EQ(form.StatusBar->Message(), "picked 16 legend colours");
+  const auto picked = form.Scale->State();
+  form.Scale->Entries[0].Edit->setFocus();
+  QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));    // white
+  QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(19, 19));  // the frame
+  const auto clicked = form.Scale->State();
+  EXPECT_EQ(clicked.colours[0], zs::clWhite);
+  EXPECT_EQ(clicked.colours[1], zs::clBlack);
+  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[2].Edit);
+
+  QWidget* keys = form.focusWidget();  // the thickness edit: its own typing has nothing to take back
+  QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form.Scale->State().colours[1], picked.colours[1]);
+  EXPECT_EQ(form.Scale->State().colours[0], zs::clWhite);
+  QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(form.Scale->State() == picked);
+  QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(form.Scale->State() == start);
+  EXPECT_FALSE(form.History->canUndo());
+
+  form.CalculateFieldBtn->setFocus();
+  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(form.Scale->State() == picked);
+  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(form.Scale->State() == clicked);
+  EXPECT_FALSE(form.History->canRedo());
+}
+
+// A bar of 9 bands: the scale becomes 9 entries, the a..b fill opens for their
+// values, the rows past 9 are hidden; one Ctrl+Z puts back the 16 entries.
+TEST_F(MainWindowTest, APickOfAnotherCountSetsTheEntriesAndAsksForTheirValues) {
+  TestMainForm& form = OpenWindow();
+  ASSERT_TRUE(form.LoadPictureFile(Picture("bar9.png", DrawnLegend(9))));
+  for (int i = 0; i < 16; ++i) form.Scale->Entries[i].Edit->setText(QString::number(i));
+  const auto start = form.Scale->State();
+  QString shownMax;
+  OnModal<TRangeDlg>([&](TRangeDlg* dialog) {
+    shownMax = dialog->Max->text();
+    dialog->Min->setText("2");
+    dialog->Max->setText("10");
+    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+  });
+  CtrlDrag(form.PaintBox, QPoint(26, 10), QPoint(26, 20 + 9 * 8 + 10));
+  EXPECT_EQ(form.StatusBar->Message(), "picked 9 legend colours");
+  EXPECT_EQ(shownMax, "8");  // the last of the 9 entries' value before the fill
+  ASSERT_EQ(form.Scale->Count(), 9);
+  ASSERT_EQ(form.CurrentScale().Size(), 9);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(),
+              zs::MakeColor(10 + 20 * i, 220 - 18 * i, 40 + 13 * i));
+    EXPECT_EQ(form.Scale->Entries[i].Edit->text(), QString::number(2 + i)) << i;
+  }
+  EXPECT_FLOAT_EQ(form.CurrentScale().values[8], 10.0f);
+  EXPECT_FALSE(form.findChild<QLineEdit*>("Edit10")->isVisible());
+  EXPECT_EQ(form.SaveSettings().colours.size(), 9u);
+
+  form.activateWindow();  // again, after the dialog
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.CalculateFieldBtn->setFocus();
+  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(form.Scale->State() == start);
+  EXPECT_TRUE(form.findChild<QLineEdit*>("Edit16")->isVisible());
+}
+
+// "Entries..." sets any count: more than 16 rows scroll, Tab and the wheel reach
+// the last; taking entries away asks nothing and Ctrl+Z brings them back.
+TEST_F(MainWindowTest, EntriesSetsTheCountAndTheRowsScroll) {
+  TestMainForm& form = OpenWindow();
+  auto ask = [&](int count) {
+    OnModal<QInputDialog>([count](QInputDialog* dialog) {
+      dialog->setIntValue(count);
+      dialog->accept();
+    });
+    form.Scale->EntriesAction->trigger();
+  };
+  ask(40);
+  ASSERT_EQ(form.Scale->Count(), 40);
+  EXPECT_EQ(form.CurrentScale().Size(), 40);
+  QScrollBar* bar = form.Scale->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  form.Scale->Entries[38].Edit->setFocus();
+  QTest::keyClick(form.Scale->Entries[38].Edit, Qt::Key_Tab);
+  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[39].Edit);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  QTest::keyClick(form.Scale->Entries[39].Edit, Qt::Key_Tab);
+  EXPECT_EQ(form.focusWidget(), form.CalculateFieldBtn);
+  bar->setValue(0);
+  QWheelEvent wheel(QPointF(40, 40), form.Scale->mapToGlobal(QPoint(40, 40)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(form.Scale->viewport(), &wheel);
+  EXPECT_GT(bar->value(), 0);
+
+  form.Scale->Entries[39].Shape->SetBrushColor(zs::MakeColor(1, 2, 3));
+  const auto forty = form.Scale->State();
+  ask(3);
+  EXPECT_EQ(form.Scale->Count(), 3);
+  EXPECT_EQ(form.CurrentScale().Size(), 3);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->maximum(), 0);
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.CalculateFieldBtn->setFocus();
+  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(form.Scale->State() == forty);
+  // The a..b fill fills all of them.
+  OnModal<TRangeDlg>([](TRangeDlg* dialog) {
+    dialog->Min->setText("0");
+    dialog->Max->setText("39");
+    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+  });
+  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(form.Scale->Entries[39].Edit->text(), "39");
+  EXPECT_EQ(form.Scale->Entries[20].Edit->text(), "20");
 }
 
 TEST_F(MainWindowTest, ResultOverlayUnderAccurateMatchingShowsMaskedSharesAndNoData) {

@@ -5,17 +5,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <libdeflate.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decode/PictureDecode.h"
@@ -513,7 +516,14 @@ std::size_t PeakVirtualKb() {
   return 0;
 }
 
-TEST_F(PngDecodeTest, DamagedFilesAreRefusedWithTheSharedReasons) {
+struct DamageCase {
+  const char* what;
+  std::string file;
+  std::string reason;
+};
+
+// Damaged files and the reason each is refused with.
+std::vector<DamageCase> DamageCases() {
   PngRecipe recipe = Recipe({6, 8}, 50, 30);
   const std::string raw = RawData(recipe);
   const std::string stream = Zlib(raw);
@@ -545,11 +555,7 @@ TEST_F(PngDecodeTest, DamagedFilesAreRefusedWithTheSharedReasons) {
   std::string twoPalettes = kSignature + Header(4, 4, 8, 3) + Palette(2, 1) + Palette(2, 1) +
                             Chunk("IDAT", Zlib(std::string(20, '\0'))) + Chunk("IEND", "");
 
-  const struct {
-    const char* what;
-    std::string file;
-    std::string reason;
-  } cases[] = {
+  return {
       {"header checksum", badHeaderCrc, DamagedReason("the checksum of the IHDR chunk is wrong")},
       {"data checksum", badDataCrc, DamagedReason("the checksum of the IDAT chunk is wrong")},
       {"adler32", badAdler, DamagedReason("the picture data cannot be decompressed")},
@@ -579,13 +585,36 @@ TEST_F(PngDecodeTest, DamagedFilesAreRefusedWithTheSharedReasons) {
       {"tiny data for the largest picture", kSignature + Header(10000, 10000, 8, 6) + good.substr(33),
        DamagedReason("the picture data is shorter than the picture")},
   };
-  for (const auto& c : cases) {
+}
+
+TEST_F(PngDecodeTest, DamagedFilesAreRefusedWithTheSharedReasons) {
+  for (const DamageCase& c : DamageCases()) {
     const std::size_t peakBefore = PeakVirtualKb();
     const Outcome fast = Fast(Write(c.file));
     EXPECT_FALSE(fast.picture) << c.what;
     EXPECT_EQ(fast.error, Message(c.reason)) << c.what;
     EXPECT_LT(PeakVirtualKb(), peakBefore + 64 * 1024) << c.what << ": a large allocation";
   }
+}
+
+// A large picture is inflated a band of rows at a time (here: bands of one row, and
+// of a few rows) through another inflater: the same pixels and the same reasons.
+TEST_F(PngDecodeTest, PicturesInflatedInBandsGiveTheSamePixelsAndReasons) {
+  for (const std::size_t limit : {std::size_t{0}, std::size_t{1000}}) {
+    SCOPED_TRACE("bands of at most " + std::to_string(limit) + " bytes");
+    SetPngOneCallLimit(limit);
+    for (const Form& form : kForms) {
+      PngRecipe recipe = Recipe(form, 29, 41);
+      recipe.piece = 97;  // many data chunks, cut anywhere
+      SameAsQt(Build(recipe), "form " + std::to_string(form.colourType) + "/" + std::to_string(form.depth));
+    }
+    for (const DamageCase& c : DamageCases()) {
+      const Outcome fast = Fast(Write(c.file));
+      EXPECT_FALSE(fast.picture) << c.what;
+      EXPECT_EQ(fast.error, Message(c.reason)) << c.what;
+    }
+  }
+  SetPngOneCallLimit(std::size_t{64} << 20);
 }
 
 TEST_F(PngDecodeTest, TooLargePicturesAreRefusedWithQtsReasonBeforeAnyAllocation) {
@@ -600,6 +629,54 @@ TEST_F(PngDecodeTest, TooLargePicturesAreRefusedWithQtsReasonBeforeAnyAllocation
     EXPECT_FALSE(fast.picture);
     EXPECT_THAT(fast.error, ::testing::HasSubstr("at most 10000 x 10000 are allowed"));
     EXPECT_EQ(fast.error, qt.error);
+  }
+}
+
+// A picture cut short by another process while it is read is refused, never a
+// fault: read through a mapping, such a file killed the process with SIGBUS. A
+// PNG past the size that is read whole (32 MiB: read a piece at a time) and a JPEG
+// (whose blocks are walked before Qt decodes), cut at moments spread over the read.
+TEST_F(PngDecodeTest, APictureThatShrinksWhileItIsReadIsRefusedOrRead) {
+  const int side = 3500;
+  std::string raw;
+  std::uint32_t state = 7;
+  for (int y = 0; y < side; ++y) {
+    raw.push_back('\0');
+    for (int i = 0; i < side * 3; ++i)
+      raw.push_back(static_cast<char>((state = state * 1664525u + 1013904223u) >> 24));
+  }
+  libdeflate_compressor* stored = libdeflate_alloc_compressor(0);
+  std::string stream(libdeflate_zlib_compress_bound(stored, raw.size()), '\0');
+  stream.resize(libdeflate_zlib_compress(stored, raw.data(), raw.size(), stream.data(), stream.size()));
+  libdeflate_free_compressor(stored);
+  const std::string png = Assemble(Recipe({2, 8}, side, side), stream);
+  ASSERT_GT(png.size(), std::size_t{32} << 20);
+  QImage noise(side, side, QImage::Format_RGB32);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) noise.setPixel(x, y, (state = state * 1664525u + 1013904223u) >> 8);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "JPEG", 100));
+
+  for (const auto& [name, bytes] : {std::pair{"big.png", png}, std::pair{"big.jpg", jpeg.toStdString()}}) {
+    for (int round = 0; round < 8; ++round) {
+      SCOPED_TRACE(std::string(name) + ", cut after " + std::to_string(round * 8) + " ms");
+      const QString path = Write(bytes, QString::fromLatin1(name));
+      const std::string native = QFile::encodeName(path).toStdString();
+      std::thread cutter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(round * 8));
+        ASSERT_EQ(::truncate(native.c_str(), static_cast<off_t>(bytes.size() / 3)), 0);
+      });
+      try {
+        const PictureBuffer picture = LoadPicture(path, 4);
+        EXPECT_EQ(picture.Width(), side);
+      } catch (const PictureLoadError& e) {
+        EXPECT_THAT(e.what(), ::testing::AnyOf(::testing::HasSubstr("the file changed while it was read"),
+                                               ::testing::HasSubstr(TruncatedReason()),
+                                               ::testing::HasSubstr(DamagedReason(""))));
+      }
+      cutter.join();
+    }
   }
 }
 

@@ -30,6 +30,7 @@
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
 #include "app/ScalePanel.h"
+#include "app/SetUpHistory.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
 #include "app/WindowSettings.h"
@@ -226,7 +227,8 @@ void TMainWnd::BuildPicturePanel() {
   connect(PaintBox, &PictureView::MouseUp, this, &TMainWnd::PaintBoxMouseUp);
   connect(PaintBox, &PictureView::LegendDragged, this, [this](QPoint from, QPoint to) {
     const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
-    StatusBar->ShowMessage(Scale->PickLegend(PictureBitmap, {from.x(), from.y()}, {to.x(), to.y()}, bar));
+    StatusBar->ShowMessage(
+        Scale->PickLegend(PictureBitmap, {from.x(), from.y()}, {to.x(), to.y()}, bar).message);
   });
 }
 
@@ -243,6 +245,9 @@ void TMainWnd::BuildControlPanel() {
   NodeSize = Panel1->NodeSize;
   SpeedButton1 = Panel1->SpeedButton1;
   Scale = Panel1->Scale;
+  History = new SetUpHistory(this);
+  History->AddShortcutsTo(this);
+  Scale->SetHistory(History);
   CalculateFieldBtn = Panel1->CalculateFieldBtn;
   OptionsBtn = Panel1->OptionsBtn;
   for (SpinEdit* spin : {LeftCrd, TopCrd, RightCrd, BottomCrd})
@@ -293,11 +298,7 @@ bool TMainWnd::eventFilter(QObject* watched, QEvent* event) {
 // Settings
 
 void TMainWnd::LoadSettings(const zs::MainSettings& s) {
-  std::array<zs::TColor, zs::kDefaultScaleSize> colours;
-  std::array<double, zs::kDefaultScaleSize> depths;
-  std::copy_n(s.colours.begin(), zs::kDefaultScaleSize, colours.begin());
-  std::copy_n(s.depths.begin(), zs::kDefaultScaleSize, depths.begin());
-  Scale->SetEntries(colours, depths);
+  Scale->SetEntries(s.colours, s.depths);
   GridWidth->SetValue(s.GridWidth);
   GridHeight->SetValue(s.GridHeight);
   NodeSize->SetValue(s.NodeSize);
@@ -309,10 +310,8 @@ void TMainWnd::LoadSettings(const zs::MainSettings& s) {
 
 zs::MainSettings TMainWnd::SaveSettings() const {
   zs::MainSettings s;
-  const auto colours = Scale->Colours();
-  const auto depths = Scale->Depths();
-  s.colours.assign(colours.begin(), colours.end());
-  s.depths.assign(depths.begin(), depths.end());
+  s.colours = Scale->Colours();
+  s.depths = Scale->Depths();
   s.GridWidth = GridWidth->Value();
   s.GridHeight = GridHeight->Value();
   s.NodeSize = NodeSize->Value();

@@ -28,6 +28,7 @@ class QToolButton;
 class PictureView;
 class ResultOverlay;
 class ScalePanel;
+class SetUpHistory;
 class SpinEdit;
 class StatusPanels;
 class TAboutBox;
@@ -72,6 +73,8 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   SpinEdit* NodeSize = nullptr;
   QToolButton* SpeedButton1 = nullptr;
   ScalePanel* Scale = nullptr;
+  // The set-up edits' history (the scale's, the field's): Ctrl+Z, Ctrl+Shift+Z.
+  SetUpHistory* History = nullptr;
   QPushButton* CalculateFieldBtn = nullptr;
   QToolButton* OptionsBtn = nullptr;
   StatusPanels* StatusBar = nullptr;

@@ -28,8 +28,8 @@ QString FindTheMap(const zs::PictureBuffer& picture, const FieldEdits& field, Sc
   const QString found = "Field " + Edges(f);
   const zs::MapFindResult withBar = zs::FindBar(picture, f);
   if (!withBar.ok) return found + "; " + QString::fromStdString(withBar.message);
-  const QString refused = scale.PickLegend(picture, withBar.bar->from, withBar.bar->to, bar);
+  const ScalePick pick = scale.PickLegend(picture, withBar.bar->from, withBar.bar->to, bar);
   const QString barText = "bar " + Edges(withBar.bar->rect);
-  if (!refused.isEmpty()) return found + "; " + barText + ": " + refused;
+  if (!pick.ok) return found + "; " + barText + ": " + pick.message;
   return found + "; legend picked along the " + barText;
 }

@@ -139,7 +139,7 @@ void PictureScrollArea::AutoScrollStep() {
   if (h->value() == oldH && v->value() == oldV) return;
   // The cursor stands still over a picture that moved: the view hears the mouse at
   // its new place, so the dragged edge or line follows.
-  const QPointF at = viewport()->mapTo(view_, lastViewportPos_);
+  const QPointF at = view_->mapFrom(viewport(), QPointF(lastViewportPos_));
   QMouseEvent move(QEvent::MouseMove, at, view_->mapToGlobal(at), Qt::NoButton, lastButtons_, lastModifiers_);
   QCoreApplication::sendEvent(view_, &move);
 }

@@ -3,11 +3,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QContextMenuEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <algorithm>
 
 #include "app/ColorSwatch.h"
+#include "app/SetUpHistory.h"
 #include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
 #include "colour/ScaleFill.h"
@@ -18,6 +23,7 @@ namespace {
 
 constexpr int kRowPitch = 24;
 constexpr const char* kTagProperty = "tag";
+constexpr const char* kNewText = "0.000";  // a new entry's thickness, as the rows are built with
 
 QLabel* RowLabel(const QString& text, QWidget* parent, const QRect& geometry, Qt::Alignment alignment) {
   auto* label = new QLabel(text, parent);
@@ -43,140 +49,249 @@ ScalePanel::ScalePanel(QWidget* parent) : QScrollArea(parent) {
   setFrameStyle(QFrame::NoFrame);
   setFocusPolicy(Qt::NoFocus);
   setWidgetResizable(true);
-  auto* rows = new QWidget;
-  BuildRows(rows);
-  setWidget(rows);
+  rows_ = new QWidget;
+  setWidget(rows_);
   ColorDialog = new QColorDialog(this);
   ColorDialog->setObjectName("ColorDialog");
-  // Ctrl+Z takes back a legend pick wherever the focus is in the window; the
-  // thickness edits pass it on when a pick is there to take back.
-  auto* undo = new QAction(this);
-  undo->setShortcut(QKeySequence::Undo);
-  undo->setShortcutContext(Qt::WindowShortcut);
-  connect(undo, &QAction::triggered, this, [this] { UndoPick(); });
-  addAction(undo);
-  for (const ScaleEntry& entry : Entries) entry.Edit->installEventFilter(this);
-  Refresh();
-}
-
-QString ScalePanel::PickLegend(const zs::PictureBuffer& picture, zs::PixelPoint from, zs::PixelPoint to,
-                               zs::LegendBar bar) {
-  const zs::LegendPickResult pick = zs::PickLegend(picture, from, to, bar);
-  if (!pick.ok) return QString::fromStdString(pick.message);
-  if (pick.colours.size() != zs::kDefaultScaleSize)
-    return QString("the legend has %1 colours and the scale %2 entries")
-        .arg(pick.colours.size())
-        .arg(zs::kDefaultScaleSize);
-  beforePick_ = Colours();
-  for (int i = 0; i < zs::kDefaultScaleSize; ++i) Entries[i].Shape->SetBrushColor(pick.colours[i]);
-  return {};
-}
-
-bool ScalePanel::UndoPick() {
-  if (!beforePick_) return false;
-  for (int i = 0; i < zs::kDefaultScaleSize; ++i) Entries[i].Shape->SetBrushColor((*beforePick_)[i]);
-  beforePick_.reset();
-  return true;
-}
-
-bool ScalePanel::eventFilter(QObject* watched, QEvent* event) {
-  if (beforePick_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
-      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)) {
-    if (event->type() == QEvent::KeyPress) UndoPick();
-    event->accept();
-    return true;
-  }
-  return QScrollArea::eventFilter(watched, event);
-}
-
-void ScalePanel::BuildRows(QWidget* rows) {
-  QFont bold = rows->font();
-  bold.setBold(true);
-  for (int k = 0; k < zs::kDefaultScaleSize; ++k) {
-    const int y = 8 + kRowPitch * k;
-    RowLabel(QString::number(k + 1), rows, QRect(0, y, 20, 21), Qt::AlignRight)->setFont(bold);
-    auto* shape = new ColorSwatch(rows);
-    shape->setObjectName(QString("Shape%1").arg(k + 1));
-    shape->setGeometry(23, y, 31, 21);
-    shape->setProperty(kTagProperty, k);
-    auto* edit = new QLineEdit("0.000", rows);
-    edit->setObjectName(QString("Edit%1").arg(k + 1));
-    edit->setGeometry(56, y, 41, 21);
-    edit->setProperty(kTagProperty, k);
-    RowLabel("mm", rows, QRect(99, y, 26, 21), Qt::AlignLeft);
-    Entries[k] = ScaleEntry{shape, edit};
-    connect(shape, &ColorSwatch::MouseDown, this, &ScalePanel::SwatchPressed);
-    connect(shape, &ColorSwatch::BrushColorChanged, this, &ScalePanel::Refresh);
-    connect(edit, &QLineEdit::textChanged, this, &ScalePanel::Refresh);
-  }
-  rows->setMinimumSize(125, 8 + kRowPitch * zs::kDefaultScaleSize);
+  EntriesAction = new QAction("&Entries...", this);
+  EntriesAction->setObjectName("EntriesAction");
+  connect(EntriesAction, &QAction::triggered, this, &ScalePanel::AskCount);
+  for (int k = 0; k < zs::kDefaultScaleSize; ++k) Entries.push_back(MakeRow(k));
+  PlaceRows();
   // A focused edit is scrolled into view, also when the program moves the focus.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     for (const ScaleEntry& entry : Entries)
       if (entry.Edit == now) ensureWidgetVisible(now, 0, 4);
   });
+  building_ = false;
+  Refresh();
 }
 
-std::array<zs::TColor, zs::kDefaultScaleSize> ScalePanel::Colours() const {
-  std::array<zs::TColor, zs::kDefaultScaleSize> colours{};
-  for (int i = 0; i < zs::kDefaultScaleSize; ++i) colours[i] = Entries[i].Shape->BrushColor();
+ScaleEntry ScalePanel::MakeRow(int k) {
+  if (!spare_.empty()) {
+    ScaleEntry row = spare_.back();
+    spare_.pop_back();
+    row.Shape->SetBrushColor(zs::clWhite);
+    SetEditText(row.Edit, kNewText);
+    for (QWidget* w : {static_cast<QWidget*>(row.Number), static_cast<QWidget*>(row.Shape),
+                       static_cast<QWidget*>(row.Edit), static_cast<QWidget*>(row.Unit)})
+      w->show();
+    return row;
+  }
+  QFont bold = rows_->font();
+  bold.setBold(true);
+  const int y = 8 + kRowPitch * k;
+  ScaleEntry row;
+  row.Number = RowLabel(QString::number(k + 1), rows_, QRect(0, y, 20, 21), Qt::AlignRight);
+  row.Number->setFont(bold);
+  row.Shape = new ColorSwatch(rows_);
+  row.Shape->setObjectName(QString("Shape%1").arg(k + 1));
+  row.Shape->setGeometry(23, y, 31, 21);
+  row.Shape->setProperty(kTagProperty, k);
+  row.Edit = new QLineEdit(kNewText, rows_);
+  row.Edit->setObjectName(QString("Edit%1").arg(k + 1));
+  row.Edit->setGeometry(56, y, 41, 21);
+  row.Edit->setProperty(kTagProperty, k);
+  row.Unit = RowLabel("mm", rows_, QRect(99, y, 26, 21), Qt::AlignLeft);
+  connect(row.Shape, &ColorSwatch::MouseDown, this, &ScalePanel::SwatchPressed);
+  connect(row.Shape, &ColorSwatch::BrushColorChanged, this, &ScalePanel::Refresh);
+  connect(row.Edit, &QLineEdit::textChanged, this, &ScalePanel::Refresh);
+  row.Edit->installEventFilter(this);
+  if (k > 0) QWidget::setTabOrder(Entries[k - 1].Edit, row.Edit);  // Tab goes on to the new row
+  for (QWidget* w : {static_cast<QWidget*>(row.Number), static_cast<QWidget*>(row.Shape),
+                     static_cast<QWidget*>(row.Edit), static_cast<QWidget*>(row.Unit)})
+    w->show();
+  return row;
+}
+
+void ScalePanel::PlaceRows() { rows_->setMinimumSize(125, 8 + kRowPitch * Count()); }
+
+void ScalePanel::SetCount(int count) {
+  count = std::clamp(count, zs::kMinScaleSize, zs::kMaxScaleSize);
+  if (count == Count()) return;
+  const bool hadFocus = std::any_of(Entries.begin() + std::min(count, Count()), Entries.end(),
+                                    [](const ScaleEntry& e) { return e.Edit->hasFocus(); });
+  building_ = true;  // one Refresh for the whole change
+  while (Count() > count) {
+    ScaleEntry row = Entries.back();
+    Entries.pop_back();
+    for (QWidget* w : {static_cast<QWidget*>(row.Number), static_cast<QWidget*>(row.Shape),
+                       static_cast<QWidget*>(row.Edit), static_cast<QWidget*>(row.Unit)})
+      w->hide();
+    spare_.push_back(row);
+  }
+  while (Count() < count) Entries.push_back(MakeRow(Count()));
+  building_ = false;
+  PlaceRows();
+  if (hadFocus) Entries.back().Edit->setFocus();
+  Refresh();
+}
+
+void ScalePanel::AskCount() {
+  bool ok = false;
+  const int count = QInputDialog::getInt(window(), "Entries", "Number of scale entries (2..256):", Count(),
+                                         zs::kMinScaleSize, zs::kMaxScaleSize, 1, &ok);
+  if (!ok || count == Count()) return;
+  const ScaleState before = State();
+  SetCount(count);
+  Record("Entries", before);
+}
+
+void ScalePanel::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addAction(EntriesAction);
+  menu.exec(event->globalPos());
+}
+
+ScalePick ScalePanel::PickLegend(const zs::PictureBuffer& picture, zs::PixelPoint from, zs::PixelPoint to,
+                                 zs::LegendBar bar) {
+  const zs::LegendPickResult pick = zs::PickLegend(picture, from, to, bar);
+  if (!pick.ok) return {false, QString::fromStdString(pick.message)};
+  const ScaleState before = State();
+  const bool otherCount = static_cast<int>(pick.colours.size()) != Count();
+  SetCount(static_cast<int>(pick.colours.size()));
+  building_ = true;
+  for (int i = 0; i < Count(); ++i) Entries[i].Shape->SetBrushColor(pick.colours[i]);
+  building_ = false;
+  Refresh();
+  QString message = QString::fromStdString(zs::LegendPickedText(pick));
+  // The values of another count's entries: the first and last given, the rest linear.
+  if (otherCount) {
+    float a = EditNumber(Entries.front().Edit), b = EditNumber(Entries.back().Edit);
+    if (RunRangeDialog(a, b, window()))
+      FillTexts(a, b);
+    else
+      message += ": fill in the values (a..b)";
+  }
+  Record("Pick the legend", before);
+  return {true, message};
+}
+
+bool ScalePanel::eventFilter(QObject* watched, QEvent* event) {
+  // Ctrl+Z and Ctrl+Shift+Z in a thickness edit go to the history, unless the
+  // edit has typing of its own to take back or make again.
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  if (edit && history_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool undo = key->matches(QKeySequence::Undo) && history_->canUndo() && !edit->isUndoAvailable();
+    const bool redo = key->matches(QKeySequence::Redo) && history_->canRedo() && !edit->isRedoAvailable();
+    if (undo || redo) {
+      if (event->type() == QEvent::KeyPress) undo ? history_->undo() : history_->redo();
+      event->accept();
+      return true;
+    }
+  }
+  return QScrollArea::eventFilter(watched, event);
+}
+
+std::vector<zs::TColor> ScalePanel::Colours() const {
+  std::vector<zs::TColor> colours;
+  for (const ScaleEntry& entry : Entries) colours.push_back(entry.Shape->BrushColor());
   return colours;
 }
 
-std::array<double, zs::kDefaultScaleSize> ScalePanel::Depths() const {
-  std::array<double, zs::kDefaultScaleSize> depths{};
-  for (int i = 0; i < zs::kDefaultScaleSize; ++i)
-    depths[i] = static_cast<double>(zs::StrToFloatDef(Entries[i].Edit->text().toStdString(), 0));
+std::vector<double> ScalePanel::Depths() const {
+  std::vector<double> depths;
+  for (const ScaleEntry& entry : Entries)
+    depths.push_back(static_cast<double>(zs::StrToFloatDef(entry.Edit->text().toStdString(), 0)));
   return depths;
 }
 
-void ScalePanel::SetEntries(const std::array<zs::TColor, zs::kDefaultScaleSize>& colours,
-                            const std::array<double, zs::kDefaultScaleSize>& depths) {
-  for (int i = 0; i < zs::kDefaultScaleSize; ++i) {
-    Entries[i].Shape->SetBrushColor(colours[i]);
-    SetEditText(Entries[i].Edit, zs::DepthText(depths[i]));
+void ScalePanel::SetEntries(const std::vector<zs::TColor>& colours, const std::vector<double>& depths) {
+  ScaleState state;
+  state.colours = colours;
+  for (double depth : depths) state.texts.push_back(zs::DepthText(depth));
+  Restore(state);
+}
+
+ScaleState ScalePanel::State() const {
+  ScaleState state;
+  for (const ScaleEntry& entry : Entries) {
+    state.colours.push_back(entry.Shape->BrushColor());
+    state.texts.push_back(entry.Edit->text().toStdString());
   }
+  return state;
+}
+
+void ScalePanel::Restore(const ScaleState& state) {
+  SetCount(static_cast<int>(state.colours.size()));
+  building_ = true;
+  for (int i = 0; i < Count(); ++i) {
+    Entries[i].Shape->SetBrushColor(state.colours[i]);
+    if (i < static_cast<int>(state.texts.size())) SetEditText(Entries[i].Edit, state.texts[i]);
+  }
+  building_ = false;
+  Refresh();
+}
+
+void ScalePanel::Apply(const ScaleState& state, const QString& step) {
+  const ScaleState before = State();
+  Restore(state);
+  Record(step, before);
+}
+
+void ScalePanel::Record(const QString& text, const ScaleState& before) {
+  if (!history_) return;
+  const ScaleState after = State();
+  if (after == before) return;
+  history_->Record(
+      text, [this, before] { Restore(before); }, [this, after] { Restore(after); });
 }
 
 int ScalePanel::CurrentEntryIndex() const {
   const QWidget* focused = QApplication::focusWidget();
-  for (const ScaleEntry& entry : Entries)
-    if (entry.Edit == focused) return entry.Edit->property(kTagProperty).toInt();
+  for (int i = 0; i < Count(); ++i)
+    if (Entries[i].Edit == focused) return i;
   return 0;
 }
 
 void ScalePanel::TakeColor(zs::TColor colour) {
   const int i = CurrentEntryIndex();
+  const ScaleState before = State();
   Entries[i].Shape->SetBrushColor(colour);
-  if (i < zs::kDefaultScaleSize - 1) Entries[i + 1].Edit->setFocus();
+  Record("Take a colour", before);
+  if (i < Count() - 1) Entries[i + 1].Edit->setFocus();
 }
 
 void ScalePanel::SwatchPressed(ColorSwatch* sender, Qt::MouseButton, bool isDouble) {
   const int i = sender->property(kTagProperty).toInt();
   if (isDouble) {
     ColorDialog->setCurrentColor(zs::ToQColor(Entries[i].Shape->BrushColor()));
-    if (ColorDialog->exec() == QDialog::Accepted)
+    if (ColorDialog->exec() == QDialog::Accepted) {
+      const ScaleState before = State();
       Entries[i].Shape->SetBrushColor(zs::FromQColor(ColorDialog->selectedColor()));
+      Record("Choose a colour", before);
+    }
     return;
   }
   Entries[i].Edit->setFocus();
 }
 
-void ScalePanel::FillRange() {
+bool ScalePanel::FillRange() {
   float a = EditNumber(Entries.front().Edit);
   float b = EditNumber(Entries.back().Edit);
-  if (!RunRangeDialog(a, b, window())) return;
-  const auto texts = zs::LinearFillTexts(a, b);
-  for (int i = 0; i < zs::kDefaultScaleSize; ++i) SetEditText(Entries[i].Edit, texts[i]);
+  if (!RunRangeDialog(a, b, window())) return false;
+  const ScaleState before = State();
+  FillTexts(a, b);
+  Record("Fill a..b", before);
+  return true;
+}
+
+void ScalePanel::FillTexts(float a, float b) {
+  const auto texts = zs::LinearFillTexts(a, b, Count());
+  building_ = true;
+  for (int i = 0; i < Count(); ++i) SetEditText(Entries[i].Edit, texts[i]);
+  building_ = false;
+  Refresh();
 }
 
 void ScalePanel::Refresh() {
-  std::array<zs::TColor, zs::kDefaultScaleSize> colours;
-  std::array<std::string, zs::kDefaultScaleSize> texts;
-  for (int i = 0; i < zs::kDefaultScaleSize; ++i) {
-    if (!Entries[i].Shape) return;  // rows still being built
-    colours[i] = Entries[i].Shape->BrushColor();
-    texts[i] = Entries[i].Edit->text().toStdString();
+  if (building_) return;  // rows being built or changed together
+  std::vector<zs::TColor> colours;
+  std::vector<std::string> texts;
+  for (const ScaleEntry& entry : Entries) {
+    colours.push_back(entry.Shape->BrushColor());
+    texts.push_back(entry.Edit->text().toStdString());
   }
   scale_ = zs::ReadScale(colours, texts);
   emit ScaleChanged();

@@ -299,6 +299,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   job.params = PictureParameters(setUp, job.params);
   WarnOfTheSetUp(job, buffer, r);
   ScaleSnapshot scale = job.scale;
+  std::string pickedText;  // "picked 24 legend colours" on the progress line
   if (const auto line = LegendLine(setUp, options)) {
     const LegendPickResult pick = PickOnLine(buffer, *line, job.matching.continuous);
     if (!pick.ok) {
@@ -306,13 +307,16 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
       r.error = task.picture + ": " + pick.message;
       return r;
     }
-    if (pick.colours.size() != scale.colours.size()) {
+    const std::optional<ScaleSnapshot> picked = ScaleOfPick(scale, pick.colours, options.fillValues);
+    if (!picked) {
       r.status = kBadUsage;
       r.error = task.picture + ": the legend has " + std::to_string(pick.colours.size()) +
-                " colours and the scale " + std::to_string(scale.colours.size()) + " values";
+                " colours and the scale " + std::to_string(scale.colours.size()) +
+                " values: give --fill-values FIRST,LAST";
       return r;
     }
-    scale.colours = pick.colours;
+    scale = *picked;
+    pickedText = LegendPickedText(pick);
   }
   ProgressObserver observer(task.progress);
   try {
@@ -333,6 +337,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     if (quality) quality->Commit();
     r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
     if (const std::string found = SetUpSummary(setUp); !found.empty()) r.success += "; " + found;
+    if (!pickedText.empty()) r.success += "; " + pickedText;
   } catch (const ResultExistsError&) {  // it appeared while the result was calculated
     PictureOutcome existing = ExistingResult(options, task.target);
     existing.warnings = r.warnings;

@@ -125,6 +125,21 @@ double ParseTolerance(const std::string& text) {
   return value;
 }
 
+// "FIRST,LAST": two finite numbers.
+FillValues ParseFillValues(const std::string& text) {
+  const std::size_t comma = text.find(',');
+  auto number = [&](const std::string& part) {
+    float value = 0;
+    const char* end = part.data() + part.size();
+    const auto [ptr, ec] = std::from_chars(part.data(), end, value);
+    if (part.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
+      throw UsageError("invalid value \"" + text + "\" for --fill-values: FIRST,LAST, two numbers");
+    return value;
+  };
+  if (comma == std::string::npos) number("");
+  return {number(text.substr(0, comma)), number(text.substr(comma + 1))};
+}
+
 const Flag kFlags[] = {
     {"c", "config", "FILE",
      "Configuration file (default: Zendrasolt.cfg in the current directory). Never written.",
@@ -201,14 +216,21 @@ const Flag kFlags[] = {
      "the spread of the rest. Needs accurate matching.",
      [](CliOptions& o, const std::string&) { o.quality = true; }},
     {nullptr, "pick-legend", "X1,Y1,X2,Y2",
-     "Fill the scale's 16 colours from the colour bar under this line of each picture, drawn from the "
-     "first legend colour to the last; auto: along each picture's colour bar, found beside its map (a "
-     "picture where it is not found clearly is refused).",
+     "Take the scale's colours from the colour bar under this line of each picture, drawn from the "
+     "first legend colour to the last: every band of a stepped bar, or as many entries as a smooth "
+     "bar needs; auto: along each picture's colour bar, found beside its map (a picture where it is "
+     "not found clearly is refused). The configuration's values are kept when the scale has as many "
+     "entries; else --fill-values gives them.",
      [](CliOptions& o, const std::string& v) {
        o.pickLegendAuto = v == "auto";
        o.pickLegend.reset();
        if (!o.pickLegendAuto) o.pickLegend = ParseList<4>(v, ',', "--pick-legend");
      }},
+    {nullptr, "fill-values", "FIRST,LAST",
+     "The picked scale's values: FIRST for its first entry, LAST for its last, the others linear "
+     "between (the centres of a stepped bar's first and last band, a smooth bar's two ends). With "
+     "--pick-legend and --grid no configuration file is needed.",
+     [](CliOptions& o, const std::string& v) { o.fillValues = ParseFillValues(v); }},
     {nullptr, "print-legend", nullptr,
      "Print the colours --pick-legend finds, one #RRGGBB a line, and stop; --print-legend=cfg prints "
      "them as the [Scale] lines of a configuration (with the configuration's thicknesses when its "
@@ -272,6 +294,8 @@ void CheckCombinations(CliOptions& o) {
   if (o.printLegend && !o.pickLegend && !o.pickLegendAuto)
     throw UsageError("--print-legend needs --pick-legend");
   if (o.printLegend && o.printField) throw UsageError("--print-legend and --print-field exclude each other");
+  if (o.fillValues && !o.pickLegend && !o.pickLegendAuto)
+    throw UsageError("--fill-values needs --pick-legend");
   if (o.pictures.empty()) throw UsageError("no picture given");
   if (o.output && o.outputDir) throw UsageError("--output and --output-dir exclude each other");
   if (o.output && o.pictures.size() > 1)
@@ -374,7 +398,11 @@ std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options, 
 }
 
 CliJob LoadJob(const CliOptions& options) {
-  const IniFile ini(ReadConfigText(options.config));
+  // The scale wholly picked and filled needs no configuration: without one the
+  // grid, field and output options are the defaults and the flags.
+  const bool pickedScale = (options.pickLegend || options.pickLegendAuto) && options.fillValues;
+  const bool withoutConfig = pickedScale && !options.config && !std::filesystem::exists(kConfigFileName);
+  const IniFile ini(withoutConfig ? std::string() : ReadConfigText(options.config));
   ConfigNotes notes;
   const MainSettings settings = ReadMainSettings(ini, &notes);
   CliJob job;
@@ -382,7 +410,7 @@ CliJob LoadJob(const CliOptions& options) {
   job.matching = ReadMatchingOptions(ini, &notes);
   NoteMisspeltNames(ini, KnownSections(), notes);
   TakeConfigNotes(options.config.value_or(kConfigFileName), notes, job);
-  job.scale = ScaleFromSettings(settings);
+  if (!withoutConfig) job.scale = ScaleFromSettings(settings);
   if (!options.pickLegend && !options.pickLegendAuto && !HasScale(job.scale))
     throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +
                      "\" is empty: it holds no two different colours");

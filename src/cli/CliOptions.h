@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/LegendPick.h"
 #include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
@@ -59,6 +60,8 @@ struct CliOptions {
   // picked from it before the run.
   std::optional<std::array<int, 4>> pickLegend;
   bool pickLegendAuto = false;  // --pick-legend auto: each picture's bar, found in it
+  // The picked scale's first and last entry's values, the others linear between.
+  std::optional<FillValues> fillValues;
   bool printLegend = false;     // print the picked colours and stop
   bool printLegendCfg = false;  // --print-legend=cfg: as the [Scale] lines of a configuration
   bool printField = false;      // print each picture's field (and bar line) and stop

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "colour/Ciede2000.h"
+#include "colour/ScaleFill.h"
 
 namespace zs {
 
@@ -748,6 +749,18 @@ std::string LegendRefusalText(int found) {
 std::string LegendPickedText(const LegendPickResult& pick) {
   return "picked " + std::to_string(pick.colours.size()) + " legend colours" +
          (pick.continuous ? " from a smooth bar" : "");
+}
+
+std::optional<ScaleSnapshot> ScaleOfPick(const ScaleSnapshot& scale, const std::vector<TColor>& colours,
+                                         const std::optional<FillValues>& fill) {
+  if (fill) {
+    const int count = static_cast<int>(colours.size());
+    return ReadScale(colours, LinearFillTexts(fill->first, fill->last, count));
+  }
+  if (colours.size() != scale.colours.size()) return std::nullopt;
+  ScaleSnapshot picked = scale;
+  picked.colours = colours;
+  return picked;
 }
 
 LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, PixelPoint to, LegendBar bar) {

@@ -1,11 +1,13 @@
 #pragma once
 // The scale's colours read from one drag along the picture's colour bar: every
 // band of a stepped bar, or as many entries as a smooth bar needs.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
+#include "colour/NodeSampling.h"
 
 namespace zs {
 
@@ -85,5 +87,19 @@ std::string LegendRefusalText(int found);
 // "picked 24 legend colours" ("... from a smooth bar" for one): what the
 // progress line and the status bar say after a pick.
 std::string LegendPickedText(const LegendPickResult& pick);
+
+// The first and last entry's values a picked legend's scale is filled with: a
+// stepped bar's first and last band's centres, a smooth bar's two ends.
+struct FillValues {
+  float first = 0;
+  float last = 0;
+};
+
+// The scale with the picked colours: its values filled linearly from `fill`'s
+// first to its last, as the a..b fill does, when given; else the scale's own
+// values, when it has as many entries. None when it has another count and no
+// values are given.
+std::optional<ScaleSnapshot> ScaleOfPick(const ScaleSnapshot& scale, const std::vector<TColor>& colours,
+                                         const std::optional<FillValues>& fill);
 
 }  // namespace zs

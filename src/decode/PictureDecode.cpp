@@ -253,28 +253,48 @@ QString FileProblem(const QString& fileName) {
   return {};
 }
 
+// A larger file is not looked at (nor is any picture that large allowed: 10000 x
+// 10000 at 8 bytes a pixel, with room for the container).
+constexpr std::size_t kLookLimit = std::size_t{1} << 30;
+
 // What the file's bytes tell before it decodes.
 struct FileLook {
   HeaderPromise promise;
   bool printing = false;  // for a decoder whose library prints to standard error
 };
 
+// The file is read, not mapped: a mapping of a file that shrinks meanwhile faults
+// (SIGBUS) where a read only comes up short. Read whole, as the walk along the
+// blocks of a GIF or JPEG needs, and let go before the decoder allocates.
 FileLook LookAtFile(const QString& fileName) {
-  QFile file(fileName);
   FileLook look;
-  if (!file.open(QIODevice::ReadOnly) || file.size() == 0) return look;
-  const qint64 size = file.size();
-  uchar* data = file.map(0, size);
-  if (data == nullptr) return look;
-  const std::span<const std::uint8_t> bytes(data, static_cast<std::size_t>(size));
+  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return look;
+  struct stat st {};
+  std::vector<std::uint8_t> data;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) <= kLookLimit) {
+    data.resize(static_cast<std::size_t>(st.st_size));
+    // A file that shrinks meanwhile is looked at as far as it goes: its promise then
+    // tells that it ends too soon.
+    std::size_t got = 0;
+    while (got < data.size()) {
+      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    data.resize(got);
+  }
+  ::close(fd);
+  if (data.empty()) return look;
+  const std::span<const std::uint8_t> bytes(data.data(), data.size());
   look.promise = ReadHeaderPromise(bytes);
   // libpng (also for a PNG inside an ICO) and libtiff print their errors.
   auto starts = [&](const char* magic, std::size_t n) {
-    return bytes.size() >= n && std::memcmp(data, magic, n) == 0;
+    return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
   };
   look.printing = starts("\x89PNG", 4) || starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) ||
                   starts("MM\0+", 4) || starts("\0\0\1\0", 4);
-  file.unmap(data);
   return look;
 }
 

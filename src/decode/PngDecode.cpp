@@ -1,12 +1,16 @@
 #include "decode/PngDecode.h"
 
+#include <fcntl.h>
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -382,15 +386,15 @@ void ConvertRow(const Layout& layout, const std::uint8_t* in, std::uint8_t* out)
   }
 }
 
-// Unfilters and converts rows [first, last); `first` is a row whose filter does
-// not look at the row above, or the first row.
-void DecodeRows(const Layout& layout, std::uint8_t* raw, const std::uint8_t* zeros, int first, int last,
+// Unfilters and converts rows [first, last), which lie one after the other from
+// `raw` (each a filter byte and its bytes); `prev` is the unfiltered row above
+// `first` (zeros above the first row, and at a row whose filter does not look up).
+void DecodeRows(const Layout& layout, std::uint8_t* raw, const std::uint8_t* prev, int first, int last,
                 PictureBuffer& picture) {
   const std::size_t stride = layout.rowBytes + 1;
   for (int y = first; y < last; ++y) {
-    std::uint8_t* line = raw + static_cast<std::size_t>(y) * stride;
-    // At `first` the filter is None or Sub, which do not read `prev`; row 0 reads zeros.
-    const std::uint8_t* prev = y == first ? zeros : line - stride + 1;
+    std::uint8_t* line = raw + static_cast<std::size_t>(y - first) * stride;
+    if (y != first) prev = line - stride + 1;
 #ifdef __SSE2__
     // A pair of rows where a chain along a row would set the pace.
     const int bpp = layout.bytesPerPixel;
@@ -413,209 +417,328 @@ void DecodeRows(const Layout& layout, std::uint8_t* raw, const std::uint8_t* zer
   }
 }
 
+// Refuses a row with a filter type that does not exist.
+void CheckFilters(const QString& fileName, const std::uint8_t* raw, std::size_t stride, int first, int last) {
+  for (int y = first; y < last; ++y) {
+    const int filter = raw[static_cast<std::size_t>(y - first) * stride];
+    if (filter > 4)
+      Damaged(fileName, "unknown filter type " + std::to_string(filter) + " in row " + std::to_string(y));
+  }
+}
+
 struct DecompressorDeleter {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-}  // namespace
+// ---- The file's bytes ------------------------------------------------------------
 
-void SetPngFastPathEnabled(bool enabled) { gEnabled.store(enabled, std::memory_order_relaxed); }
+[[noreturn]] void Changed(const QString& fileName) {
+  Refuse(fileName, QStringLiteral("the file changed while it was read"));
+}
 
-std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::size_t size,
-                                              const QString& fileName, int threads) {
-  if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return std::nullopt;
+// Where the bytes come from: memory (the caller's, or a file read whole), or an
+// open file, read piece by piece, for a file too large to hold beside its picture.
+// The file is read, never mapped: a mapping of a file that shrinks meanwhile
+// faults (SIGBUS) where a read only comes up short.
+class ByteSource {
+ public:
+  ByteSource(const std::uint8_t* data, std::size_t size, QString name)
+      : data_(data), size_(size), name_(std::move(name)) {}
+  ByteSource(int fd, std::uint64_t size, QString name) : fd_(fd), size_(size), name_(std::move(name)) {}
 
+  std::uint64_t Size() const { return size_; }
+  const QString& Name() const { return name_; }
+  const std::uint8_t* Memory() const { return data_; }
+
+  // The bytes [offset, offset + n), n at most the size less the offset: in place
+  // when in memory, else read into `scratch`.
+  const std::uint8_t* Get(std::uint64_t offset, std::size_t n, std::vector<std::uint8_t>& scratch) const {
+    if (data_ != nullptr) return data_ + offset;
+    scratch.resize(n);
+    Read(offset, n, scratch.data());
+    return scratch.data();
+  }
+
+  void Read(std::uint64_t offset, std::size_t n, std::uint8_t* out) const {
+    if (data_ != nullptr) {
+      std::memcpy(out, data_ + offset, n);
+      return;
+    }
+    while (n > 0) {
+      const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) Changed(name_);  // shorter than when it was opened, or unreadable now
+      out += got;
+      offset += static_cast<std::uint64_t>(got);
+      n -= static_cast<std::size_t>(got);
+    }
+  }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  QString name_;
+};
+
+// ---- The chunks ----------------------------------------------------------------
+
+struct Piece {
+  std::uint64_t offset;
+  std::uint32_t length;
+};
+
+// What the chunks before the end chunk say, in the order the file gives them.
+struct PngChunks {
   Layout layout;
   int colourType = -1;
   bool haveHeader = false;
   std::uint32_t idatLimit = 0;
   std::array<std::uint8_t, 256 * 3> palette{};
   int paletteSize = -1;  // no palette yet
-  std::array<std::uint8_t, 256> paletteAlpha;
-  paletteAlpha.fill(255);
+  std::array<std::uint8_t, 256> paletteAlpha = [] {
+    std::array<std::uint8_t, 256> opaque;
+    opaque.fill(255);
+    return opaque;
+  }();
   bool haveTransparency = false;
   int greyKey = -1;
   enum class Stage { BeforeData, InData, AfterData } stage = Stage::BeforeData;
-  std::vector<std::pair<const std::uint8_t*, std::uint32_t>> pieces;
+  std::vector<Piece> pieces;  // the picture data
   std::uint64_t compressedSize = 0;
+};
 
-  const std::uint8_t* p = data + sizeof kSignature;
-  const std::uint8_t* const end = data + size;
+// The header chunk; false to hand the file to Qt.
+bool ReadHeader(const QString& fileName, const std::uint8_t* body, std::uint32_t length, PngChunks& c) {
+  if (c.haveHeader) Damaged(fileName, "the header chunk appears twice");
+  if (length != 13) Damaged(fileName, "the header chunk has a wrong length");
+  const std::uint32_t width = Be32(body);
+  const std::uint32_t height = Be32(body + 4);
+  const int depth = body[8];
+  c.colourType = body[9];
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+    Damaged(fileName, "the picture size in the header is invalid");
+  bool valid = false;
+  int channels = 1;
+  switch (c.colourType) {
+    case 0:
+      valid = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+      break;
+    case 3:
+      valid = depth == 1 || depth == 2 || depth == 4 || depth == 8;
+      break;
+    case 2:
+    case 4:
+    case 6:
+      valid = depth == 8 || depth == 16;
+      channels = c.colourType == 2 ? 3 : c.colourType == 4 ? 2 : 4;
+      break;
+    default:
+      break;
+  }
+  if (!valid)
+    Damaged(fileName, "colour type " + std::to_string(c.colourType) + " with bit depth " +
+                          std::to_string(depth) + " is not a PNG form");
+  if (body[10] != 0) Damaged(fileName, "unknown compression method");
+  if (body[11] != 0) Damaged(fileName, "unknown filter method");
+  if (body[12] > 1) Damaged(fileName, "unknown interlace method");
+  if (width > static_cast<std::uint32_t>(PictureBuffer::kMaxSide) ||
+      height > static_cast<std::uint32_t>(PictureBuffer::kMaxSide))
+    TooLarge(fileName, width, height);
+  if (depth == 16 || body[12] != 0) return false;  // Qt's 16-bit and interlaced reading
+
+  Layout& layout = c.layout;
+  layout.width = static_cast<int>(width);
+  layout.height = static_cast<int>(height);
+  layout.bitDepth = depth;
+  layout.form = c.colourType == 2   ? Form::Rgb
+                : c.colourType == 4 ? Form::GreyAlpha
+                : c.colourType == 6 ? Form::Rgba
+                                    : Form::Indexed;
+  layout.bytesPerPixel = std::max(1, channels * depth / 8);
+  layout.rowBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(channels * depth) + 7) / 8;
+  // libpng's limit on one picture data chunk: Qt refuses a larger one.
+  std::uint64_t rowFactor = std::uint64_t{width} * static_cast<std::uint64_t>(channels) + 1;
+  std::uint64_t limit = std::uint64_t{height} * rowFactor;
+  rowFactor = std::min<std::uint64_t>(rowFactor, 32566);
+  limit += 6 + 5 * (limit / rowFactor + 1);
+  c.idatLimit = static_cast<std::uint32_t>(
+      std::max<std::uint64_t>(std::min<std::uint64_t>(limit, 0x7FFFFFFFu), kMaxOtherChunk));
+  c.haveHeader = true;
+  return true;
+}
+
+// The palette; false to hand the file to Qt.
+bool ReadPalette(const QString& fileName, const std::uint8_t* body, std::uint32_t length, PngChunks& c) {
+  if (c.paletteSize >= 0) Damaged(fileName, "the palette appears twice");
+  if (c.stage != PngChunks::Stage::BeforeData) {
+    if (c.colourType == 3) Damaged(fileName, "the palette comes after the picture data");
+    return false;
+  }
+  if (c.colourType == 0 || c.colourType == 4) return false;  // Qt ignores it with a warning
+  if (length == 0 || length % 3 != 0 || length > 256 * 3) {
+    if (c.colourType == 3) Damaged(fileName, "the palette has a wrong length");
+    return false;
+  }
+  c.paletteSize = static_cast<int>(length / 3);
+  if (c.colourType == 3 && c.paletteSize > (1 << c.layout.bitDepth)) return false;
+  std::memcpy(c.palette.data(), body, length);
+  return true;
+}
+
+// The transparency; false for any that Qt would ignore or read in its own way.
+bool ReadTransparency(const std::uint8_t* body, std::uint32_t length, PngChunks& c) {
+  if (c.stage != PngChunks::Stage::BeforeData || c.haveTransparency) return false;
+  c.haveTransparency = true;
+  if (c.colourType == 3) {
+    if (c.paletteSize < 0 || length == 0 || length > static_cast<std::uint32_t>(c.paletteSize)) return false;
+    std::memcpy(c.paletteAlpha.data(), body, length);
+  } else if (c.colourType == 0) {
+    if (length != 2 || Be16(body) >= (1u << c.layout.bitDepth)) return false;
+    c.greyKey = static_cast<int>(Be16(body));
+  } else if (c.colourType == 2) {
+    if (length != 6 || Be16(body) > 255 || Be16(body + 2) > 255 || Be16(body + 4) > 255) return false;
+    c.layout.keyed = true;
+    for (int k = 0; k < 3; ++k) c.layout.key[k] = static_cast<std::uint8_t>(Be16(body + 2 * k));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The checksum of a chunk's type and body. In memory at once; from a file, read
+// in pieces (the picture data is read again when it is inflated).
+std::uint32_t ChunkCrc(const ByteSource& source, std::uint64_t typeOffset, std::uint32_t length,
+                       std::vector<std::uint8_t>& scratch) {
+  if (source.Memory() != nullptr)
+    return libdeflate_crc32(0, source.Memory() + typeOffset, std::size_t{length} + 4);
+  constexpr std::size_t kStep = std::size_t{1} << 20;
+  std::uint32_t crc = 0;
+  for (std::uint64_t done = 0, total = std::uint64_t{length} + 4; done < total;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, total - done));
+    crc = libdeflate_crc32(crc, source.Get(typeOffset + done, n, scratch), n);
+    done += n;
+  }
+  return crc;
+}
+
+// Walks the chunks up to the end chunk. False hands the file to Qt.
+bool ReadChunks(const ByteSource& source, PngChunks& c) {
+  const QString& fileName = source.Name();
+  std::vector<std::uint8_t> scratch;
+  std::uint64_t at = sizeof kSignature;
+  const std::uint64_t end = source.Size();
   for (;;) {
-    if (end - p < 8) Truncated(fileName);
-    const std::uint32_t length = Be32(p);
-    const std::uint8_t* type = p + 4;
+    if (end - at < 8) Truncated(fileName);
+    std::uint8_t head[8];
+    source.Read(at, 8, head);
+    const std::uint32_t length = Be32(head);
+    const std::uint8_t* type = head + 4;
     if (length > 0x7FFFFFFFu) Damaged(fileName, "a chunk length is out of range");
     if (!IsLetter(type[0]) || !IsLetter(type[1]) || !IsLetter(type[2]) || !IsLetter(type[3]))
       Damaged(fileName, "a chunk has an invalid type");
-    if (static_cast<std::uint64_t>(end - p) < std::uint64_t{length} + 12) Truncated(fileName);
-    const std::uint8_t* body = p + 8;
+    if (end - at < std::uint64_t{length} + 12) Truncated(fileName);
     const bool critical = (type[0] & 0x20) == 0;
-    if (libdeflate_crc32(0, type, std::size_t{length} + 4) != Be32(body + length)) {
-      if (!critical) return std::nullopt;  // Qt drops such a chunk with a warning
+    const std::uint32_t tag = Be32(type);
+    const bool tooLong = tag == Tag("IDAT") ? length > c.idatLimit : length > kMaxOtherChunk;
+    std::uint8_t crcBytes[4];
+    source.Read(at + 8 + length, 4, crcBytes);
+    if (ChunkCrc(source, at + 4, length, scratch) != Be32(crcBytes)) {
+      if (!critical) return false;  // Qt drops such a chunk with a warning
       Damaged(fileName, "the checksum of the " + ChunkName(type) + " chunk is wrong");
     }
-    p = body + length + 4;
-    const std::uint32_t tag = Be32(type);
-    if (!haveHeader && tag != Tag("IHDR")) Damaged(fileName, "the file does not begin with its header chunk");
-    if (tag == Tag("IDAT") ? length > idatLimit : length > kMaxOtherChunk) return std::nullopt;
-    if (stage == Stage::InData && tag != Tag("IDAT")) stage = Stage::AfterData;
+    const std::uint64_t bodyOffset = at + 8;
+    at = bodyOffset + length + 4;
+    if (!c.haveHeader && tag != Tag("IHDR"))
+      Damaged(fileName, "the file does not begin with its header chunk");
+    if (tooLong) return false;
+    if (c.stage == PngChunks::Stage::InData && tag != Tag("IDAT")) c.stage = PngChunks::Stage::AfterData;
+    const bool small = tag != Tag("IDAT");  // read here; the picture data is read when inflated
+    const std::uint8_t* body = small ? source.Get(bodyOffset, length, scratch) : nullptr;
 
     if (tag == Tag("IHDR")) {
-      if (haveHeader) Damaged(fileName, "the header chunk appears twice");
-      if (length != 13) Damaged(fileName, "the header chunk has a wrong length");
-      const std::uint32_t width = Be32(body);
-      const std::uint32_t height = Be32(body + 4);
-      const int depth = body[8];
-      colourType = body[9];
-      if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
-        Damaged(fileName, "the picture size in the header is invalid");
-      bool valid = false;
-      int channels = 1;
-      switch (colourType) {
-        case 0:
-          valid = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-          break;
-        case 3:
-          valid = depth == 1 || depth == 2 || depth == 4 || depth == 8;
-          break;
-        case 2:
-        case 4:
-        case 6:
-          valid = depth == 8 || depth == 16;
-          channels = colourType == 2 ? 3 : colourType == 4 ? 2 : 4;
-          break;
-        default:
-          break;
-      }
-      if (!valid)
-        Damaged(fileName, "colour type " + std::to_string(colourType) + " with bit depth " +
-                              std::to_string(depth) + " is not a PNG form");
-      if (body[10] != 0) Damaged(fileName, "unknown compression method");
-      if (body[11] != 0) Damaged(fileName, "unknown filter method");
-      if (body[12] > 1) Damaged(fileName, "unknown interlace method");
-      if (width > static_cast<std::uint32_t>(PictureBuffer::kMaxSide) ||
-          height > static_cast<std::uint32_t>(PictureBuffer::kMaxSide))
-        TooLarge(fileName, width, height);
-      if (depth == 16 || body[12] != 0) return std::nullopt;  // Qt's 16-bit and interlaced reading
-
-      layout.width = static_cast<int>(width);
-      layout.height = static_cast<int>(height);
-      layout.bitDepth = depth;
-      layout.form = colourType == 2   ? Form::Rgb
-                    : colourType == 4 ? Form::GreyAlpha
-                    : colourType == 6 ? Form::Rgba
-                                      : Form::Indexed;
-      layout.bytesPerPixel = std::max(1, channels * depth / 8);
-      layout.rowBytes =
-          (static_cast<std::size_t>(width) * static_cast<std::size_t>(channels * depth) + 7) / 8;
-      // libpng's limit on one picture data chunk: Qt refuses a larger one.
-      std::uint64_t rowFactor = std::uint64_t{width} * static_cast<std::uint64_t>(channels) + 1;
-      std::uint64_t limit = std::uint64_t{height} * rowFactor;
-      rowFactor = std::min<std::uint64_t>(rowFactor, 32566);
-      limit += 6 + 5 * (limit / rowFactor + 1);
-      idatLimit = static_cast<std::uint32_t>(
-          std::max<std::uint64_t>(std::min<std::uint64_t>(limit, 0x7FFFFFFFu), kMaxOtherChunk));
-      haveHeader = true;
+      if (!ReadHeader(fileName, body, length, c)) return false;
     } else if (tag == Tag("PLTE")) {
-      if (paletteSize >= 0) Damaged(fileName, "the palette appears twice");
-      if (stage != Stage::BeforeData) {
-        if (colourType == 3) Damaged(fileName, "the palette comes after the picture data");
-        return std::nullopt;
-      }
-      if (colourType == 0 || colourType == 4) return std::nullopt;  // Qt ignores it with a warning
-      if (length == 0 || length % 3 != 0 || length > 256 * 3) {
-        if (colourType == 3) Damaged(fileName, "the palette has a wrong length");
-        return std::nullopt;
-      }
-      paletteSize = static_cast<int>(length / 3);
-      if (colourType == 3 && paletteSize > (1 << layout.bitDepth)) return std::nullopt;
-      std::memcpy(palette.data(), body, length);
+      if (!ReadPalette(fileName, body, length, c)) return false;
     } else if (tag == Tag("tRNS")) {
-      // Any transparency that Qt would ignore or read in its own way goes to Qt.
-      if (stage != Stage::BeforeData || haveTransparency) return std::nullopt;
-      haveTransparency = true;
-      if (colourType == 3) {
-        if (paletteSize < 0 || length == 0 || length > static_cast<std::uint32_t>(paletteSize))
-          return std::nullopt;
-        std::memcpy(paletteAlpha.data(), body, length);
-      } else if (colourType == 0) {
-        if (length != 2 || Be16(body) >= (1u << layout.bitDepth)) return std::nullopt;
-        greyKey = static_cast<int>(Be16(body));
-      } else if (colourType == 2) {
-        if (length != 6 || Be16(body) > 255 || Be16(body + 2) > 255 || Be16(body + 4) > 255)
-          return std::nullopt;
-        layout.keyed = true;
-        for (int k = 0; k < 3; ++k) layout.key[k] = static_cast<std::uint8_t>(Be16(body + 2 * k));
-      } else {
-        return std::nullopt;
-      }
+      if (!ReadTransparency(body, length, c)) return false;
     } else if (tag == Tag("IDAT")) {
-      if (stage == Stage::AfterData) Damaged(fileName, "the picture data is split by other chunks");
-      if (colourType == 3 && paletteSize < 0) Damaged(fileName, "the palette is missing");
-      stage = Stage::InData;
-      if (length != 0) pieces.emplace_back(body, length);
-      compressedSize += length;
+      if (c.stage == PngChunks::Stage::AfterData)
+        Damaged(fileName, "the picture data is split by other chunks");
+      if (c.colourType == 3 && c.paletteSize < 0) Damaged(fileName, "the palette is missing");
+      c.stage = PngChunks::Stage::InData;
+      if (length != 0) c.pieces.push_back({bodyOffset, length});
+      c.compressedSize += length;
     } else if (tag == Tag("IEND")) {
       if (length != 0) Damaged(fileName, "the end chunk is not empty");
-      if (stage == Stage::BeforeData) Damaged(fileName, "the picture data is missing");
-      break;
+      if (c.stage == PngChunks::Stage::BeforeData) Damaged(fileName, "the picture data is missing");
+      return true;
     } else if (critical) {
       Damaged(fileName, "unknown critical chunk " + ChunkName(type));
     }
     // Every other chunk (colour space, gamma, text, resolution, time, ...) leaves
     // the pixels as they are, in Qt's reading too.
   }
+}
 
-  // The table of an indexed picture: Qt's colours for palette and grey pictures.
-  // An index past the palette reads as Qt reads it: in a 1-bit picture as the
-  // transparent entry that pads Qt's two-colour table (white here), in deeper
-  // ones as index 0, which Qt puts in its place.
-  if (layout.form == Form::Indexed) {
-    const bool grey = colourType == 0;
-    const int levels = 1 << layout.bitDepth;
-    const int count = grey ? levels : paletteSize;
-    for (int i = 0; i < count; ++i) {
-      std::uint8_t* entry = layout.table.data() + 3 * i;
-      unsigned r, g, b, a = 255;
-      if (grey) {
-        r = g = b = static_cast<unsigned>(i * 255 / (levels - 1));
-        if (i == greyKey) a = 0;
-      } else {
-        r = palette[3 * i];
-        g = palette[3 * i + 1];
-        b = palette[3 * i + 2];
-        a = paletteAlpha[i];
-      }
-      entry[0] = Over(b, a);
-      entry[1] = Over(g, a);
-      entry[2] = Over(r, a);
+// The table of an indexed picture: Qt's colours for palette and grey pictures.
+// An index past the palette reads as Qt reads it: in a 1-bit picture as the
+// transparent entry that pads Qt's two-colour table (white here), in deeper
+// ones as index 0, which Qt puts in its place.
+void FillIndexTable(const PngChunks& c, Layout& layout) {
+  const bool grey = c.colourType == 0;
+  const int levels = 1 << layout.bitDepth;
+  const int count = grey ? levels : c.paletteSize;
+  for (int i = 0; i < count; ++i) {
+    std::uint8_t* entry = layout.table.data() + 3 * i;
+    unsigned r, g, b, a = 255;
+    if (grey) {
+      r = g = b = static_cast<unsigned>(i * 255 / (levels - 1));
+      if (i == c.greyKey) a = 0;
+    } else {
+      r = c.palette[3 * i];
+      g = c.palette[3 * i + 1];
+      b = c.palette[3 * i + 2];
+      a = c.paletteAlpha[i];
     }
-    for (int i = count; i < 256; ++i) {
-      std::uint8_t* entry = layout.table.data() + 3 * i;
-      if (layout.bitDepth == 1)
-        std::memset(entry, 255, 3);
-      else
-        std::memcpy(entry, layout.table.data(), 3);
-    }
+    entry[0] = Over(b, a);
+    entry[1] = Over(g, a);
+    entry[2] = Over(r, a);
   }
+  for (int i = count; i < 256; ++i) {
+    std::uint8_t* entry = layout.table.data() + 3 * i;
+    if (layout.bitDepth == 1)
+      std::memset(entry, 255, 3);
+    else
+      std::memcpy(entry, layout.table.data(), 3);
+  }
+}
 
-  // Refused before allocating: deflate yields at most 1032 bytes per byte of input.
+// ---- Inflating and decoding ------------------------------------------------------
+
+// Above this much inflated picture data, the picture is inflated a band of rows at
+// a time (zlib's streaming interface, slower than libdeflate's one call), so that
+// no more than the picture itself and a few MB are held.
+std::atomic<std::size_t> gOneCallLimit{std::size_t{64} << 20};
+
+// The picture data in one call (libdeflate), then unfiltered on up to `threads`
+// threads, split at rows whose filter does not look at the row above.
+PictureBuffer DecodeWhole(const ByteSource& source, const PngChunks& c, int threads) {
+  const QString& fileName = source.Name();
+  const Layout& layout = c.layout;
   const std::size_t stride = layout.rowBytes + 1;
   const std::size_t rawSize = stride * static_cast<std::size_t>(layout.height);
-  if (compressedSize * 1032 + 64 < rawSize) Damaged(fileName, "the picture data is shorter than the picture");
-
   // The picture data in one piece, as the one-call inflation wants it.
   std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>> joined;
-  const std::uint8_t* compressed = data;  // any address for no data at all
-  if (pieces.size() == 1) {
-    compressed = pieces.front().first;
-  } else if (pieces.size() > 1) {
-    joined.resize(static_cast<std::size_t>(compressedSize));
+  const std::uint8_t* compressed = reinterpret_cast<const std::uint8_t*>(&kSignature);  // no data at all
+  if (c.pieces.size() == 1 && source.Memory() != nullptr) {
+    compressed = source.Memory() + c.pieces.front().offset;
+  } else if (!c.pieces.empty()) {
+    joined.resize(static_cast<std::size_t>(c.compressedSize));
     std::size_t at = 0;
-    for (const auto& [start, length] : pieces) {
-      std::memcpy(joined.data() + at, start, length);
-      at += length;
+    for (const Piece& piece : c.pieces) {
+      source.Read(piece.offset, piece.length, joined.data() + at);
+      at += piece.length;
     }
     compressed = joined.data();
   }
@@ -629,7 +752,7 @@ std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::siz
     std::size_t produced = 0;
     // Checks the zlib header, every block and the adler32 sum of the stream.
     switch (libdeflate_zlib_decompress_ex(inflater.get(), compressed,
-                                          static_cast<std::size_t>(compressedSize), raw.data(), rawSize,
+                                          static_cast<std::size_t>(c.compressedSize), raw.data(), rawSize,
                                           &used, &produced)) {
       case LIBDEFLATE_SUCCESS:
         break;
@@ -639,13 +762,10 @@ std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::siz
         Damaged(fileName, "the picture data cannot be decompressed");
     }
     if (produced != rawSize) Damaged(fileName, "the picture data is shorter than the picture");
-    if (used != compressedSize) Damaged(fileName, "data follows the end of the compressed picture data");
+    if (used != c.compressedSize) Damaged(fileName, "data follows the end of the compressed picture data");
   }
-  for (int y = 0; y < layout.height; ++y) {
-    const int filter = raw[static_cast<std::size_t>(y) * stride];
-    if (filter > 4)
-      Damaged(fileName, "unknown filter type " + std::to_string(filter) + " in row " + std::to_string(y));
-  }
+  joined = {};
+  CheckFilters(fileName, raw.data(), stride, 0, layout.height);
 
   // Nothing can fail from here on. A row whose filter is None or Sub does not
   // look at the row above, so the picture splits there into parts that threads
@@ -662,32 +782,170 @@ std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::siz
     bounds.push_back(y);
   }
   bounds.push_back(height);
+  auto part = [&](std::size_t k) {
+    DecodeRows(layout, raw.data() + static_cast<std::size_t>(bounds[k]) * stride, zeros.data(), bounds[k],
+               bounds[k + 1], picture);
+  };
   std::vector<std::thread> workers;
-  for (std::size_t k = 1; k + 1 < bounds.size(); ++k)
-    workers.emplace_back(DecodeRows, std::cref(layout), raw.data(), zeros.data(), bounds[k], bounds[k + 1],
-                         std::ref(picture));
-  DecodeRows(layout, raw.data(), zeros.data(), bounds[0], bounds[1], picture);
+  for (std::size_t k = 1; k + 1 < bounds.size(); ++k) workers.emplace_back(part, k);
+  part(0);
   for (std::thread& worker : workers) worker.join();
   return picture;
+}
+
+// Streaming inflation over the picture data's pieces, read a MB at a time, with
+// ISA-L's inflater: on the highly repetitive data of colour maps it is several
+// times faster than zlib's (0.2 s against 0.9 s for 400 MB of inflated data), and
+// libdeflate, used for the one-call case, has no streaming interface.
+class PieceInflater {
+ public:
+  PieceInflater(const ByteSource& source, const std::vector<Piece>& pieces)
+      : source_(source), pieces_(pieces), state_(std::make_unique<inflate_state>()) {
+    isal_inflate_init(state_.get());
+    state_->crc_flag = ISAL_ZLIB;  // the zlib header and the adler32 sum checked
+  }
+  PieceInflater(const PieceInflater&) = delete;
+  PieceInflater& operator=(const PieceInflater&) = delete;
+
+  // Fills [out, out + n); false when the stream ends first.
+  bool Fill(std::uint8_t* out, std::size_t n) {
+    inflate_state& s = *state_;
+    s.next_out = out;
+    s.avail_out = static_cast<std::uint32_t>(n);
+    while (s.avail_out > 0) {
+      if (s.block_state == ISAL_BLOCK_FINISH) return false;
+      if (s.avail_in == 0 && !Refill()) {
+        // Input ended: what the inflater still holds, then the stream stops short of its end.
+        const std::uint32_t before = s.avail_out;
+        if (isal_inflate(&s) != ISAL_DECOMP_OK) Fail();
+        if (s.block_state != ISAL_BLOCK_FINISH && s.avail_out == before) Fail();
+        continue;
+      }
+      if (isal_inflate(&s) != ISAL_DECOMP_OK) Fail();
+    }
+    return true;
+  }
+
+  // After the picture's rows: the stream ends there, and nothing follows it.
+  void Finish() {
+    std::uint8_t extra;
+    if (Fill(&extra, 1)) Damaged(source_.Name(), "the picture data is longer than the picture");
+    if (state_->avail_in > 0 || next_ < pieces_.size() || offsetInPiece_ > 0)
+      Damaged(source_.Name(), "data follows the end of the compressed picture data");
+  }
+
+ private:
+  [[noreturn]] void Fail() { Damaged(source_.Name(), "the picture data cannot be decompressed"); }
+
+  bool Refill() {
+    if (next_ >= pieces_.size()) return false;
+    const Piece& piece = pieces_[next_];
+    const std::size_t n = std::min<std::size_t>(kStep, piece.length - offsetInPiece_);
+    if (source_.Memory() != nullptr) {
+      state_->next_in = const_cast<std::uint8_t*>(source_.Memory() + piece.offset + offsetInPiece_);
+    } else {
+      buffer_.resize(kStep);
+      source_.Read(piece.offset + offsetInPiece_, n, buffer_.data());
+      state_->next_in = buffer_.data();
+    }
+    state_->avail_in = static_cast<std::uint32_t>(n);
+    offsetInPiece_ += n;
+    if (offsetInPiece_ == piece.length) {
+      ++next_;
+      offsetInPiece_ = 0;
+    }
+    return true;
+  }
+
+  static constexpr std::size_t kStep = std::size_t{1} << 20;
+  const ByteSource& source_;
+  const std::vector<Piece>& pieces_;
+  std::size_t next_ = 0;
+  std::size_t offsetInPiece_ = 0;
+  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<inflate_state> state_;  // some 40 KB
+};
+
+constexpr std::size_t kMaxSideRows = PictureBuffer::kMaxSide;
+
+// The picture data inflated a band of rows at a time and each band decoded at
+// once, the row above a band kept before it.
+PictureBuffer DecodeInBands(const ByteSource& source, const PngChunks& c) {
+  const Layout& layout = c.layout;
+  const std::size_t stride = layout.rowBytes + 1;
+  // A band of up to 4 MiB (no more than the one-call limit, which tests set small).
+  const std::size_t bandBytes = std::min(std::size_t{4} << 20, gOneCallLimit.load(std::memory_order_relaxed));
+  const int bandRows = static_cast<int>(std::clamp<std::size_t>(bandBytes / stride, 1, kMaxSideRows));
+  std::vector<std::uint8_t> band((static_cast<std::size_t>(bandRows) + 1) * stride, 0);
+  const std::vector<std::uint8_t> zeros(layout.rowBytes, 0);
+  PieceInflater inflater(source, c.pieces);
+  PictureBuffer picture(layout.width, layout.height, PictureBuffer::Uninitialised{});
+  for (int first = 0; first < layout.height; first += bandRows) {
+    const int last = std::min(layout.height, first + bandRows);
+    std::uint8_t* rows = band.data() + stride;
+    if (!inflater.Fill(rows, static_cast<std::size_t>(last - first) * stride))
+      Damaged(source.Name(), "the picture data is shorter than the picture");
+    CheckFilters(source.Name(), rows, stride, first, last);
+    DecodeRows(layout, rows, first == 0 ? zeros.data() : band.data() + 1, first, last, picture);
+    // The band's last row is the row above the next band.
+    std::memcpy(band.data(), rows + static_cast<std::size_t>(last - first - 1) * stride, stride);
+  }
+  inflater.Finish();
+  return picture;
+}
+
+std::optional<PictureBuffer> DecodePng(const ByteSource& source, int threads) {
+  if (source.Size() < sizeof kSignature) return std::nullopt;
+  std::uint8_t signature[sizeof kSignature];
+  source.Read(0, sizeof signature, signature);
+  if (std::memcmp(signature, kSignature, sizeof kSignature) != 0) return std::nullopt;
+  PngChunks chunks;
+  if (!ReadChunks(source, chunks)) return std::nullopt;
+  if (chunks.layout.form == Form::Indexed) FillIndexTable(chunks, chunks.layout);
+  // Refused before allocating: deflate yields at most 1032 bytes per byte of input.
+  const std::size_t rawSize = (chunks.layout.rowBytes + 1) * static_cast<std::size_t>(chunks.layout.height);
+  if (chunks.compressedSize * 1032 + 64 < rawSize)
+    Damaged(source.Name(), "the picture data is shorter than the picture");
+  if (rawSize <= gOneCallLimit.load(std::memory_order_relaxed)) return DecodeWhole(source, chunks, threads);
+  return DecodeInBands(source, chunks);
+}
+
+// A file up to this size is read whole and decoded from memory; a larger one is
+// read a piece at a time.
+constexpr std::uint64_t kReadWholeLimit = std::uint64_t{32} << 20;
+
+}  // namespace
+
+void SetPngFastPathEnabled(bool enabled) { gEnabled.store(enabled, std::memory_order_relaxed); }
+
+void SetPngOneCallLimit(std::size_t bytes) { gOneCallLimit.store(bytes, std::memory_order_relaxed); }
+
+std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::size_t size,
+                                              const QString& fileName, int threads) {
+  return DecodePng(ByteSource(data, size, fileName), threads);
 }
 
 std::optional<PictureBuffer> TryLoadPngFast(const QString& fileName, int threads, const QString& shownName) {
   const QString& name = shownName.isEmpty() ? fileName : shownName;
   if (!gEnabled.load(std::memory_order_relaxed)) return std::nullopt;
-  if (!QFileInfo(fileName).isFile()) return std::nullopt;
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;  // Qt's path tells why
-  char signature[sizeof kSignature];
-  if (file.peek(signature, sizeof signature) != static_cast<qint64>(sizeof signature) ||
+  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;  // Qt's path tells why
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(sizeof kSignature))
+    return std::nullopt;
+  std::uint8_t signature[sizeof kSignature];
+  if (::pread(fd, signature, sizeof signature, 0) != static_cast<ssize_t>(sizeof signature) ||
       std::memcmp(signature, kSignature, sizeof signature) != 0)
     return std::nullopt;
-  const qint64 size = file.size();
-  if (const uchar* mapped = file.map(0, size))
-    return TryDecodePngFast(mapped, static_cast<std::size_t>(size), name, threads);
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
-  return TryDecodePngFast(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                          static_cast<std::size_t>(bytes.size()), name, threads);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > kReadWholeLimit) return DecodePng(ByteSource(fd, size, name), threads);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  ByteSource(fd, size, name).Read(0, bytes.size(), bytes.data());
+  return DecodePng(ByteSource(bytes.data(), bytes.size(), name), threads);
 }
 
 }  // namespace zs

@@ -15,7 +15,11 @@ namespace zs {
 // transparency. Gives exactly the pixels of LoadPicture's reading through Qt.
 // Returns nothing for every other file (another format, a 16-bit or interlaced
 // PNG, an unusual chunk layout that Qt tolerates); the caller reads those through
-// Qt. Throws PictureLoadError for a damaged PNG, before allocating the picture.
+// Qt. Throws PictureLoadError for a damaged PNG, before allocating the picture
+// (for a picture inflated in bands, damage in its picture data is found while it
+// decodes), and for a file that shrinks while it is read. The file is read, never
+// mapped; a picture whose inflated data exceed 64 MiB is inflated a band of rows
+// at a time, so that it needs little more than its 24-bit buffer.
 // `shownName` names the file in messages (default: fileName).
 std::optional<PictureBuffer> TryLoadPngFast(const QString& fileName, int threads = 1,
                                             const QString& shownName = QString());
@@ -23,6 +27,11 @@ std::optional<PictureBuffer> TryLoadPngFast(const QString& fileName, int threads
 // The same on a file's bytes in memory; `fileName` only names it in messages.
 std::optional<PictureBuffer> TryDecodePngFast(const std::uint8_t* data, std::size_t size,
                                               const QString& fileName, int threads = 1);
+
+// For tests: the size of inflated picture data above which the picture is
+// inflated a band of rows at a time (default 64 MiB; 0: always, a row at a time),
+// a band being no larger than this either.
+void SetPngOneCallLimit(std::size_t bytes);
 
 // Switches TryLoadPngFast off (it then returns nothing) or on again, process-wide,
 // so that tests can compare it with Qt's reading. On by default.

@@ -394,8 +394,17 @@ std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
     return std::max(Delta(l.At(lines.begin, p), along[i]), Delta(l.At(lines.end, p), along[i])) >
            kFrameContrast;
   };
-  while (e - b > kMinBarLength && unlike(b)) ++b;
-  while (e - b > kMinBarLength && unlike(e)) --e;
+  // A bar framed on both sides ends where its frame does.
+  std::vector<TColor> first, last;
+  for (int p = s.run.begin; p <= s.run.end; ++p)
+    first.push_back(l.At(s.first, p)), last.push_back(l.At(s.last, p));
+  const std::optional<TColor> frameA = UniformColour(first), frameB = UniformColour(last);
+  auto unframed = [&](int i) {
+    return frameA && frameB && Chroma(*frameA) <= kFrameChroma && Chroma(*frameB) <= kFrameChroma &&
+           (Delta(first[i], *frameA) > kLineDelta || Delta(last[i], *frameB) > kLineDelta);
+  };
+  while (e - b > kMinBarLength && (unlike(b) || unframed(b))) ++b;
+  while (e - b > kMinBarLength && (unlike(e) || unframed(e))) --e;
   auto isFrame = [&](int i, int inward) {
     const int j = std::clamp(i + 3 * inward, 0, static_cast<int>(along.size()) - 1);
     return Chroma(along[i]) <= kFrameChroma && Delta(along[i], along[j]) > kFrameContrast;

@@ -1,0 +1,28 @@
+#pragma once
+// The window's history of set-up edits: the scale's colours, values and count,
+// and the field's edges. One QUndoStack, which Ctrl+Z walks back a step at a time
+// and Ctrl+Shift+Z (or Ctrl+Y) forward again, wherever the focus is in the window.
+//
+// A step records a change already made, as what puts back the state before it
+// and what makes it again. Changes made between QUndoStack::beginMacro and
+// endMacro are one step (the field's four edges and a pick, for example).
+#include <QString>
+#include <QUndoStack>
+#include <functional>
+
+class QWidget;
+
+class SetUpHistory : public QUndoStack {
+  Q_OBJECT
+
+ public:
+  explicit SetUpHistory(QObject* parent = nullptr);
+
+  // Records a change already made: `undo` puts back the state before it, `redo`
+  // the state after it.
+  void Record(const QString& text, std::function<void()> undo, std::function<void()> redo);
+
+  // Adds the Ctrl+Z and Ctrl+Shift+Z (Ctrl+Y) actions to `window`, for the
+  // whole window.
+  void AddShortcutsTo(QWidget* window);
+};
