@@ -128,7 +128,8 @@ std::optional<std::string> SequentialRun(const RunCase& c) {
     return std::nullopt;
   }
   // Every value is reported once, in order.
-  EXPECT_EQ(static_cast<std::int64_t>(observer.indices.size()), MakeRunGeometry(c.params, c.options).N);
+  EXPECT_EQ(static_cast<std::int64_t>(observer.indices.size()),
+            MakeRunGeometry(c.params, c.options).nodeCount);
   for (std::size_t k = 0; k < observer.indices.size(); ++k)
     EXPECT_EQ(observer.indices[k], static_cast<std::int64_t>(k));
   return sink.Text();
@@ -147,7 +148,7 @@ std::optional<std::string> ParallelRunText(const RunCase& c, int threads) {
   for (std::size_t k = 1; k < observer.indices.size(); ++k)
     EXPECT_LT(observer.indices[k - 1], observer.indices[k]);
   if (!observer.indices.empty()) {
-    EXPECT_EQ(observer.indices.back(), MakeRunGeometry(c.params, c.options).N - 1);
+    EXPECT_EQ(observer.indices.back(), MakeRunGeometry(c.params, c.options).nodeCount - 1);
   }
   return sink.Text();
 }
@@ -318,12 +319,12 @@ TEST(CalculationRunTest, GeometrySwapsExtentsForQuarterTurns) {
     o.Rotation = static_cast<std::int8_t>(rotation);
     const RunGeometry g = MakeRunGeometry({3, 2, 5, 0, 0, 100, 100}, o);
     const bool turned = rotation == 1 || rotation == 3;
-    EXPECT_EQ(g.C, turned ? 2 : 3);
-    EXPECT_EQ(g.R, turned ? 3 : 2);
-    EXPECT_EQ(g.N, 6);
+    EXPECT_EQ(g.columns, turned ? 2 : 3);
+    EXPECT_EQ(g.rows, turned ? 3 : 2);
+    EXPECT_EQ(g.nodeCount, 6);
   }
   const RunGeometry big = MakeRunGeometry({10000, 10000, 1, 0, 0, 10000, 10000}, TImgToFileOpt{});
-  EXPECT_EQ(big.N, 100000000);
+  EXPECT_EQ(big.nodeCount, 100000000);
 }
 
 TEST(CalculationRunTest, RejectsParametersOutsideTheControls) {

@@ -1055,13 +1055,13 @@ TEST(IndependentRun, GeometrySquaresAndLabelPositions) {
     j.options = RandomOptions(d);
     naive::Geometry mine = naive::GeometryOf(j);
     zs::RunGeometry ours = zs::MakeRunGeometry(ParamsOf(j), ToOurs(j.options));
-    ASSERT_EQ(ours.W, mine.W);
-    ASSERT_EQ(ours.H, mine.H);
-    ASSERT_EQ(Bits(ours.cw), Bits(mine.cw));
-    ASSERT_EQ(Bits(ours.ch), Bits(mine.ch));
-    ASSERT_EQ(ours.C, mine.columns);
-    ASSERT_EQ(ours.R, mine.rows);
-    ASSERT_EQ(ours.N, static_cast<std::int64_t>(mine.columns) * mine.rows);
+    ASSERT_EQ(ours.width, mine.W);
+    ASSERT_EQ(ours.height, mine.H);
+    ASSERT_EQ(Bits(ours.cellWidth), Bits(mine.cw));
+    ASSERT_EQ(Bits(ours.cellHeight), Bits(mine.ch));
+    ASSERT_EQ(ours.columns, mine.columns);
+    ASSERT_EQ(ours.rows, mine.rows);
+    ASSERT_EQ(ours.nodeCount, static_cast<std::int64_t>(mine.columns) * mine.rows);
     for (int k = 0; k < 20; ++k) {
       naive::Node node{d.Int(0, j.nx - 1), d.Int(0, j.ny - 1)};
       if (k == 0) node = {j.nx - 1, j.ny - 1};

@@ -84,15 +84,18 @@ TEST(MapFinder, GeneratedMapsGiveTheirPlotAreaAndBarOrAreRefused) {
 }
 
 // A picture drawn here: white, with a map of smoothly changing colours inside a
-// frame of `frame` black lines, and a vertical bar right of it.
+// frame of `frame` lines, and a vertical bar right of it.
 struct Drawing {
   zs::PictureBuffer picture{200, 120};
   void Fill(const FieldRect& r, zs::TColor c) {
     for (int y = r.top; y <= r.bottom; ++y)
       for (int x = r.left; x <= r.right; ++x) picture.SetPixel(x, y, c);
   }
+  // The frame's lines from grey outside (as anti-aliasing leaves them) to black.
   void Map(const FieldRect& r, int frame) {
-    Fill({r.left - frame, r.top - frame, r.right + frame, r.bottom + frame}, zs::clBlack);
+    for (int k = frame; k >= 1; --k)
+      Fill({r.left - k, r.top - k, r.right + k, r.bottom + k},
+           k == 1 ? zs::clBlack : zs::MakeColor(150, 150, 150));
     for (int y = r.top; y <= r.bottom; ++y)
       for (int x = r.left; x <= r.right; ++x)
         picture.SetPixel(x, y, zs::MakeColor(40 + x, 200 - y, 120 + (x * y) % 60));
@@ -108,6 +111,7 @@ struct Drawing {
 
 TEST(MapFinder, DrawnPicturesFollowTheFrameAndBarRules) {
   // A two-line frame is left out; the bar's line runs bottom to top along its centre.
+  // A map whose edge goes on in the frame's black loses the frame's line alone.
   {
     Drawing d;
     d.Map({20, 10, 139, 109}, 2);
@@ -119,6 +123,8 @@ TEST(MapFinder, DrawnPicturesFollowTheFrameAndBarRules) {
     EXPECT_EQ(Edges(r.bar->rect), (std::array{160, 10, 167, 109}));
     EXPECT_EQ((std::array{r.bar->from.x, r.bar->from.y, r.bar->to.x, r.bar->to.y}),
               (std::array{163, 109, 163, 10}));
+    d.Fill({130, 10, 139, 109}, zs::clBlack);
+    EXPECT_EQ(Edges(zs::FindMap(d.picture, false).field), (std::array{20, 10, 139, 109}));
   }
   // A bar drawn against the map, sharing its frame line, is parted off.
   {

@@ -626,11 +626,11 @@ TEST(MatchedRun, NodeResultsAreTheRunsValuesInSourceOrder) {
     }
   }
   ASSERT_EQ(cells.size(), 40u);
-  for (int j = 0; j < g.R; ++j)
-    for (int i = 0; i < g.C; ++i) {
+  for (int j = 0; j < g.rows; ++j)
+    for (int i = 0; i < g.columns; ++i) {
       const TPoint node = MapNodeIndex(flipped, TPoint{i, j}, g.nx, g.ny);
       const std::size_t k = static_cast<std::size_t>(node.Y) * 8 + static_cast<std::size_t>(node.X);
-      EXPECT_EQ(cells[static_cast<std::size_t>(j * g.C + i)], FormatFixed4(r.values[k]));
+      EXPECT_EQ(cells[static_cast<std::size_t>(j * g.columns + i)], FormatFixed4(r.values[k]));
       EXPECT_GT(r.maskedShare[k], 0.0f);
       EXPECT_LT(r.maskedShare[k], 1.0f);
     }

@@ -120,8 +120,8 @@ std::optional<ResultOverlay::NodeUnderCursor> ResultOverlay::NodeAt(int x, int y
     last = std::min(n - 1, static_cast<int>(std::ceil(std::max(a, b))) + 1);
   };
   int x0, x1, y0, y1;
-  candidates(x, g.Left, g.cw, g.s, g.nx, x0, x1);
-  candidates(y, g.Top, g.ch, g.s, g.ny, y0, y1);
+  candidates(x, g.left, g.cellWidth, g.nodeSize, g.nx, x0, x1);
+  candidates(y, g.top, g.cellHeight, g.nodeSize, g.ny, y0, y1);
   // The square drawn last lies on top.
   for (int Y = y1; Y >= y0; --Y)
     for (int X = x1; X >= x0; --X) {

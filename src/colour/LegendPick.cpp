@@ -43,10 +43,11 @@ constexpr double kFlatShare = 0.5;
 constexpr double kCrispFlat = 3.0;  // nor by more than this in a crisp picture,
 constexpr double kNoisyFlat =
     8.0;  // or this in a JPEG  // a flat cell's middle changes less than this share of its steps
-constexpr int kUnevenCells = 2;        // cells of a bar of 8 or more that JPEG may leave uneven
-constexpr double kSameCell = 1.0;      // neighbouring cells differ by more than this
-constexpr double kSmoothDelta = 1.0;   // a smooth bar's polyline keeps this close to its colours
-constexpr int kNoisyMean = 3;          // a smooth JPEG bar's colour: the band's mean over 2 * 3 + 1 steps
+constexpr int kUnevenCells = 2;    // cells of a bar of 8 or more that JPEG may leave uneven
+constexpr double kSameCell = 1.0;  // neighbouring cells differ by more than this
+constexpr double kSmoothDelta =
+    0.25;                      // a smooth bar's polyline keeps this close to its colours (well within 1)
+constexpr int kNoisyMean = 6;  // a smooth JPEG bar's colour: the mean of the band's medians over 13 steps
 constexpr double kIsolatedStep = 4.0;  // a step from pixel to pixel that no smooth bar makes
 constexpr double kStill = 0.25;        // beside a pixel that changes less than this share of it
 

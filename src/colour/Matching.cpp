@@ -10,27 +10,15 @@
 
 #include "base/NumberText.h"
 #include "colour/Colorproc.h"
+#include "colour/SamplingKernel.h"
 
 namespace zs {
 
 namespace {
 
-inline TColor RawToColor(std::uint32_t raw) {
-  return static_cast<TColor>(((raw & 0xFFu) << 16) | (raw & 0xFF00u) | ((raw >> 16) & 0xFFu));
-}
-
 RgbPoint PointOf(TColor c) {
   return RgbPoint{static_cast<double>(RedOf(c)), static_cast<double>(GreenOf(c)),
                   static_cast<double>(BlueOf(c))};
-}
-
-int PixelCount(const NodeRect& r) {
-  const std::int64_t w = static_cast<std::int64_t>(r.right) - r.left + 1;
-  const std::int64_t h = static_cast<std::int64_t>(r.bottom) - r.top + 1;
-  if (w <= 0 || h <= 0) return 0;
-  const std::int64_t count = w * h;
-  if (count > INT32_MAX) throw std::length_error("node rectangle has too many pixels");
-  return static_cast<int>(count);
 }
 
 }  // namespace
@@ -110,9 +98,75 @@ PolylineProjection ProjectOntoPolyline(const std::vector<RgbPoint>& points, cons
   return best;
 }
 
-ColourMatcher::ColourMatcher(const ScaleSnapshot& scale, const MatchingOptions& options)
-    : scale_(scale), options_(options), cache_(std::size_t{1} << kCacheBits) {
-  for (TColor c : scale.colours) lab_.push_back(SrgbToLab(c));
+namespace {
+
+// The nearest entry by RGB, the program's own; with the tolerance, masked when the
+// entry is farther than it by CIEDE2000.
+class RgbNearestRule : public ColourRule {
+ public:
+  RgbNearestRule(const ScaleSnapshot& scale, const MatchingOptions& options)
+      : scale_(scale), options_(options), entries_(scale.colours), lab_(LabOf(scale)) {}
+  ColourMatch Match(TColor colour) const override {
+    ColourMatch m;
+    m.entry = NearestRgbIndex(colour, entries_);
+    if (options_.toleranceOn) m.deltaE = DeltaE2000(SrgbToLab(colour), lab_[m.entry]);
+    m.value = scale_.values[m.entry];
+    m.masked = options_.toleranceOn && m.deltaE > options_.tolerance;
+    return m;
+  }
+
+  static std::vector<LabColor> LabOf(const ScaleSnapshot& scale) {
+    std::vector<LabColor> lab;
+    for (TColor c : scale.colours) lab.push_back(SrgbToLab(c));
+    return lab;
+  }
+
+ private:
+  ScaleSnapshot scale_;
+  MatchingOptions options_;
+  RgbEntries entries_;
+  std::vector<LabColor> lab_;
+};
+
+// The nearest entry by CIEDE2000; with the tolerance, masked beyond it.
+class Ciede2000NearestRule : public ColourRule {
+ public:
+  Ciede2000NearestRule(const ScaleSnapshot& scale, const MatchingOptions& options)
+      : scale_(scale), options_(options), lab_(RgbNearestRule::LabOf(scale)) {}
+  ColourMatch Match(TColor colour) const override {
+    ColourMatch m;
+    const LabNearest nearest = NearestLab(SrgbToLab(colour), lab_);
+    m.entry = nearest.index;
+    m.deltaE = nearest.deltaE;
+    m.value = scale_.values[m.entry];
+    m.masked = options_.toleranceOn && m.deltaE > options_.tolerance;
+    return m;
+  }
+
+ private:
+  ScaleSnapshot scale_;
+  MatchingOptions options_;
+  std::vector<LabColor> lab_;
+};
+
+// The continuous legend: the value interpolated at the colour's projection onto
+// the polyline through the entries whose colour is not an earlier entry's, with
+// the clipped corners between them; with the tolerance, masked when the
+// projection is farther than it by CIEDE2000.
+class PolylineRule : public ColourRule {
+ public:
+  PolylineRule(const ScaleSnapshot& scale, const MatchingOptions& options);
+  ColourMatch Match(TColor colour) const override;
+
+ private:
+  MatchingOptions options_;
+  // Each point's value, and the entry that its segment starts from.
+  std::vector<RgbPoint> polyline_;
+  std::vector<double> polylineValues_;
+  std::vector<int> polylineEntries_;
+};
+
+PolylineRule::PolylineRule(const ScaleSnapshot& scale, const MatchingOptions& options) : options_(options) {
   std::vector<int> entries;
   for (int i = 0; i < scale.Size(); ++i) {
     const TColor c = scale.colours[i] & 0xFFFFFF;
@@ -139,259 +193,70 @@ ColourMatcher::ColourMatcher(const ScaleSnapshot& scale, const MatchingOptions& 
   }
 }
 
-ColourMatch ColourMatcher::Match(TColor colour) const {
+ColourMatch PolylineRule::Match(TColor colour) const {
   ColourMatch m;
-  if (options_.continuous) {
-    const PolylineProjection p = ProjectOntoPolyline(polyline_, PointOf(colour));
-    const auto k = static_cast<std::size_t>(p.segment);
-    const bool single = polyline_.size() == 1;
-    // (1 - t) a + t b gives each entry's own value exactly at either end.
-    m.value = static_cast<float>(single ? polylineValues_[0]
-                                        : (1.0 - p.t) * polylineValues_[k] + p.t * polylineValues_[k + 1]);
-    m.entry = polylineEntries_[k];
-    if (options_.toleranceOn) {
-      m.deltaE = DeltaE2000(SrgbToLab(colour), SrgbToLab(p.point.r, p.point.g, p.point.b));
-      m.masked = m.deltaE > options_.tolerance;
-    }
-    return m;
+  const PolylineProjection p = ProjectOntoPolyline(polyline_, PointOf(colour));
+  const auto k = static_cast<std::size_t>(p.segment);
+  const bool single = polyline_.size() == 1;
+  // (1 - t) a + t b gives each entry's own value exactly at either end.
+  m.value = static_cast<float>(single ? polylineValues_[0]
+                                      : (1.0 - p.t) * polylineValues_[k] + p.t * polylineValues_[k + 1]);
+  m.entry = polylineEntries_[k];
+  if (options_.toleranceOn) {
+    m.deltaE = DeltaE2000(SrgbToLab(colour), SrgbToLab(p.point.r, p.point.g, p.point.b));
+    m.masked = m.deltaE > options_.tolerance;
   }
-  if (options_.method == MatchMethod::Ciede2000) {
-    const LabNearest nearest = NearestLab(SrgbToLab(colour), lab_);
-    m.entry = nearest.index;
-    m.deltaE = nearest.deltaE;
-  } else {
-    m.entry = NearestScaleIndex(colour, scale_);
-    if (options_.toleranceOn) m.deltaE = DeltaE2000(SrgbToLab(colour), lab_[m.entry]);
-  }
-  m.value = scale_.values[m.entry];
-  m.masked = options_.toleranceOn && m.deltaE > options_.tolerance;
   return m;
-}
-
-float ColourMatcher::Fill(Slot& slot, std::uint32_t raw) {
-  const ColourMatch m = Match(RawToColor(raw));
-  slot.key = raw;
-  slot.value = m.masked ? std::numeric_limits<float>::quiet_NaN() : m.value;
-  return slot.value;
-}
-
-MatchingSampler::MatchingSampler(const ScaleSnapshot& scale, const MatchingOptions& options)
-    : matcher_(scale, options), outsideValue_(NearestScaleValue(clWhite, scale)) {}
-
-// What the pass over a node leaves besides the kept values themselves.
-struct MatchingSampler::Pass {
-  int count = 0;
-  int kept = 0;
-  int minIndex = 0;     // first position of the smallest kept value
-  int maxIndex = 0;     // first position of the largest
-  bool uniform = true;  // every kept value has the bit pattern of the first
-  // The two smallest and two largest kept values, repeats counted.
-  float low1 = std::numeric_limits<float>::infinity(), low2 = low1;
-  float high1 = -low1, high2 = -low1;
-};
-
-namespace {
-
-inline std::uint32_t Load3(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16);
-}
-
-constexpr std::uint32_t kNoRaw = 0xFFFFFFFFu;
-
-// Sequential float sums of G arrays of one length, interleaved so that the G
-// dependency chains overlap; each array is still summed in its own order.
-template <int G>
-void Sums(float* const* arrays, int count, float* sums) {
-  float s[G];
-  for (int j = 0; j < G; ++j) s[j] = 0.0f;
-  for (int k = 0; k < count; ++k)
-    for (int j = 0; j < G; ++j) s[j] += arrays[j][k];
-  for (int j = 0; j < G; ++j) sums[j] = s[j];
-}
-
-void SumsOf(float* const* arrays, int g, int count, float* sums) {
-  switch (g) {
-    case 1:
-      Sums<1>(arrays, count, sums);
-      break;
-    case 2:
-      Sums<2>(arrays, count, sums);
-      break;
-    case 3:
-      Sums<3>(arrays, count, sums);
-      break;
-    case 4:
-      Sums<4>(arrays, count, sums);
-      break;
-    case 5:
-      Sums<5>(arrays, count, sums);
-      break;
-    case 6:
-      Sums<6>(arrays, count, sums);
-      break;
-    case 7:
-      Sums<7>(arrays, count, sums);
-      break;
-    default:
-      Sums<8>(arrays, count, sums);
-      break;
-  }
 }
 
 }  // namespace
 
-// The pass records the node's kept pixels as runs of one value (the masked ones
-// are left out, neighbouring runs of one bit pattern joined), so that a uniform
-// node is a single run and its values are never stored one by one.
-void MatchingSampler::Fill(const PictureBuffer& picture, const NodeRect& rect, Pass& pass) {
-  pass = Pass{};
-  pass.count = PixelCount(rect);
-  runs_.clear();
-  if (pass.count == 0) return;
-  // The current run lives in locals; PushRun is called once per run.
-  std::uint32_t runRaw = kNoRaw;
-  float runValue = 0;
-  int runLength = 0;
-  const int width = picture.Width(), height = picture.Height();
-  const int x0 = std::max(rect.left, 0), x1 = std::min(rect.right, width - 1);
-  const int inside = x1 - x0 + 1;
-  for (int y = rect.top; y <= rect.bottom; ++y) {
-    if (y < 0 || y >= height || inside <= 0) {
-      if (runRaw != kNoRaw - 1) {  // outside the picture: a key that no pixel has
-        PushRun(runValue, runLength);
-        runRaw = kNoRaw - 1;
-        runValue = outsideValue_;
-        runLength = 0;
-      }
-      runLength += rect.right - rect.left + 1;
-      continue;
-    }
-    if (x0 > rect.left) {
-      if (runRaw != kNoRaw - 1) {
-        PushRun(runValue, runLength);
-        runRaw = kNoRaw - 1;
-        runValue = outsideValue_;
-        runLength = 0;
-      }
-      runLength += x0 - rect.left;
-    }
-    const std::uint8_t* p = picture.Row(y) + static_cast<std::size_t>(x0) * 3;
-    // Four pixels at a time while they are the run's colour: 12 bytes, all inside
-    // the four pixels, compared with the colour repeated. The last one to three
-    // pixels of the row are tried as the group of the row's last four. A run of no
-    // pixel colour (none yet, or outside the picture) matches nothing.
-    const std::uint64_t r = runRaw & 0xFFFFFFu;
-    std::uint64_t pattern8 = r | (r << 24) | (r << 48);
-    std::uint32_t pattern4 = static_cast<std::uint32_t>((r >> 16) | (r << 8));
-    bool pixelRun = runRaw <= 0xFFFFFFu;
-    auto matches4 = [&](const std::uint8_t* q) {
-      std::uint64_t a;
-      std::uint32_t b;
-      std::memcpy(&a, q, 8);
-      std::memcpy(&b, q + 8, 4);
-      return ((a ^ pattern8) | (b ^ pattern4)) == 0;
-    };
-    int left = inside;
-    while (left > 0) {
-      if (pixelRun) {
-        if (left >= 4) {
-          if (matches4(p)) {
-            runLength += 4;
-            p += 12;
-            left -= 4;
-            continue;
-          }
-        } else if (inside >= 4 && matches4(p - 3 * (4 - left))) {
-          runLength += left;
-          break;
-        }
-      }
-      const std::uint32_t raw = Load3(p);
-      if (raw != runRaw) {
-        PushRun(runValue, runLength);
-        runRaw = raw;
-        runValue = matcher_.ValueOfRaw(raw);
-        runLength = 0;
-        const std::uint64_t c = raw;
-        pattern8 = c | (c << 24) | (c << 48);
-        pattern4 = static_cast<std::uint32_t>((c >> 16) | (c << 8));
-        pixelRun = true;
-      }
-      ++runLength;
-      p += 3;
-      --left;
-    }
-    if (x1 < rect.right) {
-      if (runRaw != kNoRaw - 1) {
-        PushRun(runValue, runLength);
-        runRaw = kNoRaw - 1;
-        runValue = outsideValue_;
-        runLength = 0;
-      }
-      runLength += rect.right - x1;
-    }
-  }
-  PushRun(runValue, runLength);
-  // First positions of the smallest and largest kept value, and the two smallest
-  // and largest with repeats counted.
-  int position = 0;
-  bool first = true;
-  for (const ValueRun& run : runs_) {
-    const float v = run.value;
-    if (first) {
-      pass.low1 = pass.high1 = v;
-      if (run.length > 1) pass.low2 = pass.high2 = v;
-      first = false;
-    } else {
-      if (v > pass.high1) pass.maxIndex = position;
-      if (v < pass.low1) pass.minIndex = position;
-      for (int twice = 0; twice < std::min(run.length, 2); ++twice) {
-        if (v < pass.low1) {
-          pass.low2 = pass.low1;
-          pass.low1 = v;
-        } else if (v < pass.low2) {
-          pass.low2 = v;
-        }
-        if (v > pass.high1) {
-          pass.high2 = pass.high1;
-          pass.high1 = v;
-        } else if (v > pass.high2) {
-          pass.high2 = v;
-        }
-      }
-    }
-    position += run.length;
-  }
-  pass.kept = position;
-  pass.uniform = runs_.size() == 1;
+std::unique_ptr<const ColourRule> MakeColourRule(const ScaleSnapshot& scale, const MatchingOptions& options) {
+  if (scale.colours.empty() || scale.values.size() != scale.colours.size())
+    throw std::invalid_argument("a scale needs at least one entry, each with a value");
+  if (options.continuous) return std::make_unique<PolylineRule>(scale, options);
+  if (options.method == MatchMethod::Ciede2000) return std::make_unique<Ciede2000NearestRule>(scale, options);
+  return std::make_unique<RgbNearestRule>(scale, options);
 }
 
-void MatchingSampler::PushRun(float value, int length) {
-  if (length == 0 || std::isnan(value)) return;
-  if (!runs_.empty() &&
-      std::bit_cast<std::uint32_t>(runs_.back().value) == std::bit_cast<std::uint32_t>(value))
-    runs_.back().length += length;
-  else
-    runs_.push_back(ValueRun{value, length});
+ColourMatcher::ColourMatcher(const ScaleSnapshot& scale, const MatchingOptions& options)
+    : rule_(MakeColourRule(scale, options)),
+      cache_(std::make_shared<std::vector<std::uint64_t>>(std::size_t{1} << kCacheBits)) {}
+
+float ColourMatcher::Fill(std::uint32_t raw) const {
+  const ColourMatch m = rule_->Match(kernel::RawToColor(raw));
+  const float value = m.masked ? std::numeric_limits<float>::quiet_NaN() : m.value;
+  const std::uint64_t slot =
+      (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(value)) << 32) | (raw | kFilled);
+  std::atomic_ref<std::uint64_t>((*cache_)[SlotOf(raw)]).store(slot, std::memory_order_relaxed);
+  return value;
 }
 
-long double MatchingSampler::UniformThickness(float value, int count) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  const std::uint32_t slot = (bits * 0x9E3779B1u + static_cast<std::uint32_t>(count) * 0x85EBCA6Bu) >> 26;
-  UniformResult& e = uniformResults_[slot];
-  if (e.count != count || e.bits != bits) {
-    float sum = 0.0f;
-    for (int k = 0; k < count; ++k) sum += value;
-    e.bits = bits;
-    e.count = count;
-    e.thickness = static_cast<long double>(sum) / static_cast<long double>(count);
-  }
-  return e.thickness;
-}
+// The kernel's lookup: the matcher's cached value, NaN for a masked colour; outside
+// the picture a key that no pixel has, with the program's own value.
+struct MatchingSampler::Lookup {
+  static constexpr bool kMasks = true;
+  static constexpr std::uint32_t kOutsideKey = 0xFFFFFFFEu;
+  const ColourMatcher& matcher;
+  float outside;
+  float Value(std::uint32_t raw) const { return matcher.ValueOfRaw(raw); }
+  float OutsideValue() const { return outside; }
+};
+
+MatchingSampler::MatchingSampler(const ScaleSnapshot& scale, const MatchingOptions& options)
+    : MatchingSampler(ColourMatcher(scale, options), scale) {}
+
+MatchingSampler::MatchingSampler(const ColourMatcher& matcher, const ScaleSnapshot& scale)
+    : matcher_(matcher),
+      outsideValue_(NearestScaleValue(clWhite, scale)),
+      kernel_(std::make_unique<kernel::SamplingKernel>()) {}
+
+MatchingSampler::~MatchingSampler() = default;
+MatchingSampler::MatchingSampler(MatchingSampler&&) noexcept = default;
+MatchingSampler& MatchingSampler::operator=(MatchingSampler&&) noexcept = default;
 
 TColor MatchingSampler::KeptAverageColor(const PictureBuffer& picture, const NodeRect& rect) {
-  if (PixelCount(rect) == 0) return clBlack;
+  if (kernel::PixelCount(rect) == 0) return clBlack;
   const SrgbToXyzTables& tables = GetSrgbToXyzTables();
   for (bool all : {false, true}) {
     float sumX = 0.0f, sumY = 0.0f, sumZ = 0.0f;
@@ -400,10 +265,7 @@ TColor MatchingSampler::KeptAverageColor(const PictureBuffer& picture, const Nod
       for (int x = rect.left; x <= rect.right; ++x) {
         const TColor c = picture.ReadPixel(x, y);
         const bool inside = x >= 0 && y >= 0 && x < picture.Width() && y < picture.Height();
-        const std::uint32_t raw = static_cast<std::uint32_t>(BlueOf(c)) |
-                                  (static_cast<std::uint32_t>(GreenOf(c)) << 8) |
-                                  (static_cast<std::uint32_t>(RedOf(c)) << 16);
-        if (!all && inside && std::isnan(matcher_.ValueOfRaw(raw))) continue;
+        if (!all && inside && std::isnan(matcher_.ValueOfRaw(kernel::RawOf(c)))) continue;
         XyzColor xyz;
         SrgbToXyz(tables, c, xyz);
         sumX += xyz.X;
@@ -420,80 +282,35 @@ TColor MatchingSampler::KeptAverageColor(const PictureBuffer& picture, const Nod
   return clBlack;
 }
 
+namespace {
+
+struct MatchOut {
+  static constexpr bool kSpread = true;
+  NodeMatch* out;
+  long double& Thickness(int i) { return out[i].thickness; }
+  void Counts(int i, int count, int kept) {
+    out[i].count = count;
+    out[i].kept = kept;
+  }
+  void Spread(int i, float range) { out[i].spread = range; }
+};
+
+}  // namespace
+
 NodeMatch MatchingSampler::Sample(const PictureBuffer& picture, const NodeRect& rect) {
   NodeMatch m;
-  SampleBatch(picture, &rect, 1, &m);
+  Lookup lookup{matcher_, outsideValue_};
+  MatchOut out{&m};
+  kernel_->Single(picture, rect, lookup, out);
   return m;
 }
 
 void MatchingSampler::SampleBatch(const PictureBuffer& picture, const NodeRect* rects, int n,
                                   NodeMatch* out) {
-  // Chunks of nodes: the pass over each node of the chunk, then the sums of those
-  // that are not uniform, eight at a time among equal kept counts.
-  constexpr int kChunkNodes = 64;
-  constexpr std::size_t kChunkValues = 32768;
-  std::size_t offsets[kChunkNodes];
-  int divisors[kChunkNodes];
-  int pending[kChunkNodes];
-  for (int start = 0; start < n;) {
-    int chunk = 0;
-    std::size_t total = 0;
-    while (start + chunk < n && chunk < kChunkNodes && (chunk == 0 || total < kChunkValues)) {
-      offsets[chunk] = total;
-      total += static_cast<std::size_t>(PixelCount(rects[start + chunk]));
-      ++chunk;
-    }
-    if (buffer_.size() < total) buffer_.resize(total);
-    float* const buffer = buffer_.data();
-    int pendingCount = 0;
-    for (int j = 0; j < chunk; ++j) {
-      NodeMatch& m = out[start + j];
-      Pass pass;
-      Fill(picture, rects[start + j], pass);
-      m = NodeMatch{};
-      m.count = pass.count;
-      m.kept = pass.kept;
-      if (pass.kept == 0) continue;
-      if (pass.uniform) {
-        m.thickness = UniformThickness(runs_.front().value, pass.kept);
-        continue;
-      }
-      float* kept = buffer + offsets[j];
-      for (float* o = kept; const ValueRun& run : runs_) o = std::fill_n(o, run.length, run.value);
-      // The program's trimming, applied to the kept values; a dropped value is
-      // summed as zero.
-      if (pass.kept > 5 && pass.minIndex != pass.maxIndex) {
-        kept[pass.minIndex] = 0;
-        kept[pass.maxIndex] = 0;
-        divisors[j] = pass.kept - 2;
-        m.spread = pass.high2 - pass.low2;
-      } else {
-        divisors[j] = pass.kept;
-        m.spread = pass.high1 - pass.low1;
-      }
-      pending[pendingCount++] = j;
-    }
-    for (int a = 0; a < pendingCount; ++a) {
-      if (pending[a] < 0) continue;
-      const int count = out[start + pending[a]].kept;
-      int group[8];
-      float* arrays[8];
-      int g = 0;
-      for (int b = a; b < pendingCount && g < 8; ++b) {
-        if (pending[b] < 0 || out[start + pending[b]].kept != count) continue;
-        group[g] = pending[b];
-        arrays[g] = buffer + offsets[pending[b]];
-        pending[b] = -1;
-        ++g;
-      }
-      float sums[8];
-      SumsOf(arrays, g, count, sums);
-      for (int i = 0; i < g; ++i)
-        out[start + group[i]].thickness =
-            static_cast<long double>(sums[i]) / static_cast<long double>(divisors[group[i]]);
-    }
-    start += chunk;
-  }
+  std::fill_n(out, std::max(n, 0), NodeMatch{});
+  Lookup lookup{matcher_, outsideValue_};
+  MatchOut sink{out};
+  kernel_->Batch(picture, rects, n, lookup, sink);
 }
 
 }  // namespace zs

@@ -5,7 +5,10 @@
 // scale's colours. All of it is opt-in; MatchingOptions{} is the program's own rule,
 // which NodeSampler computes.
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,40 +80,49 @@ struct ColourMatch {
   double deltaE = 0;  // CIEDE2000 to the entry or the projection; 0 when not computed
 };
 
-// Matches colours to one scale with fixed options; keeps a per-colour cache.
+// What a colour stands for under one set of options; one implementation per way of
+// matching: the nearest entry by RGB (the program's own), the nearest entry by
+// CIEDE2000, and the projection onto the continuous polyline; each masks by the
+// tolerance when it is on. Match is const and may be called from any thread.
+class ColourRule {
+ public:
+  virtual ~ColourRule() = default;
+  virtual ColourMatch Match(TColor colour) const = 0;
+};
+
+// The rule that `options` choose for `scale`.
+std::unique_ptr<const ColourRule> MakeColourRule(const ScaleSnapshot& scale, const MatchingOptions& options);
+
+// Matches colours to one scale with fixed options, through a per-colour cache. Copies
+// share the rule and the cache, so that the threads of a run fill one cache between
+// them: a colour is matched once for the run, not once per thread.
 class ColourMatcher {
  public:
   ColourMatcher(const ScaleSnapshot& scale, const MatchingOptions& options);
 
-  ColourMatch Match(TColor colour) const;
+  ColourMatch Match(TColor colour) const { return rule_->Match(colour); }
 
   // The value of a pixel given as its bytes in memory order (blue, green, red ->
-  // bits 0-7, 8-15, 16-23), or NaN when it is masked. Cached.
-  float ValueOfRaw(std::uint32_t raw) {
-    Slot& slot = cache_[SlotOf(raw)];
-    if (slot.key == raw) return slot.value;
-    return Fill(slot, raw);
+  // bits 0-7, 8-15, 16-23), or NaN when it is masked. Cached; any thread.
+  float ValueOfRaw(std::uint32_t raw) const {
+    const std::uint64_t slot =
+        std::atomic_ref<std::uint64_t>((*cache_)[SlotOf(raw)]).load(std::memory_order_relaxed);
+    if (static_cast<std::uint32_t>(slot) == (raw | kFilled))
+      return std::bit_cast<float>(static_cast<std::uint32_t>(slot >> 32));
+    return Fill(raw);
   }
 
  private:
-  struct Slot {
-    std::uint32_t key = 0xFFFFFFFFu;  // no colour has the top byte set
-    float value = 0;
-  };
+  // A slot holds the colour with kFilled set in its low half and the value's bits
+  // in its high half; an empty slot (zero) matches no colour. One 64-bit word, so a
+  // reader sees either the old or the new pair, never half of each.
+  static constexpr std::uint32_t kFilled = 0x80000000u;
   static constexpr int kCacheBits = 17;
-  static std::uint32_t SlotOf(std::uint32_t raw) { return (raw * 0x9E3779B1u) >> (32 - kCacheBits); }
-  float Fill(Slot& slot, std::uint32_t raw);
+  static std::size_t SlotOf(std::uint32_t raw) { return (raw * 0x9E3779B1u) >> (32 - kCacheBits); }
+  float Fill(std::uint32_t raw) const;
 
-  ScaleSnapshot scale_;
-  MatchingOptions options_;
-  std::vector<LabColor> lab_;
-  // The continuous polyline: the entries whose colour is not an earlier entry's,
-  // with the clipped corners between them; each point's value, and the entry that
-  // its segment starts from.
-  std::vector<RgbPoint> polyline_;
-  std::vector<double> polylineValues_;
-  std::vector<int> polylineEntries_;
-  std::vector<Slot> cache_;
+  std::shared_ptr<const ColourRule> rule_;
+  std::shared_ptr<std::vector<std::uint64_t>> cache_;
 };
 
 // A node's outcome under accurate matching.
@@ -129,14 +141,18 @@ struct NodeMatch {
 // Samples node rectangles with a ColourMatcher; one per thread. Positions outside
 // the picture are never masked and keep the program's own value (the nearest entry
 // to white by RGB, as in NodeSampler), so that a square reaching past the picture's
-// edge of a crisp map gives today's thickness. The trimmed mean is the program's rule
-// applied to the kept values in row order: with more than five of them and the
-// first smallest and first largest at different positions, those two are dropped;
-// the rest are summed in order in single precision. With nothing masked and the
-// same value per pixel as NodeSampler gives, the thickness is bit for bit its.
+// edge of a crisp map gives today's thickness. The pixels are gathered and the
+// trimmed mean taken by the same kernel as NodeSampler's, over the kept values:
+// with nothing masked and the same value per pixel as NodeSampler gives, the
+// thickness is bit for bit its.
 class MatchingSampler {
  public:
   MatchingSampler(const ScaleSnapshot& scale, const MatchingOptions& options);
+  // Shares the matcher's cache (one matcher per run, one sampler per thread).
+  MatchingSampler(const ColourMatcher& matcher, const ScaleSnapshot& scale);
+  ~MatchingSampler();
+  MatchingSampler(MatchingSampler&&) noexcept;
+  MatchingSampler& operator=(MatchingSampler&&) noexcept;
 
   NodeMatch Sample(const PictureBuffer& picture, const NodeRect& rect);
   // out[i] = Sample(picture, rects[i]) for i = 0 .. n-1, several nodes at a time.
@@ -150,25 +166,11 @@ class MatchingSampler {
   ColourMatcher& Matcher() { return matcher_; }
 
  private:
-  struct Pass;
-  void Fill(const PictureBuffer& picture, const NodeRect& rect, Pass& pass);
-  void PushRun(float value, int length);
-  long double UniformThickness(float value, int count);
+  struct Lookup;
 
   ColourMatcher matcher_;
   float outsideValue_;
-  std::vector<float> buffer_;
-  struct ValueRun {
-    float value;
-    int length;
-  };
-  std::vector<ValueRun> runs_;
-  struct UniformResult {
-    std::uint32_t bits = 0;
-    int count = 0;  // 0: empty
-    long double thickness = 0;
-  };
-  std::array<UniformResult, 64> uniformResults_{};
+  std::unique_ptr<kernel::SamplingKernel> kernel_;
 };
 
 }  // namespace zs

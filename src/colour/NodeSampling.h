@@ -2,7 +2,9 @@
 // Sampling of a picture rectangle: average colour and trimmed-mean thickness
 // against the colour scale of N entries.
 #include <array>
+#include <climits>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,18 +51,35 @@ struct NodeRect {
 // Euclidean RGB distance of the low three bytes.
 double ColorDistance(TColor a, TColor b);
 
-// Index of the nearest of `colours` by RGB distance (lowest index among equals; 0
-// for none). The one RGB search of the program: the sampling's cache, the matcher
-// and the cursor readout all come here.
-int NearestRgbIndex(TColor colour, std::span<const TColor> colours);
+// Colours split into their channels for the nearest-colour search, padded to a
+// whole number of blocks of kBlock (the padding far from every colour).
+class RgbEntries {
+ public:
+  static constexpr int kBlock = 16;
+  RgbEntries() = default;
+  explicit RgbEntries(std::span<const TColor> colours);
+  int Size() const { return size_; }
+
+ private:
+  friend int NearestRgbIndex(TColor colour, const RgbEntries& entries);
+  int size_ = 0;
+  std::vector<int> red_, green_, blue_;
+};
+
+// Index of the nearest entry by RGB distance (lowest index among equals; 0 for
+// none). The one RGB search of the program: the sampling's cache, the matcher and
+// the cursor readout all come here.
+int NearestRgbIndex(TColor colour, const RgbEntries& entries);
 
 // Index of the nearest scale colour by RGB distance (lowest index among equals).
-inline int NearestScaleIndex(TColor colour, const ScaleSnapshot& scale) {
-  return NearestRgbIndex(colour, scale.colours);
-}
+int NearestScaleIndex(TColor colour, const ScaleSnapshot& scale);
 
 // Thickness of the nearest scale colour (lowest index among equals).
 float NearestScaleValue(TColor colour, const ScaleSnapshot& scale);
+
+namespace kernel {
+class SamplingKernel;
+}
 
 // Holds the reusable buffers and lookup caches of the sampling; one per thread.
 //
@@ -74,6 +93,9 @@ float NearestScaleValue(TColor colour, const ScaleSnapshot& scale);
 class NodeSampler {
  public:
   NodeSampler();
+  ~NodeSampler();
+  NodeSampler(NodeSampler&&) noexcept;
+  NodeSampler& operator=(NodeSampler&&) noexcept;
 
   TColor NodeAverageColor(const PictureBuffer& picture, const NodeRect& rect);
   long double NodeThickness(const PictureBuffer& picture, const ScaleSnapshot& scale, const NodeRect& rect);
@@ -83,56 +105,29 @@ class NodeSampler {
   void NodeThicknessBatch(const PictureBuffer& picture, const ScaleSnapshot& scale, const NodeRect* rects,
                           int n, long double* out);
 
-  // Nodes whose sums NodeThicknessBatch interleaves.
-  static constexpr int kBatchWidth = 8;
-
  private:
-  // What the first pass over a node's pixels leaves besides the values themselves.
-  struct ValuesPass {
-    float first = 0;       // value of position 0
-    int minIndex = 0;      // first position of the smallest value
-    int maxIndex = 0;      // first position of the largest value
-    bool uniform = false;  // every value has the bit pattern of the first
-  };
-
   // Direct-mapped cache of nearest scale indices, keyed by the pixel's three bytes
-  // as they lie in memory (blue, green, red -> bits 0-7, 8-15, 16-23).
+  // as they lie in memory (blue, green, red -> bits 0-7, 8-15, 16-23); the index
+  // takes the top 8 bits.
   static constexpr int kColourCacheBits = 12;
   static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
 
-  // Thickness of a node whose values all have one bit pattern: the sequential float
-  // sum of the value repeated count times, divided by count.
-  struct UniformResult {
-    std::uint32_t bits = 0;
-    int count = 0;  // 0: empty
-    long double thickness = 0;
-  };
-  static constexpr int kUniformCacheBits = 6;
-
-  struct Filler;
+  // The sampling kernel's lookup: the nearest colour by RGB through the cache.
+  struct RgbLookup;
 
   void UseScale(const ScaleSnapshot& scale);
   int ScaleIndexOfRawSlow(std::uint32_t raw);
   static std::uint32_t ColourSlot(std::uint32_t raw) {
     return (raw * 0x9E3779B1u) >> (32 - kColourCacheBits);
   }
-  int ScaleIndexOfRaw(std::uint32_t raw) {
-    const std::uint32_t entry = colourCache_[ColourSlot(raw)];
-    if ((entry & 0xFFFFFFu) == raw && entry != kNoEntry) return static_cast<int>(entry >> 24);
-    return ScaleIndexOfRawSlow(raw);
-  }
-  ValuesPass FillValues(const PictureBuffer& picture, const float* values, const NodeRect& rect, float* out);
-  long double UniformThickness(float value, int count);
-  float* Buffer(std::size_t size);
 
-  std::vector<float> values_;
+  std::unique_ptr<kernel::SamplingKernel> kernel_;
 
   bool scaleKnown_ = false;
   std::vector<TColor> scaleColoursAsGiven_;
   std::vector<TColor> scaleColours_;  // low three bytes of each scale colour
+  RgbEntries scaleEntries_;
   std::array<std::uint32_t, 1u << kColourCacheBits> colourCache_{};
-
-  std::array<UniformResult, 1u << kUniformCacheBits> uniformResults_{};
 
   // Last colour converted by NodeAverageColor, as raw pixel bytes, and its XYZ.
   std::uint32_t averageRaw_ = kNoEntry;

@@ -16,9 +16,11 @@ constexpr int kInkDelta = 18;             // a pixel this far from the backgroun
 constexpr int kBackgroundChroma = 24;     // the background is white, grey or black
 constexpr double kBackgroundShare = 0.4;  // of the picture's border pixels
 constexpr int kLineDelta = 24;            // a pixel this close to its line's median is of its colour
-constexpr double kUniformShare = 0.8;     // a frame line is one colour over this share of it
+constexpr double kUniformShare = 0.8;     // a line is of one colour over this share of it
+constexpr double kFrameShare = 0.95;      // and a frame line over this share (a map's black edge is less)
 constexpr int kFrameChroma = 40;          // and black or grey
 constexpr int kFrameContrast = 40;        // and unlike the map inside it
+constexpr int kSameLine = 12;             // frame lines this close are one colour
 constexpr int kMaxFrame = 4;              // frame lines at a side at most
 constexpr double kDividerShare = 0.95;    // a line across the map parting off a bar is this much one colour
 constexpr int kMinSide = 16;              // shortest side of a field
@@ -221,26 +223,29 @@ FieldRect CutAtDivider(const Scan& s, FieldRect r) {
   return r;
 }
 
-// How many lines at this side are the frame: black or grey lines, each of one
-// colour, up to the last step to something unlike them. When the lines go on in
-// the frame's colour (a map whose edge is the frame's colour), the outermost line
-// alone: a frame's when there is one, one line lost when not.
+// How many lines at this side are the frame: the black or grey lines, each of
+// one colour, at its edge, those of one colour at their inner end counted once (a
+// map whose edge is the frame's colour goes on in it; thicker frames are rarer).
+// When that last colour goes on into the map and is lighter than the line before
+// it, it is the map's own (a grey map inside a black frame).
 int FrameDepth(const Scan& s, const FieldRect& r, Side side) {
   const int room = (side == Side::Top || side == Side::Bottom) ? r.bottom - r.top : r.right - r.left;
   std::vector<TColor> frame;
   while (static_cast<int>(frame.size()) < std::min(kMaxFrame, room / 4)) {
-    const std::optional<TColor> c = UniformColour(SideLine(s, r, side, static_cast<int>(frame.size())));
+    const std::optional<TColor> c =
+        UniformColour(SideLine(s, r, side, static_cast<int>(frame.size())), kFrameShare);
     if (!c || Chroma(*c) > kFrameChroma) break;
     frame.push_back(*c);
   }
   const int n = static_cast<int>(frame.size());
-  const std::optional<TColor> next = n > 0 ? UniformColour(SideLine(s, r, side, n)) : std::nullopt;
-  for (int j = n; j >= 1; --j) {
-    const bool step = j == n ? !next || Delta(*next, frame[j - 1]) > kFrameContrast
-                             : Delta(frame[j], frame[j - 1]) > kFrameContrast;
-    if (step) return j;
-  }
-  return std::min(n, 1);
+  if (n == 0) return 0;
+  int first = n - 1;
+  while (first > 0 && Delta(frame[first - 1], frame[n - 1]) <= kSameLine) --first;
+  const std::optional<TColor> next = UniformColour(SideLine(s, r, side, n));
+  const bool goesOn = next && Delta(*next, frame[n - 1]) <= kFrameContrast;
+  auto lightness = [](TColor c) { return RedOf(c) + GreenOf(c) + BlueOf(c); };
+  if (goesOn && first > 0 && lightness(frame[first]) > lightness(frame[first - 1])) return first;
+  return first + 1;
 }
 
 // Why the rectangle is no map; empty when it is one.

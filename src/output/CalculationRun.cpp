@@ -1,22 +1,17 @@
 #include "output/CalculationRun.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "base/NumberText.h"
+#include "output/ParallelBlocks.h"
+#include "output/ResultFormat.h"
 
 namespace zs {
 
 namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
 
 void CheckRange(int value, IntRange range, const char* what) {
   if (value < range.min || value > range.max)
@@ -31,7 +26,7 @@ std::string NodeLabel(const RunGeometry& g, const TImgToFileOpt& options, TPoint
   if (!options.InOneCol || !options.LabelsEnable) return std::string();
   const TPoint p = LabelPosition(g, node.X, node.Y);
   try {
-    return NodeLabelText(options, p.X, p.Y, g.W, g.H);
+    return NodeLabelText(options, p.X, p.Y, g.width, g.height);
   } catch (const ArithmeticError& e) {
     throw CalculationError(e.what());
   }
@@ -51,28 +46,28 @@ RunGeometry MakeRunGeometry(const RunParameters& p, const TImgToFileOpt& options
   RunGeometry g;
   g.nx = p.nx;
   g.ny = p.ny;
-  g.Left = p.Left;
-  g.Top = p.Top;
-  g.W = p.Right - p.Left + 1;
-  g.H = p.Bottom - p.Top + 1;
-  g.cw = static_cast<float>(static_cast<double>(g.W) / g.nx);
-  g.ch = static_cast<float>(static_cast<double>(g.H) / g.ny);
-  g.s = static_cast<float>(p.s);
+  g.left = p.Left;
+  g.top = p.Top;
+  g.width = p.Right - p.Left + 1;
+  g.height = p.Bottom - p.Top + 1;
+  g.cellWidth = static_cast<float>(static_cast<double>(g.width) / g.nx);
+  g.cellHeight = static_cast<float>(static_cast<double>(g.height) / g.ny);
+  g.nodeSize = static_cast<float>(p.s);
   const bool turned = options.Rotation == 1 || options.Rotation == 3;
-  g.C = turned ? g.ny : g.nx;
-  g.R = turned ? g.nx : g.ny;
-  g.N = static_cast<std::int64_t>(g.C) * g.R;
+  g.columns = turned ? g.ny : g.nx;
+  g.rows = turned ? g.nx : g.ny;
+  g.nodeCount = static_cast<std::int64_t>(g.columns) * g.rows;
   return g;
 }
 
 NodeRect SamplingSquare(const RunGeometry& g, int X, int Y) {
-  const double cw = g.cw;
-  const double ch = g.ch;
-  const double s = g.s;
+  const double cw = g.cellWidth;
+  const double ch = g.cellHeight;
+  const double s = g.nodeSize;
   NodeRect r;
-  r.left = TruncToInt(g.Left + cw * 0.5 + X * cw - s * 0.5);
-  r.top = TruncToInt(g.Top + ch * 0.5 + Y * ch - s * 0.5);
-  const int side = static_cast<int>(g.s);
+  r.left = TruncToInt(g.left + cw * 0.5 + X * cw - s * 0.5);
+  r.top = TruncToInt(g.top + ch * 0.5 + Y * ch - s * 0.5);
+  const int side = static_cast<int>(g.nodeSize);
   r.right = r.left + side;
   r.bottom = r.top + side;
   return r;
@@ -94,8 +89,8 @@ bool AnyNodeInPicture(const RunGeometry& g, int width, int height) {
 }
 
 TPoint LabelPosition(const RunGeometry& g, int X, int Y) {
-  const double cw = g.cw;
-  const double ch = g.ch;
+  const double cw = g.cellWidth;
+  const double ch = g.cellHeight;
   return TPoint{TruncToInt(X * cw + cw * 0.5), TruncToInt(Y * ch + ch * 0.5)};
 }
 
@@ -124,40 +119,44 @@ void CheckScale(const ScaleSnapshot& scale) {
 
 void AppendValueText(const TImgToFileOpt& options, int i, const std::string& label, float value,
                      std::string& out) {
-  if (!options.InOneCol && i > 0) out.push_back('\t');
-  out.append(label);
   char number[kFixed4MaxLength];
-  out.append(number, FormatFixed4(value, number));
-  if (options.InOneCol) out.append(kLineEnd);
+  ResultFormatOf(options).AppendCell(i, label, std::string_view(number, FormatFixed4(value, number)), out);
 }
 
-void FormatOutputBlock(const RunGeometry& g, const PictureBuffer& picture, const ScaleSnapshot& scale,
-                       const TImgToFileOpt& options, std::int64_t first, std::int64_t last,
-                       NodeSampler& sampler, std::string& out) {
-  // Nodes go to the sampler in chunks, which it works on several at a time.
+namespace {
+
+std::string_view Fixed4(float value, char* buffer) {
+  return std::string_view(buffer, FormatFixed4(value, buffer));
+}
+
+// Output positions first..last-1 in chunks: their source nodes and squares go to
+// sample(squares, n, outcomes) all at once, then each outcome to
+// write(outcome, column, node), and format.AppendRowEnd follows a table row's last
+// cell through rowEnd(). What the default and the matched text share.
+template <class Outcome, class Sample, class Write, class RowEnd>
+void ForOutputPositions(const RunGeometry& g, const TImgToFileOpt& options, std::int64_t first,
+                        std::int64_t last, Sample sample, Write write, RowEnd rowEnd) {
   constexpr int kChunk = 256;
   TPoint nodes[kChunk];
   NodeRect squares[kChunk];
-  long double thickness[kChunk];
-  const bool labels = options.InOneCol && options.LabelsEnable;
-  int i = static_cast<int>(first % g.C);
-  int j = static_cast<int>(first / g.C);
+  Outcome outcomes[kChunk];
+  int i = static_cast<int>(first % g.columns);
+  int j = static_cast<int>(first / g.columns);
   for (std::int64_t k = first; k < last;) {
     const int n = static_cast<int>(std::min<std::int64_t>(kChunk, last - k));
     for (int m = 0, ci = i, cj = j; m < n; ++m) {
       nodes[m] = MapNodeIndex(options, TPoint{ci, cj}, g.nx, g.ny);
       squares[m] = SamplingSquare(g, nodes[m].X, nodes[m].Y);
-      if (++ci == g.C) {
+      if (++ci == g.columns) {
         ci = 0;
         ++cj;
       }
     }
-    sampler.NodeThicknessBatch(picture, scale, squares, n, thickness);
+    sample(squares, n, outcomes);
     for (int m = 0; m < n; ++m, ++k) {
-      const float value = CheckedNodeValue(thickness[m]);
-      AppendValueText(options, i, labels ? NodeLabel(g, options, nodes[m]) : std::string(), value, out);
-      if (++i == g.C) {
-        if (!options.InOneCol) out.append(kLineEnd);
+      write(outcomes[m], i, nodes[m]);
+      if (++i == g.columns) {
+        rowEnd();
         i = 0;
         ++j;
       }
@@ -165,13 +164,70 @@ void FormatOutputBlock(const RunGeometry& g, const PictureBuffer& picture, const
   }
 }
 
+}  // namespace
+
+void FormatOutputBlock(const RunGeometry& g, const PictureBuffer& picture, const ScaleSnapshot& scale,
+                       const TImgToFileOpt& options, std::int64_t first, std::int64_t last,
+                       NodeSampler& sampler, std::string& out) {
+  const ResultFormat& format = ResultFormatOf(options);
+  const bool labels = options.InOneCol && options.LabelsEnable;
+  char number[kFixed4MaxLength];
+  ForOutputPositions<long double>(
+      g, options, first, last,
+      [&](const NodeRect* squares, int n, long double* thickness) {
+        sampler.NodeThicknessBatch(picture, scale, squares, n, thickness);
+      },
+      [&](long double thickness, int i, TPoint node) {
+        const float value = CheckedNodeValue(thickness);
+        format.AppendCell(i, labels ? NodeLabel(g, options, node) : std::string(), Fixed4(value, number),
+                          out);
+      },
+      [&] { format.AppendRowEnd(out); });
+}
+
+void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, const TImgToFileOpt& options,
+                        const MatchingOptions& matching, std::int64_t first, std::int64_t last,
+                        MatchingSampler& sampler, std::string& out, std::string* quality) {
+  const ResultFormat& format = ResultFormatOf(options);
+  const bool labels = options.InOneCol && options.LabelsEnable;
+  char number[kFixed4MaxLength];
+  std::string label;
+  std::string cell;
+  ForOutputPositions<NodeMatch>(
+      g, options, first, last,
+      [&](const NodeRect* squares, int n, NodeMatch* matches) {
+        sampler.SampleBatch(picture, squares, n, matches);
+      },
+      [&](const NodeMatch& m, int i, TPoint node) {
+        if (labels) label = NodeLabel(g, options, node);
+        format.AppendCell(i, label,
+                          m.NoData() ? std::string_view(matching.noDataText)
+                                     : Fixed4(CheckedNodeValue(m.thickness), number),
+                          out);
+        if (!quality) return;
+        cell.assign(Fixed4(m.MaskedPercent(), number));
+        cell.push_back('\t');
+        if (m.NoData())
+          cell.append(matching.noDataText);
+        else
+          cell.append(Fixed4(m.spread, number));
+        format.AppendCell(i, label, cell, *quality);
+      },
+      [&] {
+        format.AppendRowEnd(out);
+        if (quality) format.AppendRowEnd(*quality);
+      });
+}
+
 RunOutcome RunCalculation(const RunParameters& params, RunSources& sources, ResultSink& out,
                           RunObserver& observer) {
   const RunGeometry g = MakeRunGeometry(params, sources.Options());
   NodeSampler sampler;
   std::string text;
-  for (int j = 0; j < g.R; ++j) {
-    for (int i = 0; i < g.C; ++i) {
+  ResultFormatOf(sources.Options()).AppendFileStart(text);
+  if (!text.empty()) out.Write(text);
+  for (int j = 0; j < g.rows; ++j) {
+    for (int i = 0; i < g.columns; ++i) {
       // The window may change its options, picture and scale between two nodes.
       const TImgToFileOpt options = sources.Options();
       const TPoint node = MapNodeIndex(options, TPoint{i, j}, g.nx, g.ny);
@@ -183,138 +239,63 @@ RunOutcome RunCalculation(const RunParameters& params, RunSources& sources, Resu
       text.clear();
       AppendValueText(options, i, NodeLabel(g, options, node), value, text);
       out.Write(text);
-      const std::int64_t k = static_cast<std::int64_t>(j) * g.C + i;
-      if (observer.ValueWritten(k, g.N)) return RunOutcome::Stopped;
+      const std::int64_t k = static_cast<std::int64_t>(j) * g.columns + i;
+      if (observer.ValueWritten(k, g.nodeCount)) return RunOutcome::Stopped;
     }
-    if (!sources.Options().InOneCol) out.Write(kLineEnd);
+    text.clear();
+    ResultFormatOf(sources.Options()).AppendRowEnd(text);
+    if (!text.empty()) out.Write(text);
   }
+  text.clear();
+  ResultFormatOf(sources.Options()).AppendFileEnd(text);
+  if (!text.empty()) out.Write(text);
   return RunOutcome::Completed;
+}
+
+std::int64_t RunBlockSize(const RunGeometry& g, int threads) {
+  // Enough work to pay for the hand-over, few enough values that several blocks go
+  // to every thread and a stop is seen soon.
+  threads = std::max(threads, 1);
+  const std::int64_t side = static_cast<std::int64_t>(g.nodeSize) + 1;
+  const std::int64_t size = std::clamp<std::int64_t>((std::int64_t{1} << 22) / (side * side), 64, 8192);
+  const std::int64_t balanced = (g.nodeCount + threads * 8 - 1) / (threads * 8);
+  return std::max<std::int64_t>(1, std::min(size, balanced));
 }
 
 namespace {
 
-// Values per block: enough work to pay for the hand-over, few enough that several
-// blocks go to every thread and the stop flag is seen soon.
-std::int64_t BlockSize(const RunGeometry& g, int threads) {
-  const std::int64_t side = static_cast<std::int64_t>(g.s) + 1;
-  std::int64_t size = std::clamp<std::int64_t>((std::int64_t{1} << 22) / (side * side), 64, 8192);
-  const std::int64_t balanced = (g.N + threads * 8 - 1) / (threads * 8);
-  return std::max<std::int64_t>(1, std::min(size, balanced));
-}
-
-class ParallelRun {
- public:
-  ParallelRun(const RunGeometry& g, const PictureBuffer& picture, const ScaleSnapshot& scale,
-              const TImgToFileOpt& options, int threads)
-      : g_(g), picture_(picture), scale_(scale), options_(options), threads_(threads) {
-    blockSize_ = BlockSize(g, threads);
-    blocks_ = (g.N + blockSize_ - 1) / blockSize_;
-    slots_.resize(static_cast<std::size_t>(threads) * 3 + 2);
-  }
-
-  ~ParallelRun() { Stop(); }
-
-  RunOutcome Run(ResultSink& out, RunObserver& observer) {
-    for (int t = 0; t < threads_; ++t) workers_.emplace_back([this] { Work(); });
+// The run's text (and the quality text when `quality` is given) in blocks of output
+// positions on `threads` threads, written in order, the observer told after each
+// block. format(worker, first, last, out) makes the text of positions first..last-1.
+template <class FormatBlock>
+RunOutcome RunBlocks(const RunGeometry& g, const TImgToFileOpt& options, int threads, ResultSink& out,
+                     ResultSink* quality, RunObserver& observer, FormatBlock formatBlock) {
+  const ResultFormat& format = ResultFormatOf(options);
+  auto whole = [&](void (ResultFormat::*part)(std::string&) const) {
     std::string text;
-    for (std::int64_t b = 0; b < blocks_; ++b) {
-      Slot& slot = slots_[static_cast<std::size_t>(b % static_cast<std::int64_t>(slots_.size()))];
-      {
-        std::unique_lock lock(mutex_);
-        readyCv_.wait(lock, [&] { return slot.ready; });
-        slot.ready = false;
-        text.swap(slot.text);
-        if (slot.error) {
-          std::exception_ptr error = slot.error;
-          slot.error = nullptr;
-          lock.unlock();
-          Stop();
-          std::rethrow_exception(error);
-        }
-      }
-      out.Write(text);
-      {
-        std::lock_guard lock(mutex_);
-        written_ = b + 1;
-        slot.text.swap(text);  // hand the buffer back for reuse
-      }
-      spaceCv_.notify_all();
-      const std::int64_t lastIndex = std::min(g_.N, (b + 1) * blockSize_) - 1;
-      if (observer.ValueWritten(lastIndex, g_.N)) {
-        Stop();
-        return RunOutcome::Stopped;
-      }
-    }
-    Stop();
-    return RunOutcome::Completed;
-  }
-
- private:
-  struct Slot {
-    std::string text;
-    std::exception_ptr error;
-    bool ready = false;
+    (format.*part)(text);
+    if (text.empty()) return;
+    out.Write(text);
+    if (quality) quality->Write(text);
   };
-
-  void Stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    spaceCv_.notify_all();
-    for (auto& w : workers_) w.join();
-    workers_.clear();
-  }
-
-  void Work() {
-    NodeSampler sampler;
-    std::string text;
-    const auto window = static_cast<std::int64_t>(slots_.size());
-    for (;;) {
-      std::int64_t b = 0;
-      {
-        std::unique_lock lock(mutex_);
-        spaceCv_.wait(lock, [&] { return stop_ || next_ >= blocks_ || next_ < written_ + window; });
-        if (stop_ || next_ >= blocks_) return;
-        b = next_++;
-      }
-      std::exception_ptr error;
-      text.clear();
-      try {
-        const std::int64_t first = b * blockSize_;
-        const std::int64_t last = std::min(g_.N, first + blockSize_);
-        FormatOutputBlock(g_, picture_, scale_, options_, first, last, sampler, text);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      {
-        std::lock_guard lock(mutex_);
-        Slot& slot = slots_[static_cast<std::size_t>(b % window)];
-        slot.text.swap(text);
-        slot.error = error;
-        slot.ready = true;
-      }
-      readyCv_.notify_all();
-    }
-  }
-
-  const RunGeometry& g_;
-  const PictureBuffer& picture_;
-  const ScaleSnapshot& scale_;
-  const TImgToFileOpt& options_;
-  const int threads_;
-  std::int64_t blockSize_ = 1;
-  std::int64_t blocks_ = 0;
-
-  std::mutex mutex_;
-  std::condition_variable spaceCv_;  // a slot became free, or stop
-  std::condition_variable readyCv_;  // a block is ready
-  std::vector<Slot> slots_;
-  std::int64_t next_ = 0;     // next block to claim
-  std::int64_t written_ = 0;  // blocks written
-  bool stop_ = false;
-  std::vector<std::thread> workers_;
-};
+  const std::int64_t blockSize = RunBlockSize(g, threads);
+  const std::int64_t blocks = (g.nodeCount + blockSize - 1) / blockSize;
+  whole(&ResultFormat::AppendFileStart);
+  const bool stopped = RunOrderedBlocks(
+      blocks, threads,
+      [&](int worker, std::int64_t b, BlockOutput& block) {
+        const std::int64_t first = b * blockSize;
+        formatBlock(worker, first, std::min(g.nodeCount, first + blockSize), block);
+      },
+      [&](std::int64_t b, BlockOutput& block) {
+        out.Write(block.text);
+        if (quality) quality->Write(block.quality);
+        return observer.ValueWritten(std::min(g.nodeCount, (b + 1) * blockSize) - 1, g.nodeCount);
+      });
+  if (stopped) return RunOutcome::Stopped;
+  whole(&ResultFormat::AppendFileEnd);
+  return RunOutcome::Completed;
+}
 
 }  // namespace
 
@@ -324,94 +305,14 @@ RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuff
   const RunGeometry g = MakeRunGeometry(params, options);
   CheckScale(scale);
   threads = std::clamp(threads, 1, 256);
-  const std::int64_t blockSize = BlockSize(g, threads);
-  if (threads == 1 || g.N <= blockSize) {
-    NodeSampler sampler;
-    std::string text;
-    for (std::int64_t first = 0; first < g.N; first += blockSize) {
-      const std::int64_t last = std::min(g.N, first + blockSize);
-      text.clear();
-      FormatOutputBlock(g, picture, scale, options, first, last, sampler, text);
-      out.Write(text);
-      if (observer.ValueWritten(last - 1, g.N)) return RunOutcome::Stopped;
-    }
-    return RunOutcome::Completed;
-  }
-  ParallelRun run(g, picture, scale, options, threads);
-  return run.Run(out, observer);
-}
-
-}  // namespace zs
-
-namespace zs {
-
-namespace {
-
-void AppendCell(const TImgToFileOpt& options, int i, const std::string& label, std::string_view text,
-                std::string& out) {
-  if (!options.InOneCol && i > 0) out.push_back('\t');
-  out.append(label);
-  out.append(text);
-  if (options.InOneCol) out.append(kLineEnd);
-}
-
-std::string_view Fixed4(float value, char* buffer) {
-  return std::string_view(buffer, FormatFixed4(value, buffer));
-}
-
-}  // namespace
-
-void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, const TImgToFileOpt& options,
-                        const MatchingOptions& matching, std::int64_t first, std::int64_t last,
-                        MatchingSampler& sampler, std::string& out, std::string* quality) {
-  const bool labels = options.InOneCol && options.LabelsEnable;
-  int i = static_cast<int>(first % g.C);
-  int j = static_cast<int>(first / g.C);
-  char number[kFixed4MaxLength];
-  std::string label;
-  std::string cell;
-  constexpr int kChunk = 256;
-  TPoint nodes[kChunk];
-  NodeRect squares[kChunk];
-  NodeMatch matches[kChunk];
-  for (std::int64_t k = first; k < last;) {
-    const int n = static_cast<int>(std::min<std::int64_t>(kChunk, last - k));
-    for (int c = 0, ci = i, cj = j; c < n; ++c) {
-      nodes[c] = MapNodeIndex(options, TPoint{ci, cj}, g.nx, g.ny);
-      squares[c] = SamplingSquare(g, nodes[c].X, nodes[c].Y);
-      if (++ci == g.C) {
-        ci = 0;
-        ++cj;
-      }
-    }
-    sampler.SampleBatch(picture, squares, n, matches);
-    for (int c = 0; c < n; ++c, ++k) {
-      const NodeMatch& m = matches[c];
-      if (labels) label = NodeLabel(g, options, nodes[c]);
-      if (m.NoData()) {
-        AppendCell(options, i, label, matching.noDataText, out);
-      } else {
-        AppendCell(options, i, label, Fixed4(CheckedNodeValue(m.thickness), number), out);
-      }
-      if (quality) {
-        cell.assign(Fixed4(m.MaskedPercent(), number));
-        cell.push_back('\t');
-        if (m.NoData())
-          cell.append(matching.noDataText);
-        else
-          cell.append(Fixed4(m.spread, number));
-        AppendCell(options, i, label, cell, *quality);
-      }
-      if (++i == g.C) {
-        if (!options.InOneCol) {
-          out.append(kLineEnd);
-          if (quality) quality->append(kLineEnd);
-        }
-        i = 0;
-        ++j;
-      }
-    }
-  }
+  // One sampler per worker, made on its thread.
+  std::vector<std::optional<NodeSampler>> samplers(static_cast<std::size_t>(threads));
+  return RunBlocks(g, options, threads, out, nullptr, observer,
+                   [&](int worker, std::int64_t first, std::int64_t last, BlockOutput& block) {
+                     auto& sampler = samplers[static_cast<std::size_t>(worker)];
+                     if (!sampler) sampler.emplace();
+                     FormatOutputBlock(g, picture, scale, options, first, last, *sampler, block.text);
+                   });
 }
 
 RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
@@ -423,98 +324,16 @@ RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuff
   const RunGeometry g = MakeRunGeometry(params, options);
   CheckScale(scale);
   threads = std::clamp(threads, 1, 256);
-  // Parts of output positions, claimed in turn by the workers (each with its own
-  // sampler, made on its own thread) within a window of parts not yet written; the
-  // calling thread writes them in order and tells the observer after each.
-  const std::int64_t partSize = std::clamp<std::int64_t>(g.N / (std::int64_t{threads} * 32), 256, 16384);
-  const std::int64_t parts = (g.N + partSize - 1) / partSize;
-  const std::int64_t window = std::int64_t{threads} * 4;
-  struct Slot {
-    std::string text, quality;
-    std::exception_ptr error;
-    bool ready = false;
-  };
-  std::vector<Slot> slots(static_cast<std::size_t>(window));
-  std::mutex mutex;
-  std::condition_variable readyCv, spaceCv;
-  std::int64_t next = 0, written = 0;
-  bool stop = false;
-  auto work = [&] {
-    std::optional<MatchingSampler> sampler;
-    std::string text, qualityText;
-    for (;;) {
-      std::int64_t part = 0;
-      {
-        std::unique_lock lock(mutex);
-        spaceCv.wait(lock, [&] { return stop || next >= parts || next < written + window; });
-        if (stop || next >= parts) return;
-        part = next++;
-      }
-      std::exception_ptr error;
-      text.clear();
-      qualityText.clear();
-      try {
-        if (!sampler) sampler.emplace(scale, matching);
-        const std::int64_t first = part * partSize;
-        FormatMatchedBlock(g, picture, options, matching, first, std::min(g.N, first + partSize), *sampler,
-                           text, quality ? &qualityText : nullptr);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      {
-        std::lock_guard lock(mutex);
-        Slot& slot = slots[static_cast<std::size_t>(part % window)];
-        slot.text.swap(text);
-        slot.quality.swap(qualityText);
-        slot.error = error;
-        slot.ready = true;
-      }
-      readyCv.notify_all();
-    }
-  };
-  std::vector<std::thread> workers;
-  auto finish = [&] {
-    {
-      std::lock_guard lock(mutex);
-      stop = true;
-    }
-    spaceCv.notify_all();
-    for (auto& w : workers) w.join();
-    workers.clear();
-  };
-  for (int t = 0; t < std::min<std::int64_t>(threads, parts); ++t) workers.emplace_back(work);
-  std::string text, qualityText;
-  try {
-    for (std::int64_t part = 0; part < parts; ++part) {
-      Slot& slot = slots[static_cast<std::size_t>(part % window)];
-      {
-        std::unique_lock lock(mutex);
-        readyCv.wait(lock, [&] { return slot.ready; });
-        slot.ready = false;
-        if (slot.error) std::rethrow_exception(slot.error);
-        text.swap(slot.text);
-        qualityText.swap(slot.quality);
-      }
-      out.Write(text);
-      if (quality) quality->Write(qualityText);
-      {
-        std::lock_guard lock(mutex);
-        written = part + 1;
-        slot.text.swap(text);  // the buffers go back for reuse
-        slot.quality.swap(qualityText);
-      }
-      spaceCv.notify_all();
-      if (observer.ValueWritten(std::min(g.N, (part + 1) * partSize) - 1, g.N)) {
-        finish();
-        return RunOutcome::Stopped;
-      }
-    }
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
-  return RunOutcome::Completed;
+  // One matcher for the run, whose colour cache the workers' samplers share.
+  const ColourMatcher matcher(scale, matching);
+  std::vector<std::optional<MatchingSampler>> samplers(static_cast<std::size_t>(threads));
+  return RunBlocks(g, options, threads, out, quality, observer,
+                   [&](int worker, std::int64_t first, std::int64_t last, BlockOutput& block) {
+                     auto& sampler = samplers[static_cast<std::size_t>(worker)];
+                     if (!sampler) sampler.emplace(matcher, scale);
+                     FormatMatchedBlock(g, picture, options, matching, first, last, *sampler, block.text,
+                                        quality ? &block.quality : nullptr);
+                   });
 }
 
 }  // namespace zs

@@ -64,18 +64,18 @@ enum class RunOutcome { Completed, Stopped };
 
 // What a run derives once from its parameters and the rotation at its start.
 struct RunGeometry {
-  int nx = 1;
+  int nx = 1;  // source nodes across and down
   int ny = 1;
-  int Left = 0;
-  int Top = 0;
-  int W = 1;     // Right - Left + 1, may be zero or negative
-  int H = 1;     // Bottom - Top + 1
-  float cw = 1;  // W / nx
-  float ch = 1;  // H / ny
-  float s = 1;   // node size
-  int C = 1;     // output columns
-  int R = 1;     // output rows
-  std::int64_t N = 1;
+  int left = 0;  // the field's left and top edge
+  int top = 0;
+  int width = 1;         // Right - Left + 1, may be zero or negative
+  int height = 1;        // Bottom - Top + 1
+  float cellWidth = 1;   // width / nx
+  float cellHeight = 1;  // height / ny
+  float nodeSize = 1;
+  int columns = 1;  // output columns and rows (turned by a quarter turn)
+  int rows = 1;
+  std::int64_t nodeCount = 1;  // columns * rows
 };
 
 // Throws CalculationError when the grid counts or node size are out of range.
@@ -99,11 +99,15 @@ float CheckedNodeValue(long double thickness);
 // single precision fails every run that uses the scale.
 void CheckScale(const ScaleSnapshot& scale);
 
-// Appends one value's text at output column i: a tab before it (table layout,
-// i > 0), the label, the value with four decimals, and the line end of the
-// one-column layout. The table's row end is written by the caller.
+// Appends one value's cell at output column i in the options' ResultFormat: the
+// label and the value with four decimals. The table's row end is written by the
+// caller.
 void AppendValueText(const TImgToFileOpt& options, int i, const std::string& label, float value,
                      std::string& out);
+
+// Output positions per block of a parallel run: the one block-size rule of the
+// run's blocks and of the node results' blocks of rows.
+std::int64_t RunBlockSize(const RunGeometry& geometry, int threads);
 
 // The text of output positions first..last-1 with fixed inputs: exactly the bytes
 // that the run writes for them. `sampler` provides the reusable buffers.

@@ -6,6 +6,9 @@
 
 namespace zs {
 
+// The result file's format (ResultFormatOf, src/output/ResultFormat.h).
+enum class ResultFormatKind : std::uint8_t { Text };
+
 struct TImgToFileOpt {
   std::int8_t Rotation = 0;  // 0 none, 1 +90 (CCW), 2 180, 3 -90 (CW); others act as 0
   bool FlipH = false;        // rows reversed
@@ -22,6 +25,7 @@ struct TImgToFileOpt {
   float FImax = 360;
   float Zmin = 0;
   float Zmax = 1;
+  ResultFormatKind Format = ResultFormatKind::Text;
 
   bool operator==(const TImgToFileOpt&) const = default;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
+#include <optional>
+
+#include "output/ParallelBlocks.h"
 
 namespace zs {
 
@@ -17,14 +19,20 @@ NodeResults EmptyResults(const RunParameters& params) {
   return r;
 }
 
-// rows(first, last) for blocks of the node rows 0..ny-1, one block per thread.
+// rows(worker, first, last) for blocks of the node rows 0..ny-1 on `threads`
+// threads, through the run's engine and its block-size rule.
 template <typename Rows>
-void ForRowBlocks(int ny, int threads, Rows rows) {
-  const int parts = std::clamp(threads, 1, ny);
-  std::vector<std::thread> workers;
-  for (int k = 1; k < parts; ++k) workers.emplace_back(rows, ny * k / parts, ny * (k + 1) / parts);
-  rows(0, ny / parts);
-  for (std::thread& w : workers) w.join();
+void ForRowBlocks(const RunGeometry& g, int threads, Rows rows) {
+  threads = std::clamp(threads, 1, 256);
+  const std::int64_t perBlock = std::max<std::int64_t>(1, RunBlockSize(g, threads) / std::max(g.nx, 1));
+  const std::int64_t blocks = (g.ny + perBlock - 1) / perBlock;
+  RunOrderedBlocks(
+      blocks, threads,
+      [&](int worker, std::int64_t b, BlockOutput&) {
+        rows(worker, static_cast<int>(b * perBlock),
+             static_cast<int>(std::min<std::int64_t>(g.ny, (b + 1) * perBlock)));
+      },
+      [](std::int64_t, BlockOutput&) { return false; });
 }
 
 }  // namespace
@@ -34,15 +42,17 @@ NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer&
   NodeResults r = EmptyResults(params);
   const int nx = r.geometry.nx;
 
-  // Rows of nodes in blocks, one sampler per thread.
-  auto rows = [&](int first, int last) {
-    NodeSampler sampler;
+  // Rows of nodes in blocks, one sampler per thread, made on it.
+  std::vector<std::optional<NodeSampler>> samplers(static_cast<std::size_t>(std::clamp(threads, 1, 256)));
+  auto rows = [&](int worker, int first, int last) {
+    auto& sampler = samplers[static_cast<std::size_t>(worker)];
+    if (!sampler) sampler.emplace();
     for (int Y = first; Y < last; ++Y)
       for (int X = 0; X < nx; ++X)
         r.values[static_cast<std::size_t>(Y) * nx + X] =
-            static_cast<float>(sampler.NodeThickness(picture, scale, SamplingSquare(r.geometry, X, Y)));
+            static_cast<float>(sampler->NodeThickness(picture, scale, SamplingSquare(r.geometry, X, Y)));
   };
-  ForRowBlocks(r.geometry.ny, threads, rows);
+  ForRowBlocks(r.geometry, threads, rows);
   return r;
 }
 
@@ -52,14 +62,18 @@ NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer&
   NodeResults r = EmptyResults(params);
   const int nx = r.geometry.nx;
 
-  // Rows of nodes in blocks, one sampler per thread, a row's squares at a time.
-  auto rows = [&](int first, int last) {
-    MatchingSampler sampler(scale, matching);
+  // Rows of nodes in blocks, one sampler per thread sharing the matcher's cache, a
+  // row's squares at a time.
+  const ColourMatcher matcher(scale, matching);
+  std::vector<std::optional<MatchingSampler>> samplers(static_cast<std::size_t>(std::clamp(threads, 1, 256)));
+  auto rows = [&](int worker, int first, int last) {
+    auto& sampler = samplers[static_cast<std::size_t>(worker)];
+    if (!sampler) sampler.emplace(matcher, scale);
     std::vector<NodeRect> squares(static_cast<std::size_t>(nx));
     std::vector<NodeMatch> matches(static_cast<std::size_t>(nx));
     for (int Y = first; Y < last; ++Y) {
       for (int X = 0; X < nx; ++X) squares[static_cast<std::size_t>(X)] = SamplingSquare(r.geometry, X, Y);
-      sampler.SampleBatch(picture, squares.data(), nx, matches.data());
+      sampler->SampleBatch(picture, squares.data(), nx, matches.data());
       for (int X = 0; X < nx; ++X) {
         const NodeMatch& m = matches[static_cast<std::size_t>(X)];
         const std::size_t k = static_cast<std::size_t>(Y) * nx + X;
@@ -69,7 +83,7 @@ NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer&
       }
     }
   };
-  ForRowBlocks(r.geometry.ny, threads, rows);
+  ForRowBlocks(r.geometry, threads, rows);
   return r;
 }
 

@@ -1,0 +1,33 @@
+#include "colour/SamplingKernel.h"
+
+namespace zs::kernel {
+
+void SumsOfGroup(float* const* arrays, int g, int count, float* sums) {
+  using Sums = void (*)(float* const*, int, float*);
+  static constexpr Sums kSums[kBatchWidth] = {InterleavedSums<1>, InterleavedSums<2>, InterleavedSums<3>,
+                                              InterleavedSums<4>, InterleavedSums<5>, InterleavedSums<6>,
+                                              InterleavedSums<7>, InterleavedSums<8>};
+  kSums[std::clamp(g, 1, kBatchWidth) - 1](arrays, count, sums);
+}
+
+void SamplingKernel::FillUniform(UniformResult& e, float value, int count) {
+  float sum = 0.0f;
+  for (int k = 0; k < count; ++k) sum += value;
+  e.bits = std::bit_cast<std::uint32_t>(value);
+  e.count = count;
+  e.thickness = static_cast<long double>(sum) / static_cast<long double>(count);
+}
+
+float SamplingKernel::SpreadWithout(const float* values, int count, int a, int b) {
+  // The second smallest and second largest, repeats counted: a and b hold the first
+  // smallest and first largest.
+  float low = INFINITY, high = -INFINITY;
+  for (int k = 0; k < count; ++k) {
+    if (k == a || k == b) continue;
+    low = std::min(low, values[k]);
+    high = std::max(high, values[k]);
+  }
+  return high - low;
+}
+
+}  // namespace zs::kernel
