@@ -1264,12 +1264,25 @@ TEST_F(MainWindowTest, FindTheMapSetsTheFieldAndPicksTheBarOrKeepsTheFieldAndSay
       << form.StatusBar->Message().toStdString();
 
   ASSERT_TRUE(form.LoadPictureFile(data + "mpl-white-box-out-right.png"));
+  SetField(5, 6, 70, 80);
   form.FindMapMnu->trigger();
   EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
   const zs::LegendPickResult hand =
       zs::PickLegend(zs::LoadPicture(data + "mpl-white-box-out-right.png"), {255, 213}, {255, 30});
   ASSERT_TRUE(hand.ok);
-  const auto colours = form.Scale->Colours();
-  EXPECT_EQ(std::vector<zs::TColor>(colours.begin(), colours.end()), hand.colours);
-  EXPECT_TRUE(form.StatusBar->Message().contains("legend picked")) << form.StatusBar->Message().toStdString();
+  auto colours = [&form] {
+    const auto c = form.Scale->Colours();
+    return std::vector<zs::TColor>(c.begin(), c.end());
+  };
+  EXPECT_EQ(colours(), hand.colours);
+  EXPECT_TRUE(form.StatusBar->Message().contains("bar 252,30,259,213"))
+      << form.StatusBar->Message().toStdString();
+
+  // One Ctrl+Z takes the field and the pick back together; Ctrl+Shift+Z makes them again.
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
+  EXPECT_EQ(form.Scale->Colours(), before);
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
+  EXPECT_EQ(colours(), hand.colours);
 }
