@@ -30,6 +30,7 @@
 #include "decode/PictureDecode.h"
 #include "output/NodeResults.h"
 #include "output/ResultFile.h"
+#include "output/ResultFormat.h"
 #include "render/ResultPicture.h"
 #include "settings/ConfigFile.h"
 
@@ -67,15 +68,15 @@ std::string Stem(const std::string& picture) {
   return (dot == std::string::npos || dot == 0) ? base : base.substr(0, dot);
 }
 
-// The picture's name with its extension replaced by .txt.
-std::string ResultName(const std::string& picture) {
+// The picture's name with its extension replaced by the result format's (.txt).
+std::string ResultName(const std::string& picture, std::string_view extension) {
   const std::string dir = picture.substr(0, picture.size() - BaseName(picture).size());
-  return dir + Stem(picture) + ".txt";
+  return dir + Stem(picture) + std::string(extension);
 }
 
-std::string ResultPath(const CliOptions& o, const std::string& picture) {
+std::string ResultPath(const CliOptions& o, const std::string& picture, std::string_view extension) {
   if (o.output) return *o.output;
-  const std::string beside = ResultName(picture);
+  const std::string beside = ResultName(picture, extension);
   if (!o.outputDir) return beside;
   std::string dir = *o.outputDir;
   if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -265,7 +266,8 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     return ExistingResult(options, task.target);
   const bool writesQuality =
       givenJob.matching.Accurate() && givenJob.matching.qualityFile && task.target != "-";
-  for (const std::string& other : {writesQuality ? QualityFilePath(task.target) : "", task.preview}) {
+  const std::string qualityPath = QualityFilePath(task.target, ResultFormatOf(givenJob.output));
+  for (const std::string& other : {writesQuality ? qualityPath : "", task.preview}) {
     if (other.empty() || options.force || !IsFile(other)) continue;
     r.status = kBadUsage;
     r.error = "\"" + other + "\" exists; use --force to replace it";
@@ -322,8 +324,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   try {
     ResultFile file(task.target, options.force ? IfExists::Replace : IfExists::Refuse);
     std::optional<ResultFile> quality;
-    if (writesQuality)
-      quality.emplace(QualityFilePath(task.target), options.force ? IfExists::Replace : IfExists::Refuse);
+    if (writesQuality) quality.emplace(qualityPath, options.force ? IfExists::Replace : IfExists::Refuse);
     const RunOutcome outcome =
         RunCalculationParallel(job.params, buffer, scale, job.output, job.matching, task.threads, file,
                                quality ? &*quality : nullptr, observer);
@@ -435,12 +436,12 @@ struct BatchPlaces {
   std::vector<std::string> previews;  // none without --preview
 };
 
-BatchPlaces PlanPlaces(const CliOptions& options) {
+BatchPlaces PlanPlaces(const CliOptions& options, const CliJob& job) {
   if (options.outputDir) MakeOutputDirectory(*options.outputDir);
   BatchPlaces places;
   std::map<std::string, std::string> seen;  // result path -> picture
   for (const std::string& picture : options.pictures) {
-    places.targets.push_back(ResultPath(options, picture));
+    places.targets.push_back(ResultPath(options, picture, ResultFormatOf(job.output).Extension()));
     const auto [it, inserted] = seen.emplace(places.targets.back(), picture);
     if (!inserted && places.targets.back() != "-" && it->second != picture)
       throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
@@ -591,7 +592,7 @@ int PrintLegends(const CliOptions& options) {
 }
 
 int RunBatch(const CliOptions& options, const CliJob& job) {
-  const BatchPlaces places = PlanPlaces(options);
+  const BatchPlaces places = PlanPlaces(options, job);
   const std::vector<std::unique_ptr<PictureTask>> tasks = MakeTasks(options, places);
   const std::size_t count = tasks.size();
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "output/ResultFormat.h"
+
 namespace zs {
 
 class ResultFileError : public std::runtime_error {
@@ -34,8 +36,9 @@ class ResultExistsError : public ResultFileError {
 enum class IfExists { Refuse, Replace };
 
 // The quality file beside a result: NAME.quality.txt for NAME.txt (the result's
-// extension replaced; a name without one gets the suffix).
-std::string QualityFilePath(const std::string& result);
+// extension replaced by ".quality" and the format's extension; a name without one
+// gets the suffix).
+std::string QualityFilePath(const std::string& result, const ResultFormat& format = ResultFormatOf({}));
 
 // A result name that is written into as it is, in order, with no temporary and no
 // file beside it: "-" (standard output), a name of one of the process's descriptors
