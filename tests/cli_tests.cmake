@@ -30,3 +30,6 @@ zs_cli_test(test_cli_config test_cli_config.cpp)
 # --field auto, --pick-legend auto and --print-field on generated maps.
 zs_cli_test(test_cli_find_map test_cli_find_map.cpp)
 target_link_libraries(test_cli_find_map PRIVATE zendrasolt_decode)
+
+# --read-legend-values on maps with number labels.
+zs_cli_test(test_cli_legend_values test_cli_legend_values.cpp)

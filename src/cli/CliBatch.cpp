@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,9 @@
 #include "base/StopRequest.h"
 #include "cli/CliMapFind.h"
 #include "colour/LegendPick.h"
+#include "colour/LegendValues.h"
 #include "decode/PictureDecode.h"
+#include "ocr/LegendOcr.h"
 #include "output/NodeResults.h"
 #include "output/ResultFile.h"
 #include "output/ResultFormat.h"
@@ -227,6 +230,20 @@ LegendPickResult PickOnLine(const PictureBuffer& picture, const std::array<int, 
                     continuous ? LegendBar::kContinuous : LegendBar::kDetect);
 }
 
+// The values of a pick's entries read beside its bar (--read-legend-values), with
+// `summary` saying what was read and fitted; refused with the reason in `message`.
+LegendValues ReadPickValues(const PictureBuffer& picture, const LegendPickResult& pick,
+                            std::string& summary) {
+  LegendValues fit = ReadLegendValues(picture, pick);
+  if (fit.ok && !std::all_of(fit.values.begin(), fit.values.end(),
+                             [](double v) { return std::isfinite(static_cast<float>(v)); })) {
+    fit.ok = false;
+    fit.message = "a legend value read lies beyond the range of the program's numbers";
+  }
+  if (fit.ok) summary = "legend: " + LegendValuesSummary(fit, PickLayout(pick));
+  return fit;
+}
+
 bool IsFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -301,7 +318,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   job.params = PictureParameters(setUp, job.params);
   WarnOfTheSetUp(job, buffer, r);
   ScaleSnapshot scale = job.scale;
-  std::string pickedText;  // "picked 24 legend colours" on the progress line
+  std::string pickedText;  // "picked 24 legend colours" on the progress line, or what was read beside it
   if (const auto line = LegendLine(setUp, options)) {
     const LegendPickResult pick = PickOnLine(buffer, *line, job.matching.continuous);
     if (!pick.ok) {
@@ -309,16 +326,28 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
       r.error = task.picture + ": " + pick.message;
       return r;
     }
-    const std::optional<ScaleSnapshot> picked = ScaleOfPick(scale, pick.colours, options.fillValues);
-    if (!picked) {
-      r.status = kBadUsage;
-      r.error = task.picture + ": the legend has " + std::to_string(pick.colours.size()) +
-                " colours and the scale " + std::to_string(scale.colours.size()) +
-                " values: give --fill-values FIRST,LAST";
-      return r;
+    if (options.readLegendValues) {
+      const LegendValues fit = ReadPickValues(buffer, pick, pickedText);
+      if (!fit.ok) {
+        r.status = kBadUsage;
+        r.error = task.picture + ": " + fit.message + "; give --fill-values FIRST,LAST";
+        return r;
+      }
+      scale = ScaleSnapshot(static_cast<int>(pick.colours.size()));
+      scale.colours = pick.colours;
+      for (std::size_t i = 0; i < fit.values.size(); ++i) scale.values[i] = static_cast<float>(fit.values[i]);
+    } else {
+      const std::optional<ScaleSnapshot> picked = ScaleOfPick(scale, pick.colours, options.fillValues);
+      if (!picked) {
+        r.status = kBadUsage;
+        r.error = task.picture + ": the legend has " + std::to_string(pick.colours.size()) +
+                  " colours and the scale " + std::to_string(scale.colours.size()) +
+                  " values: give --fill-values FIRST,LAST";
+        return r;
+      }
+      scale = *picked;
+      pickedText = LegendPickedText(pick);
     }
-    scale = *picked;
-    pickedText = LegendPickedText(pick);
   }
   ProgressObserver observer(task.progress);
   try {
@@ -575,12 +604,26 @@ int PrintLegends(const CliOptions& options) {
         status = kBadUsage;
         continue;
       }
+      std::optional<std::vector<double>> values;
+      if (options.readLegendValues) {
+        std::string summary;
+        const LegendValues fit = ReadPickValues(buffer, pick, summary);
+        if (!fit.ok) {
+          std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), fit.message.c_str());
+          status = kBadUsage;
+          continue;
+        }
+        if (!options.quiet)
+          std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), summary.c_str());
+        values = fit.values;
+      }
       if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
       if (options.printLegendCfg) {
-        const auto depths = KnownLegendDepths(options, static_cast<int>(pick.colours.size()));
+        const auto depths =
+            values ? values : KnownLegendDepths(options, static_cast<int>(pick.colours.size()));
         std::fputs(ScaleSectionText(pick.colours, depths ? &*depths : nullptr).c_str(), stdout);
       } else {
-        std::fputs(LegendLines(pick.colours).c_str(), stdout);
+        std::fputs(LegendLines(pick.colours, values ? &*values : nullptr).c_str(), stdout);
       }
     } catch (const std::exception& e) {
       std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/FileIo.h"
+#include "base/NumberText.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 
@@ -233,6 +234,10 @@ const Flag kFlags[] = {
      "between (the centres of a stepped bar's first and last band, a smooth bar's two ends). With "
      "--pick-legend and --grid no configuration file is needed.",
      [](CliOptions& o, const std::string& v) { o.fillValues = ParseFillValues(v); }},
+    {nullptr, "read-legend-values", nullptr,
+     "With --pick-legend: the scale's values read from the numbers printed beside the bar (a linear or "
+     "logarithmic scale fitted to them); a picture whose numbers are not read with certainty is refused.",
+     [](CliOptions& o, const std::string&) { o.readLegendValues = true; }},
     {nullptr, "print-legend", nullptr,
      "Print the colours --pick-legend finds, one #RRGGBB a line, and stop; --print-legend=cfg prints "
      "them as the [Scale] lines of a configuration (with the configuration's thicknesses when its "
@@ -311,6 +316,10 @@ void CheckCombinations(CliOptions& o) {
   if (o.printLegend && o.printField) throw UsageError("--print-legend and --print-field exclude each other");
   if (o.fillValues && !o.pickLegend && !o.pickLegendAuto)
     throw UsageError("--fill-values needs --pick-legend");
+  if (o.readLegendValues && !o.pickLegend && !o.pickLegendAuto)
+    throw UsageError("--read-legend-values needs --pick-legend");
+  if (o.readLegendValues && o.fillValues)
+    throw UsageError("--read-legend-values and --fill-values exclude each other");
   if (o.pictures.empty()) throw UsageError("no picture given");
   if (o.output && o.outputDir) throw UsageError("--output and --output-dir exclude each other");
   if (o.output && o.pictures.size() > 1)
@@ -383,12 +392,15 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   return o;
 }
 
-std::string LegendLines(const std::vector<TColor>& colours) {
+std::string LegendLines(const std::vector<TColor>& colours, const std::vector<double>* values) {
   std::string text;
-  for (const TColor c : colours) {
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const TColor c = colours[i];
     char line[16];
-    std::snprintf(line, sizeof line, "#%02X%02X%02X\n", RedOf(c), GreenOf(c), BlueOf(c));
+    std::snprintf(line, sizeof line, "#%02X%02X%02X", RedOf(c), GreenOf(c), BlueOf(c));
     text += line;
+    if (values) text += "\t" + FloatToStr((*values)[i]);
+    text += '\n';
   }
   return text;
 }
@@ -415,7 +427,8 @@ std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options, 
 CliJob LoadJob(const CliOptions& options) {
   // The scale wholly picked and filled needs no configuration: without one the
   // grid, field and output options are the defaults and the flags.
-  const bool pickedScale = (options.pickLegend || options.pickLegendAuto) && options.fillValues;
+  const bool pickedScale =
+      (options.pickLegend || options.pickLegendAuto) && (options.fillValues || options.readLegendValues);
   const bool withoutConfig = pickedScale && !options.config && !std::filesystem::exists(kConfigFileName);
   const IniFile ini(withoutConfig ? std::string() : ReadConfigText(options.config));
   ConfigNotes notes;

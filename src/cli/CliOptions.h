@@ -65,9 +65,10 @@ struct CliOptions {
   bool pickLegendAuto = false;  // --pick-legend auto: each picture's bar, found in it
   // The picked scale's first and last entry's values, the others linear between.
   std::optional<FillValues> fillValues;
-  bool printLegend = false;     // print the picked colours and stop
-  bool printLegendCfg = false;  // --print-legend=cfg: as the [Scale] lines of a configuration
-  bool printField = false;      // print each picture's field (and bar line) and stop
+  bool readLegendValues = false;  // the scale's values from the numbers beside the picked bar
+  bool printLegend = false;       // print the picked colours and stop
+  bool printLegendCfg = false;    // --print-legend=cfg: as the [Scale] lines of a configuration
+  bool printField = false;        // print each picture's field (and bar line) and stop
   std::vector<std::string> pictures;
 };
 
@@ -87,8 +88,9 @@ struct CliJob {
   std::vector<std::string> warnings;  // of the configuration: the run goes on
 };
 
-// The picked colours of a --print-legend run, one #RRGGBB a line, entry 1 first.
-std::string LegendLines(const std::vector<TColor>& colours);
+// The picked colours of a --print-legend run, one #RRGGBB a line, entry 1 first;
+// with `values` (as many), each colour followed by a tab and its value.
+std::string LegendLines(const std::vector<TColor>& colours, const std::vector<double>* values = nullptr);
 
 // The thicknesses that --print-legend=cfg prints beside `count` picked colours: the
 // configuration's (-c FILE, or Zendrasolt.cfg when it is there) when its scale has

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "base/FileIo.h"
 #include "base/StopRequest.h"
@@ -10,6 +11,7 @@
 #include "cli/CliMapFind.h"
 #include "cli/CliOptions.h"
 #include "decode/PictureDecode.h"
+#include "ocr/LegendOcr.h"
 
 using namespace zs::cli;
 
@@ -45,6 +47,10 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     std::fprintf(MessageStream(), "%s: %s\nTry '%s --help' for more information.\n", kProgram, e.what(),
                  kProgram);
+    return kBadUsage;
+  }
+  if (std::string why; options->readLegendValues && !zs::LegendOcrAvailable(&why)) {
+    std::fprintf(MessageStream(), "%s: %s\n", kProgram, why.c_str());
     return kBadUsage;
   }
   if (options->printLegend) return PrintLegends(*options);

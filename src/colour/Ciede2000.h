@@ -8,6 +8,7 @@
 
 namespace zs {
 
+// CIELAB: lightness L (0 black .. 100 white), a (green .. red), b (blue .. yellow).
 struct LabColor {
   double L = 0;
   double a = 0;

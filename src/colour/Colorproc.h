@@ -5,6 +5,7 @@
 
 namespace zs {
 
+// Tristimulus values, each stored in single precision as the program keeps them.
 struct XyzColor {
   float X = 0;
   float Y = 0;

@@ -92,7 +92,11 @@ Line FitLine(const std::vector<Point>& pts, LegendScale scale, int skip) {
   line.ok = std::isfinite(line.a) && std::isfinite(line.b);
   for (std::size_t i = 0; i < pts.size() && line.ok; ++i) {
     if (static_cast<int>(i) == skip) continue;
-    const double d = std::abs(pts[i].x - (Model(scale, pts[i].v) - line.a) / line.b);
+    // Less what the label's printing may have rounded off ("100.2" for 100.25).
+    const double rounding =
+        std::abs(Model(scale, pts[i].v + 0.5 * pts[i].unit) - Model(scale, pts[i].v)) / std::abs(line.b);
+    const double d =
+        std::max(0.0, std::abs(pts[i].x - (Model(scale, pts[i].v) - line.a) / line.b) - rounding);
     if (d > line.worst) line.worst = d, line.worstPoint = static_cast<int>(i);
   }
   return line;
@@ -190,28 +194,34 @@ std::vector<int> OffBands(const std::vector<Point>& pts, LegendScale scale, cons
   return off;
 }
 
-// The refit of a stepped bar against band indices; false when a label sits away
-// from every band edge and middle or the labels disagree with equal bands.
-bool RefitOnBands(std::vector<Point> pts, const std::vector<double>& edges, Choice& choice, bool mayDrop) {
+enum class BandFit { kNotOnBands, kFitted, kDisagrees };
+
+// The refit of a stepped bar against band indices, when every label sits at a
+// band edge or middle (within an eighth of a band, which labels placed elsewhere
+// seldom all do). Labels on the bands that disagree with equal bands beyond their
+// rounding are misread (or the bands are not equal in value): refused unless one
+// of five or more can be left out.
+BandFit RefitOnBands(std::vector<Point> pts, const std::vector<double>& edges, Choice& choice, bool mayDrop) {
   for (Point& p : pts) {
     const double u = BandIndex(edges, p.x);
     const double snapped = std::round(2 * u) / 2;
-    if (std::abs(u - snapped) > 0.2) return false;
+    if (std::abs(u - snapped) > 0.125) return BandFit::kNotOnBands;
     p.x = snapped;
   }
   const Line line = FitLine(pts, choice.scale, choice.skip);
-  if (!line.ok || line.b * choice.line.b <= 0) return false;
+  if (!line.ok || line.b * choice.line.b <= 0) return BandFit::kDisagrees;
   if (OffBands(pts, choice.scale, line, choice.skip).empty()) {
     choice.line = line;
-    return true;
+    return BandFit::kFitted;
   }
-  // One label off equal bands is misread when the rest agree.
-  if (!mayDrop || choice.skip >= 0) return false;
+  if (!mayDrop || choice.skip >= 0) return BandFit::kDisagrees;
   const Line without = FitLine(pts, choice.scale, line.worstPoint);
-  if (!without.ok || !OffBands(pts, choice.scale, without, line.worstPoint).empty()) return false;
+  if (!without.ok || !OffBands(pts, choice.scale, without, line.worstPoint).empty() ||
+      !InOrder(pts, line.worstPoint))
+    return BandFit::kDisagrees;
   choice.skip = line.worstPoint;
   choice.line = without;
-  return true;
+  return BandFit::kFitted;
 }
 
 }  // namespace
@@ -281,7 +291,9 @@ LegendValues FitLegendValues(const std::vector<LegendLabel>& labels, const Legen
     r.message = read + ": two labels at one place along the bar";
     return r;
   }
-  const double tolerance = spacing / 4;
+  // A quarter of the spacing at most; closer still on a long bar, where a label's
+  // place is known to a pixel or two.
+  const double tolerance = std::min(spacing / 4, std::max(2.0, spacing / 10));
 
   Choice choice = BestFit(pts, -1, tolerance);
   if (mayDrop && unread == 0) {
@@ -307,7 +319,13 @@ LegendValues FitLegendValues(const std::vector<LegendLabel>& labels, const Legen
     return r;
   }
 
-  const bool onBands = !bar.smooth && RefitOnBands(pts, bar.edges, choice, mayDrop && unread == 0);
+  const BandFit bands =
+      bar.smooth ? BandFit::kNotOnBands : RefitOnBands(pts, bar.edges, choice, mayDrop && unread == 0);
+  if (bands == BandFit::kDisagrees) {
+    r.message = read + ": they sit on the bar's band edges but disagree with its equal bands";
+    return r;
+  }
+  const bool onBands = bands == BandFit::kFitted;
   // The scale at a position along the bar.
   auto at = [&](double x) {
     const double u = onBands ? BandIndex(bar.edges, x) : x;

@@ -62,8 +62,10 @@ struct LegendValues {
 // that cannot be read or that disagrees with the rest is left out and named.
 // Refused: fewer than 2 numbers read, or more than that one left out; numbers not
 // in order along the bar; a label farther than a quarter of the labels' spacing
-// from where the fit puts its number; an entry farther than 1.5 spacings beyond
-// the outermost labels, or one whose value is not finite.
+// (a tenth, but at least 2 pixels, when that is less) from where the fit puts its
+// number; labels on a stepped bar's band edges that disagree with equal bands; an
+// entry farther than 1.5 spacings beyond the outermost labels, or one whose value
+// is not finite.
 //
 // On a stepped bar whose labels all sit at band edges or band middles the scale
 // is fitted against the band count instead of the pixels (the bands of one bar

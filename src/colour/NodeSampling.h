@@ -120,11 +120,6 @@ class NodeSampler {
   static std::uint32_t ColourSlot(std::uint32_t raw) {
     return (raw * 0x9E3779B1u) >> (32 - kColourCacheBits);
   }
-  int ScaleIndexOfRaw(std::uint32_t raw) {
-    const std::uint32_t entry = colourCache_[ColourSlot(raw)];
-    if ((entry & 0xFFFFFFu) == raw && entry != kNoEntry) return static_cast<int>(entry >> 24);
-    return ScaleIndexOfRawSlow(raw);
-  }
 
   std::unique_ptr<kernel::SamplingKernel> kernel_;
 

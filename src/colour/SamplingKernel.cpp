@@ -3,32 +3,11 @@
 namespace zs::kernel {
 
 void SumsOfGroup(float* const* arrays, int g, int count, float* sums) {
-  switch (g) {
-    case 1:
-      InterleavedSums<1>(arrays, count, sums);
-      break;
-    case 2:
-      InterleavedSums<2>(arrays, count, sums);
-      break;
-    case 3:
-      InterleavedSums<3>(arrays, count, sums);
-      break;
-    case 4:
-      InterleavedSums<4>(arrays, count, sums);
-      break;
-    case 5:
-      InterleavedSums<5>(arrays, count, sums);
-      break;
-    case 6:
-      InterleavedSums<6>(arrays, count, sums);
-      break;
-    case 7:
-      InterleavedSums<7>(arrays, count, sums);
-      break;
-    default:
-      InterleavedSums<8>(arrays, count, sums);
-      break;
-  }
+  using Sums = void (*)(float* const*, int, float*);
+  static constexpr Sums kSums[kBatchWidth] = {InterleavedSums<1>, InterleavedSums<2>, InterleavedSums<3>,
+                                              InterleavedSums<4>, InterleavedSums<5>, InterleavedSums<6>,
+                                              InterleavedSums<7>, InterleavedSums<8>};
+  kSums[std::clamp(g, 1, kBatchWidth) - 1](arrays, count, sums);
 }
 
 void SamplingKernel::FillUniform(UniformResult& e, float value, int count) {

@@ -32,6 +32,7 @@ struct Piece {
   int area = 0;
   double weight = 0, weightedA = 0;  // for a tick's centre along the bar
   bool touchesBar = false;
+  int dots = 0, dashes = 0;  // of a label: its decimal points (or commas) and minus signs
 };
 
 struct Side {
@@ -112,14 +113,31 @@ int GlyphHeight(const std::vector<Piece>& glyphs, bool upright) {
 
 // Joins glyphs into labels: on an upright bar the glyphs of one text line (their
 // rows overlap); on a level bar the glyphs of one row closer than half a glyph.
-std::vector<Piece> Gather(std::vector<Piece> glyphs, bool upright, int height) {
+//
+// Under a level bar with tick marks each glyph goes to its nearest tick instead:
+// a label stands centred on its tick, and a lone narrow digit or a faint point
+// leaves gaps that the distance rule would take for the space between labels.
+std::vector<Piece> Gather(std::vector<Piece> glyphs, bool upright, int s, int height,
+                          const std::vector<double>& ticks) {
   std::vector<int> group(glyphs.size());
   std::iota(group.begin(), group.end(), 0);
   auto root = [&](int i) {
     while (group[i] != i) i = group[i] = group[group[i]];
     return i;
   };
-  for (std::size_t i = 0; i < glyphs.size(); ++i)
+  if (!upright && ticks.size() >= 2) {
+    std::vector<int> first(ticks.size(), -1);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      const double centre = 0.5 * (glyphs[i].a0 + glyphs[i].a1);
+      const auto nearest = std::min_element(ticks.begin(), ticks.end(), [&](double p, double q) {
+        return std::abs(p - centre) < std::abs(q - centre);
+      });
+      int& g = first[nearest - ticks.begin()];
+      if (g < 0) g = static_cast<int>(i);
+      group[i] = g;
+    }
+  }
+  for (std::size_t i = 0; i < glyphs.size() && (upright || ticks.size() < 2); ++i)
     for (std::size_t j = i + 1; j < glyphs.size(); ++j) {
       const Piece &p = glyphs[i], &q = glyphs[j];
       const bool alongOverlap = p.a0 <= q.a1 && q.a0 <= p.a1;
@@ -127,7 +145,7 @@ std::vector<Piece> Gather(std::vector<Piece> glyphs, bool upright, int height) {
       const int alongGap = std::max(p.a0, q.a0) - std::min(p.a1, q.a1);
       const int acrossGap = std::max(p.c0, q.c0) - std::min(p.c1, q.c1);
       const bool join = upright ? alongOverlap && acrossGap <= height
-                                : acrossOverlap && alongGap <= std::max(2, height / 2);
+                                : acrossOverlap && alongGap <= std::max(3, height * 3 / 5);
       if (join) group[root(static_cast<int>(i))] = root(static_cast<int>(j));
     }
   std::vector<Piece> labels;
@@ -144,6 +162,23 @@ std::vector<Piece> Gather(std::vector<Piece> glyphs, bool upright, int height) {
     l.a0 = std::min(l.a0, g.a0), l.a1 = std::max(l.a1, g.a1), l.c0 = std::min(l.c0, g.c0),
     l.c1 = std::max(l.c1, g.c1);
     l.area += g.area;
+  }
+  // The points and minus signs of each label, told by their shape and height on
+  // the line: what the recogniser's text must have at least as many of.
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    Piece& l = labels[slot[root(static_cast<int>(i))]];
+    const Piece& g = glyphs[i];
+    // Up the page: along an upright bar's rows; across a level one, outward when s < 0.
+    const int v0 = upright ? g.a0 : (s > 0 ? g.c0 : -g.c1), v1 = upright ? g.a1 : (s > 0 ? g.c1 : -g.c0);
+    const int lv0 = upright ? l.a0 : (s > 0 ? l.c0 : -l.c1), lv1 = upright ? l.a1 : (s > 0 ? l.c1 : -l.c0);
+    const int tall = v1 - v0 + 1, wide = upright ? g.c1 - g.c0 + 1 : g.a1 - g.a0 + 1;
+    const int small = std::max(2, height / 4), lineHeight = lv1 - lv0 + 1;
+    if (lineHeight < height * 2 / 3) continue;  // a label of points and dashes only: nothing to tell
+    const double middle = 0.5 * (v0 + v1) - lv0;
+    if (tall <= small && wide <= small && middle > 0.6 * lineHeight) ++l.dots;
+    if (tall <= small && wide >= 2 * tall + 1 && wide <= height && middle > 0.3 * lineHeight &&
+        middle < 0.7 * lineHeight)
+      ++l.dashes;
   }
   return labels;
 }
@@ -163,7 +198,8 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
     for (int a = sLo; a <= sHi; a += 2) lums.push_back(Luminance(f.At(a, cEdge + s * k)));
   const int background = Median(lums);
   if (background < 100) return side;  // dark surroundings: no printed labels to find
-  const int inkBelow = background * 6 / 10;
+  // Dark enough to be a glyph's core; a small font's decimal point is a grey blot.
+  const int inkBelow = background * 3 / 4;
   auto busyColumn = [&](int k) {
     int busy = 0;
     for (int a = sLo; a <= sHi; ++a) busy += std::abs(Luminance(f.At(a, cEdge + s * k)) - background) > 40;
@@ -180,13 +216,23 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
   for (const Piece& p : pieces) {
     if (p.touchesBar) {
       if (p.a1 - p.a0 <= 3 && p.c1 - p.c0 <= 10) ticks.push_back(p);
+    } else if (p.c0 <= 2 && p.a1 - p.a0 <= 3 && p.c1 - p.c0 <= 10) {
+      ticks.push_back(p);  // a tick whose faint first pixel is not ink
     } else {
       glyphs.push_back(p);
     }
   }
   const int height = GlyphHeight(glyphs, f.upright);
   if (height < 4) return side;
-  std::vector<Piece> labels = Gather(glyphs, f.upright, height);
+  std::vector<double> tickPlaces;
+  for (const Piece& t : ticks) tickPlaces.push_back(t.weightedA / t.weight);
+  if (!f.upright) {
+    // Only the row of text nearest the bar: a title below it is not a label.
+    int top = 1 << 30;
+    for (const Piece& g : glyphs) top = std::min(top, g.c0);
+    std::erase_if(glyphs, [&](const Piece& g) { return g.c0 > top + height; });
+  }
+  std::vector<Piece> labels = Gather(glyphs, f.upright, s, height, tickPlaces);
   // Keep the labels of the line nearest the bar; an axis title lies farther out.
   int nearest = 1 << 30;
   for (const Piece& l : labels) nearest = std::min(nearest, l.c0);
@@ -200,8 +246,7 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
     const int c0 = cEdge + s * (k0 + l.c0), c1 = cEdge + s * (k0 + l.c1);
     box.along = 0.5 * (l.a0 + l.a1);
     if (box.along < aLo - 12 || box.along > aHi + 12) continue;  // a title or text beyond the bar
-    for (const Piece& t : ticks) {
-      const double at = t.weightedA / t.weight;
+    for (const double at : tickPlaces) {
       if (at >= l.a0 - 1 && at <= l.a1 + 1 && std::abs(at - box.along) <= 0.5 * alongSize) box.along = at;
     }
     if (f.upright) {
@@ -209,6 +254,8 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
     } else {
       box.left = l.a0, box.right = l.a1, box.top = std::min(c0, c1), box.bottom = std::max(c0, c1);
     }
+    box.dots = l.dots;
+    box.dashes = l.dashes;
     side.boxes.push_back(box);
     gaps.push_back(k0 + l.c0);
   }
@@ -220,7 +267,7 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
 
 }  // namespace
 
-std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, BarPoint from, BarPoint to) {
+std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint from, PicturePoint to) {
   const double dx = to.x - from.x, dy = to.y - from.y;
   const BarFrame f{picture, std::abs(dy) >= std::abs(dx)};
   const double a0 = f.upright ? from.y : from.x, a1 = f.upright ? to.y : to.x;

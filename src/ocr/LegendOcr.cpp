@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace zs {
 
 namespace {
 
-// Characters of a printed number; U+2212 is the typeset minus.
-constexpr const char* kNumberCharacters = "0123456789.,-+eE\xE2\x88\x92";
+// Characters of a printed number. A typeset minus (U+2212) is often read as an
+// en or em dash, so those count as minus signs too.
+constexpr const char* kNumberCharacters = "0123456789.,-+eE\xE2\x88\x92\xE2\x80\x93\xE2\x80\x94";
+constexpr std::string_view kDashes[] = {"\xE2\x88\x92", "\xE2\x80\x93", "\xE2\x80\x94"};
 
 // Below this mean confidence (0..100) a label's text is not taken as read.
 constexpr int kLeastConfidence = 50;
@@ -47,9 +50,10 @@ Engine& ThreadEngine() {
   return engine;
 }
 
-// The label's box in grey, with a margin, scaled so that its digits stand about
-// 30 pixels high, where the recogniser reads best.
-QImage LabelImage(const PictureBuffer& picture, const LabelBox& box) {
+// The label's box in grey with a margin, stretched from the ink's grey to the
+// background's (squared, which darkens a faint point or thin stroke), the faint
+// speckle of a JPEG around the text made white.
+QImage LabelGrey(const PictureBuffer& picture, const LabelBox& box) {
   const int height = box.bottom - box.top + 1;
   const int pad = std::max(2, height / 3);
   const int w = box.right - box.left + 1 + 2 * pad, h = height + 2 * pad;
@@ -64,24 +68,29 @@ QImage LabelImage(const PictureBuffer& picture, const LabelBox& box) {
       const TColor c = inside ? picture.ReadPixel(px, py) : clWhite;
       lum[y * w + x] = (299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c)) / 1000;
     }
-  // Stretched from the ink's grey to the background's, so that the faint speckle
-  // of a JPEG around the text turns white.
   std::vector<int> sorted = lum;
   std::sort(sorted.begin(), sorted.end());
   const int ink = sorted[sorted.size() / 50], paper = sorted[sorted.size() * 49 / 50];
-  const int range = std::max(1, paper - ink);
+  const double range = std::max(1, paper - ink);
   QImage grey(w, h, QImage::Format_Grayscale8);
   for (int y = 0; y < h; ++y) {
     uchar* row = grey.scanLine(y);
     for (int x = 0; x < w; ++x) {
-      const int v = (lum[y * w + x] - ink) * 255 / range;
-      row[x] = static_cast<uchar>(v >= 230 ? 255 : std::clamp(v, 0, 255));
+      const double t = std::clamp((lum[y * w + x] - ink) / range, 0.0, 1.0);
+      const int v = static_cast<int>(std::lround(t * t * 255));
+      row[x] = static_cast<uchar>(v >= 230 ? 255 : v);
     }
   }
-  const double scale = std::clamp(30.0 / std::max(height, 1), 1.0, 6.0);
-  QImage big = grey.scaled(static_cast<int>(std::lround(w * scale)), static_cast<int>(std::lround(h * scale)),
-                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  // A white border of its own: text touching the image's edge is read poorly.
+  return grey;
+}
+
+// The grey label scaled so that its digits stand `digit` pixels high, in a white
+// border of its own (text touching the image's edge is read poorly).
+QImage Scaled(const QImage& grey, int textHeight, double digit) {
+  const double scale = std::clamp(digit / std::max(textHeight, 1), 1.0, 8.0);
+  const QImage big = grey.scaled(static_cast<int>(std::lround(grey.width() * scale)),
+                                 static_cast<int>(std::lround(grey.height() * scale)), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
   const int border = 12;
   QImage framed(big.width() + 2 * border, big.height() + 2 * border, QImage::Format_Grayscale8);
   framed.fill(255);
@@ -104,21 +113,51 @@ Reading Recognise(tesseract::TessBaseAPI& api, const QImage& image, tesseract::P
   r.text = raw ? raw.get() : "";
   r.text.erase(std::remove_if(r.text.begin(), r.text.end(), [](char c) { return c == ' ' || c == '\n'; }),
                r.text.end());
+  for (std::string_view dash : kDashes)
+    for (std::size_t at; (at = r.text.find(dash)) != std::string::npos;) r.text.replace(at, dash.size(), "-");
   r.confidence = r.text.empty() ? 0 : api.MeanTextConf();
   return r;
 }
 
-// The label read as a line of text; one that the line reader doubts or drops (its
-// layout step takes a lone narrow digit for noise) is read again as a raw line,
-// without layout, and the surer reading kept.
-std::string ReadText(tesseract::TessBaseAPI& api, const QImage& image) {
-  Reading r = Recognise(api, image, tesseract::PSM_SINGLE_LINE);
-  if (r.confidence < kLeastConfidence) {
-    const Reading word = Recognise(api, image, tesseract::PSM_RAW_LINE);
-    if (word.confidence > r.confidence) r = word;
+// The label read at three sizes; the recogniser's reading of small print swings
+// with the scale, so a text counts only when two sizes give it. At each size it is
+// read as a line of text and, when that is doubtful or empty (the layout step
+// takes a lone narrow digit for noise), as a block.
+std::string ReadText(tesseract::TessBaseAPI& api, const QImage& grey, const LabelBox& box) {
+  const int textHeight = box.bottom - box.top + 1;
+  std::vector<Reading> readings;
+  for (const double digit : {40.0, 30.0, 52.0}) {
+    const QImage image = Scaled(grey, textHeight, digit);
+    Reading r = Recognise(api, image, tesseract::PSM_SINGLE_LINE);
+    if (r.confidence < kLeastConfidence) {
+      const Reading block = Recognise(api, image, tesseract::PSM_SINGLE_BLOCK);
+      if (block.confidence > r.confidence) r = block;
+    }
+    readings.push_back(r);
+    if (readings.size() == 2 && readings[0].text == readings[1].text &&
+        std::min(readings[0].confidence, readings[1].confidence) >= 80)
+      break;  // two sure readings agree: the third would not change the vote
   }
-  if (r.confidence < kLeastConfidence) r.text += '?';
-  return r.text;
+  Reading best;
+  int bestVotes = 0;
+  for (const Reading& r : readings) {
+    if (r.text.empty()) continue;
+    int votes = 0, confidence = 0;
+    for (const Reading& q : readings)
+      if (q.text == r.text) ++votes, confidence = std::max(confidence, q.confidence);
+    if (votes > bestVotes || (votes == bestVotes && confidence > best.confidence))
+      best = {r.text, confidence}, bestVotes = votes;
+  }
+  // A point or a minus sign seen in the ink but missing from the text: the text
+  // is not the label's ("3.0" read as "30").
+  const auto count = [&](std::string_view chars) {
+    return static_cast<int>(std::count_if(best.text.begin(), best.text.end(),
+                                          [&](char c) { return chars.find(c) != std::string_view::npos; }));
+  };
+  if (bestVotes < 2 || best.confidence < kLeastConfidence || count(".,") < box.dots ||
+      count("-") < box.dashes)
+    best.text += '?';
+  return best.text;
 }
 
 }  // namespace
@@ -129,7 +168,7 @@ bool LegendOcrAvailable(std::string* why) {
   return e.api != nullptr;
 }
 
-LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, BarPoint from, BarPoint to) {
+LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, PicturePoint from, PicturePoint to) {
   LegendLabelsRead r;
   const double dx = to.x - from.x, dy = to.y - from.y;
   const double length = std::hypot(dx, dy);
@@ -148,13 +187,36 @@ LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, BarPoint from, B
   for (const LabelBox& box : FindLabelBoxes(picture, from, to)) {
     LegendLabel label;
     label.position = (box.along - (upright ? from.y : from.x)) * direction;
-    label.text = ReadText(*engine.api, LabelImage(picture, box));
+    label.text = ReadText(*engine.api, LabelGrey(picture, box), box);
     r.labels.push_back(label);
   }
   std::sort(r.labels.begin(), r.labels.end(),
             [](const LegendLabel& p, const LegendLabel& q) { return p.position < q.position; });
   r.ok = true;
   return r;
+}
+
+LegendBarLayout PickLayout(const LegendPickResult& pick) {
+  const double dx = pick.end.x - pick.start.x, dy = pick.end.y - pick.start.y;
+  const double length = std::max(std::hypot(dx, dy), 1e-9);
+  auto along = [&](const PicturePoint& p) {
+    return ((p.x - pick.start.x) * dx + (p.y - pick.start.y) * dy) / length;
+  };
+  LegendBarLayout bar;
+  bar.smooth = pick.continuous;
+  for (const PicturePoint& p : pick.continuous ? pick.positions : pick.edges)
+    (pick.continuous ? bar.positions : bar.edges).push_back(along(p));
+  return bar;
+}
+
+LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResult& pick) {
+  const LegendLabelsRead read = ReadLegendLabels(picture, pick.start, pick.end);
+  if (!read.ok) {
+    LegendValues refused;
+    refused.message = read.message;
+    return refused;
+  }
+  return FitLegendValues(read.labels, PickLayout(pick));
 }
 
 }  // namespace zs

@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "base/PictureBuffer.h"
+#include "colour/LegendPick.h"
 #include "colour/LegendValues.h"
 
 namespace zs {
-
-struct BarPoint {
-  double x = 0;
-  double y = 0;
-};
 
 // A label's ink in picture pixels, inclusive, and where along the bar it stands.
 struct LabelBox {
@@ -22,6 +18,8 @@ struct LabelBox {
   int right = 0;
   int bottom = 0;
   double along = 0;  // the tick mark's place when one is drawn beside it, else the box's middle
+  int dots = 0;      // decimal points seen in the ink (a faint one may be missed)
+  int dashes = 0;    // minus signs seen in the ink
 };
 
 // The label boxes beside the bar whose middle line runs from `from` to `to`: on
@@ -29,7 +27,7 @@ struct LabelBox {
 // a column (a row) of text; sorted along the bar. `along` is measured in picture
 // pixels along the line (x for a level bar, y for an upright one). Empty when
 // neither side has any. Pure pixel work, no OCR.
-std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, BarPoint from, BarPoint to);
+std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint from, PicturePoint to);
 
 struct LegendLabelsRead {
   bool ok = false;                  // the labels were looked for
@@ -41,9 +39,17 @@ struct LegendLabelsRead {
 // little confidence ends in '?', so that it does not count as a number. Refuses a
 // bar that is neither upright nor level, and says so when Tesseract's English data
 // is missing. Each thread keeps one engine, set up on its first reading.
-LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, BarPoint from, BarPoint to);
+LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, PicturePoint from, PicturePoint to);
 
 // Whether the engine can be set up here; `why` tells what is missing when not.
 bool LegendOcrAvailable(std::string* why);
+
+// The entries of a pick as places along its bar, in pixels from its `start`.
+LegendBarLayout PickLayout(const LegendPickResult& pick);
+
+// The values of a successful pick's entries from the numbers beside its bar: read
+// between the bar's located ends and fitted (FitLegendValues); refused, with the
+// reason, when the labels cannot be looked for or the reading is not certain.
+LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResult& pick);
 
 }  // namespace zs

@@ -57,14 +57,19 @@ def label_text(v, fmt, unicode_minus):
 
 
 def decimals_of(texts):
-    best = 0
+    """Digits after the point that the labels give: the finest label's, or with
+    exponents the coarsest nonzero label's (1.0e+03 gives hundreds)."""
+    places = []
     for t in texts:
         mant, _, exp = t.lower().partition("e")
         d = len(mant.partition(".")[2])
         if exp:
+            if float(mant.replace(MINUS, "-")) == 0:
+                continue
             d -= int(exp.replace(MINUS, "-"))
-        best = max(best, d)
-    return best
+        places.append(d)
+    exponents = any("e" in t.lower() for t in texts)
+    return min(places) if exponents else max(places)
 
 
 def field(w, h, seed):
