@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"SmoothViridis", "smooth-viridis.png", kRight[0], kRight[1], LegendBar::kDetect, false, 2.0,
                  0.25},
         PickCase{"SmoothViridisJpeg60", "smooth-viridis-q60.jpg", kLeft[0], kLeft[1], LegendBar::kDetect,
-                 true, 4.0, 0.6},
+                 true, 4.0, 0.75},
         PickCase{"SmoothMagma", "smooth-magma.png", kUp[0], kUp[1], LegendBar::kDetect, false, 2.0, 0.25},
         PickCase{"TooShort", "stepped.png", {192, 130}, {192, 60}, LegendBar::kDetect, false, -1, 0},
         PickCase{"AcrossThePlot", "stepped.png", {40, 150}, {170, 30}, LegendBar::kDetect, false, -1, 0},

@@ -260,7 +260,8 @@ TEST_F(MainWindowTest, AConfigurationThatCannotBeReadIsToldAndNeverWritten) {
     const QDateTime before = QFileInfo(zs::kConfigFileName).lastModified();
     const qint64 size = QFileInfo(zs::kConfigFileName).size();
     TestMainForm& form = OpenWindow();
-    QTRY_COMPARE(form.errors.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.errors.isEmpty(); }));
+    ASSERT_EQ(form.errors.size(), 1);
     EXPECT_EQ(form.errors[0],
               "Zendrasolt.cfg could not be read (" + c.reason + "): your settings will not be saved");
     EXPECT_EQ(form.GridWidth->Value(), 100);
@@ -280,7 +281,8 @@ TEST_F(MainWindowTest, RefusedValuesAreToldAndTheDefaultsUsed) {
   const QByteArray scale = "[Scale]\r\nCount=300\r\nColor0=255\r\n";
   WriteConfig(scale + "[Matching]\r\nTolerance=1\r\nToleranceValue=nan\r\n");
   TestMainForm& form = OpenWindow();
-  QTRY_COMPARE(form.errors.size(), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.errors.size() >= 2; }));
+  ASSERT_EQ(form.errors.size(), 2);
   EXPECT_EQ(form.errors[0],
             "./Zendrasolt.cfg: [Scale] Count=300 is not a count of 2..256 entries: the scale is not read");
   EXPECT_EQ(
@@ -291,6 +293,35 @@ TEST_F(MainWindowTest, RefusedValuesAreToldAndTheDefaultsUsed) {
   EXPECT_TRUE(form.Matching.toleranceOn);
   CloseWindow();
   EXPECT_TRUE(ConfigText().startsWith(scale + "[Matching]\r\nTolerance=1\r\nToleranceValue=5\r\n"));
+}
+
+// The save at exit loads the file as it is then: lines added meanwhile stay, and
+// the window's own keys take its values.
+TEST_F(MainWindowTest, TheSaveAtExitKeepsWhatWasAddedMeanwhile) {
+  WriteConfig("[Grig]\r\nWidth=7\r\n");
+  TestMainForm& form = OpenWindow();
+  EXPECT_EQ(form.GridWidth->Value(), 7);
+  form.GridWidth->SetValue(8);
+  WriteConfig("; added while the window was open\r\n[Grig]\r\nWidth=3\r\n[Mine]\r\nk=v\r\n");
+  CloseWindow();
+  const QString text = ConfigText();
+  EXPECT_TRUE(text.startsWith("; added while the window was open\r\n[Grig]\r\nWidth=8\r\nHeight=100\r\n"))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains("[Mine]\r\nk=v\r\n"));
+}
+
+// A scale of another count than the panel's rows is told, and stays in the file.
+TEST_F(MainWindowTest, AScaleOfAnotherCountStaysInTheFile) {
+  QByteArray scale = "[Scale]\r\nCount=3\r\n";
+  for (int n = 0; n < 3; ++n)
+    scale += QByteArray("Color") + QByteArray::number(n) + "=" + QByteArray::number(n) + "\r\n";
+  WriteConfig(scale);
+  TestMainForm& form = OpenWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.errors.isEmpty(); }));
+  ASSERT_EQ(form.errors.size(), 1);
+  EXPECT_TRUE(form.errors[0].startsWith("./Zendrasolt.cfg: [Scale] Count=3: "));
+  CloseWindow();
+  EXPECT_TRUE(ConfigText().startsWith(scale + "[Grig]\r\n"));
 }
 
 TEST_F(MainWindowTest, ClosingDuringARunWaitsForTheRunToEnd) {
@@ -1232,12 +1263,25 @@ TEST_F(MainWindowTest, FindTheMapSetsTheFieldAndPicksTheBarOrKeepsTheFieldAndSay
       << form.StatusBar->Message().toStdString();
 
   ASSERT_TRUE(form.LoadPictureFile(data + "mpl-white-box-out-right.png"));
+  SetField(5, 6, 70, 80);
   form.FindMapMnu->trigger();
   EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
   const zs::LegendPickResult hand =
       zs::PickLegend(zs::LoadPicture(data + "mpl-white-box-out-right.png"), {255, 213}, {255, 30});
   ASSERT_TRUE(hand.ok);
-  const auto colours = form.Scale->Colours();
-  EXPECT_EQ(std::vector<zs::TColor>(colours.begin(), colours.end()), hand.colours);
-  EXPECT_TRUE(form.StatusBar->Message().contains("legend picked")) << form.StatusBar->Message().toStdString();
+  auto colours = [&form] {
+    const auto c = form.Scale->Colours();
+    return std::vector<zs::TColor>(c.begin(), c.end());
+  };
+  EXPECT_EQ(colours(), hand.colours);
+  EXPECT_TRUE(form.StatusBar->Message().contains("bar 252,30,259,213"))
+      << form.StatusBar->Message().toStdString();
+
+  // One Ctrl+Z takes the field and the pick back together; Ctrl+Shift+Z makes them again.
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
+  EXPECT_EQ(form.Scale->Colours(), before);
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
+  EXPECT_EQ(colours(), hand.colours);
 }

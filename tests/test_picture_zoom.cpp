@@ -212,6 +212,29 @@ TEST_F(ZoomTest, CommandsStepFitTheBoxAndGoBackToActualSize) {
   EXPECT_DOUBLE_EQ(view->Zoom(), 1.5);
 }
 
+TEST_F(ZoomTest, AShrunkPictureShowsItsOwnEdgesOnly) {
+  // Cyan above, white below: no screen pixel of the white part may show cyan.
+  QImage picture(8000, 6000, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  for (int y = 0; y < 3000; ++y)
+    for (int x = 0; x < 8000; ++x) picture.setPixel(x, y, qRgb(0, 200, 255));
+  Load(picture);
+  SetField(1000, 1000, 2000, 2000);  // the frame away from the edges
+  PictureView* view = form_->PaintBox;
+  for (const bool fit : {true, false}) {
+    SCOPED_TRACE(fit);
+    if (fit)
+      form_->ScrollBox->FitToView();
+    else
+      form_->ScrollBox->SetZoom(1.0 / 32);
+    const QImage shot = view->grab().toImage();
+    for (const int x : {0, shot.width() / 2, shot.width() - 1}) {
+      EXPECT_EQ(shot.pixel(x, shot.height() - 1) & 0xFFFFFF, 0xFFFFFFu) << x;
+      EXPECT_EQ(shot.pixel(x, 0) & 0xFFFFFF, 0x00C8FFu) << x;
+    }
+  }
+}
+
 TEST_F(ZoomTest, DragsNearTheBoxEdgeScrollItAndTheDragGoesOn) {
   TestWindow& form = *form_;
   // A legend far wider than the box, as on a large map.

@@ -142,7 +142,8 @@ void TMainWnd::BuildMenus() {
   connect(MatchingMnu, &QAction::triggered, this, &TMainWnd::MatchingMnuClick);
   connect(FindMapMnu, &QAction::triggered, this, [this] {
     const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
-    StatusBar->ShowMessage(FindTheMap(PictureBitmap, {LeftCrd, TopCrd, RightCrd, BottomCrd}, *Scale, bar));
+    StatusBar->ShowMessage(
+        FindTheMap(PictureBitmap, {LeftCrd, TopCrd, RightCrd, BottomCrd}, *Scale, bar, History));
   });
   connect(AboutMnu, &QAction::triggered, this, &TMainWnd::AboutMnuClick);
 }

@@ -7,6 +7,7 @@
 #include "colour/LegendPick.h"
 
 class ScalePanel;
+class SetUpHistory;
 class SpinEdit;
 
 // The field's four edits, as the window holds them.
@@ -21,6 +22,7 @@ struct FieldEdits {
 // its bar (read as `bar`) when one is found clearly. Returns the status bar's text:
 // what was found, or why nothing was (the field then stays as it was). A bar that
 // is not found, or whose colours the pick refuses, leaves the scale as it was and
-// is said so; the field is set all the same.
+// is said so; the field is set all the same. The field and the pick are one step
+// of `history` (when given), which one Ctrl+Z takes back.
 QString FindTheMap(const zs::PictureBuffer& picture, const FieldEdits& field, ScalePanel& scale,
-                   zs::LegendBar bar);
+                   zs::LegendBar bar, SetUpHistory* history);

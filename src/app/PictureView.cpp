@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -52,7 +53,14 @@ void PictureView::SetZoom(double zoom) {
   update();
 }
 
-void PictureView::Resize() { resize(qCeil(image_.width() * zoom_), qCeil(image_.height() * zoom_)); }
+QSize PictureView::ZoomedSize() const {
+  // Enlarged, the last pixels show whole; shrunk, the screen pixels that a picture
+  // pixel covers only in part are left out (a smoothed one would read beyond it).
+  auto side = [this](int n) { return zoom_ >= 1 ? qCeil(n * zoom_) : std::max(1, qFloor(n * zoom_)); };
+  return image_.isNull() ? QSize(0, 0) : QSize(side(image_.width()), side(image_.height()));
+}
+
+void PictureView::Resize() { resize(ZoomedSize()); }
 
 QPoint PictureView::PicturePixel(QPointF viewPoint) const {
   return {qFloor(viewPoint.x() / zoom_), qFloor(viewPoint.y() / zoom_)};
@@ -103,24 +111,26 @@ void PictureView::paintEvent(QPaintEvent* event) {
 }
 
 void PictureView::PaintZoomed(QPainter& p, const QRect& exposed) {
-  const QRect pictureArea(0, 0, qCeil(image_.width() * zoom_), qCeil(image_.height() * zoom_));
+  const QRect pictureArea(QPoint(0, 0), ZoomedSize());
   for (const QRect& r : QRegion(exposed).subtracted(QRegion(pictureArea))) p.fillRect(r, palette().window());
-  // The picture pixels under the exposed part, one more on each side for the parts
-  // of pixels cut by its edges.
+  // The picture pixels under the exposed part, up to the far edge of its last
+  // screen pixel, and one more on each side for the pixels cut by its edges.
   const QPoint first = PicturePixel(exposed.topLeft());
-  const QPoint last = PicturePixel(exposed.bottomRight());
+  const QPoint last = PicturePixel(exposed.bottomRight() + QPoint(1, 1));
   const QRect source = QRect(first - QPoint(1, 1), last + QPoint(1, 1)) & image_.rect();
   if (source.isEmpty()) return;
   p.save();
   p.setClipRect(exposed & pictureArea);
   // Shrunk pictures are smoothed; enlarged ones show their pixels as squares.
   p.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 1);
-  p.scale(zoom_, zoom_);
-  p.drawImage(source, image_, source);
+  auto onScreen = [this](const QRect& r) {
+    return QRectF(r.x() * zoom_, r.y() * zoom_, r.width() * zoom_, r.height() * zoom_);
+  };
+  p.drawImage(onScreen(source), image_, source);
   const QRect overlayPart = source & overlay_.rect();
   if (!overlayPart.isEmpty()) {
     p.setOpacity(overlayOpacity_);
-    p.drawImage(overlayPart, overlay_, overlayPart);
+    p.drawImage(onScreen(overlayPart), overlay_, overlayPart);
   }
   p.restore();
 }

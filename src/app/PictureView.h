@@ -64,6 +64,7 @@ class PictureView : public QWidget {
   // The view's edge of a picture coordinate: pixel v starts at ViewEdge(v).
   int ViewEdge(int v) const;
   void Resize();
+  QSize ZoomedSize() const;
 
   QImage image_;
   QImage overlay_;

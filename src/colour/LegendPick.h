@@ -67,11 +67,13 @@ struct LegendPickResult {
 // cell at least), a colour step at every boundary between them and none inside
 // them; each entry is the median of the band over its cell's middle 70 %.
 // Smooth: the fewest entries, evenly spaced from end to end, whose polyline (as
-// the continuous matching draws it, in RGB) stays within CIEDE2000 1 of the
-// bar's colour (the median of the band over 9 steps) at every pixel; at most
-// 256. kDetect reads a bar as stepped when such cells are found, as smooth when
-// its colour changes without isolated steps, and refuses it otherwise: a
-// stepped bar is never approximated.
+// the continuous matching draws it, in RGB) stays within CIEDE2000 0.25 of the
+// bar's colour at every pixel (the mean of the band's medians over a few steps:
+// 3, over the renderer's steps between neighbouring colours, 13 on a JPEG); at
+// most 256. A value read off the polyline is off by as much as its colour, so
+// the fit is held well within CIEDE2000 1. kDetect reads a bar as stepped when
+// such cells are found, as smooth when its colour changes without steps that
+// stand alone, and refuses it otherwise: a stepped bar is never approximated.
 //
 // A bar is narrow across the line (its colour stops within a quarter of its
 // length on either side), which a stretch of the map is not.
