@@ -417,5 +417,28 @@ TEST(ConfigFile, TheManualPageDocumentsEveryKey) {
   }
 }
 
+// A key written only when it is not its default: absent from a file that never had
+// it, and written back to its default when the file has it, so that it reads back.
+TEST(ConfigFile, AKeyWrittenOnlyWhenNotDefaultReadsBackAsWritten) {
+  struct Options {
+    int level = 1;
+    std::string room;  // a table's members may be of any of its types
+    bool operator==(const Options&) const = default;
+  };
+  const KeySpec<Options> keys[] = {
+      {{"Section", "Level", KeyType::Integer, {0, 9}, OutOfRange::Clamp, WriteRule::WhenNotDefault},
+       &Options::level}};
+  IniFile ini("[Section]\r\nOther=1\r\n");
+  WriteKeys<Options>(ini, keys, Options{});
+  EXPECT_EQ(ini.Text(), "[Section]\r\nOther=1\r\n");
+  WriteKeys<Options>(ini, keys, Options{7, {}});
+  EXPECT_EQ(ini.Text(), "[Section]\r\nOther=1\r\nLevel=7\r\n");
+  WriteKeys<Options>(ini, keys, Options{});
+  EXPECT_EQ(ini.Text(), "[Section]\r\nOther=1\r\nLevel=1\r\n");
+  Options back{5, {}};
+  ReadKeys<Options>(ini, keys, back, nullptr);
+  EXPECT_EQ(back, Options{});
+}
+
 }  // namespace
 }  // namespace zs

@@ -111,14 +111,16 @@ void ReadKeys(const IniFile& ini, std::span<const KeySpec<S>> keys, S& into, Con
 }
 
 // Writes the keys in the table's order; a WhenNotDefault key that holds its default
-// is left as the file has it (absent, or as it was).
+// is written only when the file has it already, so that it reads back as written.
 template <class S>
 void WriteKeys(IniFile& ini, std::span<const KeySpec<S>> keys, const S& from) {
   const S defaults{};
   for (const KeySpec<S>& key : keys) {
     std::visit(
         [&](auto member) {
-          if (key.info.write == WriteRule::WhenNotDefault && from.*member == defaults.*member) return;
+          if (key.info.write == WriteRule::WhenNotDefault && from.*member == defaults.*member &&
+              !ini.ReadString(key.info.section, key.info.name))
+            return;
           ini.WriteString(key.info.section, key.info.name, KeyText(key.info, from.*member));
         },
         key.field);
