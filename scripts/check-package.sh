@@ -106,6 +106,8 @@ else
   [ "$(command -v zendrasolt-cli)" = /usr/bin/zendrasolt-cli ] || fail "zendrasolt-cli is not on PATH"
   (cd "$HOME" && zendrasolt-cli --help >/dev/null) || fail "zendrasolt-cli --help from PATH"
   man -w zendrasolt-cli >/dev/null || fail "man cannot find zendrasolt-cli"
+  man -w 5 zendrasolt.cfg >/dev/null || fail "man cannot find zendrasolt.cfg(5)"
+  [ -f /usr/share/doc/zendrasolt/examples/Zendrasolt.cfg ] || fail "the sample configuration is not installed"
   dpkg -r zendrasolt >/dev/null
   ! dpkg-query -W -f='${Status}' zendrasolt 2>/dev/null | grep -q "install ok installed" || fail "dpkg -r left it"
 fi

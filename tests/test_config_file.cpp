@@ -425,7 +425,7 @@ TEST(ConfigFile, AKeyWrittenOnlyWhenNotDefaultReadsBackAsWritten) {
     std::string room;  // a table's members may be of any of its types
     bool operator==(const Options&) const = default;
   };
-  const KeySpec<Options> keys[] = {
+  const KeyRow<Options> keys[] = {
       {{"Section", "Level", KeyType::Integer, {0, 9}, OutOfRange::Clamp, WriteRule::WhenNotDefault},
        &Options::level}};
   IniFile ini("[Section]\r\nOther=1\r\n");

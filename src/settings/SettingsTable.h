@@ -73,7 +73,7 @@ struct KeyInfo {
 // A key and the member of S that holds its value; the member's default in S{} is the
 // key's default.
 template <class S>
-struct KeySpec {
+struct KeyRow {
   KeyInfo info;
   std::variant<int S::*, std::int8_t S::*, bool S::*, float S::*, double S::*, std::string S::*,
                MatchMethod S::*>
@@ -103,9 +103,9 @@ std::string KeyText(const KeyInfo& key, const std::string& value);
 std::string KeyText(const KeyInfo& key, MatchMethod value);
 
 template <class S>
-void ReadKeys(const IniFile& ini, std::span<const KeySpec<S>> keys, S& into, ConfigNotes* notes) {
+void ReadKeys(const IniFile& ini, std::span<const KeyRow<S>> keys, S& into, ConfigNotes* notes) {
   const S defaults{};
-  for (const KeySpec<S>& key : keys)
+  for (const KeyRow<S>& key : keys)
     std::visit([&](auto member) { ReadKey(ini, key.info, into.*member, defaults.*member, notes); },
                key.field);
 }
@@ -113,9 +113,9 @@ void ReadKeys(const IniFile& ini, std::span<const KeySpec<S>> keys, S& into, Con
 // Writes the keys in the table's order; a WhenNotDefault key that holds its default
 // is written only when the file has it already, so that it reads back as written.
 template <class S>
-void WriteKeys(IniFile& ini, std::span<const KeySpec<S>> keys, const S& from) {
+void WriteKeys(IniFile& ini, std::span<const KeyRow<S>> keys, const S& from) {
   const S defaults{};
-  for (const KeySpec<S>& key : keys) {
+  for (const KeyRow<S>& key : keys) {
     std::visit(
         [&](auto member) {
           if (key.info.write == WriteRule::WhenNotDefault && from.*member == defaults.*member &&
@@ -129,7 +129,7 @@ void WriteKeys(IniFile& ini, std::span<const KeySpec<S>> keys, const S& from) {
 
 // The key's default as the file would hold it.
 template <class S>
-std::string DefaultText(const KeySpec<S>& key) {
+std::string DefaultText(const KeyRow<S>& key) {
   const S defaults{};
   return std::visit([&](auto member) { return KeyText(key.info, defaults.*member); }, key.field);
 }
