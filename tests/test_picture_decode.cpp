@@ -104,6 +104,7 @@ TEST_F(PictureDecodeTest, RegressionFilesAreRefusedWithTheirCause) {
       {"ico-png-16000.ico", large16000},
       {"jpeg-header-only.jpg", kTruncated},
       {"truncated-scan.jpg", kTruncated},
+      {"jpeg-600-scans.jpg", kDamagedPrefix + "600 scans, more than the 500 a JPEG may have"},
       {"webp-canvas-16m.webp", "the picture is 16777216 x 16777216 pixels"},
       {"truncated.ppm", kTruncated},
       {"truncated-strip.tiff", kDamagedPrefix + "TIFFFillStrip: Read error"},

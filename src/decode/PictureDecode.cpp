@@ -253,6 +253,12 @@ QString FileProblem(const QString& fileName) {
   return {};
 }
 
+// Encoders write a few scans, a few dozen at most; each is a pass over every
+// coefficient of the picture, so that thousands make a decode of minutes (6000
+// scans of 10000 x 10000: 47 s and 970 MB). Such a file is refused before it is
+// decoded, as decoders with a scan limit do.
+constexpr std::int64_t kMaxJpegScans = 500;
+
 // A larger file is not looked at (nor is any picture that large allowed: 10000 x
 // 10000 at 8 bytes a pixel, with room for the container).
 constexpr std::size_t kLookLimit = std::size_t{1} << 30;
@@ -399,6 +405,11 @@ PictureBuffer LoadPictureAs(const QString& fileName, const QString& shownName, i
     throw PictureLoadError(Describe(shownName, TooLarge(promise.width, promise.height)));
   if (promise.truncated)
     throw PictureLoadError(Describe(shownName, QString::fromStdString(TruncatedReason())));
+  if (promise.scans > kMaxJpegScans)
+    throw PictureLoadError(
+        Describe(shownName, Damaged(QStringLiteral("%1 scans, more than the %2 a JPEG may have")
+                                        .arg(promise.scans)
+                                        .arg(kMaxJpegScans))));
 
   DecoderMessages messages;
   QImage image;
