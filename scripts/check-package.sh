@@ -80,14 +80,18 @@ expect() {
 }
 [ -f /usr/share/bash-completion/bash_completion ] || fail "bash-completion is not installed"
 expect "--output --output-dir" zendrasolt-cli --outp
-expect "--force" zendrasolt-cli a.png --fo
+expect "--force" zendrasolt-cli a.png --forc
 expect "a.png b.TIF results" zendrasolt-cli ""
 expect "a.png b.TIF job.cfg notes.txt results" zendrasolt-cli -c ""
 expect "results" zendrasolt-cli --output-dir ""
 expect "" zendrasolt-cli --jobs ""
 expect "ciede2000 rgb" zendrasolt-cli --match ""
 expect "ciede2000" zendrasolt-cli --match=c
-for option in --tolerance --no-data --grid --field --node-size; do
+expect "csv tsv" zendrasolt-cli --format ""
+expect "csv" zendrasolt-cli --format=c
+expect "auto" zendrasolt-cli --field ""  # or the edges, which are no words
+expect "auto" zendrasolt-cli --pick-legend=a
+for option in --tolerance --no-data --grid --node-size --decimals --fill-values; do
   expect "" zendrasolt-cli "$option" ""
 done
 touch "$tmp/comp/"{c.jpg,d.jpeg}

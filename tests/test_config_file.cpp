@@ -117,8 +117,10 @@ TEST(ConfigFile, EveryKeyRoundTrips) {
   o.FImax = 1.0f / 3;
   o.Zmin = 0.0001f;
   o.Zmax = 16777217.0f;
+  o.Format = ResultFormatKind::Csv;
 
   const std::string text = WriteBoth(IniFile(), s, o);
+  EXPECT_NE(text.find("\r\nFormat=csv\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nXmin=0.100000001490116\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nColor0=-8\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nRotation=-1\r\n"), std::string::npos);
@@ -302,6 +304,8 @@ TEST(ConfigFile, ValuesThatDoNotReadAreNoted) {
       {"[Plate]\nXmin=1E300\n", Kind::Warning, "[Plate] Xmin=1E300 is too large for the value: read as 0"},
       {"[Matching]\nMethod=lab\n", Kind::Warning,
        "[Matching] Method=lab is not a matching method (rgb, ciede2000): read as rgb"},
+      {"[Transformations]\nFormat=xls\n", Kind::Warning,
+       "[Transformations] Format=xls is not a result format (tsv, csv): read as tsv"},
       {"[Grid]\nWidth=3\n", Kind::Warning, "[Grid]: did you mean [Grig]?"},
       {"[cylinder]\nR=3\n", Kind::Warning, "[cylinder]: did you mean [Cilinder]?"},
       {"[Scale]\nColour3=255\n", Kind::Warning, "[Scale] Colour3: did you mean Color3?"},

@@ -60,6 +60,8 @@ const KeyRow<Opt> kOutputKeys[] = {
     {{kCylinder, "FImax", K::Number, kAnySingle, O::Default}, &Opt::FImax},
     {{kCylinder, "Zmin", K::Number, kAnySingle, O::Default}, &Opt::Zmin},
     {{kCylinder, "Zmax", K::Number, kAnySingle, O::Default}, &Opt::Zmax},
+    {{kTransformations, "Format", K::Format, kAnyInteger, O::Default, WriteRule::WhenNotDefault},
+     &Opt::Format},
 };
 
 using Mo = MatchingOptions;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "colour/Matching.h"
+#include "output/ImgToFileOpt.h"
 #include "settings/IniFile.h"
 
 namespace zs {
@@ -36,6 +37,7 @@ enum class KeyType {
   Number,   // decimal with a point, optional exponent
   Text,     // the rest of the line, blanks around it dropped
   Method,   // a matching method's name: rgb or ciede2000
+  Format,   // a result format's name: tsv or csv
 };
 
 // What becomes of a number outside the key's range.
@@ -76,7 +78,7 @@ template <class S>
 struct KeyRow {
   KeyInfo info;
   std::variant<int S::*, std::int8_t S::*, bool S::*, float S::*, double S::*, std::string S::*,
-               MatchMethod S::*>
+               MatchMethod S::*, ResultFormatKind S::*>
       field;
 };
 
@@ -92,6 +94,8 @@ void ReadKey(const IniFile& ini, const KeyInfo& key, std::string& value, const s
              ConfigNotes* notes);
 void ReadKey(const IniFile& ini, const KeyInfo& key, MatchMethod& value, MatchMethod fallback,
              ConfigNotes* notes);
+void ReadKey(const IniFile& ini, const KeyInfo& key, ResultFormatKind& value, ResultFormatKind fallback,
+             ConfigNotes* notes);
 
 // A value as the file holds it.
 std::string KeyText(const KeyInfo& key, int value);
@@ -101,6 +105,7 @@ std::string KeyText(const KeyInfo& key, float value);
 std::string KeyText(const KeyInfo& key, double value);
 std::string KeyText(const KeyInfo& key, const std::string& value);
 std::string KeyText(const KeyInfo& key, MatchMethod value);
+std::string KeyText(const KeyInfo& key, ResultFormatKind value);
 
 template <class S>
 void ReadKeys(const IniFile& ini, std::span<const KeyRow<S>> keys, S& into, ConfigNotes* notes) {
