@@ -2,18 +2,26 @@
 // tests/data/legend-values/make_value_fixtures.py --bench; bench/legend_values.sh
 // runs it): per renderer the maps read right, refused and read wrong, the
 // logarithmic bars found, and the time of a reading (the engine set up before).
-//   bench_legend_values DIR [-v]
+//   bench_legend_values DIR [-v]          on the manifest's bar
+//   bench_legend_values DIR --pick OUT    on the bar the pick locates along the
+//       manifest's line, as the command line does; for each map read, OUT/NAME.cfg
+//       holds the picked colours with their true values (at the pick's places),
+//       against which bench/legend_values.py compares the results.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
 #include "legend_value_maps.h"
 #include "ocr/LegendOcr.h"
+#include "settings/ConfigFile.h"
 
 namespace {
 
@@ -30,6 +38,8 @@ int main(int argc, char** argv) {
   }
   const std::string dir = std::string(argv[1]) + "/";
   const bool verbose = argc > 2 && std::strcmp(argv[2], "-v") == 0;
+  const bool picked = argc > 3 && std::strcmp(argv[2], "--pick") == 0;
+  const std::string out = picked ? std::string(argv[3]) + "/" : std::string();
   std::string why;
   if (!zs::LegendOcrAvailable(&why)) {
     std::fprintf(stderr, "%s\n", why.c_str());
@@ -40,9 +50,30 @@ int main(int argc, char** argv) {
   for (const zs_test::ValueMap& m : zs_test::ReadValueMaps(dir + "manifest.txt")) {
     const zs::PictureBuffer picture = zs::LoadPicture(dir + m.file);
     const auto t0 = std::chrono::steady_clock::now();
-    const zs::LegendLabelsRead read = zs::ReadLegendLabels(picture, m.from, m.to);
-    const zs::LegendBarLayout bar = zs_test::ValueMapLayout(m);
-    const zs::LegendValues fit = zs::FitLegendValues(read.labels, bar);
+    zs::LegendBarLayout bar = zs_test::ValueMapLayout(m);
+    zs::LegendValues fit;
+    zs::LegendPickResult pick;
+    std::vector<double> truths;  // each entry's true value, at its place
+    if (picked) {
+      pick = zs::PickLegend(
+          picture, {static_cast<int>(std::lround(m.from.x)), static_cast<int>(std::lround(m.from.y))},
+          {static_cast<int>(std::lround(m.to.x)), static_cast<int>(std::lround(m.to.y))});
+      if (!pick.ok) {
+        std::printf("%s: the pick refused: %s\n", m.file.c_str(), pick.message.c_str());
+        continue;
+      }
+      fit = zs::ReadLegendValues(picture, pick);
+      bar = zs::PickLayout(pick);
+      const double length = std::hypot(m.to.x - m.from.x, m.to.y - m.from.y);
+      for (const zs::PicturePoint& p : pick.positions) {
+        const double f = ((p.x - m.from.x) * (m.to.x - m.from.x) + (p.y - m.from.y) * (m.to.y - m.from.y)) /
+                         (length * length);
+        truths.push_back(zs_test::ValueMapTruthAt(m, f));
+      }
+    } else {
+      fit = zs::FitLegendValues(zs::ReadLegendLabels(picture, m.from, m.to).labels, bar);
+      for (int k = 0; k < bar.Entries(); ++k) truths.push_back(zs_test::ValueMapTruth(m, k, bar.Entries()));
+    }
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     Tally& t = tallies[m.renderer];
     ++t.maps;
@@ -53,11 +84,11 @@ int main(int argc, char** argv) {
       ++t.refused;
       verdict = "refused: " + fit.message;
     } else {
-      bool right = (fit.scale == zs::LegendScale::kLogarithmic) == log;
+      bool right = (fit.scale == zs::LegendScale::kLogarithmic) == log && fit.values.size() == truths.size();
       double worst = 0;
-      for (int k = 0; k < bar.Entries(); ++k) {
-        const double truth = zs_test::ValueMapTruth(m, k, bar.Entries());
-        const double off = std::abs(fit.values[k] - truth) / zs_test::ValueMapTolerance(m, bar, truth);
+      for (std::size_t k = 0; right && k < truths.size(); ++k) {
+        const double off =
+            std::abs(fit.values[k] - truths[k]) / zs_test::ValueMapTolerance(m, bar, truths[k]);
         worst = std::max(worst, off);
       }
       right = right && worst <= 1;
@@ -66,6 +97,10 @@ int main(int argc, char** argv) {
       t.logsRight += right && log;
       verdict = (right ? "read: " : "WRONG: ") + zs::LegendValuesSummary(fit, bar) + " (worst " +
                 std::to_string(worst) + " of the tolerance)";
+    }
+    if (picked && fit.ok) {
+      std::ofstream cfg(out + m.file + ".cfg");
+      cfg << zs::ScaleSectionText(pick.colours, &truths);
     }
     if (verbose || verdict.rfind("WRONG", 0) == 0) std::printf("%s: %s\n", m.file.c_str(), verdict.c_str());
   }

@@ -31,5 +31,9 @@ zs_cli_test(test_cli_config test_cli_config.cpp)
 zs_cli_test(test_cli_find_map test_cli_find_map.cpp)
 target_link_libraries(test_cli_find_map PRIVATE zendrasolt_decode)
 
+# The files of a batch as one set, what is not a regular file, signals during a
+# wait, the umask and standard error in a concurrent batch.
+zs_cli_test(test_cli_outputs test_cli_outputs.cpp)
+
 # --read-legend-values on maps with number labels.
 zs_cli_test(test_cli_legend_values test_cli_legend_values.cpp)

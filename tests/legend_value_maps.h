@@ -1,6 +1,7 @@
 #pragma once
 // The manifest of maps with number labels beside their bar
 // (tests/data/legend-values/make_value_fixtures.py), for the tests and the bench.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,17 @@ inline zs::LegendBarLayout ValueMapLayout(const ValueMap& m, int smoothEntries =
     if (!bar.smooth) bar.edges.push_back(length * k / n);
   }
   return bar;
+}
+
+// The true value at fraction f of the bar's length from its low end.
+inline double ValueMapTruthAt(const ValueMap& m, double f) {
+  const bool log = m.scale == "log";
+  auto g = [&](double v) { return log ? std::log10(v) : v; };
+  auto ug = [&](double v) { return log ? std::pow(10.0, v) : v; };
+  if (m.kind == "smooth") return ug(g(m.values[0]) + (g(m.values[1]) - g(m.values[0])) * f);
+  const int n = static_cast<int>(m.values.size()) - 1;
+  const int k = std::clamp(static_cast<int>(f * n), 0, n - 1);
+  return ug(0.5 * (g(m.values[k]) + g(m.values[k + 1])));  // the band's value, for a place inside it
 }
 
 // The true value of entry k of n.

@@ -136,7 +136,7 @@ class CalculationWnd : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     target = dir.filePath("result.txt");
-    ChooseResultFileName = [this](QWidget* parent, const QString&) {
+    ChooseResultFileName = [this](QWidget* parent, const SaveProposal&) {
       chooserParent = parent;
       return target;
     };
@@ -322,7 +322,7 @@ TEST_F(CalculationWnd, FailuresEndWithTheErrorMessage) {
 }
 
 TEST_F(CalculationWnd, CancelledSaveDialogDoesNothing) {
-  ChooseResultFileName = [](QWidget*, const QString&) { return QString(); };
+  ChooseResultFileName = [](QWidget*, const SaveProposal&) { return QString(); };
   FinalMessageCloser closer(host);
   CalculateField(host);
   EXPECT_TRUE(host.log.empty());
@@ -370,8 +370,8 @@ class MainWindowRun : public testing::Test {
     previousDir = QDir::currentPath();
     QDir::setCurrent(dir.path());  // the window keeps its settings in the current directory
     target = dir.filePath("field.txt");
-    ChooseResultFileName = [this](QWidget*, const QString& proposal) {
-      proposed = proposal;
+    ChooseResultFileName = [this](QWidget*, const SaveProposal& proposal) {
+      proposed = proposal.file;
       return target;
     };
     form = std::make_unique<Form>();

@@ -310,18 +310,19 @@ TEST_F(MainWindowTest, TheSaveAtExitKeepsWhatWasAddedMeanwhile) {
   EXPECT_TRUE(text.contains("[Mine]\r\nk=v\r\n"));
 }
 
-// A scale of another count than the panel's rows is told, and stays in the file.
-TEST_F(MainWindowTest, AScaleOfAnotherCountStaysInTheFile) {
+// A scale of any count is shown with its entries and written back as it was read.
+TEST_F(MainWindowTest, AScaleOfAnyCountSurvivesARestart) {
   QByteArray scale = "[Scale]\r\nCount=3\r\n";
   for (int n = 0; n < 3; ++n)
-    scale += QByteArray("Color") + QByteArray::number(n) + "=" + QByteArray::number(n) + "\r\n";
+    scale += "Color" + QByteArray::number(n) + "=" + QByteArray::number(n + 1) + "\r\nDepth" +
+             QByteArray::number(n) + "=" + QByteArray::number(n) + ".5\r\n";
   WriteConfig(scale);
   TestMainForm& form = OpenWindow();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.errors.isEmpty(); }));
-  ASSERT_EQ(form.errors.size(), 1);
-  EXPECT_TRUE(form.errors[0].startsWith("./Zendrasolt.cfg: [Scale] Count=3: "));
+  ASSERT_EQ(form.Scale->Count(), 3);
+  EXPECT_EQ(form.Scale->Entries[2].Shape->BrushColor(), 3);
+  EXPECT_EQ(form.Scale->Entries[2].Edit->text(), "2.5");
   CloseWindow();
-  EXPECT_TRUE(ConfigText().startsWith(scale + "[Grig]\r\n"));
+  EXPECT_TRUE(ConfigText().startsWith(scale + "[Grig]\r\n")) << ConfigText().toStdString();
 }
 
 TEST_F(MainWindowTest, ClosingDuringARunWaitsForTheRunToEnd) {
@@ -952,7 +953,8 @@ TEST_F(MainWindowTest, ResultOverlayDrawsTheRunsSquaresAndReadsTheNodeUnderTheCu
   // A change of the grid or scale is drawn again after a short pause.
   form.GridWidth->SetValue(3);
   form.Scale->Entries[1].Edit->setText("7");
-  QTRY_VERIFY_WITH_TIMEOUT(form.PaintBox->Overlay() == expectedLayer(), 2000);
+  // qWaitFor, not QTRY_VERIFY: a failed QtTest check would pass unseen in a gtest test.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.PaintBox->Overlay() == expectedLayer(); }, 2000));
   EXPECT_EQ(form.Overlay->Results()->geometry.nx, 3);
 
   // The masked pixels instead: the scale's two colours leave nothing out but a red line.
@@ -986,7 +988,7 @@ TEST_F(MainWindowTest, ResultOverlayWaitsForAPictureAndSkipsHugeGrids) {
   // Past the limit the layer goes, and the status bar says why.
   form.GridWidth->SetValue(10000);
   form.GridHeight->SetValue(1000);
-  QTRY_VERIFY_WITH_TIMEOUT(form.PaintBox->Overlay().isNull(), 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.PaintBox->Overlay().isNull(); }, 2000));
   EXPECT_EQ(form.Overlay->Results(), nullptr);
   EXPECT_EQ(form.StatusBar->Message(), "The overlay shows at most 4000000 nodes; the grid has 10000000");
   QTest::mouseMove(form.PaintBox, QPoint(10, 10));

@@ -118,7 +118,7 @@ class MatchingWindow : public testing::Test {
     previousDir = QDir::currentPath();
     QDir::setCurrent(dir.path());
     target = dir.filePath("field.txt");
-    ChooseResultFileName = [this](QWidget*, const QString&) { return target; };
+    ChooseResultFileName = [this](QWidget*, const SaveProposal&) { return target; };
   }
   void TearDown() override {
     form.reset();

@@ -205,11 +205,27 @@ TEST_F(ZoomTest, CommandsStepFitTheBoxAndGoBackToActualSize) {
   EXPECT_DOUBLE_EQ(view->Zoom(), 1.5);
   const QPoint after = view->PicturePixel(view->mapFrom(viewport, QPointF(cursor)));
   EXPECT_LE((after - before).manhattanLength(), 2);
+  // Turns in a row from Fit, the cursor low over the picture: the edge holds the
+  // picture back on the way, and at 1:1 the pixel first pointed at is under the
+  // cursor again.
+  QImage tall(2400, 1800, QImage::Format_RGB32);
+  tall.fill(Qt::white);
+  Load(tall);
+  form.ScrollBox->FitToView();
+  const QPoint low(100, std::min(400, view->height() - 40));
+  const QPoint first = view->PicturePixel(view->mapFrom(viewport, QPointF(low)));
+  while (view->Zoom() < 1) {
+    QWheelEvent wheel(low, viewport->mapToGlobal(QPointF(low)), {}, QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+  }
+  EXPECT_LE((view->PicturePixel(view->mapFrom(viewport, QPointF(low))) - first).manhattanLength(), 4);
   // Without Ctrl the wheel scrolls.
+  const double kept = view->Zoom();
   QWheelEvent plain(cursor, viewport->mapToGlobal(QPointF(cursor)), {}, QPoint(0, -120), Qt::NoButton, {},
                     Qt::NoScrollPhase, false);
   QApplication::sendEvent(viewport, &plain);
-  EXPECT_DOUBLE_EQ(view->Zoom(), 1.5);
+  EXPECT_DOUBLE_EQ(view->Zoom(), kept);
 }
 
 TEST_F(ZoomTest, AShrunkPictureShowsItsOwnEdgesOnly) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -90,6 +92,29 @@ TEST_P(StagedResultFileTest, NewFileAppearsOnlyOnCommit) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(0666 & ~mask));
+}
+
+// `ulimit -f` passed (SIGXFSZ ignored, as the command line does): the write fails
+// with EFBIG, and neither the target nor a temporary is left.
+TEST_P(StagedResultFileTest, AFilePastTheSizeLimitFailsAndLeavesNothing) {
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 64 << 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  try {
+    ResultFile file((dir_ / "big.txt").string(), kRefuse);
+    file.Write(std::string(3 << 20, 'x'));
+    file.Commit();
+  } catch (const ResultFileError& e) {
+    error = e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
 }
 
 TEST_P(StagedResultFileTest, DiscardKeepsAnExistingFileAndLeavesNoNewOne) {

@@ -15,18 +15,20 @@
 
 #include "app/dialogs/ProgressDlg.h"
 #include "output/ResultFile.h"
+#include "output/ResultFormat.h"
 
 namespace {
 
-QString RunSaveDialog(QWidget* parent, const QString& proposed) {
+QString RunSaveDialog(QWidget* parent, const SaveProposal& proposal) {
   QFileDialog dialog(parent, QStringLiteral("Save calculation results to file"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
-  dialog.setDefaultSuffix(QStringLiteral("txt"));
-  if (!proposed.isEmpty()) {
-    dialog.setDirectory(QFileInfo(proposed).absolutePath());
-    dialog.selectFile(QFileInfo(proposed).fileName());
+  dialog.setNameFilters({QStringLiteral("%1 (*%2)").arg(proposal.typeName, proposal.extension),
+                         QStringLiteral("All files (*)")});
+  dialog.setDefaultSuffix(proposal.extension.mid(1));
+  if (!proposal.file.isEmpty()) {
+    dialog.setDirectory(QFileInfo(proposal.file).absolutePath());
+    dialog.selectFile(QFileInfo(proposal.file).fileName());
   }
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList files = dialog.selectedFiles();
@@ -108,8 +110,7 @@ RunEnd RunToFile(CalculationHost& host, TProgressDlg& progress, const QString& f
     const zs::TImgToFileOpt options = host.CurrentOptions();
     std::optional<zs::ResultFile> quality;
     if (matching.qualityFile)
-      quality.emplace(zs::QualityFilePath(path, zs::ResultFormatOf(host.CurrentOptions())),
-                      zs::IfExists::Replace);
+      quality.emplace(zs::QualityFilePath(path, zs::ResultFormatOf(options)), zs::IfExists::Replace);
     const zs::RunOutcome outcome =
         zs::RunCalculationParallel(params, picture, scale, options, matching, QThread::idealThreadCount(),
                                    file, quality ? &*quality : nullptr, observer);
@@ -127,16 +128,25 @@ RunEnd RunToFile(CalculationHost& host, TProgressDlg& progress, const QString& f
 
 }  // namespace
 
-std::function<QString(QWidget* parent, const QString& proposed)> ChooseResultFileName = RunSaveDialog;
+std::function<QString(QWidget* parent, const SaveProposal& proposal)> ChooseResultFileName = RunSaveDialog;
 
-QString ProposedResultFile(const QString& picturePath) {
-  if (picturePath.isEmpty()) return {};
-  const QFileInfo picture(picturePath);
-  return picture.dir().filePath(picture.completeBaseName() + QStringLiteral(".txt"));
+SaveProposal ProposeResultFile(const QString& picturePath, const zs::TImgToFileOpt& options) {
+  const zs::ResultFormat& format = zs::ResultFormatOf(options);
+  SaveProposal proposal;
+  proposal.typeName =
+      QString::fromUtf8(format.TypeName().data(), static_cast<qsizetype>(format.TypeName().size()));
+  proposal.extension =
+      QString::fromUtf8(format.Extension().data(), static_cast<qsizetype>(format.Extension().size()));
+  if (!picturePath.isEmpty()) {
+    const QFileInfo picture(picturePath);
+    proposal.file = picture.dir().filePath(picture.completeBaseName() + proposal.extension);
+  }
+  return proposal;
 }
 
 void CalculateField(CalculationHost& host) {
-  const QString fileName = ChooseResultFileName(host.HostWindow(), ProposedResultFile(host.PicturePath()));
+  const QString fileName =
+      ChooseResultFileName(host.HostWindow(), ProposeResultFile(host.PicturePath(), host.CurrentOptions()));
   if (fileName.isEmpty()) return;
 
   const QString summary = host.StatusSummaryText();

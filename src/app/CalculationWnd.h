@@ -36,10 +36,16 @@ class CalculationHost {
 // The whole run, from asking for the file to the final message.
 void CalculateField(CalculationHost& host);
 
-// The result file the save dialog proposes for a picture: its name with the
-// result's extension, in its folder; empty without a picture.
-QString ProposedResultFile(const QString& picturePath);
+// What the save dialog offers: the file (the picture's name with the result's
+// extension, in the picture's folder; empty without a picture) and the result's
+// type.
+struct SaveProposal {
+  QString file;
+  QString typeName;   // "Text files"
+  QString extension;  // ".txt"
+};
+SaveProposal ProposeResultFile(const QString& picturePath, const zs::TImgToFileOpt& options);
 
 // Asks for the result file's name, empty when cancelled; the save dialog, opened on
-// `proposed`, unless a test puts another chooser here.
-extern std::function<QString(QWidget* parent, const QString& proposed)> ChooseResultFileName;
+// the proposal, unless a test puts another chooser here.
+extern std::function<QString(QWidget* parent, const SaveProposal& proposal)> ChooseResultFileName;

@@ -18,6 +18,7 @@ constexpr std::array<double, 17> kZoomSteps = {1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 
                                                4.0,      6.0,      8.0,     12.0,    16.0};
 constexpr int kWheelStep = 120;  // one notch of a common wheel
 constexpr int kMaxScrollStep = 400;
+constexpr int kWheelSeriesMs = 1000;
 
 // The next step up or down from a zoom; the zoom itself at the end of the steps.
 double StepUp(double zoom) {
@@ -67,12 +68,13 @@ void PictureScrollArea::ActualSize() { SetZoom(1); }
 void PictureScrollArea::SetZoom(double zoom) { SetZoom(zoom, viewport()->rect().center()); }
 
 void PictureScrollArea::SetZoom(double zoom, QPoint anchor) {
+  SetZoom(zoom, anchor,
+          (QPointF(anchor) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value())) / Zoom());
+}
+
+void PictureScrollArea::SetZoom(double zoom, QPoint anchor, QPointF picturePoint) {
   zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
-  const double before = Zoom();
-  if (zoom == before) return;
-  // The picture position under the anchor, before and after.
-  const QPointF picturePoint =
-      (QPointF(anchor) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value())) / before;
+  if (zoom == Zoom()) return;
   view_->SetZoom(zoom);
   const QPointF after = picturePoint * zoom - QPointF(anchor);
   horizontalScrollBar()->setValue(qRound(after.x()));
@@ -86,9 +88,18 @@ bool PictureScrollArea::eventFilter(QObject* watched, QEvent* event) {
     if (!(wheel->modifiers() & Qt::ControlModifier)) return false;
     // Notches of fine-grained wheels add up to whole steps.
     wheelRemainder_ += wheel->angleDelta().y();
+    // Turns in a row at one place keep the picture point of the first under the
+    // cursor, also where an edge of the picture held it elsewhere in between.
     const QPoint anchor = wheel->position().toPoint();
-    for (; wheelRemainder_ >= kWheelStep; wheelRemainder_ -= kWheelStep) SetZoom(StepUp(Zoom()), anchor);
-    for (; wheelRemainder_ <= -kWheelStep; wheelRemainder_ += kWheelStep) SetZoom(StepDown(Zoom()), anchor);
+    if (anchor != wheelAnchor_ || !sinceWheel_.isValid() || sinceWheel_.elapsed() > kWheelSeriesMs)
+      wheelPicturePoint_ =
+          (QPointF(anchor) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value())) / Zoom();
+    wheelAnchor_ = anchor;
+    sinceWheel_.start();
+    for (; wheelRemainder_ >= kWheelStep; wheelRemainder_ -= kWheelStep)
+      SetZoom(StepUp(Zoom()), anchor, wheelPicturePoint_);
+    for (; wheelRemainder_ <= -kWheelStep; wheelRemainder_ += kWheelStep)
+      SetZoom(StepDown(Zoom()), anchor, wheelPicturePoint_);
     return true;
   }
   if (watched != view_) return QScrollArea::eventFilter(watched, event);

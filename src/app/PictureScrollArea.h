@@ -3,6 +3,7 @@
 // the box, back to actual size, Ctrl+wheel at the cursor) and scrolls by itself
 // while something is dragged near or past its edges, so that a drag can go on past
 // the part of the picture shown.
+#include <QElapsedTimer>
 #include <QScrollArea>
 #include <QTimer>
 #include <functional>
@@ -33,6 +34,9 @@ class PictureScrollArea : public QScrollArea {
   void SetZoom(double zoom, QPoint anchor);
   // Keeping the picture point at the middle of the box.
   void SetZoom(double zoom);
+  // With `picturePoint` (picture pixels) brought to `anchor` as far as the scroll
+  // bars go.
+  void SetZoom(double zoom, QPoint anchor, QPointF picturePoint);
   double Zoom() const;
 
   // Whether a drag is on that the box should scroll for; the window's field edges
@@ -58,4 +62,7 @@ class PictureScrollArea : public QScrollArea {
   Qt::MouseButtons lastButtons_;
   Qt::KeyboardModifiers lastModifiers_;
   int wheelRemainder_ = 0;
+  QPoint wheelAnchor_;
+  QPointF wheelPicturePoint_;
+  QElapsedTimer sinceWheel_;
 };

@@ -31,15 +31,6 @@ WindowSettings::WindowSettings(std::string path, std::string displayName)
   for (const zs::ConfigNote& note : notes)
     if (note.kind == zs::ConfigNote::Kind::Refusal)
       startMessages_.push_back(displayName_ + ": " + note.Message());
-  // The scale panel has rows for 16 entries: a scale of another count stays in the
-  // file as it is, and the window starts with its default scale.
-  if (loaded_.main.colours.size() != static_cast<std::size_t>(zs::kDefaultScaleSize)) {
-    startMessages_.push_back(displayName_ + ": [Scale] Count=" + std::to_string(loaded_.main.colours.size()) +
-                             ": the window shows scales of 16 entries; the file's scale is kept as it is");
-    loaded_.main.colours = zs::MainSettings().colours;
-    loaded_.main.depths = zs::MainSettings().depths;
-    scaleRefused_ = true;
-  }
 }
 
 std::optional<std::string> WindowSettings::Save(const State& state) const {

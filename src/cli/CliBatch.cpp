@@ -27,12 +27,14 @@
 
 #include "base/StopRequest.h"
 #include "cli/CliMapFind.h"
+#include "cli/OutputPlan.h"
 #include "colour/LegendPick.h"
 #include "colour/LegendValues.h"
 #include "decode/PictureDecode.h"
 #include "ocr/LegendOcr.h"
 #include "output/NodeResults.h"
 #include "output/ResultFile.h"
+#include "output/ResultFormat.h"
 #include "render/ResultPicture.h"
 #include "settings/ConfigFile.h"
 
@@ -70,15 +72,15 @@ std::string Stem(const std::string& picture) {
   return (dot == std::string::npos || dot == 0) ? base : base.substr(0, dot);
 }
 
-// The picture's name with its extension replaced by .txt.
-std::string ResultName(const std::string& picture) {
+// The picture's name with its extension replaced by the result format's (.txt).
+std::string ResultName(const std::string& picture, std::string_view extension) {
   const std::string dir = picture.substr(0, picture.size() - BaseName(picture).size());
-  return dir + Stem(picture) + ".txt";
+  return dir + Stem(picture) + std::string(extension);
 }
 
-std::string ResultPath(const CliOptions& o, const std::string& picture) {
+std::string ResultPath(const CliOptions& o, const std::string& picture, std::string_view extension) {
   if (o.output) return *o.output;
-  const std::string beside = ResultName(picture);
+  const std::string beside = ResultName(picture, extension);
   if (!o.outputDir) return beside;
   std::string dir = *o.outputDir;
   if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -100,6 +102,25 @@ std::string PreviewPath(const CliOptions& o, const std::string& picture) {
   return dir + Stem(picture) + ".preview.png";
 }
 
+// The system's reason as a message's part: "Permission denied" -> "permission denied".
+std::string Lowered(std::string reason) {
+  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return reason;
+}
+
+// The format of a preview file by its name's extension: PNG, JPEG, or empty for
+// any other.
+std::string PreviewFormat(const std::string& path) {
+  std::string base = BaseName(path);
+  for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto endsWith = [&base](const std::string& tail) {
+    return base.size() > tail.size() && base.compare(base.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  if (endsWith(".png")) return "PNG";
+  if (endsWith(".jpg") || endsWith(".jpeg")) return "JPEG";
+  return {};
+}
+
 // Writes the preview as a result file is written: complete or not at all, and not
 // over an existing file without --force. Returns the reason of a failure.
 // `scale` is the picture's own: the job's, or the one picked from its legend.
@@ -108,9 +129,12 @@ std::string WritePreview(const std::string& path, const PictureBuffer& picture, 
                          const ScaleSnapshot& scale, const PreviewMarks& marks, bool force, int threads) {
   const QImage image = RenderResultPreview(
       picture, ComputeNodeResults(job.params, picture, scale, job.matching, threads), scale, marks);
+  // A directory of previews holds PNGs; a preview file is of its name's kind.
+  const std::string format = PreviewFormat(path) == "JPEG" ? "JPEG" : "PNG";
   QByteArray png;
   QBuffer buffer(&png);
-  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return "the PNG encoder failed";
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format.c_str(), format == "JPEG" ? 90 : -1))
+    return "the " + format + " encoder failed";
   try {
     ResultFile file(path, force ? IfExists::Replace : IfExists::Refuse);
     file.Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
@@ -215,6 +239,7 @@ struct PictureOutcome {
 struct PictureTask {
   std::string picture;
   std::string target;
+  std::string quality;   // empty: none
   std::string preview;   // empty: none
   bool skipped = false;  // --skip-existing and its result exists: not run
   int threads = 1;
@@ -280,9 +305,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   PictureOutcome r;
   if (task.target != "-" && !options.force && IsFile(task.target))
     return ExistingResult(options, task.target);
-  const bool writesQuality =
-      givenJob.matching.Accurate() && givenJob.matching.qualityFile && task.target != "-";
-  for (const std::string& other : {writesQuality ? QualityFilePath(task.target) : "", task.preview}) {
+  for (const std::string& other : {task.quality, task.preview}) {
     if (other.empty() || options.force || !IsFile(other)) continue;
     r.status = kBadUsage;
     r.error = "\"" + other + "\" exists; use --force to replace it";
@@ -351,8 +374,8 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   try {
     ResultFile file(task.target, options.force ? IfExists::Replace : IfExists::Refuse);
     std::optional<ResultFile> quality;
-    if (writesQuality)
-      quality.emplace(QualityFilePath(task.target), options.force ? IfExists::Replace : IfExists::Refuse);
+    if (!task.quality.empty())
+      quality.emplace(task.quality, options.force ? IfExists::Replace : IfExists::Refuse);
     const RunOutcome outcome =
         RunCalculationParallel(job.params, buffer, scale, job.output, job.matching, task.threads, file,
                                quality ? &*quality : nullptr, observer);
@@ -362,13 +385,17 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
       r.stopped = true;
       return r;
     }
-    file.Commit();
-    if (quality) quality->Commit();
+    // A result and its quality file are put in place together, so that concurrent
+    // runs never leave one run's result beside another's quality file.
+    if (quality)
+      ResultFile::CommitTogether({&file, &*quality});
+    else
+      file.Commit();
     r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
     if (const std::string found = SetUpSummary(setUp); !found.empty()) r.success += "; " + found;
     if (!pickedText.empty()) r.success += "; " + pickedText;
-  } catch (const ResultExistsError&) {  // it appeared while the result was calculated
-    PictureOutcome existing = ExistingResult(options, task.target);
+  } catch (const ResultExistsError& e) {  // it appeared while the result was calculated
+    PictureOutcome existing = ExistingResult(options, e.Path());
     existing.warnings = r.warnings;
     return existing;
   } catch (const std::exception& e) {
@@ -394,36 +421,20 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   return r;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Refuses a result that would overwrite a picture of the run or the configuration.
-void CheckTargetsAreNotInputs(const CliOptions& options, const std::vector<std::string>& targets) {
-  std::vector<std::pair<struct stat, std::string>> inputs;
-  auto add = [&inputs](const std::string& path, const std::string& what) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) inputs.emplace_back(st, what);
-  };
-  for (const std::string& picture : options.pictures) add(picture, "the picture \"" + picture + "\"");
-  add(options.config.value_or(kConfigFileName), "the configuration file");
-  for (const std::string& target : targets) {
-    struct stat st {};
-    if (target == "-" || ::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    for (const auto& [input, what] : inputs)
-      if (SameFile(st, input)) throw UsageError("the result \"" + target + "\" would replace " + what);
-  }
-}
-
 void MakeOutputDirectory(const std::string& dir) {
   std::error_code error;
+  if (dir.empty()) throw UsageError("cannot make the directory \"\": " + Lowered(std::strerror(ENOENT)));
   std::filesystem::create_directories(dir, error);
-  if (!error && std::filesystem::is_directory(dir, error)) return;
+  // The first failure's reason is kept: a second call would overwrite it.
+  std::error_code checking;
+  if (!error && std::filesystem::is_directory(dir, checking)) return;
   // "file/" does not exist for the system; "file" does.
   std::string bare = dir;
   while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
-  if (std::filesystem::exists(bare, error)) throw UsageError("not a directory: " + dir);
-  throw UsageError("cannot make the directory \"" + dir + "\": " + error.message());
+  if (std::filesystem::exists(bare, checking) && !std::filesystem::is_directory(bare, checking))
+    throw UsageError("not a directory: " + dir);
+  throw UsageError("cannot make the directory \"" + dir +
+                   "\": " + Lowered(error ? error.message() : "not a directory"));
 }
 
 // Before any picture runs: the previews' directory exists (made when missing) and
@@ -431,6 +442,16 @@ void MakeOutputDirectory(const std::string& dir) {
 void CheckPreviewPlace(const CliOptions& options) {
   if (!options.preview) return;
   std::string dir;
+  std::error_code error;
+  // Several pictures and the name of one picture file that is not there yet: a
+  // mistake, not a directory to make.
+  if (options.pictures.size() > 1 && options.preview->back() != '/' &&
+      !std::filesystem::exists(*options.preview, error) && !PreviewFormat(*options.preview).empty())
+    throw UsageError("--preview \"" + *options.preview + "\" names one picture, and " +
+                     std::to_string(options.pictures.size()) +
+                     " pictures are given: name a directory (ending in /) for their previews");
+  if (!PreviewIsDirectory(options) && PreviewFormat(*options.preview).empty())
+    throw UsageError("--preview \"" + *options.preview + "\": the name must end in .png, .jpg or .jpeg");
   if (PreviewIsDirectory(options)) {
     dir = *options.preview;
     struct stat st {};
@@ -456,37 +477,28 @@ std::string StopText() {
   return StopSignal() == SIGTERM ? "Calculation is terminated" : "Calculation is aborted by the user";
 }
 
-// Where each picture's result and preview go. Checked before any picture runs:
-// the output directory is made, no two pictures share a file and none replaces an
-// input.
+// Where each picture's result, quality file and preview go. Checked before any
+// picture runs (CheckOutputs): the output directory is made, no two files of the
+// batch are one, none replaces an input, and each can be made where it goes.
 struct BatchPlaces {
-  std::vector<std::string> targets;
-  std::vector<std::string> previews;  // none without --preview
+  std::vector<PictureOutputs> outputs;
+  std::vector<std::string> notes;  // said once, before the pictures' messages
 };
 
-BatchPlaces PlanPlaces(const CliOptions& options) {
+BatchPlaces PlanPlaces(const CliOptions& options, const CliJob& job) {
   if (options.outputDir) MakeOutputDirectory(*options.outputDir);
-  BatchPlaces places;
-  std::map<std::string, std::string> seen;  // result path -> picture
-  for (const std::string& picture : options.pictures) {
-    places.targets.push_back(ResultPath(options, picture));
-    const auto [it, inserted] = seen.emplace(places.targets.back(), picture);
-    if (!inserted && places.targets.back() != "-" && it->second != picture)
-      throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
-                       places.targets.back() + "\"");
-  }
   CheckPreviewPlace(options);
+  BatchPlaces places;
+  const bool writesQuality = job.matching.Accurate() && job.matching.qualityFile;
   for (const std::string& picture : options.pictures) {
-    if (!options.preview) break;
-    places.previews.push_back(PreviewPath(options, picture));
-    const auto [it, inserted] = seen.emplace(places.previews.back(), picture);
-    if (!inserted && (it->second != picture || !PreviewIsDirectory(options)))
-      throw UsageError("\"" + picture + "\" and \"" + it->second + "\" would both be written to \"" +
-                       places.previews.back() + "\"");
+    PictureOutputs o;
+    o.picture = picture;
+    o.result = ResultPath(options, picture, ResultFormatOf(job.output).Extension());
+    if (writesQuality && o.result != "-") o.quality = QualityFilePath(o.result, ResultFormatOf(job.output));
+    o.preview = PreviewPath(options, picture);
+    places.outputs.push_back(std::move(o));
   }
-  std::vector<std::string> written = places.targets;
-  written.insert(written.end(), places.previews.begin(), places.previews.end());
-  CheckTargetsAreNotInputs(options, written);
+  places.notes = CheckOutputs(options, places.outputs);
   return places;
 }
 
@@ -499,8 +511,9 @@ std::vector<std::unique_ptr<PictureTask>> MakeTasks(const CliOptions& options, c
   for (std::size_t i = 0; i < options.pictures.size(); ++i) {
     auto task = std::make_unique<PictureTask>();
     task->picture = options.pictures[i];
-    task->target = places.targets[i];
-    if (options.preview) task->preview = places.previews[i];
+    task->target = places.outputs[i].result;
+    task->quality = places.outputs[i].quality;
+    task->preview = places.outputs[i].preview;
     task->skipped = options.skipExisting && task->target != "-" && IsFile(task->target);
     if (!task->skipped) ++toRun;
     tasks.push_back(std::move(task));
@@ -634,7 +647,9 @@ int PrintLegends(const CliOptions& options) {
 }
 
 int RunBatch(const CliOptions& options, const CliJob& job) {
-  const BatchPlaces places = PlanPlaces(options);
+  const BatchPlaces places = PlanPlaces(options, job);
+  for (const std::string& note : places.notes)
+    if (!options.quiet) Error(note);
   const std::vector<std::unique_ptr<PictureTask>> tasks = MakeTasks(options, places);
   const std::size_t count = tasks.size();
 

@@ -35,6 +35,7 @@ constexpr int kFrameRun = 24;                  // a dark stretch this long ends 
 constexpr int kBackgroundRun = 4;              // a white stretch this long is the background
 constexpr int kFrameWidth = 2;                 // the frame's pixels at an end of the bar
 constexpr int kEdgeWidth = 5;                  // the pixels JPEG blurs at an end of the bar
+constexpr int kEndSkip = 5;                    // pixels at a smooth JPEG bar's end that it smears
 constexpr int kEndSearch = 10;                 // pixels searched past a bar's end for the background
 constexpr double kEdgeDelta = 12.0;            // an end pixel this far from the bar two pixels in is its edge
 constexpr double kPureShare = 0.9;             // an edge pixel holds less of the bar's colour than this
@@ -583,16 +584,20 @@ class SmoothProfile {
       rgb_.push_back({sum.r / count, sum.g / count, sum.b / count});
       lab_.push_back(SrgbToLab(rgb_.back().r, rgb_.back().g, rgb_.back().b));
     }
+    // JPEG smears the frame's dark into the bar's last few pixels: there the
+    // colour is the line fitted further in.
     const int span = std::clamp((last - first) / 8, 3, 12);
-    startFit_ = Fit(0, span);
-    endFit_ = Fit(last - first - span + 1, last - first + 1);
+    skip_ = noisy ? std::min(kEndSkip, (last - first) / 8) : 0;
+    startFit_ = Fit(skip_, skip_ + span);
+    endFit_ = Fit(last - first - skip_ - span + 1, last - first - skip_ + 1);
   }
-  int First() const { return first_; }
-  int Last() const { return last_; }
+  // The samples read from the band, the fitted ends left out.
+  int First() const { return first_ + skip_; }
+  int Last() const { return last_ - skip_; }
   const LabColor& LabAt(int t) const { return lab_[t - first_]; }
   Rgb At(double t) const {
-    if (t < first_) return Along(startFit_, t - first_);
-    if (t > last_) return Along(endFit_, t - first_);
+    if (t < first_ + skip_) return Along(startFit_, t - first_);
+    if (t > last_ - skip_) return Along(endFit_, t - first_);
     const int i = std::min(static_cast<int>(t) - first_, last_ - first_ - 1);
     return Mix(rgb_[i], rgb_[i + 1], t - first_ - i);
   }
@@ -623,6 +628,7 @@ class SmoothProfile {
   }
 
   int first_, last_;
+  int skip_ = 0;  // samples at either end read from the fitted line
   std::vector<Rgb> rgb_;
   std::vector<LabColor> lab_;
   LineFit startFit_, endFit_;

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+// libgomp's, which Tesseract is built with; declared here rather than through
+// <omp.h>, which only GCC ships (a clang build has none without libomp).
+extern "C" void omp_set_dynamic(int dynamic);
+
 namespace zs {
 
 namespace {
@@ -27,6 +31,10 @@ struct Engine {
 };
 
 Engine MakeEngine() {
+  // The recogniser runs its networks on OpenMP threads that wait busily; with more
+  // of them than free cores (one core, or a batch of pictures at once) a label
+  // takes several times as long. Dynamic teams stay within the cores free.
+  omp_set_dynamic(1);
   Engine e;
   e.api = std::make_unique<tesseract::TessBaseAPI>();
   // The word lists help with words, not numbers; leaving them out saves time.

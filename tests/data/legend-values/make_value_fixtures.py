@@ -354,10 +354,11 @@ def bench_maps(out, n, seed):
                                     size if ori == "vertical" else min(size, 11), minus, blot, True, q)
         rows.append(line_text(name, "pil", kind, log, ori, line, "read", dec, values))
         name = "mpl-%03d%s" % (i, ext)
-        line, values, dec = mpl_map(os.path.join(out, name), rng, kind, log, ori, fmt,
+        mkind = "smooth" if log else kind  # matplotlib's logarithmic bar here is an image's
+        line, values, dec = mpl_map(os.path.join(out, name), rng, mkind, log, ori, fmt,
                                     ["DejaVu Sans", "DejaVu Serif"][i % 2], size if ori == "vertical" else 9,
                                     minus, q)
-        rows.append(line_text(name, "matplotlib", kind, log, ori, line, "read", dec, values))
+        rows.append(line_text(name, "matplotlib", mkind, log, ori, line, "read", dec, values))
         name = "gnuplot-%03d%s" % (i, ext)
         line, values, dec = gnuplot_map(os.path.join(out, name), rng, kind, log, ori, fmt, 9 + i % 3, q)
         rows.append(line_text(name, "gnuplot", kind, log, ori, line, "read", dec, values))

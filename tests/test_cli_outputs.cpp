@@ -1,0 +1,247 @@
+// The files a batch writes, as one set checked before any picture runs (clashes,
+// inputs, places), what is not a regular file, and a batch's process-wide state:
+// signals during a wait, the umask, standard error shared with the decoders.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_process.h"
+
+namespace {
+
+using namespace zs::test;
+
+class CliOutputs : public CliTest {
+ protected:
+  const std::string cfg_ = (kData / "cli-map.cfg").string();
+
+  CliResult RunWith(const std::string& args) {
+    std::vector<std::string> words = {"-c", cfg_};
+    for (const std::string& w : Words(args)) words.push_back(w);
+    return Run(words);
+  }
+
+  // Runs a shell command line in the test's directory, "$cli" being the tool.
+  int Shell(const std::string& command) {
+    const std::string line = "cd '" + dir_.string() + "' && cli='" + ZS_CLI_PATH + "' && " + command;
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  void Copies(int count) {
+    for (int i = 0; i < count; ++i)
+      fs::copy_file(dir_ / "map.png", dir_ / ("m" + std::to_string(i) + ".png"));
+  }
+};
+
+const std::string kQuality = " --match ciede2000 --tolerance 5 --quality";
+
+TEST_F(CliOutputs, ClashesAmongTheFilesOfABatchAreRefusedBeforeAnyPictureRuns) {
+  fs::copy_file(dir_ / "map.png", dir_ / "map.quality.png");
+  fs::create_directory(dir_ / "sub");
+  const std::string config = ReadAll(kData / "cli-map.cfg");
+  WriteAll(dir_ / "map.quality.txt", config);
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      // map.png's quality file is map.quality.png's result.
+      {"--force" + kQuality + " map.png map.quality.png",
+       "\"map.quality.png\" and \"map.png\" would both be written to \"map.quality.txt\""},
+      // The quality file would replace the configuration, which is never written.
+      {"--force" + kQuality + " -c map.quality.txt map.png", "would replace the configuration file"},
+      {"--force -o out.png --preview out.png map.png", "would both be \"out.png\""},
+      {"--force -o ./sub/../map.png map.png", "would replace the picture \"map.png\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const CliResult r = RunWith(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadAll(dir_ / "map.quality.txt"), config);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"map.png", "map.quality.png", "map.quality.txt", "sub"}));
+
+  // Without --force, the message names the file that exists: here the quality file.
+  const CliResult kept = RunWith(kQuality.substr(1) + " map.png");
+  EXPECT_EQ(kept.status, 2);
+  EXPECT_NE(kept.err.find("\"map.quality.txt\" exists"), std::string::npos) << kept.err;
+}
+
+TEST_F(CliOutputs, APlaceThatCannotTakeTheFileIsRefusedOnceWithTheSystemsReason) {
+  Copies(5);
+  fs::create_directory(dir_ / "folder");
+  WriteAll(dir_ / "plain", "a file");
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"-o missing/r.txt m0.png", "cannot write the result \"missing/r.txt\": no such directory \"missing\""},
+      {"-o folder m0.png", "cannot write the result \"folder\": is a directory"},
+      {"--output-dir plain m0.png m1.png m2.png m3.png m4.png", "not a directory: plain"},
+      {"--output-dir plain/new m0.png", "cannot make the directory \"plain/new\": not a directory"},
+      {"--preview check.gif m0.png", "the name must end in .png, .jpg or .jpeg"},
+      {"--preview check.png m0.png m1.png", "names one picture, and 2 pictures are given"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const CliResult r = RunWith("--force " + c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Calculation is aborted"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  const CliResult empty = Run({"-c", cfg_, "--output-dir", "", "m0.png"});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_NE(empty.err.find("cannot make the directory \"\": no such file or directory"), std::string::npos)
+      << empty.err;
+  if (::geteuid() != 0) {  // root may write anywhere
+    fs::create_directory(dir_ / "ro");
+    fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_NE(RunWith("--output-dir ro/new m0.png").err.find("ro/new\": permission denied"),
+              std::string::npos);
+    EXPECT_NE(RunWith("-o ro/r.txt m0.png").err.find("ro/r.txt\": permission denied"), std::string::npos);
+    fs::permissions(dir_ / "ro", fs::perms::owner_all);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "m0.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "check.png"));
+}
+
+TEST_F(CliOutputs, APreviewIsOfItsNamesKind) {
+  for (const char* name : {"check.jpg", "check.JPEG", "check.png"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(RunWith(std::string("--force --preview ") + name + " map.png").status, 0);
+    const std::string head = ReadAll(dir_ / name).substr(0, 4);
+    EXPECT_EQ(head, std::string(name).ends_with(".png") ? "\x89PNG" : "\xFF\xD8\xFF\xE0") << name;
+  }
+}
+
+// Standard output, a device, a named pipe, a descriptor: written into as they are,
+// in order, with no temporary and no quality file beside them.
+TEST_F(CliOutputs, WhatIsNotARegularFileIsWrittenIntoAsItIs) {
+  const std::string golden = ReadAll(kData / "cli-map.txt");
+  WriteAll(dir_ / "log.txt", "before\n");
+  ASSERT_EQ(Shell("\"$cli\" -c '" + cfg_ + "' --force -o /dev/stdout map.png >> log.txt"), 0);
+  EXPECT_TRUE(ReadAll(dir_ / "log.txt") == "before\n" + golden);
+  ASSERT_EQ(Shell("\"$cli\" -c '" + cfg_ + "' --force -o /dev/fd/5 map.png 5>> log.txt"), 0);
+  EXPECT_TRUE(ReadAll(dir_ / "log.txt") == "before\n" + golden + golden);
+
+  const CliResult quality = RunWith("--force -o /dev/null" + kQuality + " map.png");
+  EXPECT_EQ(quality.status, 0);
+  EXPECT_NE(quality.err.find("no quality file beside \"/dev/null\""), std::string::npos) << quality.err;
+  EXPECT_FALSE(fs::exists("/dev/null.quality.txt"));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"log.txt", "map.png"}));
+}
+
+TEST_F(CliOutputs, ADanglingLinkIsKeptWithoutForceAndReplacedByAFileWithIt) {
+  fs::create_symlink("nowhere.txt", dir_ / "r.txt");
+  const CliResult kept = RunWith("-o r.txt map.png");
+  EXPECT_EQ(kept.status, 2);
+  EXPECT_NE(kept.err.find("\"r.txt\" exists"), std::string::npos) << kept.err;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "r.txt"));
+  ASSERT_EQ(RunWith("--force -o r.txt map.png").status, 0);
+  EXPECT_FALSE(fs::is_symlink(dir_ / "r.txt"));
+  EXPECT_TRUE(ReadAll(dir_ / "r.txt") == ReadAll(kData / "cli-map.txt"));
+}
+
+// `ulimit -f` passed: SIGXFSZ is ignored and the write's EFBIG reported; nothing stays.
+TEST_F(CliOutputs, AResultPastTheFileSizeLimitFailsAndLeavesNothing) {
+  ASSERT_EQ(
+      Shell("(ulimit -f 1; \"$cli\" -c '" + cfg_ +
+            "' --grid 300x300 --node-size 1 --force -o big.txt map.png 2> err.txt; echo $? > status.txt)"),
+      0);
+  EXPECT_EQ(ReadAll(dir_ / "status.txt"), "1\n");
+  EXPECT_NE(ReadAll(dir_ / "err.txt").find("File too large"), std::string::npos) << ReadAll(dir_ / "err.txt");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"err.txt", "map.png", "status.txt"}));
+}
+
+// The mode of a new result is 0666 less the umask, whichever thread makes it.
+TEST_F(CliOutputs, ResultsOfAConcurrentBatchTakeTheUmasksMode) {
+  Copies(12);
+  std::string pictures;
+  for (int i = 0; i < 12; ++i) pictures += " m" + std::to_string(i) + ".png";
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(Shell("umask 022 && \"$cli\" -q -j 12 -c '" + cfg_ + "' --force" + pictures), 0);
+    for (int i = 0; i < 12; ++i) {
+      struct stat st {};
+      ASSERT_EQ(::stat((dir_ / ("m" + std::to_string(i) + ".txt")).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0644u) << "m" << i << ".txt, round " << round;
+    }
+  }
+}
+
+// Two runs with other results on one result and quality file, again and again: the
+// pair left is always one run's.
+TEST_F(CliOutputs, AResultAndItsQualityFileComeFromTheSameRun) {
+  const std::vector<std::string> a = {"-q",        "--force",     "-c", cfg_,        "--match",
+                                      "ciede2000", "--tolerance", "5",  "--quality", "map.png"};
+  std::vector<std::string> b = a;
+  b.insert(b.end() - 1, {"--grid", "6x4"});
+  ASSERT_EQ(Run(a).status, 0);
+  const std::string resultA = ReadAll(dir_ / "map.txt"), qualityA = ReadAll(dir_ / "map.quality.txt");
+  ASSERT_EQ(Run(b).status, 0);
+  const std::string resultB = ReadAll(dir_ / "map.txt"), qualityB = ReadAll(dir_ / "map.quality.txt");
+  ASSERT_NE(resultA, resultB);
+  for (int round = 0; round < 20; ++round) {
+    const pid_t first = Start(a, "a"), second = Start(b, "b");
+    EXPECT_EQ(Wait(first, "a").status, 0);
+    EXPECT_EQ(Wait(second, "b").status, 0);
+    const std::string result = ReadAll(dir_ / "map.txt"), quality = ReadAll(dir_ / "map.quality.txt");
+    EXPECT_TRUE((result == resultA && quality == qualityA) || (result == resultB && quality == qualityB))
+        << "round " << round << ": a result and a quality file of different runs";
+  }
+}
+
+// A named pipe that no one opens, as result or configuration: SIGTERM still ends
+// the run at once, with 143 and its message.
+TEST_F(CliOutputs, ASignalEndsAWaitOnANamedPipe) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  const std::vector<std::vector<std::string>> runs = {{"-c", cfg_, "-o", "pipe", "map.png"},
+                                                      {"-c", "pipe", "map.png"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[1] + " " + args[2]);
+    const pid_t pid = Start(args);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(pid, SIGTERM);
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult r = Wait(pid);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(r.status, 143);
+    EXPECT_NE(r.err.find("terminated"), std::string::npos) << r.err;
+  }
+}
+
+// libtiff prints its reasons to standard error, which the decoder borrows while it
+// decodes: the other pictures' lines, printed meanwhile, never become its reason
+// nor go missing.
+TEST_F(CliOutputs, ADamagedPicturesReasonInAConcurrentBatchIsItsOwn) {
+  Copies(7);
+  fs::copy_file(kData / "damaged" / "truncated-strip.tiff", dir_ / "cut.tiff");
+  const std::string reason =
+      "zendrasolt-cli: Cannot load picture \"cut.tiff\": the file is damaged: TIFFFillStrip: Read error at "
+      "scanline 4294967295; got 300 bytes, expected 768\n";
+  std::vector<std::string> args = {"-c", cfg_, "--force", "-j", "8"};
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 7; ++i) {
+      args.push_back("m" + std::to_string(i) + ".png");
+      args.push_back("cut.tiff");
+    }
+  }
+  const CliResult r = Run(args);
+  EXPECT_EQ(r.status, 2);
+  std::size_t reasons = 0, written = 0;
+  for (std::size_t at = 0; (at = r.err.find("cut.tiff\": ", at)) != std::string::npos; ++at) ++reasons;
+  for (std::size_t at = 0; (at = r.err.find("successfully saved", at)) != std::string::npos; ++at) ++written;
+  EXPECT_EQ(reasons, 28u) << r.err;
+  EXPECT_EQ(written, 28u) << r.err;
+  for (std::size_t at = 0; (at = r.err.find("Cannot load", at)) != std::string::npos; ++at)
+    EXPECT_EQ(r.err.substr(r.err.rfind('\n', at) + 1, reason.size()), reason);
+}
+
+}  // namespace
