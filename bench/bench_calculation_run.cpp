@@ -103,7 +103,7 @@ void BM_FormatValues(benchmark::State& state) {
     out.clear();
     for (std::size_t n = 0; n < values.size(); ++n) {
       const int i = static_cast<int>(n % 1000);
-      AppendValueText(options, i, std::string(), values[n], out);
+      AppendValueText(options, i, {}, values[n], out);
       if (i == 999) out.append("\r\n");
     }
     benchmark::DoNotOptimize(out.data());

@@ -80,14 +80,18 @@ expect() {
 }
 [ -f /usr/share/bash-completion/bash_completion ] || fail "bash-completion is not installed"
 expect "--output --output-dir" zendrasolt-cli --outp
-expect "--force" zendrasolt-cli a.png --fo
+expect "--force" zendrasolt-cli a.png --forc
 expect "a.png b.TIF results" zendrasolt-cli ""
 expect "a.png b.TIF job.cfg notes.txt results" zendrasolt-cli -c ""
 expect "results" zendrasolt-cli --output-dir ""
 expect "" zendrasolt-cli --jobs ""
 expect "ciede2000 rgb" zendrasolt-cli --match ""
 expect "ciede2000" zendrasolt-cli --match=c
-for option in --tolerance --no-data --grid --field --node-size; do
+expect "csv tsv" zendrasolt-cli --format ""
+expect "csv" zendrasolt-cli --format=c
+expect "auto" zendrasolt-cli --field ""  # or the edges, which are no words
+expect "auto" zendrasolt-cli --pick-legend=a
+for option in --tolerance --no-data --grid --node-size --decimals --fill-values; do
   expect "" zendrasolt-cli "$option" ""
 done
 touch "$tmp/comp/"{c.jpg,d.jpeg}
@@ -106,6 +110,8 @@ else
   [ "$(command -v zendrasolt-cli)" = /usr/bin/zendrasolt-cli ] || fail "zendrasolt-cli is not on PATH"
   (cd "$HOME" && zendrasolt-cli --help >/dev/null) || fail "zendrasolt-cli --help from PATH"
   man -w zendrasolt-cli >/dev/null || fail "man cannot find zendrasolt-cli"
+  man -w 5 zendrasolt.cfg >/dev/null || fail "man cannot find zendrasolt.cfg(5)"
+  [ -f /usr/share/doc/zendrasolt/examples/Zendrasolt.cfg ] || fail "the sample configuration is not installed"
   dpkg -r zendrasolt >/dev/null
   ! dpkg-query -W -f='${Status}' zendrasolt 2>/dev/null | grep -q "install ok installed" || fail "dpkg -r left it"
 fi

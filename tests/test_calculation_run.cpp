@@ -578,7 +578,7 @@ TEST(NodeResultsTest, AreTheValuesOfTheRun) {
     const zs::NodeResults r = zs::ComputeNodeResults(params, picture, scale, threads);
     std::string text;
     for (int Y = 0; Y < 4; ++Y) {
-      for (int X = 0; X < 5; ++X) zs::AppendValueText(zs::TImgToFileOpt{}, X, "", r.Value(X, Y), text);
+      for (int X = 0; X < 5; ++X) zs::AppendValueText(zs::TImgToFileOpt{}, X, {}, r.Value(X, Y), text);
       text += "\r\n";
     }
     EXPECT_EQ(text, sink.Text()) << threads;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -651,4 +652,74 @@ TEST_F(CliTest, AFieldWhollyOutsideThePictureWarns) {
     EXPECT_FALSE(r.out.empty());
     EXPECT_EQ(r.err, c.warns ? warning : "");
   }
+}
+
+namespace {
+
+std::vector<std::string> SplitOn(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+    parts.push_back(text.substr(start, end - start));
+  if (start < text.size()) parts.push_back(text.substr(start));
+  return parts;
+}
+
+}  // namespace
+
+// --format csv: what a spreadsheet reads. In the table layout a header of column
+// names; in one column with labels x,y,value, with coordinates in full, so that a
+// large plate's nodes keep their places apart.
+TEST_F(CliTest, CsvResults) {
+  const std::string cfg = (kData / "cli-map.cfg").string();
+  EXPECT_EQ(Run({"-c", cfg, "--format", "csv", "map.png"}).status, 0);
+  const std::vector<std::string> table = SplitOn(ReadAll(dir_ / "map.csv"), '\n');
+  const std::vector<std::string> golden = SplitOn(ReadAll(kData / "cli-map.txt"), '\n');
+  ASSERT_EQ(table.size(), 9u);
+  EXPECT_EQ(table[0], "c0,c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11");
+  for (std::size_t row = 1; row < table.size(); ++row) {
+    SCOPED_TRACE(row);
+    const std::vector<std::string> cells = SplitOn(table[row], ',');
+    const std::vector<std::string> tsv = SplitOn(golden[row - 1], '\t');
+    ASSERT_EQ(cells.size(), 12u);
+    for (std::size_t c = 0; c < cells.size(); ++c) EXPECT_NEAR(std::stod(cells[c]), std::stod(tsv[c]), 6e-5);
+  }
+  // tsv is the program's own file; a format it does not know is refused.
+  EXPECT_EQ(Run({"-c", cfg, "--format", "tsv", "-o", "same.txt", "map.png"}).status, 0);
+  EXPECT_TRUE(ReadAll(dir_ / "same.txt") == ReadAll(kData / "cli-map.txt"));
+  for (const auto& bad : {Words("--format xls"), Words("--decimals 13"), Words("--decimals -1")}) {
+    SCOPED_TRACE(bad[0] + " " + bad[1]);
+    std::vector<std::string> args = {"-c", cfg, "-o", "bad.csv", "map.png"};
+    args.insert(args.begin(), bad.begin(), bad.end());
+    EXPECT_EQ(Run(args).status, 2);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "bad.csv"));
+
+  // A 1234.5 mm plate, 30 x 20 nodes in one column with labels.
+  std::string plate = ReadAll(kData / "cli-map-plate.cfg");
+  plate.replace(plate.find("Xmin=-1"), 7, "Xmin=0");
+  plate.replace(plate.find("Xmax=1"), 6, "Xmax=1234.5");
+  WriteAll(dir_ / "plate.cfg", plate);
+  const std::vector<std::string> job = {"-c", "plate.cfg", "--grid", "30x20", "--node-size", "1", "map.png"};
+  auto run = [&](std::vector<std::string> extra) {
+    extra.insert(extra.begin(), job.begin(), job.end());
+    const Result r = Run(extra);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  const std::string csv = run({"--format", "csv", "--decimals", "4", "-o", "-"});
+  EXPECT_EQ(csv.find('\r'), std::string::npos);
+  const std::vector<std::string> lines = SplitOn(csv, '\n');
+  const std::vector<std::string> text = SplitOn(run({"-o", "-"}), '\n');
+  ASSERT_EQ(lines.size(), 601u);
+  ASSERT_EQ(text.size(), 600u);
+  EXPECT_EQ(lines[0], "x,y,value");
+  std::set<std::string> places;
+  for (std::size_t n = 1; n < lines.size(); ++n) {
+    const std::vector<std::string> cells = SplitOn(lines[n], ',');
+    ASSERT_EQ(cells.size(), 3u) << lines[n];
+    places.insert(cells[0] + "," + cells[1]);
+    EXPECT_EQ(cells[2] + "\r", SplitOn(text[n - 1], '\t')[2]) << n;  // --decimals 4: the same value text
+  }
+  EXPECT_EQ(places.size(), 600u);  // the text form's two digits give duplicates
 }

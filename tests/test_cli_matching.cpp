@@ -70,10 +70,12 @@ TEST_F(CliMatching, ToleranceMasksTheMapsFrameAndWritesTheQualityFile) {
   ASSERT_EQ(Run(job + "--match ciede2000 --tolerance 5 --no-data - --quality map.png"), 0) << last_.err;
   const std::vector<std::string> plain = Lines(ReadAll(dir_ / "plain.txt"));
   const std::vector<std::string> result = Lines(ReadAll(dir_ / "map.txt"));
-  const std::vector<std::string> quality = Lines(ReadAll(dir_ / "map.quality.txt"));
+  std::vector<std::string> quality = Lines(ReadAll(dir_ / "map.quality.txt"));
   ASSERT_EQ(plain.size(), 5u);
   ASSERT_EQ(result.size(), 5u);
-  ASSERT_EQ(quality.size(), 5u);
+  ASSERT_EQ(quality.size(), 6u);
+  EXPECT_EQ(quality[0], "# masked_percent\tspread, for each node of a row");  // names its columns
+  quality.erase(quality.begin());
   for (std::size_t r = 0; r < 5; ++r) {
     SCOPED_TRACE(r);
     EXPECT_EQ(Cells(result[r]), 10u);
@@ -93,6 +95,12 @@ TEST_F(CliMatching, ToleranceMasksTheMapsFrameAndWritesTheQualityFile) {
   EXPECT_EQ(Run("--tolerance 5 --quality map.png", false), 2);
   EXPECT_EQ(ReadAll(dir_ / "map.quality.txt"), "kept");
   EXPECT_FALSE(fs::exists(dir_ / "map.txt"));
+  // As CSV, the quality file is named and laid out as its result is.
+  ASSERT_EQ(Run(job + "--tolerance 5 --quality --format csv map.png"), 0) << last_.err;
+  const std::string csv = ReadAll(dir_ / "map.quality.csv");
+  EXPECT_EQ(csv.rfind("c0_masked_percent,c0_spread,c1_masked_percent,", 0), 0u) << csv;
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6);
+  EXPECT_TRUE(fs::exists(dir_ / "map.csv"));
 }
 
 TEST_F(CliMatching, BadValuesAreUsageErrors) {

@@ -117,8 +117,10 @@ TEST(ConfigFile, EveryKeyRoundTrips) {
   o.FImax = 1.0f / 3;
   o.Zmin = 0.0001f;
   o.Zmax = 16777217.0f;
+  o.Format = ResultFormatKind::Csv;
 
   const std::string text = WriteBoth(IniFile(), s, o);
+  EXPECT_NE(text.find("\r\nFormat=csv\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nXmin=0.100000001490116\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nColor0=-8\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nRotation=-1\r\n"), std::string::npos);
@@ -302,6 +304,8 @@ TEST(ConfigFile, ValuesThatDoNotReadAreNoted) {
       {"[Plate]\nXmin=1E300\n", Kind::Warning, "[Plate] Xmin=1E300 is too large for the value: read as 0"},
       {"[Matching]\nMethod=lab\n", Kind::Warning,
        "[Matching] Method=lab is not a matching method (rgb, ciede2000): read as rgb"},
+      {"[Transformations]\nFormat=xls\n", Kind::Warning,
+       "[Transformations] Format=xls is not a result format (tsv, csv): read as tsv"},
       {"[Grid]\nWidth=3\n", Kind::Warning, "[Grid]: did you mean [Grig]?"},
       {"[cylinder]\nR=3\n", Kind::Warning, "[cylinder]: did you mean [Cilinder]?"},
       {"[Scale]\nColour3=255\n", Kind::Warning, "[Scale] Colour3: did you mean Color3?"},
@@ -415,6 +419,29 @@ TEST(ConfigFile, TheManualPageDocumentsEveryKey) {
     names.insert(names.end(), section.numbered.begin(), section.numbered.end());
     for (const std::string& name : names) EXPECT_NE(page.find(name), std::string::npos) << name;
   }
+}
+
+// A key written only when it is not its default: absent from a file that never had
+// it, and written back to its default when the file has it, so that it reads back.
+TEST(ConfigFile, AKeyWrittenOnlyWhenNotDefaultReadsBackAsWritten) {
+  struct Options {
+    int level = 1;
+    std::string room;  // a table's members may be of any of its types
+    bool operator==(const Options&) const = default;
+  };
+  const KeyRow<Options> keys[] = {
+      {{"Section", "Level", KeyType::Integer, {0, 9}, OutOfRange::Clamp, WriteRule::WhenNotDefault},
+       &Options::level}};
+  IniFile ini("[Section]\r\nOther=1\r\n");
+  WriteKeys<Options>(ini, keys, Options{});
+  EXPECT_EQ(ini.Text(), "[Section]\r\nOther=1\r\n");
+  WriteKeys<Options>(ini, keys, Options{7, {}});
+  EXPECT_EQ(ini.Text(), "[Section]\r\nOther=1\r\nLevel=7\r\n");
+  WriteKeys<Options>(ini, keys, Options{});
+  EXPECT_EQ(ini.Text(), "[Section]\r\nOther=1\r\nLevel=1\r\n");
+  Options back{5, {}};
+  ReadKeys<Options>(ini, keys, back, nullptr);
+  EXPECT_EQ(back, Options{});
 }
 
 }  // namespace

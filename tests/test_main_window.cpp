@@ -953,7 +953,8 @@ TEST_F(MainWindowTest, ResultOverlayDrawsTheRunsSquaresAndReadsTheNodeUnderTheCu
   // A change of the grid or scale is drawn again after a short pause.
   form.GridWidth->SetValue(3);
   form.Scale->Entries[1].Edit->setText("7");
-  QTRY_VERIFY_WITH_TIMEOUT(form.PaintBox->Overlay() == expectedLayer(), 2000);
+  // qWaitFor, not QTRY_VERIFY: a failed QtTest check would pass unseen in a gtest test.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.PaintBox->Overlay() == expectedLayer(); }, 2000));
   EXPECT_EQ(form.Overlay->Results()->geometry.nx, 3);
 
   // The masked pixels instead: the scale's two colours leave nothing out but a red line.
@@ -987,7 +988,7 @@ TEST_F(MainWindowTest, ResultOverlayWaitsForAPictureAndSkipsHugeGrids) {
   // Past the limit the layer goes, and the status bar says why.
   form.GridWidth->SetValue(10000);
   form.GridHeight->SetValue(1000);
-  QTRY_VERIFY_WITH_TIMEOUT(form.PaintBox->Overlay().isNull(), 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.PaintBox->Overlay().isNull(); }, 2000));
   EXPECT_EQ(form.Overlay->Results(), nullptr);
   EXPECT_EQ(form.StatusBar->Message(), "The overlay shows at most 4000000 nodes; the grid has 10000000");
   QTest::mouseMove(form.PaintBox, QPoint(10, 10));

@@ -545,6 +545,7 @@ TEST(MatchedRun, NoDataTextInBothLayoutsAndTheQualityText) {
   EXPECT_EQ(RunText(HalfMasked(), HalfMaskedParams(), s, table, m, 2, &quality),
             "3.0000\tNaN\r\n3.0000\tNaN\r\n");
   EXPECT_EQ(quality,
+            "# masked_percent\tspread, for each node of a row\r\n"
             "0.0000\t0.0000\t100.0000\tNaN\r\n"
             "0.0000\t0.0000\t100.0000\tNaN\r\n");
   // The grid's results: the masked half has no data.
@@ -562,8 +563,43 @@ TEST(MatchedRun, NoDataTextInBothLayoutsAndTheQualityText) {
   EXPECT_EQ(RunText(HalfMasked(), HalfMaskedParams(), s, column, m, 1, &quality),
             "0.25\t0.2\t3.0000\r\n0.75\t0.2\t-\r\n0.25\t0.7\t3.0000\r\n0.75\t0.7\t-\r\n");
   EXPECT_EQ(quality,
+            "# x\ty\tmasked_percent\tspread\r\n"
             "0.25\t0.2\t0.0000\t0.0000\r\n0.75\t0.2\t100.0000\t-\r\n"
             "0.25\t0.7\t0.0000\t0.0000\r\n0.75\t0.7\t100.0000\t-\r\n");
+}
+
+// The same run as CSV: a header row, commas, LF, coordinates in full, values with
+// six significant digits or the decimals asked for, a no-data text with a comma
+// quoted.
+TEST(MatchedRun, CsvInBothLayouts) {
+  const ScaleSnapshot s = GreyScale();
+  MatchingOptions m;
+  m.toleranceOn = true;
+  TImgToFileOpt table;
+  table.Format = ResultFormatKind::Csv;
+  std::string quality;
+  EXPECT_EQ(RunText(HalfMasked(), HalfMaskedParams(), s, table, m, 2, &quality), "c0,c1\n3,NaN\n3,NaN\n");
+  EXPECT_EQ(quality,
+            "c0_masked_percent,c0_spread,c1_masked_percent,c1_spread\n"
+            "0,0,100,NaN\n"
+            "0,0,100,NaN\n");
+  table.Decimals = 2;
+  EXPECT_EQ(RunText(HalfMasked(), HalfMaskedParams(), s, table, m, 1), "c0,c1\n3.00,NaN\n3.00,NaN\n");
+
+  TImgToFileOpt column = table;
+  column.Decimals = -1;
+  column.InOneCol = true;
+  column.LabelsEnable = true;
+  column.Xmax = 0.3f;
+  m.noDataText = "n/a, masked";
+  EXPECT_EQ(RunText(HalfMasked(), HalfMaskedParams(), s, column, m, 2, &quality),
+            "x,y,value\n"
+            "0.0750000029802322,0.200000002980232,3\n"
+            "0.225000008940697,0.200000002980232,\"n/a, masked\"\n"
+            "0.0750000029802322,0.699999988079071,3\n"
+            "0.225000008940697,0.699999988079071,\"n/a, masked\"\n");
+  EXPECT_EQ(quality.substr(0, quality.find('\n', quality.find('\n') + 1) + 1),
+            "x,y,masked_percent,spread\n0.0750000029802322,0.200000002980232,0,0\n");
 }
 
 TEST(MatchedRun, OffIsTodaysRunAndCrispPicturesGiveTodaysBytes) {

@@ -110,8 +110,7 @@ RunEnd RunToFile(CalculationHost& host, TProgressDlg& progress, const QString& f
     const zs::TImgToFileOpt options = host.CurrentOptions();
     std::optional<zs::ResultFile> quality;
     if (matching.qualityFile)
-      quality.emplace(zs::QualityFilePath(path, zs::ResultFormatOf(host.CurrentOptions())),
-                      zs::IfExists::Replace);
+      quality.emplace(zs::QualityFilePath(path, zs::ResultFormatOf(options)), zs::IfExists::Replace);
     const zs::RunOutcome outcome =
         zs::RunCalculationParallel(params, picture, scale, options, matching, QThread::idealThreadCount(),
                                    file, quality ? &*quality : nullptr, observer);

@@ -34,6 +34,7 @@
 #include "ocr/LegendOcr.h"
 #include "output/NodeResults.h"
 #include "output/ResultFile.h"
+#include "output/ResultFormat.h"
 #include "render/ResultPicture.h"
 #include "settings/ConfigFile.h"
 
@@ -71,15 +72,15 @@ std::string Stem(const std::string& picture) {
   return (dot == std::string::npos || dot == 0) ? base : base.substr(0, dot);
 }
 
-// The picture's name with its extension replaced by .txt.
-std::string ResultName(const std::string& picture) {
+// The picture's name with its extension replaced by the result format's (.txt).
+std::string ResultName(const std::string& picture, std::string_view extension) {
   const std::string dir = picture.substr(0, picture.size() - BaseName(picture).size());
-  return dir + Stem(picture) + ".txt";
+  return dir + Stem(picture) + std::string(extension);
 }
 
-std::string ResultPath(const CliOptions& o, const std::string& picture) {
+std::string ResultPath(const CliOptions& o, const std::string& picture, std::string_view extension) {
   if (o.output) return *o.output;
-  const std::string beside = ResultName(picture);
+  const std::string beside = ResultName(picture, extension);
   if (!o.outputDir) return beside;
   std::string dir = *o.outputDir;
   if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -492,8 +493,8 @@ BatchPlaces PlanPlaces(const CliOptions& options, const CliJob& job) {
   for (const std::string& picture : options.pictures) {
     PictureOutputs o;
     o.picture = picture;
-    o.result = ResultPath(options, picture);
-    if (writesQuality) o.quality = QualityFilePath(o.result);
+    o.result = ResultPath(options, picture, ResultFormatOf(job.output).Extension());
+    if (writesQuality && o.result != "-") o.quality = QualityFilePath(o.result, ResultFormatOf(job.output));
     o.preview = PreviewPath(options, picture);
     places.outputs.push_back(std::move(o));
   }

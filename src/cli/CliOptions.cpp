@@ -141,6 +141,8 @@ FillValues ParseFillValues(const std::string& text) {
   return {number(text.substr(0, comma)), number(text.substr(comma + 1))};
 }
 
+static_assert(kMaxDecimals == 12, "--decimals' help names the range");
+
 const Flag kFlags[] = {
     {"c", "config", "FILE",
      "Configuration file (default: Zendrasolt.cfg in the current directory). Never written.",
@@ -149,7 +151,7 @@ const Flag kFlags[] = {
      [](CliOptions& o, const std::string& v) { o.output = v; }},
     {nullptr, "output-dir", "DIR",
      "Directory of the result files, made when missing (default: beside each picture); each is named "
-     "after its picture, with .txt.",
+     "after its picture, with .txt (.csv with --format csv).",
      [](CliOptions& o, const std::string& v) { o.outputDir = v; }},
     {nullptr, "preview", "FILE",
      "Also write a picture of each result for checking by eye: the picture, every node's square in the "
@@ -245,6 +247,19 @@ const Flag kFlags[] = {
      "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
      "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, and stop.",
      [](CliOptions& o, const std::string&) { o.printField = true; }},
+    {nullptr, "format", "FORMAT",
+     "Result file format: tsv (the program's own text file, the default) or csv (comma-separated, a "
+     "header row, values with six significant digits, coordinates in full; named with .csv); overrides "
+     "the configuration's [Transformations] Format.",
+     [](CliOptions& o, const std::string& v) {
+       o.format = ResultFormatFromName(v);
+       if (!o.format) throw UsageError("invalid value \"" + v + "\" for --format: tsv or csv");
+     }},
+    {nullptr, "decimals", "N", "Values (and the quality file's figures) with N decimals (0..12).",
+     [](CliOptions& o, const std::string& v) {
+       o.decimals = ParseInt(v, "--decimals");
+       CheckRange(*o.decimals, IntRange{0, kMaxDecimals}, "--decimals");
+     }},
     {"q", "quiet", nullptr, "No progress, log or summary: errors and warnings only.",
      [](CliOptions& o, const std::string&) { o.quiet = true; }},
 };
@@ -437,6 +452,8 @@ CliJob LoadJob(const CliOptions& options) {
   if (options.noData) job.matching.noDataText = *options.noData;
   if (options.quality) job.matching.qualityFile = true;
   CheckQualityFile(options, job);
+  if (options.format) job.output.Format = *options.format;
+  if (options.decimals) job.output.Decimals = static_cast<std::int8_t>(*options.decimals);
   job.params = RunParameters{settings.GridWidth, settings.GridHeight, settings.NodeSize, settings.Left,
                              settings.Top,       settings.Right,      settings.Bottom};
   if (options.grid) {

@@ -13,6 +13,7 @@
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
+#include "output/ResultFormat.h"
 
 namespace zs::cli {
 
@@ -56,6 +57,8 @@ struct CliOptions {
   bool continuous = false;
   std::optional<std::string> noData;
   bool quality = false;
+  std::optional<ResultFormatKind> format;  // --format
+  std::optional<int> decimals;             // --decimals N
   // The colour bar's line (x1, y1, x2, y2) in each picture: the scale's colours are
   // picked from it before the run.
   std::optional<std::array<int, 4>> pickLegend;

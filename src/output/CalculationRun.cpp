@@ -22,14 +22,23 @@ void CheckRange(int value, IntRange range, const char* what) {
 // trunc() of a sum that fits an int by construction of the parameter ranges.
 int TruncToInt(double v) { return static_cast<int>(v); }
 
-std::string NodeLabel(const RunGeometry& g, const TImgToFileOpt& options, TPoint node) {
-  if (!options.InOneCol || !options.LabelsEnable) return std::string();
+NodeCoordinates NodeLabel(const RunGeometry& g, const TImgToFileOpt& options, TPoint node) {
+  if (!options.InOneCol || !options.LabelsEnable) return {};
   const TPoint p = LabelPosition(g, node.X, node.Y);
   try {
-    return NodeLabelText(options, p.X, p.Y, g.width, g.height);
+    return NodeLabelCoordinates(options, p.X, p.Y, g.width, g.height);
   } catch (const ArithmeticError& e) {
     throw CalculationError(e.what());
   }
+}
+
+// What the header of a result or quality file names.
+FileContents ContentsOf(const RunGeometry& g, const TImgToFileOpt& options, bool quality) {
+  FileContents contents;
+  contents.quality = quality;
+  contents.columns = g.columns;
+  if (options.InOneCol && options.LabelsEnable) contents.coordinates = options.LabelsStyle == 0 ? 2 : 3;
+  return contents;
 }
 
 }  // namespace
@@ -117,17 +126,13 @@ void CheckScale(const ScaleSnapshot& scale) {
   }
 }
 
-void AppendValueText(const TImgToFileOpt& options, int i, const std::string& label, float value,
+void AppendValueText(const TImgToFileOpt& options, int i, const NodeCoordinates& label, float value,
                      std::string& out) {
-  char number[kFixed4MaxLength];
-  ResultFormatOf(options).AppendCell(i, label, std::string_view(number, FormatFixed4(value, number)), out);
+  const CellFigure figure = CellFigure::Number(value);
+  ResultFormatOf(options).AppendCell(i, label, {&figure, 1}, out);
 }
 
 namespace {
-
-std::string_view Fixed4(float value, char* buffer) {
-  return std::string_view(buffer, FormatFixed4(value, buffer));
-}
 
 // Output positions first..last-1 in chunks: their source nodes and squares go to
 // sample(squares, n, outcomes) all at once, then each outcome to
@@ -171,16 +176,14 @@ void FormatOutputBlock(const RunGeometry& g, const PictureBuffer& picture, const
                        NodeSampler& sampler, std::string& out) {
   const ResultFormat& format = ResultFormatOf(options);
   const bool labels = options.InOneCol && options.LabelsEnable;
-  char number[kFixed4MaxLength];
   ForOutputPositions<long double>(
       g, options, first, last,
       [&](const NodeRect* squares, int n, long double* thickness) {
         sampler.NodeThicknessBatch(picture, scale, squares, n, thickness);
       },
       [&](long double thickness, int i, TPoint node) {
-        const float value = CheckedNodeValue(thickness);
-        format.AppendCell(i, labels ? NodeLabel(g, options, node) : std::string(), Fixed4(value, number),
-                          out);
+        const CellFigure value = CellFigure::Number(CheckedNodeValue(thickness));
+        format.AppendCell(i, labels ? NodeLabel(g, options, node) : NodeCoordinates{}, {&value, 1}, out);
       },
       [&] { format.AppendRowEnd(out); });
 }
@@ -190,9 +193,8 @@ void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, cons
                         MatchingSampler& sampler, std::string& out, std::string* quality) {
   const ResultFormat& format = ResultFormatOf(options);
   const bool labels = options.InOneCol && options.LabelsEnable;
-  char number[kFixed4MaxLength];
-  std::string label;
-  std::string cell;
+  const CellFigure noData = CellFigure::Text(matching.noDataText);
+  NodeCoordinates label;
   ForOutputPositions<NodeMatch>(
       g, options, first, last,
       [&](const NodeRect* squares, int n, NodeMatch* matches) {
@@ -200,18 +202,12 @@ void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, cons
       },
       [&](const NodeMatch& m, int i, TPoint node) {
         if (labels) label = NodeLabel(g, options, node);
-        format.AppendCell(i, label,
-                          m.NoData() ? std::string_view(matching.noDataText)
-                                     : Fixed4(CheckedNodeValue(m.thickness), number),
-                          out);
+        const CellFigure value = m.NoData() ? noData : CellFigure::Number(CheckedNodeValue(m.thickness));
+        format.AppendCell(i, label, {&value, 1}, out);
         if (!quality) return;
-        cell.assign(Fixed4(m.MaskedPercent(), number));
-        cell.push_back('\t');
-        if (m.NoData())
-          cell.append(matching.noDataText);
-        else
-          cell.append(Fixed4(m.spread, number));
-        format.AppendCell(i, label, cell, *quality);
+        const CellFigure figures[] = {CellFigure::Number(m.MaskedPercent()),
+                                      m.NoData() ? noData : CellFigure::Number(m.spread)};
+        format.AppendCell(i, label, figures, *quality);
       },
       [&] {
         format.AppendRowEnd(out);
@@ -224,7 +220,7 @@ RunOutcome RunCalculation(const RunParameters& params, RunSources& sources, Resu
   const RunGeometry g = MakeRunGeometry(params, sources.Options());
   NodeSampler sampler;
   std::string text;
-  ResultFormatOf(sources.Options()).AppendFileStart(text);
+  ResultFormatOf(sources.Options()).AppendFileStart(ContentsOf(g, sources.Options(), false), text);
   if (!text.empty()) out.Write(text);
   for (int j = 0; j < g.rows; ++j) {
     for (int i = 0; i < g.columns; ++i) {
@@ -271,16 +267,20 @@ template <class FormatBlock>
 RunOutcome RunBlocks(const RunGeometry& g, const TImgToFileOpt& options, int threads, ResultSink& out,
                      ResultSink* quality, RunObserver& observer, FormatBlock formatBlock) {
   const ResultFormat& format = ResultFormatOf(options);
-  auto whole = [&](void (ResultFormat::*part)(std::string&) const) {
+  auto start = [&](ResultSink& sink, bool isQuality) {
     std::string text;
-    (format.*part)(text);
-    if (text.empty()) return;
-    out.Write(text);
-    if (quality) quality->Write(text);
+    format.AppendFileStart(ContentsOf(g, options, isQuality), text);
+    if (!text.empty()) sink.Write(text);
+  };
+  auto end = [&](ResultSink& sink) {
+    std::string text;
+    format.AppendFileEnd(text);
+    if (!text.empty()) sink.Write(text);
   };
   const std::int64_t blockSize = RunBlockSize(g, threads);
   const std::int64_t blocks = (g.nodeCount + blockSize - 1) / blockSize;
-  whole(&ResultFormat::AppendFileStart);
+  start(out, false);
+  if (quality) start(*quality, true);
   const bool stopped = RunOrderedBlocks(
       blocks, threads,
       [&](int worker, std::int64_t b, BlockOutput& block) {
@@ -293,7 +293,8 @@ RunOutcome RunBlocks(const RunGeometry& g, const TImgToFileOpt& options, int thr
         return observer.ValueWritten(std::min(g.nodeCount, (b + 1) * blockSize) - 1, g.nodeCount);
       });
   if (stopped) return RunOutcome::Stopped;
-  whole(&ResultFormat::AppendFileEnd);
+  end(out);
+  if (quality) end(*quality);
   return RunOutcome::Completed;
 }
 

@@ -100,9 +100,9 @@ float CheckedNodeValue(long double thickness);
 void CheckScale(const ScaleSnapshot& scale);
 
 // Appends one value's cell at output column i in the options' ResultFormat: the
-// label and the value with four decimals. The table's row end is written by the
+// label and the value in the format's number text. The table's row end is written by the
 // caller.
-void AppendValueText(const TImgToFileOpt& options, int i, const std::string& label, float value,
+void AppendValueText(const TImgToFileOpt& options, int i, const NodeCoordinates& label, float value,
                      std::string& out);
 
 // Output positions per block of a parallel run: the one block-size rule of the

@@ -11,9 +11,6 @@ namespace {
 // The text of an option's value: the single-precision value widened to double.
 std::string ValueText(float value) { return FloatToStr(static_cast<double>(value)); }
 
-// The labels' number format: general, two significant digits, of the float.
-std::string LabelNumber(float value) { return FormatGeneral(value, 2); }
-
 template <typename T>
 T Checked(T value, const char* what) {
   if (!std::isfinite(value)) throw ArithmeticError(std::string("Invalid floating point operation: ") + what);
@@ -21,6 +18,8 @@ T Checked(T value, const char* what) {
 }
 
 }  // namespace
+
+std::string LabelCoordinateText(float value) { return FormatGeneral(value, 2); }
 
 std::string OptionsSummaryText(const TImgToFileOpt& o) {
   if (!o.LabelsEnable || !o.InOneCol) return std::string();
@@ -57,8 +56,8 @@ TPoint MapNodeIndex(const TImgToFileOpt& options, TPoint position, int nx, int n
   return p;
 }
 
-std::string NodeLabelText(const TImgToFileOpt& o, int px, int py, int W, int H) {
-  if (!o.LabelsEnable || !o.InOneCol) return std::string();
+NodeCoordinates NodeLabelCoordinates(const TImgToFileOpt& o, int px, int py, int W, int H) {
+  if (!o.LabelsEnable || !o.InOneCol) return {};
   // Interpolations are evaluated in extended precision (long double), as x87 code did, then stored as float.
   using ext = long double;
   const ext u = Checked(static_cast<ext>(px) / static_cast<ext>(W), "u = px / W");
@@ -66,7 +65,7 @@ std::string NodeLabelText(const TImgToFileOpt& o, int px, int py, int W, int H) 
   if (o.LabelsStyle == 0) {
     const float x = Checked(static_cast<float>(ext{o.Xmin} + u * (ext{o.Xmax} - ext{o.Xmin})), "x");
     const float y = Checked(static_cast<float>(ext{o.Ymin} + v * (ext{o.Ymax} - ext{o.Ymin})), "y");
-    return LabelNumber(x) + '\t' + LabelNumber(y) + '\t';
+    return {2, {x, y, 0}};
   }
   constexpr double kPi = 3.141592653589793;
   const float fi = Checked(
@@ -76,7 +75,14 @@ std::string NodeLabelText(const TImgToFileOpt& o, int px, int py, int W, int H) 
   const float cy =
       Checked(static_cast<float>(ext{o.R} * ext{std::sin(static_cast<double>(fi))}), "r * sin(fi)");
   const float z = Checked(static_cast<float>(ext{o.Zmin} + v * (ext{o.Zmax} - ext{o.Zmin})), "z");
-  return LabelNumber(cx) + '\t' + LabelNumber(cy) + '\t' + LabelNumber(z) + '\t';
+  return {3, {cx, cy, z}};
+}
+
+std::string NodeLabelText(const TImgToFileOpt& o, int px, int py, int W, int H) {
+  const NodeCoordinates c = NodeLabelCoordinates(o, px, py, W, H);
+  std::string text;
+  for (int n = 0; n < c.count; ++n) text += LabelCoordinateText(c.values[n]) + '\t';
+  return text;
 }
 
 }  // namespace zs

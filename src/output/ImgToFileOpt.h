@@ -1,5 +1,6 @@
 #pragma once
 // Output options: node order (quarter turns and flips), layout, coordinate labels.
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -7,7 +8,9 @@
 namespace zs {
 
 // The result file's format (ResultFormatOf, src/output/ResultFormat.h).
-enum class ResultFormatKind : std::uint8_t { Text };
+// Text: tab-separated, CR LF, four decimals (the program's own file); Csv:
+// comma-separated with a header row, LF, values with six significant digits.
+enum class ResultFormatKind : std::uint8_t { Text, Csv };
 
 struct TImgToFileOpt {
   std::int8_t Rotation = 0;  // 0 none, 1 +90 (CCW), 2 180, 3 -90 (CW); others act as 0
@@ -26,6 +29,7 @@ struct TImgToFileOpt {
   float Zmin = 0;
   float Zmax = 1;
   ResultFormatKind Format = ResultFormatKind::Text;
+  std::int8_t Decimals = -1;  // values with this many decimals; -1 the format's own
 
   bool operator==(const TImgToFileOpt&) const = default;
 };
@@ -54,5 +58,19 @@ class ArithmeticError : public std::runtime_error {
 // tab. Throws ArithmeticError when a coordinate is NaN or infinite (a field of zero
 // width or height).
 std::string NodeLabelText(const TImgToFileOpt& options, int px, int py, int W, int H);
+
+// The same label's coordinates (x, y on a plate; x, y, z on a cylinder), as the
+// floats that NodeLabelText writes; none (count 0) unless labels and one column.
+struct NodeCoordinates {
+  int count = 0;
+  std::array<float, 3> values{};
+};
+NodeCoordinates NodeLabelCoordinates(const TImgToFileOpt& options, int px, int py, int W, int H);
+
+// The names of the labels' coordinates, as a header row gives them.
+inline constexpr std::array<const char*, 3> kLabelCoordinateNames = {"x", "y", "z"};
+
+// A coordinate as the text form's labels write it: two significant digits.
+std::string LabelCoordinateText(float value);
 
 }  // namespace zs

@@ -1,25 +1,61 @@
 #include "output/ResultFormat.h"
 
+#include <charconv>
+#include <memory>
+#include <vector>
+
+#include "base/NumberText.h"
+
 namespace zs {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
+// The names of a cell's figures, as a header gives them.
+std::span<const char* const> FigureNames(const FileContents& contents) {
+  static const char* const kValue[] = {"value"};
+  static const char* const kQuality[] = {"masked_percent", "spread"};
+  if (contents.quality) return kQuality;
+  return kValue;
+}
+
+// A number with `decimals` decimals, as printf("%.*f") gives it, or `digits`
+// significant digits as printf("%.*g") does; std::to_chars, since printf follows the
+// C locale, which Qt sets from the environment (a comma in some).
+void AppendNumber(float value, int decimals, int digits, std::string& out) {
+  char text[128];
+  const auto result = decimals >= 0 ? std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                                    std::chars_format::fixed, decimals)
+                                    : std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                                    std::chars_format::general, digits);
+  out.append(text, result.ptr);
+}
 
 // Text: the table's cells separated by tabs, each row ending with CR LF; in one
-// column, every cell on a line of its own.
+// column, every cell on a line of its own. Values with four decimals, coordinates
+// with two significant digits. A quality file starts with a comment line naming
+// its figures; a result has no header.
 class TextFormat : public ResultFormat {
  public:
-  explicit TextFormat(bool oneColumn) : oneColumn_(oneColumn) {}
+  TextFormat(bool oneColumn, int decimals) : oneColumn_(oneColumn), decimals_(decimals) {}
   std::string_view Extension() const override { return ".txt"; }
   std::string_view TypeName() const override { return "Text files"; }
-  void AppendFileStart(std::string&) const override {}
+  void AppendFileStart(const FileContents& contents, std::string& out) const override {
+    if (!contents.quality) return;
+    out.append("# ");
+    for (int n = 0; n < contents.coordinates; ++n) out.append(kLabelCoordinateNames[n]).append("\t");
+    out.append("masked_percent\tspread");
+    if (!oneColumn_) out.append(", for each node of a row");
+    out.append(kLineEnd);
+  }
   void AppendFileEnd(std::string&) const override {}
-  void AppendCell(int column, std::string_view label, std::string_view text,
+  void AppendCell(int column, const NodeCoordinates& label, std::span<const CellFigure> figures,
                   std::string& out) const override {
     if (!oneColumn_ && column > 0) out.push_back('\t');
-    out.append(label);
-    out.append(text);
+    for (int n = 0; n < label.count; ++n) out.append(LabelCoordinateText(label.values[n])).push_back('\t');
+    for (std::size_t f = 0; f < figures.size(); ++f) {
+      if (f > 0) out.push_back('\t');
+      AppendFigure(figures[f], out);
+    }
     if (oneColumn_) out.append(kLineEnd);
   }
   void AppendRowEnd(std::string& out) const override {
@@ -27,18 +63,132 @@ class TextFormat : public ResultFormat {
   }
 
  private:
+  static constexpr std::string_view kLineEnd = "\r\n";
+
+  void AppendFigure(const CellFigure& figure, std::string& out) const {
+    if (figure.text) {
+      out.append(*figure.text);
+    } else if (decimals_ < 0) {
+      char number[kFixed4MaxLength];
+      out.append(number, FormatFixed4(figure.number, number));
+    } else {
+      AppendNumber(figure.number, decimals_, 0, out);
+    }
+  }
+
   bool oneColumn_;
+  int decimals_;
 };
+
+// CSV as spreadsheets read it: commas, LF, a header row naming the columns (c0,
+// c1, ... in the table; x, y, value in one column with labels), coordinates in full
+// (the program's default number text), values with six significant digits.
+class CsvFormat : public ResultFormat {
+ public:
+  CsvFormat(bool oneColumn, int decimals) : oneColumn_(oneColumn), decimals_(decimals) {}
+  std::string_view Extension() const override { return ".csv"; }
+  std::string_view TypeName() const override { return "CSV files"; }
+  void AppendFileStart(const FileContents& contents, std::string& out) const override {
+    const std::span<const char* const> figures = FigureNames(contents);
+    bool first = true;
+    auto name = [&](const std::string& text) {
+      if (!first) out.push_back(',');
+      out.append(text);
+      first = false;
+    };
+    if (oneColumn_) {
+      for (int n = 0; n < contents.coordinates; ++n) name(kLabelCoordinateNames[n]);
+      for (const char* figure : figures) name(figure);
+    } else {
+      for (int c = 0; c < contents.columns; ++c) {
+        const std::string column = "c" + std::to_string(c);
+        if (figures.size() == 1)
+          name(column);
+        else
+          for (const char* figure : figures) name(column + "_" + figure);
+      }
+    }
+    out.push_back('\n');
+  }
+  void AppendFileEnd(std::string&) const override {}
+  void AppendCell(int column, const NodeCoordinates& label, std::span<const CellFigure> figures,
+                  std::string& out) const override {
+    if (!oneColumn_ && column > 0) out.push_back(',');
+    for (int n = 0; n < label.count; ++n) out.append(FloatToStr(label.values[n])).push_back(',');
+    for (std::size_t f = 0; f < figures.size(); ++f) {
+      if (f > 0) out.push_back(',');
+      if (figures[f].text)
+        AppendField(*figures[f].text, out);
+      else
+        AppendNumber(figures[f].number, decimals_, 6, out);
+    }
+    if (oneColumn_) out.push_back('\n');
+  }
+  void AppendRowEnd(std::string& out) const override {
+    if (!oneColumn_) out.push_back('\n');
+  }
+
+ private:
+  // A text in quotes when it holds a comma, a quote or a line end, quotes doubled.
+  static void AppendField(std::string_view text, std::string& out) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+      out.append(text);
+      return;
+    }
+    out.push_back('"');
+    for (const char c : text) {
+      if (c == '"') out.push_back('"');
+      out.push_back(c);
+    }
+    out.push_back('"');
+  }
+
+  bool oneColumn_;
+  int decimals_;
+};
+
+constexpr int kLayouts = 2;                        // table, one column
+constexpr int kDecimalChoices = kMaxDecimals + 2;  // -1 .. kMaxDecimals
+
+template <class Format>
+void AddFormats(std::vector<std::unique_ptr<const ResultFormat>>& formats) {
+  for (int layout = 0; layout < kLayouts; ++layout)
+    for (int decimals = -1; decimals <= kMaxDecimals; ++decimals)
+      formats.push_back(std::make_unique<Format>(layout == 1, decimals));
+}
 
 }  // namespace
 
 const ResultFormat& ResultFormatOf(const TImgToFileOpt& options) {
-  static const TextFormat table(false), column(true);
+  // Every format there can be, made once: each holds only its layout and decimals.
+  static const std::vector<std::unique_ptr<const ResultFormat>> formats = [] {
+    std::vector<std::unique_ptr<const ResultFormat>> all;
+    AddFormats<TextFormat>(all);  // in the order of ResultFormatKind
+    AddFormats<CsvFormat>(all);
+    return all;
+  }();
+  int kind = 0;
   switch (options.Format) {
     case ResultFormatKind::Text:
+      kind = 0;
+      break;
+    case ResultFormatKind::Csv:
+      kind = 1;
       break;
   }
-  return options.InOneCol ? column : table;
+  const int decimals = options.Decimals >= 0 && options.Decimals <= kMaxDecimals ? options.Decimals : -1;
+  const int index = (kind * kLayouts + (options.InOneCol ? 1 : 0)) * kDecimalChoices + decimals + 1;
+  return *formats[static_cast<std::size_t>(index)];
+}
+
+std::string_view ResultFormatName(ResultFormatKind kind) {
+  return kind == ResultFormatKind::Csv ? "csv" : "tsv";
+}
+
+std::optional<ResultFormatKind> ResultFormatFromName(std::string_view name) {
+  if (name == "tsv") return ResultFormatKind::Text;
+  if (name == "csv") return ResultFormatKind::Csv;
+  return std::nullopt;
 }
 
 }  // namespace zs

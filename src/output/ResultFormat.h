@@ -4,12 +4,32 @@
 // write through it. Adding a format is one ResultFormat type, its ResultFormatKind
 // and the option that chooses it (see docs/architecture.md).
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "output/ImgToFileOpt.h"
 
 namespace zs {
+
+// One figure of a cell: a number, or the no-data text of a node without data.
+struct CellFigure {
+  float number = 0;
+  std::optional<std::string_view> text;  // written instead of the number
+
+  static CellFigure Number(float value) { return {value, std::nullopt}; }
+  static CellFigure Text(std::string_view value) { return {0, value}; }
+};
+
+// What a file holds, for the header that starts it: the result (one value a node)
+// or the quality file (a node's masked share in percent and the spread of its kept
+// values), the table's columns, and the coordinates before each cell in one column.
+struct FileContents {
+  bool quality = false;
+  int columns = 1;
+  int coordinates = 0;  // 0, 2 (plate) or 3 (cylinder)
+};
 
 class ResultFormat {
  public:
@@ -21,20 +41,27 @@ class ResultFormat {
   virtual std::string_view TypeName() const = 0;
 
   // Text before the first cell and after the last one.
-  virtual void AppendFileStart(std::string& out) const = 0;
+  virtual void AppendFileStart(const FileContents& contents, std::string& out) const = 0;
   virtual void AppendFileEnd(std::string& out) const = 0;
 
   // A cell at output column `column` (0 .. columns-1; rows go top to bottom): the
-  // node's label (empty, or texts each ending with a tab) and its text (the value
-  // with four decimals, the no-data text, or the quality file's figures).
-  virtual void AppendCell(int column, std::string_view label, std::string_view text,
+  // node's label coordinates, then its figures (the value, or the quality file's
+  // masked share and spread).
+  virtual void AppendCell(int column, const NodeCoordinates& label, std::span<const CellFigure> figures,
                           std::string& out) const = 0;
   // After a table row's last cell.
   virtual void AppendRowEnd(std::string& out) const = 0;
 };
 
-// The format of the output options (TImgToFileOpt::Format, laid out as a table or in
-// one column). The objects live as long as the program.
+// The format of the output options (TImgToFileOpt::Format and Decimals, laid out as
+// a table or in one column). The objects live as long as the program.
 const ResultFormat& ResultFormatOf(const TImgToFileOpt& options);
+
+// The formats' names on the command line and in the configuration: "tsv", "csv".
+std::string_view ResultFormatName(ResultFormatKind kind);
+std::optional<ResultFormatKind> ResultFormatFromName(std::string_view name);
+
+// --decimals and the like: 0 .. kMaxDecimals, or -1 for the format's own.
+inline constexpr int kMaxDecimals = 12;
 
 }  // namespace zs

@@ -33,7 +33,7 @@ constexpr ValueRange kAnyDouble{-kLargestDouble, kLargestDouble};
 using K = KeyType;
 using O = OutOfRange;
 
-const KeySpec<MainSettings> kGridAndFieldKeys[] = {
+const KeyRow<MainSettings> kGridAndFieldKeys[] = {
     {{kGrid, "Width", K::Integer, Range(kGridRange), O::Clamp}, &MainSettings::GridWidth},
     {{kGrid, "Height", K::Integer, Range(kGridRange), O::Clamp}, &MainSettings::GridHeight},
     {{kGrid, "NodeSize", K::Integer, Range(kNodeSizeRange), O::Clamp}, &MainSettings::NodeSize},
@@ -44,7 +44,7 @@ const KeySpec<MainSettings> kGridAndFieldKeys[] = {
 };
 
 using Opt = TImgToFileOpt;
-const KeySpec<Opt> kOutputKeys[] = {
+const KeyRow<Opt> kOutputKeys[] = {
     {{kTransformations, "Rotation", K::Integer, kAnyInteger, O::LowByte}, &Opt::Rotation},
     {{kTransformations, "FlipH", K::Flag, kAnyInteger, O::Clamp}, &Opt::FlipH},
     {{kTransformations, "FlipV", K::Flag, kAnyInteger, O::Clamp}, &Opt::FlipV},
@@ -60,10 +60,12 @@ const KeySpec<Opt> kOutputKeys[] = {
     {{kCylinder, "FImax", K::Number, kAnySingle, O::Default}, &Opt::FImax},
     {{kCylinder, "Zmin", K::Number, kAnySingle, O::Default}, &Opt::Zmin},
     {{kCylinder, "Zmax", K::Number, kAnySingle, O::Default}, &Opt::Zmax},
+    {{kTransformations, "Format", K::Format, kAnyInteger, O::Default, WriteRule::WhenNotDefault},
+     &Opt::Format},
 };
 
 using Mo = MatchingOptions;
-const KeySpec<Mo> kMatchingKeys[] = {
+const KeyRow<Mo> kMatchingKeys[] = {
     {{kMatching, "Method", K::Method, kAnyInteger, O::Default}, &Mo::method},
     {{kMatching, "Tolerance", K::Flag, kAnyInteger, O::Clamp}, &Mo::toleranceOn},
     {{kMatching, "ToleranceValue", K::Number, {0, kLargestDouble}, O::Refuse}, &Mo::tolerance},
@@ -136,8 +138,8 @@ void WriteScaleEntries(IniFile& ini, std::span<const TColor> colours, const std:
 }
 
 template <class S, std::size_t N>
-void AddKnown(std::vector<KnownSection>& known, const KeySpec<S> (&keys)[N]) {
-  for (const KeySpec<S>& key : keys) {
+void AddKnown(std::vector<KnownSection>& known, const KeyRow<S> (&keys)[N]) {
+  for (const KeyRow<S>& key : keys) {
     auto it = std::find_if(known.begin(), known.end(),
                            [&](const KnownSection& s) { return s.name == key.info.section; });
     if (it == known.end()) it = known.insert(known.end(), KnownSection{key.info.section, {}, {}});
@@ -186,7 +188,7 @@ const std::vector<KnownSection>& KnownSections() {
 }
 
 const KeyInfo& MatchingKey(std::string_view name) {
-  for (const KeySpec<Mo>& key : kMatchingKeys)
+  for (const KeyRow<Mo>& key : kMatchingKeys)
     if (name == key.info.name) return key.info;
   throw std::out_of_range("no matching key " + std::string(name));
 }

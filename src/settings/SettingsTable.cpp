@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/NumberText.h"
+#include "output/ResultFormat.h"
 #include "settings/ConfigFile.h"
 
 namespace zs {
@@ -179,6 +180,19 @@ void ReadKey(const IniFile& ini, const KeyInfo& key, MatchMethod& value, MatchMe
        std::string("read as ") + MatchMethodName(fallback));
 }
 
+void ReadKey(const IniFile& ini, const KeyInfo& key, ResultFormatKind& value, ResultFormatKind fallback,
+             ConfigNotes* notes) {
+  value = fallback;
+  const auto text = ini.ReadString(key.section, key.name);
+  if (!text) return;
+  if (const auto format = ResultFormatFromName(*text)) {
+    value = *format;
+    return;
+  }
+  Note(notes, ConfigNote::Kind::Warning, Quoted(key, *text) + " is not a result format (tsv, csv)",
+       "read as " + std::string(ResultFormatName(fallback)));
+}
+
 std::string KeyText(const KeyInfo&, int value) { return std::to_string(value); }
 
 std::string KeyText(const KeyInfo& key, std::int8_t value) {
@@ -195,6 +209,8 @@ std::string KeyText(const KeyInfo&, double value) { return IniFile::FloatText(va
 std::string KeyText(const KeyInfo&, const std::string& value) { return value; }
 
 std::string KeyText(const KeyInfo&, MatchMethod value) { return MatchMethodName(value); }
+
+std::string KeyText(const KeyInfo&, ResultFormatKind value) { return std::string(ResultFormatName(value)); }
 
 void NoteMisspeltNames(const IniFile& ini, const std::vector<KnownSection>& known, ConfigNotes& notes) {
   // A hand-edited file has a few dozen names; past that many, a file is no typing

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "colour/Matching.h"
+#include "output/ImgToFileOpt.h"
 #include "settings/IniFile.h"
 
 namespace zs {
@@ -36,6 +37,7 @@ enum class KeyType {
   Number,   // decimal with a point, optional exponent
   Text,     // the rest of the line, blanks around it dropped
   Method,   // a matching method's name: rgb or ciede2000
+  Format,   // a result format's name: tsv or csv
 };
 
 // What becomes of a number outside the key's range.
@@ -73,10 +75,10 @@ struct KeyInfo {
 // A key and the member of S that holds its value; the member's default in S{} is the
 // key's default.
 template <class S>
-struct KeySpec {
+struct KeyRow {
   KeyInfo info;
   std::variant<int S::*, std::int8_t S::*, bool S::*, float S::*, double S::*, std::string S::*,
-               MatchMethod S::*>
+               MatchMethod S::*, ResultFormatKind S::*>
       field;
 };
 
@@ -92,6 +94,8 @@ void ReadKey(const IniFile& ini, const KeyInfo& key, std::string& value, const s
              ConfigNotes* notes);
 void ReadKey(const IniFile& ini, const KeyInfo& key, MatchMethod& value, MatchMethod fallback,
              ConfigNotes* notes);
+void ReadKey(const IniFile& ini, const KeyInfo& key, ResultFormatKind& value, ResultFormatKind fallback,
+             ConfigNotes* notes);
 
 // A value as the file holds it.
 std::string KeyText(const KeyInfo& key, int value);
@@ -101,24 +105,27 @@ std::string KeyText(const KeyInfo& key, float value);
 std::string KeyText(const KeyInfo& key, double value);
 std::string KeyText(const KeyInfo& key, const std::string& value);
 std::string KeyText(const KeyInfo& key, MatchMethod value);
+std::string KeyText(const KeyInfo& key, ResultFormatKind value);
 
 template <class S>
-void ReadKeys(const IniFile& ini, std::span<const KeySpec<S>> keys, S& into, ConfigNotes* notes) {
+void ReadKeys(const IniFile& ini, std::span<const KeyRow<S>> keys, S& into, ConfigNotes* notes) {
   const S defaults{};
-  for (const KeySpec<S>& key : keys)
+  for (const KeyRow<S>& key : keys)
     std::visit([&](auto member) { ReadKey(ini, key.info, into.*member, defaults.*member, notes); },
                key.field);
 }
 
 // Writes the keys in the table's order; a WhenNotDefault key that holds its default
-// is left as the file has it (absent, or as it was).
+// is written only when the file has it already, so that it reads back as written.
 template <class S>
-void WriteKeys(IniFile& ini, std::span<const KeySpec<S>> keys, const S& from) {
+void WriteKeys(IniFile& ini, std::span<const KeyRow<S>> keys, const S& from) {
   const S defaults{};
-  for (const KeySpec<S>& key : keys) {
+  for (const KeyRow<S>& key : keys) {
     std::visit(
         [&](auto member) {
-          if (key.info.write == WriteRule::WhenNotDefault && from.*member == defaults.*member) return;
+          if (key.info.write == WriteRule::WhenNotDefault && from.*member == defaults.*member &&
+              !ini.ReadString(key.info.section, key.info.name))
+            return;
           ini.WriteString(key.info.section, key.info.name, KeyText(key.info, from.*member));
         },
         key.field);
@@ -127,7 +134,7 @@ void WriteKeys(IniFile& ini, std::span<const KeySpec<S>> keys, const S& from) {
 
 // The key's default as the file would hold it.
 template <class S>
-std::string DefaultText(const KeySpec<S>& key) {
+std::string DefaultText(const KeyRow<S>& key) {
   const S defaults{};
   return std::visit([&](auto member) { return KeyText(key.info, defaults.*member); }, key.field);
 }
