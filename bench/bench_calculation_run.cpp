@@ -39,6 +39,24 @@ void BM_LargeJobParallel(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// The same with the count of the pixels far from every scale colour, as the
+// command line runs it: side by side with BM_LargeJobParallel for its cost.
+void BM_LargeJobParallelFarCount(benchmark::State& state) {
+  const LargeJob& job = Job();
+  const int threads = static_cast<int>(state.range(0));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    CountingSink sink;
+    NoStop observer;
+    FarPixelCount far;
+    RunCalculationParallel(job.params, job.picture, job.scale, job.options, threads, sink, observer, &far);
+    benchmark::DoNotOptimize(far);
+    bytes = sink.bytes;
+  }
+  state.SetItemsProcessed(state.iterations() * job.Lookups());  // pixel lookups
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 // The window's loop: sources consulted and the observer told at every node.
 void BM_LargeJobSequential(benchmark::State& state) {
   const LargeJob& job = Job();
@@ -120,6 +138,7 @@ void ThreadCounts(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_LargeJobParallel)->Apply(ThreadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargeJobParallelFarCount)->Apply(ThreadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargeJobSequential)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeJobToFile)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteResultFile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -16,6 +16,9 @@ zs_cli_test(test_cli test_cli.cpp)
 # The matching flags and the quality file.
 zs_cli_test(test_cli_matching test_cli_matching.cpp)
 
+# The note on the pixels far from every scale colour.
+zs_cli_test(test_cli_far_pixels test_cli_far_pixels.cpp)
+
 # A batch spread by GNU parallel, as the README shows it.
 add_test(NAME ParallelBatch COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/parallel_batch.sh $<TARGET_FILE:zendrasolt-cli>
          ${ZS_TEST_DATA_DIR})

@@ -26,7 +26,9 @@ TEST_F(CliTest, GoldenResultsOnAnyNumberOfThreads) {
     ASSERT_FALSE(golden.empty()) << name;
     for (const char* jobs : {"1", "3", "16"}) {
       SCOPED_TRACE(std::string(name) + " -j " + jobs);
-      const Result r = Run({"-c", cfg, "-j", jobs, "--force", "-o", "out.txt", "map.png"});
+      // -q: the cylinder job's field takes in the map's frame, which the note on far
+      // pixels names (test_cli_far_pixels.cpp); the result is the same with it.
+      const Result r = Run({"-q", "-c", cfg, "-j", jobs, "--force", "-o", "out.txt", "map.png"});
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.err, "");  // stderr is no terminal: no progress
       EXPECT_TRUE(ReadAll(dir_ / "out.txt") == golden);

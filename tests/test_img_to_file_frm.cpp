@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +92,7 @@ TEST(ImgToFileFrm, OpensWithTheDefaults) {
   EXPECT_EQ(ExampleRows(dlg), "- - / 1 2 / 3 4 / - -");
   EXPECT_TRUE(dlg.OkBtn->isDefault());
   EXPECT_EQ(qobject_cast<QRadioButton*>(dlg.LabelsStyleItems->button(0))->text(), "plate ");
+  EXPECT_EQ(dlg.Format->currentIndex(), 0);  // the program's own text file
 }
 
 struct ExampleCase {
@@ -248,6 +250,7 @@ TEST(ImgToFileFrm, OkTakesTheControlsOver) {
     Click(dlg.InOneCol);
     Click(dlg.RowLabels);
     Click(dlg.LabelsStyleItems->button(1));
+    dlg.Format->setCurrentIndex(1);
     // The plate page is hidden now; its edits are read all the same.
     dlg.xminp->setText("0.1");
     dlg.xmaxp->setText("0,5");
@@ -277,15 +280,20 @@ TEST(ImgToFileFrm, OkTakesTheControlsOver) {
   EXPECT_EQ(options.FImax, 360.0f);
   EXPECT_EQ(options.Zmin, 4.5f);
   EXPECT_EQ(options.Zmax, -0.25f);
+  EXPECT_EQ(options.Format, zs::ResultFormatKind::Csv);
 
   QString shown;
-  WhenModal([&shown](TImageToFileDlg& dlg) {
+  int format = -1;
+  WhenModal([&shown, &format](TImageToFileDlg& dlg) {
     shown = dlg.xminp->text();
+    format = dlg.Format->currentIndex();
     Click(dlg.OkBtn);
   });
   ASSERT_TRUE(Execute(options, nullptr));
   EXPECT_EQ(shown, "0.100000001490116");
   EXPECT_EQ(options.Xmin, 0.1f);
+  EXPECT_EQ(format, 1);
+  EXPECT_EQ(options.Format, zs::ResultFormatKind::Csv);
 }
 
 TEST(ImgToFileFrm, UnparsableEditsGiveEachFieldsDefault) {

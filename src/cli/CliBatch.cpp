@@ -234,6 +234,7 @@ struct PictureOutcome {
   std::string error;                  // one line, without the program's prefix
   std::string success;                // shown with the progress, and in a batch's log
   std::vector<std::string> warnings;  // the result stands
+  std::string farNote;                // after the result: the far pixels' share, or empty
 };
 
 struct PictureTask {
@@ -286,6 +287,22 @@ PictureOutcome ExistingResult(const CliOptions& options, const std::string& targ
 }
 
 // Made-up numbers that the user should hear of.
+// What the default matching's far pixels say about the result: nothing under 2 %
+// of the sampled pixels, a word on what they are from 2 %, and a doubt about the
+// set-up from 50 %.
+std::string FarPixelsNote(const FarPixelCount& far) {
+  const double percent = far.Percent();
+  if (far.sampled == 0 || percent < 2.0) return std::string();
+  if (percent >= 50.0)
+    return "most of the field is far from the scale: are the legend's colours and the field right?";
+  char share[32];
+  std::snprintf(share, sizeof share, "%.1f", percent);
+  return std::string(share) +
+         " % of the sampled pixels are far from every scale colour (isolines, labels, JPEG noise, or colours "
+         "missing from the scale); their nearest colours are in the values. --match ciede2000 --tolerance 5 "
+         "leaves them out.";
+}
+
 void WarnOfTheSetUp(const CliJob& job, const PictureBuffer& picture, PictureOutcome& r) {
   try {
     if (!AnyNodeInPicture(MakeRunGeometry(job.params, job.output), picture.Width(), picture.Height()))
@@ -376,9 +393,12 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     std::optional<ResultFile> quality;
     if (!task.quality.empty())
       quality.emplace(task.quality, options.force ? IfExists::Replace : IfExists::Refuse);
-    const RunOutcome outcome =
-        RunCalculationParallel(job.params, buffer, scale, job.output, job.matching, task.threads, file,
-                               quality ? &*quality : nullptr, observer);
+    // The program's own matching gives every pixel a value; the share of those far
+    // from every scale colour says how far to trust it.
+    FarPixelCount far;
+    const RunOutcome outcome = RunCalculationParallel(job.params, buffer, scale, job.output, job.matching,
+                                                      task.threads, file, quality ? &*quality : nullptr,
+                                                      observer, job.matching.Accurate() ? nullptr : &far);
     if (outcome == RunOutcome::Stopped) {
       file.Discard();
       if (quality) quality->Discard();
@@ -392,6 +412,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     else
       file.Commit();
     r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
+    if (!job.matching.Accurate()) r.farNote = FarPixelsNote(far);
     if (const std::string found = SetUpSummary(setUp); !found.empty()) r.success += "; " + found;
     if (!pickedText.empty()) r.success += "; " + pickedText;
   } catch (const ResultExistsError& e) {  // it appeared while the result was calculated
@@ -559,6 +580,8 @@ void Report(const CliOptions& options, const PictureTask& task, const PictureOut
     ++tally.written;
   }
   if (log && !r.success.empty()) std::fprintf(MessageStream(), "%s\n", r.success.c_str());
+  if (!options.quiet && !r.farNote.empty())
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, task.picture.c_str(), r.farNote.c_str());
 }
 
 }  // namespace

@@ -109,6 +109,9 @@ void NodeSampler::UseScale(const ScaleSnapshot& scale) {
   for (std::size_t i = 0; i < scale.colours.size(); ++i) scaleColours_[i] = scale.colours[i] & 0xFFFFFF;
   scaleEntries_ = RgbEntries(scaleColours_);
   colourCache_.fill(kNoEntry);
+  scaleLab_.clear();
+  for (TColor c : scaleColours_) scaleLab_.push_back(SrgbToLab(c));
+  farCache_.fill(0);
   scaleKnown_ = true;
 }
 
@@ -133,6 +136,23 @@ struct NodeSampler::RgbLookup {
   float OutsideValue() const { return Value(kWhiteRaw); }
 };
 
+struct NodeSampler::FarRgbLookup : RgbLookup {
+  static constexpr bool kCountsFar = true;
+  bool Far(std::uint32_t raw) const {
+    constexpr std::uint32_t kFilled = 1u << 25;
+    const std::uint32_t entry = sampler->farCache_[ColourSlot(raw)];
+    if ((entry & ~(1u << 24)) == (raw | kFilled)) [[likely]]
+      return (entry >> 24) & 1u;
+    return sampler->FarSlow(raw);
+  }
+};
+
+bool NodeSampler::FarSlow(std::uint32_t raw) {
+  const bool far = NearestLab(SrgbToLab(RawToColor(raw)), scaleLab_).deltaE > kFarFromScaleDeltaE;
+  farCache_[ColourSlot(raw)] = raw | (1u << 25) | (far ? 1u << 24 : 0u);
+  return far;
+}
+
 namespace {
 
 // The kernel's outcomes as thicknesses alone; every one is written (0 for a node
@@ -140,11 +160,18 @@ namespace {
 struct ThicknessOut {
   static constexpr bool kSpread = false;
   long double* out;
+  FarPixelCount* farTotal = nullptr;
+  FarPixelCount* farPerNode = nullptr;
   long double& Thickness(int i) { return out[i]; }
   void Counts(int i, int count, int) {
     if (count == 0) out[i] = 0;
   }
   void Spread(int, float) {}
+  void Far(int i, kernel::FarCount c) {
+    const FarPixelCount node{c.inside, c.far};
+    *farTotal += node;
+    if (farPerNode) farPerNode[i] = node;
+  }
 };
 
 }  // namespace
@@ -161,12 +188,20 @@ long double NodeSampler::NodeThickness(const PictureBuffer& picture, const Scale
 }
 
 void NodeSampler::NodeThicknessBatch(const PictureBuffer& picture, const ScaleSnapshot& scale,
-                                     const NodeRect* rects, int n, long double* out) {
+                                     const NodeRect* rects, int n, long double* out,
+                                     FarPixelCount* farPerNode) {
   if (n <= 0) return;
   UseScale(scale);
-  RgbLookup lookup{this, colourCache_.data(), scale.values.data()};
-  ThicknessOut sink{out};
-  kernel_->Batch(picture, rects, n, lookup, sink);
+  ThicknessOut sink{out, &farTotal_, farPerNode};
+  if (countFar_) {
+    // Nodes without pixels count nothing.
+    if (farPerNode) std::fill_n(farPerNode, n, FarPixelCount{});
+    FarRgbLookup lookup{{this, colourCache_.data(), scale.values.data()}};
+    kernel_->Batch(picture, rects, n, lookup, sink);
+  } else {
+    RgbLookup lookup{this, colourCache_.data(), scale.values.data()};
+    kernel_->Batch(picture, rects, n, lookup, sink);
+  }
 }
 
 TColor NodeSampler::NodeAverageColor(const PictureBuffer& picture, const NodeRect& rect) {

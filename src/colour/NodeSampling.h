@@ -11,6 +11,7 @@
 
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
+#include "colour/Ciede2000.h"
 #include "colour/Colorproc.h"
 
 namespace zs {
@@ -46,6 +47,26 @@ struct NodeRect {
   int top = 0;
   int right = 0;
   int bottom = 0;
+};
+
+// The CIEDE2000 distance beyond which a colour is far from every scale colour:
+// isolines, labels, background, or colours the scale lacks.
+inline constexpr double kFarFromScaleDeltaE = 5.0;
+
+// Pixels inside the picture that the sampling saw, and those of them far from every
+// scale colour (farther than kFarFromScaleDeltaE).
+struct FarPixelCount {
+  std::int64_t sampled = 0;
+  std::int64_t far = 0;
+  FarPixelCount& operator+=(const FarPixelCount& o) {
+    sampled += o.sampled;
+    far += o.far;
+    return *this;
+  }
+  // Share of far pixels in percent; 0 when nothing was sampled.
+  double Percent() const {
+    return sampled == 0 ? 0.0 : 100.0 * static_cast<double>(far) / static_cast<double>(sampled);
+  }
 };
 
 // Euclidean RGB distance of the low three bytes.
@@ -101,9 +122,18 @@ class NodeSampler {
   long double NodeThickness(const PictureBuffer& picture, const ScaleSnapshot& scale, const NodeRect& rect);
 
   // out[i] = NodeThickness(picture, scale, rects[i]) for i = 0 .. n-1, bit for bit,
-  // computed several nodes at a time (faster than n single calls).
+  // computed several nodes at a time (faster than n single calls). With the far
+  // count on, farPerNode[i] (when given) gets node i's count.
   void NodeThicknessBatch(const PictureBuffer& picture, const ScaleSnapshot& scale, const NodeRect* rects,
-                          int n, long double* out);
+                          int n, long double* out, FarPixelCount* farPerNode = nullptr);
+
+  // From now on (or no longer), NodeThicknessBatch also counts the pixels it samples
+  // inside the picture and those far from every scale colour: the masked-pixel
+  // view's rule with the tolerance off. A lookup per change of colour, cached per
+  // colour, and a second look only at the nodes that hold a far colour. The counts
+  // add up in FarPixels().
+  void CountFarPixels(bool on) { countFar_ = on; }
+  const FarPixelCount& FarPixels() const { return farTotal_; }
 
  private:
   // Direct-mapped cache of nearest scale indices, keyed by the pixel's three bytes
@@ -112,8 +142,11 @@ class NodeSampler {
   static constexpr int kColourCacheBits = 12;
   static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
 
-  // The sampling kernel's lookup: the nearest colour by RGB through the cache.
+  // The sampling kernel's lookup: the nearest colour by RGB through the cache; and
+  // the same that also tells far colours.
   struct RgbLookup;
+  struct FarRgbLookup;
+  bool FarSlow(std::uint32_t raw);
 
   void UseScale(const ScaleSnapshot& scale);
   int ScaleIndexOfRawSlow(std::uint32_t raw);
@@ -128,6 +161,13 @@ class NodeSampler {
   std::vector<TColor> scaleColours_;  // low three bytes of each scale colour
   RgbEntries scaleEntries_;
   std::array<std::uint32_t, 1u << kColourCacheBits> colourCache_{};
+
+  // The far count: the scale's CIELAB colours, a direct-mapped cache of the colour
+  // (bits 0-23), whether it is far (bit 24) and a filled mark (bit 25), the totals.
+  bool countFar_ = false;
+  std::vector<LabColor> scaleLab_;
+  std::array<std::uint32_t, 1u << kColourCacheBits> farCache_{};
+  FarPixelCount farTotal_;
 
   // Last colour converted by NodeAverageColor, as raw pixel bytes, and its XYZ.
   std::uint32_t averageRaw_ = kNoEntry;

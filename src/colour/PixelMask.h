@@ -17,8 +17,6 @@ namespace zs {
 // True when a pixel of this colour (low three bytes) is left out.
 using PixelMaskRule = std::function<bool(TColor colour)>;
 
-inline constexpr double kFarFromScaleDeltaE = 5.0;
-
 // Masks a colour whose nearest scale colour is farther than `limit` CIEDE2000:
 // isolines, labels and background that no scale entry stands for.
 PixelMaskRule FarFromScaleRule(const ScaleSnapshot& scale, double limit = kFarFromScaleDeltaE);

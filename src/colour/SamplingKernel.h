@@ -8,6 +8,8 @@
 //     static constexpr std::uint32_t kOutsideKey;  // run key of positions outside the picture
 //     float Value(std::uint32_t raw);          // raw: blue, green, red -> bits 0-7, 8-15, 16-23
 //     float OutsideValue();                    // never NaN
+//     static constexpr bool kCountsFar;        // optional: count the far pixels
+//     bool Far(std::uint32_t raw);             // with kCountsFar: the colour is far
 //   };
 //
 // Only for the colour/ sources; not part of the core's interface.
@@ -107,6 +109,50 @@ void VisitRect(const PictureBuffer& picture, const NodeRect& r, Visitor& visitor
   }
 }
 
+template <class Lookup>
+constexpr bool CountsFar() {
+  if constexpr (requires { Lookup::kCountsFar; })
+    return Lookup::kCountsFar;
+  else
+    return false;
+}
+
+// The pixels of `rect` inside the picture, and those of them whose colour the
+// lookup calls far (looked for only when `anyFar`).
+struct FarCount {
+  int inside = 0;
+  int far = 0;
+};
+template <class Lookup>
+FarCount CountFar(const PictureBuffer& picture, const NodeRect& rect, Lookup& lookup, bool anyFar) {
+  FarCount c;
+  const std::int64_t w = std::min<std::int64_t>(rect.right, picture.Width() - 1) - std::max(rect.left, 0) + 1;
+  const std::int64_t h =
+      std::min<std::int64_t>(rect.bottom, picture.Height() - 1) - std::max(rect.top, 0) + 1;
+  c.inside = w > 0 && h > 0 ? static_cast<int>(w * h) : 0;
+  if (!anyFar || c.inside == 0) return c;
+  struct Counter {
+    Lookup& lookup;
+    int far = 0;
+    std::uint32_t lastRaw = 0xFFFFFFFFu;
+    bool lastFar = false;
+    void White(int) {}
+    void Pixels(const std::uint8_t* p, int n, bool) {
+      for (int i = 0; i < n; ++i, p += 3) {
+        const std::uint32_t raw = LoadRaw3(p);
+        if (raw != lastRaw) {
+          lastRaw = raw;
+          lastFar = lookup.Far(raw);
+        }
+        far += lastFar ? 1 : 0;
+      }
+    }
+  } counter{lookup};
+  VisitRect(picture, rect, counter);
+  c.far = counter.far;
+  return c;
+}
+
 // What the pass over a node leaves besides the kept values themselves.
 struct ValuesPass {
   int kept = 0;        // values stored (the pixels not masked)
@@ -134,6 +180,7 @@ class PixelPass {
   void Fill(const PictureBuffer& picture, const NodeRect& rect, float* out) {
     out_ = out;
     any_ = false;
+    anyFar_ = false;
     pass_ = ValuesPass{};
     const int width = picture.Width(), height = picture.Height();
     const bool startInside = rect.left >= 0 && rect.top >= 0 && rect.left < width && rect.top < height;
@@ -160,6 +207,8 @@ class PixelPass {
     pass_.kept = static_cast<int>(o - out_);
   }
   const ValuesPass& Result() const { return pass_; }
+  // Whether a colour of the node may be far (then CountFar counts them).
+  bool AnyFar() const { return anyFar_; }
 
  private:
   // The run state lives in locals of the loops (the stores to `out` could otherwise
@@ -193,6 +242,9 @@ class PixelPass {
   void Change(std::uint32_t key, float v, int k) {
     lastKey_ = key;
     last_ = v;
+    // Every colour of the node passes here at least once: a node without a far
+    // colour needs no count of its own.
+    if constexpr (CountsFar<Lookup>()) anyFar_ = anyFar_ || (key <= 0xFFFFFFu && lookup_.Far(key));
     if constexpr (Lookup::kMasks) {
       if (std::isnan(v)) return;
     }
@@ -315,6 +367,7 @@ class PixelPass {
   std::uint32_t lastKey_ = 0;
   float last_ = 0;
   bool any_ = false;
+  bool anyFar_ = false;
   std::uint32_t firstBits_ = 0;
   ValuesPass pass_;
 };
@@ -350,6 +403,7 @@ void SumsOfGroup(float* const* arrays, int g, int count, float* sums);
 //     long double& Thickness(int i);   // the trimmed mean of the kept values, 0 for none
 //     void Counts(int i, int count, int kept);
 //     void Spread(int i, float range); // the kept values' range left by the trimming
+//     void Far(int i, FarCount count); // with a lookup that counts far pixels
 //   };
 //
 // Thickness and Spread are set only where they are not 0.
@@ -416,6 +470,7 @@ void SamplingKernel::Single(const PictureBuffer& picture, const NodeRect& rect, 
   PixelPass<Lookup> filler(lookup);
   filler.Fill(picture, rect, values);
   const ValuesPass& pass = filler.Result();
+  if constexpr (CountsFar<Lookup>()) out.Far(0, CountFar(picture, rect, lookup, filler.AnyFar()));
   out.Counts(0, count, pass.kept);
   if (pass.kept == 0) return;
   if (pass.uniform) {
@@ -462,6 +517,8 @@ void SamplingKernel::Batch(const PictureBuffer& picture, const NodeRect* rects, 
       float* values = buffer + offsets[j];
       filler.Fill(picture, rects[start + j], values);
       const ValuesPass& pass = filler.Result();
+      if constexpr (CountsFar<Lookup>())
+        out.Far(start + j, CountFar(picture, rects[start + j], lookup, filler.AnyFar()));
       out.Counts(start + j, count, pass.kept);
       counts[j] = pass.kept;
       if (pass.kept == 0) continue;

@@ -302,26 +302,36 @@ RunOutcome RunBlocks(const RunGeometry& g, const TImgToFileOpt& options, int thr
 
 RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
                                   const ScaleSnapshot& scale, const TImgToFileOpt& options, int threads,
-                                  ResultSink& out, RunObserver& observer) {
+                                  ResultSink& out, RunObserver& observer, FarPixelCount* far) {
   const RunGeometry g = MakeRunGeometry(params, options);
   CheckScale(scale);
   threads = std::clamp(threads, 1, 256);
   // One sampler per worker, made on its thread.
   std::vector<std::optional<NodeSampler>> samplers(static_cast<std::size_t>(threads));
-  return RunBlocks(g, options, threads, out, nullptr, observer,
-                   [&](int worker, std::int64_t first, std::int64_t last, BlockOutput& block) {
-                     auto& sampler = samplers[static_cast<std::size_t>(worker)];
-                     if (!sampler) sampler.emplace();
-                     FormatOutputBlock(g, picture, scale, options, first, last, *sampler, block.text);
-                   });
+  const RunOutcome outcome =
+      RunBlocks(g, options, threads, out, nullptr, observer,
+                [&](int worker, std::int64_t first, std::int64_t last, BlockOutput& block) {
+                  auto& sampler = samplers[static_cast<std::size_t>(worker)];
+                  if (!sampler) {
+                    sampler.emplace();
+                    sampler->CountFarPixels(far != nullptr);
+                  }
+                  FormatOutputBlock(g, picture, scale, options, first, last, *sampler, block.text);
+                });
+  if (far) {
+    *far = FarPixelCount{};
+    for (const auto& sampler : samplers)
+      if (sampler) *far += sampler->FarPixels();
+  }
+  return outcome;
 }
 
 RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
                                   const ScaleSnapshot& scale, const TImgToFileOpt& options,
                                   const MatchingOptions& matching, int threads, ResultSink& out,
-                                  ResultSink* quality, RunObserver& observer) {
+                                  ResultSink* quality, RunObserver& observer, FarPixelCount* far) {
   if (!matching.Accurate())
-    return RunCalculationParallel(params, picture, scale, options, threads, out, observer);
+    return RunCalculationParallel(params, picture, scale, options, threads, out, observer, far);
   const RunGeometry g = MakeRunGeometry(params, options);
   CheckScale(scale);
   threads = std::clamp(threads, 1, 256);

@@ -122,9 +122,11 @@ RunOutcome RunCalculation(const RunParameters& params, RunSources& sources, Resu
 
 // The same result, byte for byte, from fixed inputs on `threads` threads. The
 // observer is called on the calling thread, not necessarily after every value.
+// With `far` given, it gets the count of the sampled pixels far from every scale
+// colour (NodeSampler::CountFarPixels); the result is the same.
 RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
                                   const ScaleSnapshot& scale, const TImgToFileOpt& options, int threads,
-                                  ResultSink& out, RunObserver& observer);
+                                  ResultSink& out, RunObserver& observer, FarPixelCount* far = nullptr);
 
 // The text of output positions first..last-1 under accurate matching: the result,
 // and when `quality` is given the quality text (per node the masked share in
@@ -136,11 +138,12 @@ void FormatMatchedBlock(const RunGeometry& geometry, const PictureBuffer& pictur
                         std::int64_t last, MatchingSampler& sampler, std::string& out, std::string* quality);
 
 // RunCalculationParallel with matching options: exactly it when they are not
-// accurate (`quality` is then not written); otherwise the matched result, and the
-// quality text to `quality` when it is not null.
+// accurate (`quality` is then not written, `far` is counted); otherwise the matched
+// result, and the quality text to `quality` when it is not null (`far` is left as
+// it is: what the matching masks is not in the values).
 RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
                                   const ScaleSnapshot& scale, const TImgToFileOpt& options,
                                   const MatchingOptions& matching, int threads, ResultSink& out,
-                                  ResultSink* quality, RunObserver& observer);
+                                  ResultSink* quality, RunObserver& observer, FarPixelCount* far = nullptr);
 
 }  // namespace zs

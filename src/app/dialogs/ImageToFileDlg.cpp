@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +192,14 @@ TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
   CancelBtn->setGeometry(308, 48, 109, 25);
   CancelBtn->setAutoDefault(false);
 
+  FormatLabel = new QLabel(QStringLiteral("File format"), this);
+  FormatLabel->move(308, 92);
+  FormatLabel->adjustSize();
+  Format = new QComboBox(this);
+  Format->addItems({QStringLiteral("text (tsv)"), QStringLiteral("csv")});
+  Format->setGeometry(308, 110, 109, 22);
+  FormatLabel->setBuddy(Format);
+
   GroupBox2 = new QGroupBox(QStringLiteral("Example"), this);
   GroupBox2->setGeometry(308, 236, 109, 77);
   Image1 = new ExampleGridPicture(GroupBox2);
@@ -261,6 +270,7 @@ void TImageToFileDlg::CopyFromOptions(const zs::TImgToFileOpt& options) {
   SetFloatText(fimaxc, options.FImax);
   SetFloatText(zminc, options.Zmin);
   SetFloatText(zmaxc, options.Zmax);
+  Format->setCurrentIndex(static_cast<int>(options.Format));
 }
 
 void TImageToFileDlg::CopyToOptions(zs::TImgToFileOpt& options) const {
@@ -279,6 +289,7 @@ void TImageToFileDlg::CopyToOptions(zs::TImgToFileOpt& options) const {
   options.FImax = ReadFloat(fimaxc, 360);
   options.Zmin = ReadFloat(zminc, 0);
   options.Zmax = ReadFloat(zmaxc, 1);
+  options.Format = static_cast<zs::ResultFormatKind>(std::max(0, Format->currentIndex()));
 }
 
 void TImageToFileDlg::UpdateExample() {

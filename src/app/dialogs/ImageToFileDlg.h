@@ -1,12 +1,14 @@
 #pragma once
 // The transformations dialog: rotation, flips, one-column layout and coordinate
-// labels of the output, with a live 2 x 2 example of the resulting node order.
+// labels of the output, with a live 2 x 2 example of the resulting node order, and
+// the result file's format.
 #include <QDialog>
 
 #include "output/ImgToFileOpt.h"
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -59,6 +61,8 @@ class TImageToFileDlg : public QDialog {
   QLineEdit* fimaxc;
   QLineEdit* zminc;
   QLineEdit* zmaxc;
+  QLabel* FormatLabel;
+  QComboBox* Format;  // the items in the order of zs::ResultFormatKind
   QPushButton* OkBtn;
   QPushButton* CancelBtn;
   QGroupBox* GroupBox2;
