@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "colour/Ciede2000.h"
-#include "colour/ScaleFill.h"
 
 namespace zs {
 
@@ -761,8 +760,15 @@ std::string LegendPickedText(const LegendPickResult& pick) {
 std::optional<ScaleSnapshot> ScaleOfPick(const ScaleSnapshot& scale, const std::vector<TColor>& colours,
                                          const std::optional<FillValues>& fill) {
   if (fill) {
+    // Full precision: the a..b fill's texts keep 3 significant digits, which on a
+    // legend of many bands is a tenth of a band.
     const int count = static_cast<int>(colours.size());
-    return ReadScale(colours, LinearFillTexts(fill->first, fill->last, count));
+    ScaleSnapshot picked(count);
+    picked.colours = colours;
+    for (int i = 0; i < count; ++i)
+      picked.values[i] =
+          static_cast<float>(fill->first + (double(fill->last) - fill->first) * i / (count - 1));
+    return picked;
   }
   if (colours.size() != scale.colours.size()) return std::nullopt;
   ScaleSnapshot picked = scale;

@@ -97,9 +97,9 @@ struct FillValues {
   float last = 0;
 };
 
-// The scale with the picked colours: its values filled linearly from `fill`'s
-// first to its last, as the a..b fill does, when given; else the scale's own
-// values, when it has as many entries. None when it has another count and no
+// The scale with the picked colours: its values linear from `fill`'s first to
+// its last when given (as the a..b fill, at full precision); else the scale's
+// own values, when it has as many entries. None when it has another count and no
 // values are given.
 std::optional<ScaleSnapshot> ScaleOfPick(const ScaleSnapshot& scale, const std::vector<TColor>& colours,
                                          const std::optional<FillValues>& fill);
