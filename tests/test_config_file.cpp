@@ -309,6 +309,8 @@ TEST(ConfigFile, ValuesThatDoNotReadAreNoted) {
       {"[Grid]\nWidth=3\n", Kind::Warning, "[Grid]: did you mean [Grig]?"},
       {"[cylinder]\nR=3\n", Kind::Warning, "[cylinder]: did you mean [Cilinder]?"},
       {"[Scale]\nColour3=255\n", Kind::Warning, "[Scale] Colour3: did you mean Color3?"},
+      {"[Scale]\nColor16=255\n", Kind::Warning,
+       "[Scale] Color16 lies past the scale's 16 entries: not read (Count gives the number of entries)"},
       {"[Matching]\nToleranceValu=2\n", Kind::Warning,
        "[Matching] ToleranceValu: did you mean ToleranceValue?"},
       {"[Scale]\nDepth1=\x01\x02zz\n", Kind::Warning, "[Scale] Depth1=??zz is not a number: read as 0"},
@@ -401,6 +403,21 @@ TEST(ConfigFile, ScalesOfAnyCountRoundTrip) {
     WriteMainSettings(again, back);
     EXPECT_EQ(again.Text(), text);
   }
+  // A scale made smaller leaves no entries past its count behind.
+  MainSettings large;
+  large.colours.assign(20, 1);
+  large.depths.assign(20, 2.0);
+  IniFile shrunk("; mine\r\n[Scale]\r\n");
+  WriteMainSettings(shrunk, large);
+  MainSettings small;
+  small.colours.assign(9, 3);
+  small.depths.assign(9, 4.0);
+  WriteMainSettings(shrunk, small);
+  IniFile fresh("; mine\r\n[Scale]\r\n");
+  WriteMainSettings(fresh, small);
+  EXPECT_EQ(shrunk.Text(), fresh.Text());
+  EXPECT_TRUE(NotesOf(shrunk.Text()).empty());
+
   // A file whose Count goes back to 16 says so, so that it does not read as before.
   IniFile ini("[Scale]\r\nCount=2\r\nColor0=1\r\nColor1=2\r\n");
   WriteMainSettings(ini, MainSettings());

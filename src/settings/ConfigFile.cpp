@@ -115,6 +115,11 @@ std::optional<int> ReadScaleCount(const IniFile& ini, ConfigNotes* notes, bool* 
 void ReadScaleEntries(const IniFile& ini, MainSettings& s, ConfigNotes* notes, bool* refused) {
   const auto count = ReadScaleCount(ini, notes, refused);
   if (!count) return;
+  if (notes != nullptr && ini.ReadString(kScale, ColorKey(*count)))
+    notes->push_back(
+        {ConfigNote::Kind::Warning,
+         "[Scale] " + ColorKey(*count) + " lies past the scale's " + std::to_string(*count) + " entries",
+         "not read (Count gives the number of entries)"});
   s.colours.assign(static_cast<std::size_t>(*count), clWhite);
   s.depths.assign(static_cast<std::size_t>(*count), 0.0);
   for (int n = 0; n < *count; ++n) {
@@ -127,9 +132,15 @@ void ReadScaleEntries(const IniFile& ini, MainSettings& s, ConfigNotes* notes, b
 
 void WriteScaleEntries(IniFile& ini, std::span<const TColor> colours, const std::vector<double>* depths) {
   const int count = static_cast<int>(colours.size());
-  // A Count the file has already is kept true, also when it goes back to 16.
-  if (count != kDefaultScaleSize || ini.ReadString(kScale, kCountKey.name))
+  // A Count the file has already is kept true, also when it goes back to 16; the
+  // entries past it, left from a larger scale, go.
+  if (count != kDefaultScaleSize || ini.ReadString(kScale, kCountKey.name)) {
     ini.WriteInteger(kScale, kCountKey.name, count);
+    for (int n = count; n < kMaxScaleSize; ++n) {
+      ini.RemoveKey(kScale, ColorKey(n));
+      ini.RemoveKey(kScale, DepthKey(n));
+    }
+  }
   for (int n = 0; n < count; ++n) {
     ini.WriteInteger(kScale, ColorKey(n), colours[n]);
     if (depths != nullptr)

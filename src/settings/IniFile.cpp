@@ -236,6 +236,15 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
                 std::string(key) + "=" + std::string(value));
 }
 
+void IniFile::RemoveKey(std::string_view section, std::string_view key) {
+  auto span = FindSection(lines_, section);
+  if (!span) return;
+  for (std::size_t i = span->end; i-- > span->header + 1;) {
+    auto kv = ParseKeyLine(lines_[i]);
+    if (kv && NamesEqual(kv->name, key)) lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                                   std::int32_t fallback) const {
   auto value = ReadString(section, key);

@@ -55,6 +55,8 @@ class IniFile {
   bool HasSection(std::string_view section) const;
   std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // Removes the key's lines from the section (its first header); nothing when absent.
+  void RemoveKey(std::string_view section, std::string_view key);
 
   std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const;
   bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
