@@ -97,6 +97,18 @@ TEST_F(CliConfig, ThePickedLegendPrintsAsConfigurationLines) {
   EXPECT_EQ(printed.colours, colours);
   EXPECT_EQ(printed.depths, ReadMainSettings(IniFile(ReadAll(kData / "cli-map.cfg"))).depths);
 
+  // --fill-values gives the values a run with the pick takes.
+  std::vector<std::string> filled = pick;
+  filled.insert(filled.begin(), {"--fill-values", "1,4"});
+  const CliResult linear = withPrint(filled, "--print-legend=cfg");
+  ASSERT_EQ(linear.status, 0) << linear.err;
+  const MainSettings fill = ReadMainSettings(IniFile(linear.out));
+  EXPECT_EQ(fill.colours, colours);
+  ASSERT_EQ(fill.depths.size(), 16u);
+  EXPECT_EQ(fill.depths[0], 1.0);
+  EXPECT_EQ(fill.depths[1], 1.2);
+  EXPECT_EQ(fill.depths[15], 4.0);
+
   const CliResult wrong = withPrint(pick, "--print-legend=ini");
   EXPECT_EQ(wrong.status, 2);
   EXPECT_NE(wrong.err.find("invalid value \"ini\" for --print-legend: cfg"), std::string::npos) << wrong.err;

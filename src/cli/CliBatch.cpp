@@ -654,8 +654,7 @@ int PrintLegends(const CliOptions& options) {
       }
       if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
       if (options.printLegendCfg) {
-        const auto depths =
-            values ? values : KnownLegendDepths(options, static_cast<int>(pick.colours.size()));
+        const auto depths = values ? values : KnownLegendDepths(options, pick.colours);
         std::fputs(ScaleSectionText(pick.colours, depths ? &*depths : nullptr).c_str(), stdout);
       } else {
         std::fputs(LegendLines(pick.colours, values ? &*values : nullptr).c_str(), stdout);

@@ -240,8 +240,8 @@ const Flag kFlags[] = {
      [](CliOptions& o, const std::string&) { o.readLegendValues = true; }},
     {nullptr, "print-legend", nullptr,
      "Print the colours --pick-legend finds, one #RRGGBB a line, and stop; --print-legend=cfg prints "
-     "them as the [Scale] lines of a configuration (with the configuration's thicknesses when its "
-     "scale has as many entries).",
+     "them as the [Scale] lines of a configuration, with the thicknesses when they are known (read, "
+     "from --fill-values, or the configuration's when its scale has as many entries).",
      [](CliOptions& o, const std::string&) { o.printLegend = true; }},
     {nullptr, "print-field", nullptr,
      "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
@@ -413,7 +413,30 @@ void TakeConfigNotes(const std::string& config, const ConfigNotes& notes, CliJob
   for (const ConfigNote& note : notes) job.warnings.push_back(config + ": " + note.Message());
 }
 
-std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options, int count) {
+namespace {
+
+// The shortest text that reads back as the same float, as a depth: 0.1, not the
+// float's 0.100000001490116.
+double ShortestDepth(float value) {
+  for (int digits = 1; digits < 9; ++digits) {
+    const long double text = StrToFloatDef(FormatGeneral(value, digits), 0);
+    if (static_cast<float>(text) == value) return static_cast<double>(text);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options,
+                                                     const std::vector<TColor>& colours) {
+  const int count = static_cast<int>(colours.size());
+  if (options.fillValues) {
+    // The same values as a run with the pick and --fill-values takes.
+    const auto scale = ScaleOfPick(ScaleSnapshot(count), colours, options.fillValues);
+    std::vector<double> depths;
+    for (const float value : scale->values) depths.push_back(ShortestDepth(value));
+    return depths;
+  }
   if (!options.config && !std::filesystem::exists(kConfigFileName)) return std::nullopt;
   const IniFile ini(ReadConfigText(options.config));
   ConfigNotes notes;

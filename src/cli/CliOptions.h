@@ -92,11 +92,12 @@ struct CliJob {
 // with `values` (as many), each colour followed by a tab and its value.
 std::string LegendLines(const std::vector<TColor>& colours, const std::vector<double>* values = nullptr);
 
-// The thicknesses that --print-legend=cfg prints beside `count` picked colours: the
-// configuration's (-c FILE, or Zendrasolt.cfg when it is there) when its scale has
-// as many entries; else none. Throws UsageError for a configuration that -c names
-// and that cannot be read or is refused.
-std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options, int count);
+// The thicknesses that --print-legend=cfg prints beside the picked colours: those
+// of --fill-values, else the configuration's (-c FILE, or Zendrasolt.cfg when it
+// is there) when its scale has as many entries; else none. Throws UsageError for a
+// configuration that cannot be read or is refused.
+std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options,
+                                                     const std::vector<TColor>& colours);
 
 // Reads the configuration file (never writes it) and applies the overrides.
 // Throws UsageError for a missing or unreadable file, one without a colour scale,
