@@ -35,10 +35,13 @@ constexpr int kBackgroundRun = 4;              // a white stretch this long is t
 constexpr int kFrameWidth = 2;                 // the frame's pixels at an end of the bar
 constexpr int kEdgeWidth = 5;                  // the pixels JPEG blurs at an end of the bar
 constexpr int kEndSkip = 5;                    // pixels at a smooth JPEG bar's end that it smears
-constexpr int kEndSearch = 10;                 // pixels searched past a bar's end for the background
-constexpr double kEdgeDelta = 12.0;            // an end pixel this far from the bar two pixels in is its edge
-constexpr double kPureShare = 0.9;             // an edge pixel holds less of the bar's colour than this
-constexpr double kPeriodic = 1.6;  // a stepped bar's steps are this much stronger than its cells' middles
+constexpr int kEndSearch = 10;
+constexpr double kRelocateDelta = 6.0;  // an end cell's pixel lies this close to its colour
+constexpr int kRelocateReach = 4;    // within this many pixels of the end                 // pixels searched
+                                     // past a bar's end for the background
+constexpr double kEdgeDelta = 12.0;  // an end pixel this far from the bar two pixels in is its edge
+constexpr double kPureShare = 0.9;   // an edge pixel holds less of the bar's colour than this
+constexpr double kPeriodic = 1.6;    // a stepped bar's steps are this much stronger than its cells' middles
 constexpr double kFlatShare = 0.5;
 constexpr double kCrispFlat = 3.0;  // nor by more than this in a crisp picture,
 constexpr double kNoisyFlat =
@@ -707,6 +710,20 @@ void Place(LegendPickResult& result, const Line& line, double start, double end,
   for (double e : edges) result.edges.push_back(line.At(e));
 }
 
+// The end beyond `first` (going against `inward`) located from the end cell's
+// `colour`: from the first of the pixels within kRelocateDelta of it, at most
+// kRelocateReach in; `located` when none is.
+double RelocateEnd(const std::vector<TColor>& samples, const std::vector<LabColor>& lab, int first,
+                   int inward, TColor colour, double located) {
+  const LabColor want = SrgbToLab(colour);
+  for (int k = 0; k <= kRelocateReach; ++k) {
+    const int i = first + k * inward;
+    if (DeltaE2000(lab[i], want) <= kRelocateDelta)
+      return LocateEnd(samples, lab, i, -inward, [c = RgbOf(colour)](double) { return c; });
+  }
+  return located;
+}
+
 // Reads the bar within `span`: its cells when it has them (unless it is to be
 // read as smooth), or as a smooth bar (unless it is to be read as stepped or
 // shows steps that no cells explain).
@@ -726,9 +743,13 @@ LegendPickResult ReadBar(const std::vector<TColor>& samples, const std::vector<T
     const Rgb startColour = cellColour(span.first, 1), endColour = cellColour(span.last, -1);
     const double start = LocateEnd(samples, lab, span.first, -1, [&](double) { return startColour; });
     const double end = LocateEnd(samples, lab, span.last, 1, [&](double) { return endColour; });
-    if (const auto cells = ReadCells(pixels, strengths, start, end, span.speckled)) {
+    if (auto cells = ReadCells(pixels, strengths, start, end, span.speckled)) {
+      // The ends again, from the end cells' colours as read: past the pixels
+      // near the end still far from them (a JPEG's blurred frame).
+      cells->edges.front() = RelocateEnd(samples, lab, span.first, 1, cells->colours.front(), start);
+      cells->edges.back() = RelocateEnd(samples, lab, span.last, -1, cells->colours.back(), end);
       result.colours = cells->colours;
-      Place(result, line, start, end, cells->edges);
+      Place(result, line, cells->edges.front(), cells->edges.back(), cells->edges);
       return result;
     }
     if (kind == LegendBar::kStepped || ShowsSteps(strengths, span.first, span.last)) return result;
