@@ -10,6 +10,11 @@
 
 namespace zs {
 
+std::string RangeText(const ValueRange& range) {
+  if (range.max >= kLargestFloat) return "a number of " + FloatToStr(range.min) + " or more";
+  return FloatToStr(range.min) + ".." + FloatToStr(range.max);
+}
+
 namespace {
 
 std::string Quoted(const KeyInfo& key, std::string_view value) {
@@ -20,21 +25,11 @@ void Note(ConfigNotes* notes, ConfigNote::Kind kind, std::string text, std::stri
   if (notes != nullptr) notes->push_back({kind, std::move(text), std::move(outcome)});
 }
 
-}  // namespace
-
-std::string RangeText(const ValueRange& range) {
-  if (range.max >= kLargestFloat) return "a number of " + FloatToStr(range.min) + " or more";
-  return FloatToStr(range.min) + ".." + FloatToStr(range.max);
-}
-
-namespace {
-
 // What a number outside the range is: "is out of range 1..10000".
 std::string OutsideText(const ValueRange& range, bool refused) {
   if (range.min <= -kLargestFloat && range.max >= kLargestFloat) return " is too large for the value";
-  if (range.max >= kLargestFloat) return " is not a number of " + FloatToStr(range.min) + " or more";
-  return (refused ? " is not in " : " is out of range ") + FloatToStr(range.min) + ".." +
-         FloatToStr(range.max);
+  if (range.max >= kLargestFloat) return " is not " + RangeText(range);
+  return (refused ? " is not in " : " is out of range ") + RangeText(range);
 }
 
 // A number that does not read, or lies outside the range, as the key's rule says.
