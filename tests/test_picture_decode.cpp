@@ -12,6 +12,8 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +104,7 @@ TEST_F(PictureDecodeTest, RegressionFilesAreRefusedWithTheirCause) {
       {"ico-png-16000.ico", large16000},
       {"jpeg-header-only.jpg", kTruncated},
       {"truncated-scan.jpg", kTruncated},
+      {"jpeg-600-scans.jpg", kDamagedPrefix + "600 scans, more than the 500 a JPEG may have"},
       {"webp-canvas-16m.webp", "the picture is 16777216 x 16777216 pixels"},
       {"truncated.ppm", kTruncated},
       {"truncated-strip.tiff", kDamagedPrefix + "TIFFFillStrip: Read error"},
@@ -264,3 +267,72 @@ TEST_F(PictureDecodeTest, ConcurrentLoadsKeepTheirOwnMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+const QString kUndefined = QStringLiteral(ZS_TEST_DATA_DIR "/undefined/");
+
+// Fills freed heap blocks of many sizes with `byte`, so that memory that a decoder
+// takes and does not write holds it.
+void DirtyHeap(unsigned char byte) {
+  std::vector<void*> blocks;
+  for (std::size_t size = 16; size <= (std::size_t{1} << 20); size *= 2)
+    for (int k = 0; k < 8; ++k) {
+      void* block = std::malloc(size + static_cast<std::size_t>(k) * 8);
+      std::memset(block, byte, size + static_cast<std::size_t>(k) * 8);
+      blocks.push_back(block);
+    }
+  for (void* block : blocks) std::free(block);
+}
+
+std::string Pixels(const QString& path) {
+  try {
+    const zs::PictureBuffer picture = zs::LoadPicture(path);
+    std::string text;
+    char cell[16];
+    for (int y = 0; y < picture.Height(); ++y) {
+      for (int x = 0; x < picture.Width(); ++x) {
+        std::snprintf(cell, sizeof cell, "%06x ", static_cast<unsigned>(picture.ReadPixel(x, y)));
+        text += cell;
+      }
+      text += "\n";
+    }
+    return text;
+  } catch (const zs::PictureLoadError& e) {
+    return e.what();
+  }
+}
+
+}  // namespace
+
+// The same file gives the same pixels whatever the memory held before: white where
+// the file defines none, the palette's first colour for an index past the palette.
+TEST(UndefinedPixels, AreWhiteInAnyProcessAndOrder) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, int>> white;  // pixels the file does not define
+  } cases[] = {
+      // Rows 3 to 7 never reached, a delta's skip and the rest of a short row.
+      {"rle8-delta-early-end.bmp", {{0, 0}, {15, 4}, {4, 6}, {9, 5}, {14, 5}}},
+      {"rle4-delta.bmp", {{6, 3}, {0, 2}, {15, 1}}},
+      {"palette-short.bmp", {}},
+      {"os2.bmp", {}},
+      {"png16-rgb-trns.png", {}},
+      {"png16-grey-trns.png", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = kUndefined + QString::fromLatin1(c.name);
+    DirtyHeap(0x00);
+    const std::string first = Pixels(path);
+    DirtyHeap(0xA5);
+    EXPECT_EQ(Pixels(path), first);
+    const zs::PictureBuffer picture = zs::LoadPicture(path);
+    for (const auto& [x, y] : c.white) EXPECT_EQ(picture.ReadPixel(x, y), 0xFFFFFFu) << x << ", " << y;
+  }
+  // Indices 3 to 5 past a palette of 3 read as entry 0, as in Qt's PNG reading.
+  const zs::PictureBuffer palette = zs::LoadPicture(kUndefined + QStringLiteral("palette-short.bmp"));
+  EXPECT_EQ(palette.ReadPixel(3, 3), palette.ReadPixel(0, 3));  // row 0 of the file: indices 0 1 2 3 4 5 0 1
+  EXPECT_EQ(palette.ReadPixel(5, 3), palette.ReadPixel(0, 3));
+  EXPECT_NE(palette.ReadPixel(1, 3), palette.ReadPixel(0, 3));
+}

@@ -242,6 +242,7 @@ HeaderPromise Jpeg(Bytes b) {
       continue;
     }
     const std::uint32_t length = Be16(b, at + 2);
+    if (marker == 0xDA) ++p.scans;
     if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) &&
         at + 9 <= b.size()) {
       p.height = Be16(b, at + 5);

@@ -14,6 +14,9 @@ struct HeaderPromise {
   std::int64_t height = 0;
   // The file ends before the picture data that its header announces.
   bool truncated = false;
+  // JPEG: the number of scans (a progressive file has several, each a pass over
+  // the whole picture); 0 for other formats.
+  std::int64_t scans = 0;
 };
 
 // Looks at the file's signature and, for BMP, GIF, ICO, JPEG, PNG, PNM and WebP,

@@ -253,9 +253,88 @@ QString FileProblem(const QString& fileName) {
   return {};
 }
 
+// Encoders write a few scans, a few dozen at most; each is a pass over every
+// coefficient of the picture, so that thousands make a decode of minutes (6000
+// scans of 10000 x 10000: 47 s and 970 MB). Such a file is refused before it is
+// decoded, as decoders with a scan limit do.
+constexpr std::int64_t kMaxJpegScans = 500;
+
 // A larger file is not looked at (nor is any picture that large allowed: 10000 x
 // 10000 at 8 bytes a pixel, with room for the container).
 constexpr std::size_t kLookLimit = std::size_t{1} << 30;
+
+// ---------------------------------------------------------------------------
+// Pixels the file does not define.
+//
+// Qt's readers leave such pixels (those an RLE bitmap skips or never reaches, the
+// tail of rows a reader writes short) as the memory held, so that the same file
+// gave other pixels after other pictures. Qt's readers write into an image handed
+// to them when it has the size and format they would make: it is made here, white.
+// An indexed image has no white to fill with; it is read twice, into zeros and
+// into ones, and a pixel that differs is one that the file does not define.
+
+bool IsIndexed(QImage::Format format) {
+  return format == QImage::Format_Indexed8 || format == QImage::Format_Mono ||
+         format == QImage::Format_MonoLSB;
+}
+
+QImage BlankImage(const QImageReader& reader, int fill) {
+  const QSize size = reader.size();
+  if (!size.isValid() || IsTooLarge(size.width(), size.height()) ||
+      reader.imageFormat() == QImage::Format_Invalid)
+    return {};
+  QImage image(size, reader.imageFormat());
+  if (image.isNull()) return {};
+  if (IsIndexed(image.format()))
+    std::memset(image.bits(), fill, static_cast<std::size_t>(image.sizeInBytes()));
+  else
+    image.fill(Qt::white);
+  return image;
+}
+
+// Reads the picture into `image`; for an indexed one, `undefined` marks the pixels
+// the file does not define (empty when there are none).
+bool ReadDefinedPixels(QImageReader& reader, const QString& fileName, QImage& image,
+                       std::vector<std::uint8_t>& undefined) {
+  image = BlankImage(reader, 0x00);
+  if (!reader.read(&image)) return false;
+  if (!IsIndexed(image.format()) || image.isNull()) return true;
+  QImageReader again(fileName);
+  again.setAutoTransform(false);
+  QImage ones = BlankImage(again, 0xFF);
+  if (!again.read(&ones) || ones.size() != image.size() || ones.format() != image.format()) return true;
+  const int width = image.width();
+  for (int y = 0; y < image.height(); ++y) {
+    if (std::memcmp(image.constScanLine(y), ones.constScanLine(y),
+                    static_cast<std::size_t>(image.bytesPerLine())) == 0)
+      continue;
+    if (undefined.empty()) undefined.assign(static_cast<std::size_t>(width) * image.height(), 0);
+    for (int x = 0; x < width; ++x)
+      undefined[static_cast<std::size_t>(y) * width + x] = image.pixelIndex(x, y) != ones.pixelIndex(x, y);
+  }
+  return true;
+}
+
+// An index past the palette reads as the palette's first colour (Qt's conversion
+// would give transparent black, then white over white, or black).
+void PadColourTable(QImage& image) {
+  if (image.format() != QImage::Format_Indexed8) return;
+  QList<QRgb> table = image.colorTable();
+  if (table.isEmpty() || table.size() >= 256) return;
+  const QRgb first = table.front();
+  table.resize(256, first);
+  image.setColorTable(table);
+}
+
+// After the conversion to 32 bits: the pixels the file does not define are white.
+void WhitenUndefined(QImage& image, const std::vector<std::uint8_t>& undefined) {
+  if (undefined.empty()) return;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (undefined[static_cast<std::size_t>(y) * image.width() + x]) row[x] = 0xFFFFFFFFu;
+  }
+}
 
 // What the file's bytes tell before it decodes.
 struct FileLook {
@@ -326,9 +405,15 @@ PictureBuffer LoadPictureAs(const QString& fileName, const QString& shownName, i
     throw PictureLoadError(Describe(shownName, TooLarge(promise.width, promise.height)));
   if (promise.truncated)
     throw PictureLoadError(Describe(shownName, QString::fromStdString(TruncatedReason())));
+  if (promise.scans > kMaxJpegScans)
+    throw PictureLoadError(
+        Describe(shownName, Damaged(QStringLiteral("%1 scans, more than the %2 a JPEG may have")
+                                        .arg(promise.scans)
+                                        .arg(kMaxJpegScans))));
 
   DecoderMessages messages;
   QImage image;
+  std::vector<std::uint8_t> undefined;  // of an indexed picture, per pixel: 1 where the file sets none
   QString failure;
   bool readFailed = false;  // its reason is known only once the decoder's messages are in
   {
@@ -344,7 +429,7 @@ PictureBuffer LoadPictureAs(const QString& fileName, const QString& shownName, i
       // A size that is not valid (a negative BMP height) is unknown, not small:
       // the header's promise and the allocation limit stand for it.
       failure = TooLarge(declared.width(), declared.height());
-    } else if (!reader.read(&image) || image.isNull()) {
+    } else if (!ReadDefinedPixels(reader, fileName, image, undefined) || image.isNull()) {
       failure = reader.errorString();
       readFailed = true;
     }
@@ -360,9 +445,11 @@ PictureBuffer LoadPictureAs(const QString& fileName, const QString& shownName, i
   // Pixels as stored: the colour space is left as it is, never converted. Grey,
   // indexed and 16-bit pictures become 8-bit ARGB first; the common 32-bit forms
   // are read as they come, without an intermediate copy.
+  PadColourTable(image);
   if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (image.isNull()) throw PictureLoadError(Describe(shownName, QStringLiteral("out of memory")));
+  WhitenUndefined(image, undefined);
   const bool opaque = image.format() == QImage::Format_RGB32;
 
   PictureBuffer picture(image.width(), image.height(), PictureBuffer::Uninitialised{});

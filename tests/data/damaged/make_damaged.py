@@ -189,6 +189,10 @@ def main():
     header_end += 2 + struct.unpack(">H", SMALL_JPEG[header_end + 2:header_end + 4])[0]
     write("jpeg-header-only.jpg", SMALL_JPEG[:header_end])
     write("truncated-scan.jpg", SMALL_JPEG[:header_end + (len(SMALL_JPEG) - header_end) // 2])
+    # The scan repeated to 600 scans: refused before it is decoded, however small.
+    scan_at = SMALL_JPEG.index(b"\xff\xda")
+    scan = SMALL_JPEG[scan_at:-2]
+    write("jpeg-600-scans.jpg", SMALL_JPEG[:scan_at] + scan * 600 + b"\xff\xd9")
 
     # VP8X with a canvas of 2^24 x 2^24 and no frame.
     vp8x = b"VP8X" + struct.pack("<I", 10) + b"\0\0\0\0" + b"\xff\xff\xff" + b"\xff\xff\xff"
