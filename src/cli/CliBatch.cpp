@@ -318,6 +318,32 @@ PreviewMarks MarksOf(const PictureSetUp& setUp) {
   return marks;
 }
 
+// The picture's scale: the job's, or the legend picked along its line with the
+// values the options give (the job's when the count is the same, --fill-values,
+// or the legend's numbers). The refusal's text when the pick or its values fail.
+std::string PictureScale(const PictureBuffer& buffer, const CliOptions& options, const PictureSetUp& setUp,
+                         const CliJob& job, ScaleSnapshot& scale, std::string& pickedText) {
+  const auto line = LegendLine(setUp, options);
+  if (!line) return {};
+  const LegendPickResult pick = PickOnLine(buffer, *line, job.matching.continuous);
+  if (!pick.ok) return pick.message;
+  if (options.readLegendValues) {
+    const LegendValues fit = ReadPickValues(buffer, pick, pickedText);
+    if (!fit.ok) return fit.message + "; give --fill-values FIRST,LAST";
+    scale = ScaleSnapshot(static_cast<int>(pick.colours.size()));
+    scale.colours = pick.colours;
+    for (std::size_t i = 0; i < fit.values.size(); ++i) scale.values[i] = static_cast<float>(fit.values[i]);
+    return {};
+  }
+  const std::optional<ScaleSnapshot> picked = ScaleOfPick(scale, pick.colours, options.fillValues);
+  if (!picked)
+    return "the legend has " + std::to_string(pick.colours.size()) + " colours and the scale " +
+           std::to_string(scale.colours.size()) + " values: give --fill-values FIRST,LAST";
+  scale = *picked;
+  pickedText = LegendPickedText(pick);
+  return {};
+}
+
 PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, PictureTask& task) {
   PictureOutcome r;
   if (task.target != "-" && !options.force && IsFile(task.target))
@@ -357,35 +383,10 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   WarnOfTheSetUp(job, buffer, r);
   ScaleSnapshot scale = job.scale;
   std::string pickedText;  // "picked 24 legend colours" on the progress line, or what was read beside it
-  if (const auto line = LegendLine(setUp, options)) {
-    const LegendPickResult pick = PickOnLine(buffer, *line, job.matching.continuous);
-    if (!pick.ok) {
-      r.status = kBadUsage;
-      r.error = task.picture + ": " + pick.message;
-      return r;
-    }
-    if (options.readLegendValues) {
-      const LegendValues fit = ReadPickValues(buffer, pick, pickedText);
-      if (!fit.ok) {
-        r.status = kBadUsage;
-        r.error = task.picture + ": " + fit.message + "; give --fill-values FIRST,LAST";
-        return r;
-      }
-      scale = ScaleSnapshot(static_cast<int>(pick.colours.size()));
-      scale.colours = pick.colours;
-      for (std::size_t i = 0; i < fit.values.size(); ++i) scale.values[i] = static_cast<float>(fit.values[i]);
-    } else {
-      const std::optional<ScaleSnapshot> picked = ScaleOfPick(scale, pick.colours, options.fillValues);
-      if (!picked) {
-        r.status = kBadUsage;
-        r.error = task.picture + ": the legend has " + std::to_string(pick.colours.size()) +
-                  " colours and the scale " + std::to_string(scale.colours.size()) +
-                  " values: give --fill-values FIRST,LAST";
-        return r;
-      }
-      scale = *picked;
-      pickedText = LegendPickedText(pick);
-    }
+  if (const std::string why = PictureScale(buffer, options, setUp, job, scale, pickedText); !why.empty()) {
+    r.status = kBadUsage;
+    r.error = task.picture + ": " + why;
+    return r;
   }
   ProgressObserver observer(task.progress);
   try {
