@@ -168,8 +168,12 @@ class MatchingSampler {
 
   ColourMatcher& Matcher() { return matcher_; }
 
+  // Whether NodeMatch::spread is computed (it is unless told otherwise; 0 when not).
+  void ComputeSpread(bool on) { spread_ = on; }
+
  private:
   struct Lookup;
+  bool spread_ = true;
 
   ColourMatcher matcher_;
   float outsideValue_;

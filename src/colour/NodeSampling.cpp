@@ -158,7 +158,6 @@ namespace {
 // The kernel's outcomes as thicknesses alone; every one is written (0 for a node
 // without pixels).
 struct ThicknessOut {
-  static constexpr bool kSpread = false;
   long double* out;
   FarPixelCount* farTotal = nullptr;
   FarPixelCount* farPerNode = nullptr;
@@ -166,6 +165,7 @@ struct ThicknessOut {
   void Counts(int i, int count, int) {
     if (count == 0) out[i] = 0;
   }
+  bool WantsSpread() const { return false; }
   void Spread(int, float) {}
   void Far(int i, kernel::FarCount c) {
     const FarPixelCount node{c.inside, c.far};

@@ -194,6 +194,7 @@ void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, cons
   const ResultFormat& format = ResultFormatOf(options);
   const bool labels = options.InOneCol && options.LabelsEnable;
   const CellFigure noData = CellFigure::Text(matching.noDataText);
+  sampler.ComputeSpread(quality != nullptr);  // only the quality text shows it
   NodeCoordinates label;
   ForOutputPositions<NodeMatch>(
       g, options, first, last,
