@@ -347,6 +347,26 @@ TEST_F(CalculationWnd, FailuresEndWithTheErrorMessage) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"result.txt"});
 }
 
+TEST(SaveProposal, ThePicturesNameWithTheFormatsExtensionInItsFolder) {
+  zs::TImgToFileOpt options;
+  const struct {
+    zs::ResultFormatKind format;
+    const char* picture;
+    const char* file;
+    const char* extension;
+  } cases[] = {{zs::ResultFormatKind::Text, "/maps/plate 7.png", "/maps/plate 7.txt", ".txt"},
+               {zs::ResultFormatKind::Csv, "/maps/plate.v2.tif", "/maps/plate.v2.csv", ".csv"},
+               {zs::ResultFormatKind::Text, "", "", ".txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    options.Format = c.format;
+    const SaveProposal proposal = ProposeResultFile(c.picture, options);
+    EXPECT_EQ(proposal.file, c.file);
+    EXPECT_EQ(proposal.extension, c.extension);
+    EXPECT_FALSE(proposal.typeName.isEmpty());
+  }
+}
+
 TEST_F(CalculationWnd, CancelledSaveDialogDoesNothing) {
   ChooseResultFileName = [](QWidget*, const SaveProposal&) { return QString(); };
   FinalMessageCloser closer(host);
