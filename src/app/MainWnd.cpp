@@ -557,6 +557,8 @@ zs::RunParameters TMainWnd::CurrentParameters() {
 
 QString TMainWnd::StatusSummaryText() { return StatusBar->PanelText(5); }
 
+void TMainWnd::ShowStatusMessage(const QString& text) { StatusBar->ShowMessage(text); }
+
 void TMainWnd::SetStatusSummaryText(const QString& text) { StatusBar->SetPanelText(5, text); }
 
 void TMainWnd::SetCalculationRunning(bool running) {

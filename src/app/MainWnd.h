@@ -110,6 +110,7 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   zs::RunParameters CurrentParameters() override;
   QString StatusSummaryText() override;
   void SetStatusSummaryText(const QString& text) override;
+  void ShowStatusMessage(const QString& text) override;
   void SetCalculationRunning(bool running) override;
   void ResetPictureScrolling() override;
   bool CloseRequested() override;
