@@ -26,10 +26,11 @@ class CalculationHost {
   virtual zs::RunParameters CurrentParameters() = 0;  // grid, node size, field
   virtual QString StatusSummaryText() = 0;            // status panel 5
   virtual void SetStatusSummaryText(const QString& text) = 0;
-  virtual void SetCalculationRunning(
-      bool running) = 0;                     // disables "Calculate field...", "&Run", "Matching..."
-  virtual void ResetPictureScrolling() = 0;  // the scroll box's AutoScroll off and on
-  virtual bool CloseRequested() = 0;         // the window was asked to close: abort
+  // A line in the status bar's message place (the far pixels' share after a run).
+  virtual void ShowStatusMessage(const QString&) {}
+  virtual void SetCalculationRunning(bool running) = 0;  // disables what a run excludes
+  virtual void ResetPictureScrolling() = 0;              // the scroll box's AutoScroll off and on
+  virtual bool CloseRequested() = 0;                     // the window was asked to close: abort
   // The picture's file, for the name the save dialog proposes; empty when unknown.
   virtual QString PicturePath() { return {}; }
 };
