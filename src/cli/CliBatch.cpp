@@ -287,22 +287,6 @@ PictureOutcome ExistingResult(const CliOptions& options, const std::string& targ
 }
 
 // Made-up numbers that the user should hear of.
-// What the default matching's far pixels say about the result: nothing under 2 %
-// of the sampled pixels, a word on what they are from 2 %, and a doubt about the
-// set-up from 50 %.
-std::string FarPixelsNote(const FarPixelCount& far) {
-  const double percent = far.Percent();
-  if (far.sampled == 0 || percent < 2.0) return std::string();
-  if (percent >= 50.0)
-    return "most of the field is far from the scale: are the legend's colours and the field right?";
-  char share[32];
-  std::snprintf(share, sizeof share, "%.1f", percent);
-  return std::string(share) +
-         " % of the sampled pixels are far from every scale colour (isolines, labels, JPEG noise, or colours "
-         "missing from the scale); their nearest colours are in the values. --match ciede2000 --tolerance 5 "
-         "leaves them out.";
-}
-
 void WarnOfTheSetUp(const CliJob& job, const PictureBuffer& picture, PictureOutcome& r) {
   try {
     if (!AnyNodeInPicture(MakeRunGeometry(job.params, job.output), picture.Width(), picture.Height()))
@@ -413,7 +397,8 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     else
       file.Commit();
     r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
-    if (!job.matching.Accurate()) r.farNote = FarPixelsNote(far);
+    if (!job.matching.Accurate())
+      r.farNote = FarPixelsNote(far, "--match ciede2000 --tolerance 5 leaves them out.");
     if (const std::string found = SetUpSummary(setUp); !found.empty()) r.success += "; " + found;
     if (!pickedText.empty()) r.success += "; " + pickedText;
   } catch (const ResultExistsError& e) {  // it appeared while the result was calculated

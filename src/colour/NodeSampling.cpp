@@ -181,9 +181,14 @@ long double NodeSampler::NodeThickness(const PictureBuffer& picture, const Scale
   if (rect.right < rect.left || rect.bottom < rect.top) return 0;
   UseScale(scale);
   long double thickness = 0;
-  RgbLookup lookup{this, colourCache_.data(), scale.values.data()};
-  ThicknessOut out{&thickness};
-  kernel_->Single(picture, rect, lookup, out);
+  ThicknessOut out{&thickness, &farTotal_};
+  if (countFar_) {
+    FarRgbLookup lookup{{this, colourCache_.data(), scale.values.data()}};
+    kernel_->Single(picture, rect, lookup, out);
+  } else {
+    RgbLookup lookup{this, colourCache_.data(), scale.values.data()};
+    kernel_->Single(picture, rect, lookup, out);
+  }
   return thickness;
 }
 
