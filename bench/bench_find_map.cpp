@@ -3,8 +3,8 @@
 //   bench_find_map MANIFEST [REPEATS]
 //
 // MANIFEST is written by tests/data/findmap/make_findmap_fixtures.py --bench. Per
-// renderer (the file name up to its last '-'): the share of maps whose field is within
-// 1 pixel of the true plot area on every edge; the fields that reach into the bar
+// renderer (the file name up to its last '-'): the share of maps whose field is the
+// true plot area, and within 1 pixel of the true plot area on every edge; the fields that reach into the bar
 // or past the plot area by more than a pixel (into the labels); the share whose
 // bar is found along the true one; the share whose found line picks the same
 // colours as a line drawn by hand along the bar's centre, and the share within
@@ -74,7 +74,8 @@ bool NearColours(const zs::LegendPickResult& a, const zs::LegendPickResult& b) {
 }
 
 struct Tally {
-  int maps = 0, fieldWithin = 0, fieldOver = 0, bars = 0, barFound = 0, sameColours = 0, nearColours = 0;
+  int maps = 0, fieldExact = 0, fieldWithin = 0, fieldOver = 0, bars = 0, barFound = 0, sameColours = 0,
+      nearColours = 0;
   int handRefused = 0;
   int toRefuse = 0, refused = 0;
 };
@@ -122,6 +123,8 @@ void Score(const Entry& e, const zs::PictureBuffer& picture, Tally& t, bool verb
   const bool over = field.ok && (f.left < g.left - 1 || f.top < g.top - 1 || f.right > g.right + 1 ||
                                  f.bottom > g.bottom + 1 || (hasBar && Overlap(f, e.bar)));
   t.fieldWithin += within;
+  t.fieldExact +=
+      field.ok && f.left == g.left && f.top == g.top && f.right == g.right && f.bottom == g.bottom;
   t.fieldOver += over;
   if (verbose && !within)
     std::printf("  %s: field %s, true %s%s\n", e.file.c_str(),
@@ -184,13 +187,13 @@ int main(int argc, char** argv) {
     pickTime += MedianSeconds(repeats, [&] { (void)zs::PickLegend(picture, from, to); });
     ++timed;
   }
-  std::printf("%-12s %5s %9s %8s %7s %9s %9s %9s %8s\n", "renderer", "maps", "field<=1", "reaches", "bar",
-              "same pick", "pick dE<1", "hand-ref", "refused");
+  std::printf("%-12s %5s %7s %9s %8s %7s %9s %9s %9s %8s\n", "renderer", "maps", "exact", "field<=1",
+              "reaches", "bar", "same pick", "pick dE<1", "hand-ref", "refused");
   for (const auto& [name, t] : tallies)
-    std::printf("%-12s %5d %8.1f%% %8d %6.1f%% %8.1f%% %8.1f%% %9d %5d/%d\n", name.c_str(), t.maps,
-                Share(t.fieldWithin, t.maps), t.fieldOver, Share(t.barFound, t.bars),
-                Share(t.sameColours, t.bars - t.handRefused), Share(t.nearColours, t.bars - t.handRefused),
-                t.handRefused, t.refused, t.toRefuse);
+    std::printf("%-12s %5d %6.1f%% %8.1f%% %8d %6.1f%% %8.1f%% %8.1f%% %9d %5d/%d\n", name.c_str(), t.maps,
+                Share(t.fieldExact, t.maps), Share(t.fieldWithin, t.maps), t.fieldOver,
+                Share(t.barFound, t.bars), Share(t.sameColours, t.bars - t.handRefused),
+                Share(t.nearColours, t.bars - t.handRefused), t.handRefused, t.refused, t.toRefuse);
   if (timed > 0)
     std::printf(
         "per picture on one core (median of %d): both finds %.2f ms (slowest %.2f ms), decoding %.2f ms, "

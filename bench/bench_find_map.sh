@@ -5,9 +5,9 @@
 #   bench/bench_find_map.sh [BUILD_DIR] [MAPS_PER_RENDERER] [SEED]
 # First the finds against the truth and their time (bench_find_map); then the
 # whole batch: one call with --field auto --pick-legend auto under accurate
-# matching, against each map run on its hand-made set-up (the true plot area and
-# a line along the bar's centre), the difference per node in bands (the scale's
-# values are 0..15, one band apart).
+# matching and no configuration, against each map run on its hand-made set-up
+# (the true plot area and a line along the bar's centre), the difference per node
+# in bands of the picked legend (a smooth bar: in 15ths of its range).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -19,25 +19,23 @@ if ! /usr/bin/python3 -c "import matplotlib, numpy, PIL" 2>/dev/null || ! comman
 fi
 cli=$build/src/cli/zendrasolt-cli
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# ZS_BENCH_KEEP=1 keeps the maps and results (the folder is named at the end).
+[[ -n ${ZS_BENCH_KEEP:-} ]] || trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 tests/data/findmap/make_findmap_fixtures.py --bench "$work" "$maps" "$seed"
 export QT_QPA_PLATFORM=offscreen
 "$build/bench/bench_find_map" "$work/manifest.txt" 5
 
-# The batch. The configuration's colours are replaced by each pick; its values stay.
-{
-  echo "[Scale]"
-  for i in $(seq 0 15); do echo "Color$i=$((i * 1000))"; echo "Depth$i=$i"; done
-  printf '[Grig]\nWidth=40\nHeight=30\nNodeSize=5\n[Field]\nLeft=0\nRight=1\nTop=0\nBottom=1\n'
-} >"$work/job.cfg"
-matching=(--match ciede2000 --tolerance 5)
+# The batch, without a configuration: the scale wholly from each picture's pick,
+# its values 0..1000 from the first entry to the last; the grid given.
+job=(-q -j 1 --grid 40x30 --node-size 5 --fill-values 0,1000 --match ciede2000 --tolerance 5)
 mapfile -t ok < <(awk '!/^#/ && $2 == "ok" && $7 != "none" {print $1}' "$work/manifest.txt")
 start=$(date +%s.%N)
-(cd "$work" && "$OLDPWD/$cli" -q -j 1 -c job.cfg "${matching[@]}" --field auto --pick-legend auto \
-  --output-dir auto "${ok[@]}") || echo "the batch refused some maps (status $?)"
+(cd "$work" && "$OLDPWD/$cli" "${job[@]}" --field auto --pick-legend auto --output-dir auto "${ok[@]}" 2>/dev/null) ||
+  echo "the batch refused some maps (status $?)"
 end=$(date +%s.%N)
 echo "batch of ${#ok[@]} maps in one call, one thread: $(echo "$end - $start" | bc) s"
 refused=0
+mkdir -p "$work/hand"
 while read -r file expect l t r b orientation bl bt br bb _; do
   [[ $file == \#* || $expect != ok || $orientation == none ]] && continue
   if [[ $orientation == vertical ]]; then
@@ -45,8 +43,14 @@ while read -r file expect l t r b orientation bl bt br bb _; do
   else
     line="$bl,$(((bt + bb) / 2)),$br,$(((bt + bb) / 2))"
   fi
-  (cd "$work" && "$OLDPWD/$cli" -q -j 1 -c job.cfg "${matching[@]}" --field "$l,$t,$r,$b" --pick-legend "$line" \
-    --output-dir hand "$file" 2>/dev/null) || refused=$((refused + 1))
+  if (cd "$work" && "$OLDPWD/$cli" "${job[@]}" --field "$l,$t,$r,$b" --pick-legend "$line" --output-dir hand \
+    "$file" 2>/dev/null); then
+    # The pick's entries: a band is 1000 / (entries - 1).
+    (cd "$work" && "$OLDPWD/$cli" --pick-legend "$line" --print-legend "$file" | wc -l) \
+      >"$work/hand/${file%.*}.entries"
+  else
+    refused=$((refused + 1))
+  fi
 done <"$work/manifest.txt"
 echo "hand-made set-ups whose legend line the pick refuses (left out): $refused"
 /usr/bin/python3 - "$work" <<'EOF'
@@ -61,17 +65,30 @@ def values(path):
     with open(path) as f:
         return [float(v) for v in f.read().split()]
 p95s, missing = [], []
-for name in sorted(os.listdir(hand_dir)):
+for name in sorted(n for n in os.listdir(hand_dir) if n.endswith(".txt")):
+    with open(os.path.join(hand_dir, name[:-4] + ".entries")) as f:
+        # A smooth bar (many entries) counts in 16ths of its range, as the default scale.
+        band = 1000.0 / (min(int(f.read()), 16) - 1)
     auto = os.path.join(auto_dir, name)
     if not os.path.exists(auto):
         missing.append(name)
         continue
     a, h = values(auto), values(os.path.join(hand_dir, name))
-    d = sorted(gap(x, y) for x, y in zip(a, h))
+    d = sorted(gap(x, y) / band for x, y in zip(a, h))
     p95s.append((d[int(0.95 * (len(d) - 1))], name))
-within = sum(1 for p, _ in p95s if p <= 0.05)
-print("maps within 0.05 band (p95 over nodes) of the hand-made set-up: %d of %d (%.1f%%); "
-      "worst p95 %.3f band (%s); auto refused where the hand worked: %d" %
-      (within, len(p95s), 100.0 * within / max(1, len(p95s)), max(p95s)[0] if p95s else 0,
-       max(p95s)[1] if p95s else "-", len(missing)))
+if os.environ.get("ZS_BENCH_VERBOSE"):
+    for p, name in sorted(p95s, reverse=True):
+        if p > 0.05:
+            print("  %s: p95 %.3f band" % (name, p))
+groups = {}
+for p, name in p95s:
+    groups.setdefault(name.rsplit("-", 1)[0], []).append((p, name))
+print("maps within 0.05 band (p95 over nodes) of the hand-made set-up; auto refused where the hand worked: %d"
+      % len(missing))
+for group, items in sorted(groups.items()):
+    within = sum(1 for p, _ in items if p <= 0.05)
+    worst = max(items)
+    print("  %-12s %3d of %3d (%5.1f%%), worst p95 %.3f band (%s)" %
+          (group, within, len(items), 100.0 * within / len(items), worst[0], worst[1]))
 EOF
+[[ -z ${ZS_BENCH_KEEP:-} ]] || echo "maps and results in $work"

@@ -3,9 +3,12 @@
 // colours, each one matched once per thread through the colour cache).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "colour/Matching.h"
 #include "large_job.h"
@@ -67,6 +70,40 @@ void BM_Noisy640x400(benchmark::State& state) {
   Run(state, job.picture, Job().scale, job.params);
 }
 
+// The large job's map cut into N levels, each painted in its own colour of an
+// N-entry blue-to-red ramp: the cost of a scale of N entries.
+struct LevelsJob {
+  PictureBuffer picture{4000, 3000};
+  ScaleSnapshot scale;
+  explicit LevelsJob(int n) : scale(n) {
+    for (int i = 0; i < n; ++i) {
+      const int up = i * 255 / (n - 1);
+      scale.colours[i] = MakeColor(up, 255 - std::abs(2 * i - (n - 1)) * 255 / (n - 1), 255 - up);
+      scale.values[i] = 1 + 0.5f * static_cast<float>(i);
+    }
+    std::vector<float> t(static_cast<std::size_t>(4000) * 3000);
+    for (int y = 0; y < 3000; ++y)
+      for (int x = 0; x < 4000; ++x)
+        t[static_cast<std::size_t>(y) * 4000 + x] = static_cast<float>(
+            5 + 3 * std::sin(x / 700.0) * std::cos(y / 500.0) -
+            2 * std::exp(-((x - 2500.0) * (x - 2500.0) + (y - 1200.0) * (y - 1200.0)) / 4e5));
+    const auto [lo, hi] = std::minmax_element(t.begin(), t.end());
+    for (int y = 0; y < 3000; ++y)
+      for (int x = 0; x < 4000; ++x) {
+        const float v = t[static_cast<std::size_t>(y) * 4000 + x];
+        picture.SetPixel(x, y,
+                         scale.colours[std::clamp(static_cast<int>((v - *lo) / (*hi - *lo) * n), 0, n - 1)]);
+      }
+  }
+};
+
+// entries: 16 or 64; modes as above.
+void BM_LargeJobEntries(benchmark::State& state) {
+  static const LevelsJob sixteen(16), sixtyFour(64);
+  const LevelsJob& job = state.range(2) == 64 ? sixtyFour : sixteen;
+  Run(state, job.picture, job.scale, Job().params);
+}
+
 void Modes(benchmark::internal::Benchmark* b) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (int threads : {1, std::min(6, cores)})
@@ -76,6 +113,11 @@ void Modes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_LargeJob)->Apply(Modes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Noisy640x400)->Apply(Modes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargeJobEntries)
+    ->ArgNames({"mode", "threads", "entries"})
+    ->ArgsProduct({{0, 2, 3}, {1}, {16, 64}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

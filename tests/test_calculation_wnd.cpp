@@ -79,6 +79,7 @@ class FakeHost : public CalculationHost {
     log.push_back("panel5 " + text.toStdString());
   }
   void SetCalculationRunning(bool running) override { log.push_back(running ? "running" : "idle"); }
+  void ShowStatusMessage(const QString& text) override { statusMessages.push_back(text.toStdString()); }
   void ResetPictureScrolling() override { log.push_back("rescroll"); }
   bool CloseRequested() override { return closeRequested; }
 
@@ -90,6 +91,7 @@ class FakeHost : public CalculationHost {
   QString panel5 = " plate: x = 0...1, y = 0...1";
   bool closeRequested = false;
   std::vector<std::string> log;
+  std::vector<std::string> statusMessages;
 };
 
 TProgressDlg* ProgressOf(FakeHost& host) { return host.window.findChild<TProgressDlg*>(); }
@@ -194,6 +196,30 @@ TEST_F(CalculationWnd, WritesTheResultFileAndReportsSuccess) {
   }
   EXPECT_EQ(chooserParent, &host.window);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"result.txt"});
+}
+
+TEST_F(CalculationWnd, NamesTheShareOfPixelsFarFromTheScaleAfterARun) {
+  // Crisp: every pixel is a scale colour.
+  {
+    FinalMessageCloser closer(host);
+    CalculateField(host);
+  }
+  EXPECT_TRUE(host.statusMessages.empty());
+  // A green column, which no scale colour is near: 2 of the 8 sampled pixels.
+  for (int y = 0; y < 2; ++y) host.picture.SetPixel(3, y, zs::MakeColor(0, 255, 0));
+  {
+    FinalMessageCloser closer(host);
+    CalculateField(host);
+    EXPECT_EQ(closer.text, "Results are successfully saved to the file");
+  }
+  // Their nearest colour (black, 0) is in the value, as the note says.
+  EXPECT_EQ(ReadFile(target), "1.2500\t0.3750\r\n");
+  ASSERT_EQ(host.statusMessages.size(), 1u);
+  EXPECT_EQ(
+      host.statusMessages[0],
+      "25.0 % of the sampled pixels are far from every scale colour (isolines, labels, JPEG noise, or "
+      "colours missing from the scale); their nearest colours are in the values. \"Calculation\" \u2192 "
+      "\"Matching...\" with a tolerance leaves them out.");
 }
 
 TEST_F(CalculationWnd, ShowsTheProgressWindowWhileRunning) {
@@ -319,6 +345,26 @@ TEST_F(CalculationWnd, FailuresEndWithTheErrorMessage) {
   EXPECT_TRUE(QDir(dir.filePath("existing-dir")).isEmpty());
   EXPECT_EQ(ReadFile(dir.filePath("result.txt")), "kept\r\n");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"result.txt"});
+}
+
+TEST(SaveProposal, ThePicturesNameWithTheFormatsExtensionInItsFolder) {
+  zs::TImgToFileOpt options;
+  const struct {
+    zs::ResultFormatKind format;
+    const char* picture;
+    const char* file;
+    const char* extension;
+  } cases[] = {{zs::ResultFormatKind::Text, "/maps/plate 7.png", "/maps/plate 7.txt", ".txt"},
+               {zs::ResultFormatKind::Csv, "/maps/plate.v2.tif", "/maps/plate.v2.csv", ".csv"},
+               {zs::ResultFormatKind::Text, "", "", ".txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    options.Format = c.format;
+    const SaveProposal proposal = ProposeResultFile(c.picture, options);
+    EXPECT_EQ(proposal.file, c.file);
+    EXPECT_EQ(proposal.extension, c.extension);
+    EXPECT_FALSE(proposal.typeName.isEmpty());
+  }
 }
 
 TEST_F(CalculationWnd, CancelledSaveDialogDoesNothing) {

@@ -538,6 +538,16 @@ TEST_F(CliTest, ALegendOfAnotherCountTakesItsValuesFromFillValues) {
 
   const Result filled = run({"--pick-legend", line, "--fill-values", "1,17", "-o", "a.txt", "bar.png"});
   ASSERT_EQ(filled.status, 0) << filled.err;
+  // Each picture's line says how many colours were picked.
+  fs::copy_file(dir_ / "bar.png", dir_ / "bar2.png");
+  const Result two =
+      run({"--pick-legend", line, "--fill-values", "1,17", "--output-dir", "out", "bar.png", "bar2.png"});
+  ASSERT_EQ(two.status, 0) << two.err;
+  EXPECT_NE(
+      two.err.find(
+          "bar2.png -> out/bar2.txt: Results are successfully saved to the file; picked 9 legend colours"),
+      std::string::npos)
+      << two.err;
   const Result configured = run({"-c", "nine.cfg", "-o", "b.txt", "bar.png"});
   ASSERT_EQ(configured.status, 0) << configured.err;
   EXPECT_FALSE(ReadAll(dir_ / "a.txt").empty());

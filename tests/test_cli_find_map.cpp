@@ -79,3 +79,19 @@ TEST_F(CliFindMap, AutoBatchMatchesTheHandMadeSetUpAndOutlinesItInThePreview) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliFindMap, ScalePickedAndFilledWithTheGridGivenNeedsNoConfiguration) {
+  fs::remove(dir_ / "job.cfg");
+  const CliResult r =
+      Run(Words("-q --field auto --pick-legend auto --fill-values 0,15 --grid 10x8 "
+                "mpl-white-box-out-right.png gp-png-right.png"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"mpl-white-box-out-right.txt", "gp-png-right.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Words(ReadAll(dir_ / name)).size(), 80u);
+  }
+}
+
+}  // namespace

@@ -356,6 +356,16 @@ TEST_F(MainWindowTest, TabOrderFollowsTheScreenFromTheFieldToTheButton) {
     // A spin box keeps the focus in its line edit.
     EXPECT_TRUE(focused == w || focused->parentWidget() == w) << w->objectName().toStdString();
   }
+
+  // Rows added to the scale come before the button.
+  form.Scale->SetCount(18);
+  form.Scale->Entries[15].Edit->setFocus();
+  for (QWidget* w :
+       {static_cast<QWidget*>(form.Scale->Entries[16].Edit),
+        static_cast<QWidget*>(form.Scale->Entries[17].Edit), static_cast<QWidget*>(form.CalculateFieldBtn)}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w);
+  }
 }
 
 TEST_F(MainWindowTest, MenuShortcutsOpenAboutAndOptionsAndExitSaves) {

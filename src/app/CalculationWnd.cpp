@@ -88,7 +88,8 @@ class ProgressObserver : public zs::RunObserver {
 
 enum class RunEnd { Success, Abort, Failure };
 
-RunEnd RunToFile(CalculationHost& host, TProgressDlg& progress, const QString& fileName) {
+RunEnd RunToFile(CalculationHost& host, TProgressDlg& progress, const QString& fileName,
+                 zs::FarPixelCount& far) {
   try {
     // The save dialog has asked before an existing file is replaced; the quality
     // file beside it goes with it.
@@ -99,7 +100,7 @@ RunEnd RunToFile(CalculationHost& host, TProgressDlg& progress, const QString& f
     const zs::MatchingOptions matching = host.CurrentMatching();
     if (!matching.Accurate()) {
       HostSources sources(host);
-      zs::RunCalculation(params, sources, file, observer);
+      zs::RunCalculation(params, sources, file, observer, &far);
       if (progress.ModalResult() != 0 || host.CloseRequested()) return RunEnd::Abort;  // file discarded
       file.Commit();
       return RunEnd::Success;
@@ -155,7 +156,8 @@ void CalculateField(CalculationHost& host) {
   auto progress = std::make_unique<TProgressDlg>(host.HostWindow());
   progress->show();
 
-  const RunEnd end = RunToFile(host, *progress, fileName);
+  zs::FarPixelCount far;
+  const RunEnd end = RunToFile(host, *progress, fileName, far);
   if (!host.CloseRequested()) {
     switch (end) {
       case RunEnd::Failure:
@@ -166,6 +168,12 @@ void CalculateField(CalculationHost& host) {
         break;
       case RunEnd::Success:
         progress->ShowSuccess(QStringLiteral("Results are successfully saved to the file"));
+        // The program's own matching gives every pixel a value: say how many were
+        // far from every scale colour (none is counted under accurate matching).
+        if (const std::string note = zs::FarPixelsNote(
+                far, "\"Calculation\" \u2192 \"Matching...\" with a tolerance leaves them out.");
+            !note.empty())
+          host.ShowStatusMessage(QString::fromStdString(note));
         break;
     }
   }

@@ -26,6 +26,8 @@ class CalculationHost {
   virtual zs::RunParameters CurrentParameters() = 0;  // grid, node size, field
   virtual QString StatusSummaryText() = 0;            // status panel 5
   virtual void SetStatusSummaryText(const QString& text) = 0;
+  // A line in the status bar's message place (the far pixels' share after a run).
+  virtual void ShowStatusMessage(const QString&) {}
   virtual void SetCalculationRunning(bool running) = 0;  // disables "Calculate field..." and "&Run"
   virtual void ResetPictureScrolling() = 0;              // the scroll box's AutoScroll off and on
   virtual bool CloseRequested() = 0;                     // the window was asked to close: abort

@@ -20,8 +20,8 @@ class ControlPanel : public QWidget {
   explicit ControlPanel(QWidget* parent = nullptr);
 
   // The tab order as the controls lie on the screen, top to bottom: the field, the
-  // grid, the scale's entries, "Calculate field...". Called again when the scale's
-  // entries are made anew.
+  // grid, the scale's entries, "Calculate field...". Rows the scale adds later
+  // take their place in the chain after the rows before them.
   void SetTabOrder();
 
   QGroupBox* GroupBox2 = nullptr;  // the field

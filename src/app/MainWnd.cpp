@@ -84,6 +84,7 @@ TMainWnd::TMainWnd(QWidget* parent) : QMainWindow(parent) {
   settings_ = std::make_unique<WindowSettings>();
   OutputOptions = settings_->Loaded().output;
   Matching = settings_->Loaded().matching;
+  ReadLegendValuesMnu->setChecked(Matching.readLegendValues);
   DragEdge = zs::FieldEdge::None;
   LoadSettings(settings_->Loaded().main);
   // Told once the window is up (and a subclass's message box in place).
@@ -124,6 +125,10 @@ void TMainWnd::BuildMenus() {
   OptionsMnu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
   MatchingMnu = calculation->addAction("&Matching...");
   MatchingMnu->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
+  ReadLegendValuesMnu = calculation->addAction("Read the legend's &numbers");
+  ReadLegendValuesMnu->setObjectName("ReadLegendValuesMnu");
+  ReadLegendValuesMnu->setCheckable(true);
+  connect(ReadLegendValuesMnu, &QAction::toggled, this, [this](bool on) { Matching.readLegendValues = on; });
   // The field's commands: the map found in the picture, and the two buttons'.
   calculation->addSeparator();
   FindMapMnu = calculation->addAction("Find the m&ap");  // M is Matching's
@@ -228,8 +233,10 @@ void TMainWnd::BuildPicturePanel() {
   connect(PaintBox, &PictureView::MouseUp, this, &TMainWnd::PaintBoxMouseUp);
   connect(PaintBox, &PictureView::LegendDragged, this, [this](QPoint from, QPoint to) {
     const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
-    StatusBar->ShowMessage(
-        Scale->PickLegend(PictureBitmap, {from.x(), from.y()}, {to.x(), to.y()}, bar).message);
+    StatusBar->ShowMessage(Scale
+                               ->PickLegend(PictureBitmap, {from.x(), from.y()}, {to.x(), to.y()}, bar,
+                                            Matching.readLegendValues)
+                               .message);
   });
 }
 
@@ -549,6 +556,8 @@ zs::RunParameters TMainWnd::CurrentParameters() {
 }
 
 QString TMainWnd::StatusSummaryText() { return StatusBar->PanelText(5); }
+
+void TMainWnd::ShowStatusMessage(const QString& text) { StatusBar->ShowMessage(text); }
 
 void TMainWnd::SetStatusSummaryText(const QString& text) { StatusBar->SetPanelText(5, text); }
 

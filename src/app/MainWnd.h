@@ -47,7 +47,8 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   QAction* RunMnu = nullptr;
   QAction* OptionsMnu = nullptr;
   QAction* MatchingMnu = nullptr;
-  QAction* FindMapMnu = nullptr;  // the field and the legend found in the picture
+  QAction* ReadLegendValuesMnu = nullptr;  // checkable: a legend drag also reads the numbers beside the bar
+  QAction* FindMapMnu = nullptr;           // the field and the legend found in the picture
   QAction* AboutMnu = nullptr;
   QAction* ZoomInMnu = nullptr;  // View
   QAction* ZoomOutMnu = nullptr;
@@ -109,6 +110,7 @@ class TMainWnd : public QMainWindow, public CalculationHost {
   zs::RunParameters CurrentParameters() override;
   QString StatusSummaryText() override;
   void SetStatusSummaryText(const QString& text) override;
+  void ShowStatusMessage(const QString& text) override;
   void SetCalculationRunning(bool running) override;
   void ResetPictureScrolling() override;
   bool CloseRequested() override;

@@ -16,6 +16,7 @@
 #include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
 #include "colour/ScaleFill.h"
+#include "ocr/LegendOcr.h"
 #include "render/QtColor.h"
 #include "settings/ConfigFile.h"
 
@@ -144,19 +145,28 @@ void ScalePanel::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 ScalePick ScalePanel::PickLegend(const zs::PictureBuffer& picture, zs::PixelPoint from, zs::PixelPoint to,
-                                 zs::LegendBar bar) {
+                                 zs::LegendBar bar, bool readValues) {
   const zs::LegendPickResult pick = zs::PickLegend(picture, from, to, bar);
   if (!pick.ok) return {false, QString::fromStdString(pick.message)};
+  zs::LegendValues values;
+  if (readValues) {
+    values = zs::ReadLegendValues(picture, pick);
+    if (!values.ok) return {false, QString::fromStdString(values.message)};
+  }
   const ScaleState before = State();
   const bool otherCount = static_cast<int>(pick.colours.size()) != Count();
   SetCount(static_cast<int>(pick.colours.size()));
   building_ = true;
   for (int i = 0; i < Count(); ++i) Entries[i].Shape->SetBrushColor(pick.colours[i]);
+  if (readValues)
+    for (int i = 0; i < Count(); ++i) SetEditText(Entries[i].Edit, zs::FloatToStr(values.values[i]));
   building_ = false;
   Refresh();
   QString message = QString::fromStdString(zs::LegendPickedText(pick));
-  // The values of another count's entries: the first and last given, the rest linear.
-  if (otherCount) {
+  if (readValues) {
+    message = QString::fromStdString("legend: " + zs::LegendValuesSummary(values, zs::PickLayout(pick)));
+  } else if (otherCount) {
+    // The values of another count's entries: the first and last given, the rest linear.
     float a = EditNumber(Entries.front().Edit), b = EditNumber(Entries.back().Edit);
     if (RunRangeDialog(a, b, window()))
       FillTexts(a, b);

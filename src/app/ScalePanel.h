@@ -93,9 +93,12 @@ class ScalePanel : public QScrollArea {
   void AskCount();
   // Takes the colours from the colour bar under the line (entry 1 at `from`),
   // the thickness texts left as they are when the count stays; a pick of another
-  // count sets the count and opens the a..b fill. A refused drag changes nothing.
+  // count sets the count and opens the a..b fill. With `readValues` the texts are
+  // the values read from the numbers beside the bar instead, in the same step of
+  // the history; a reading that is not certain refuses the drag. A refused drag
+  // changes nothing.
   ScalePick PickLegend(const zs::PictureBuffer& picture, zs::PixelPoint from, zs::PixelPoint to,
-                       zs::LegendBar bar = zs::LegendBar::kDetect);
+                       zs::LegendBar bar = zs::LegendBar::kDetect, bool readValues = false);
 
  signals:
   void ScaleChanged();

@@ -287,22 +287,6 @@ PictureOutcome ExistingResult(const CliOptions& options, const std::string& targ
 }
 
 // Made-up numbers that the user should hear of.
-// What the default matching's far pixels say about the result: nothing under 2 %
-// of the sampled pixels, a word on what they are from 2 %, and a doubt about the
-// set-up from 50 %.
-std::string FarPixelsNote(const FarPixelCount& far) {
-  const double percent = far.Percent();
-  if (far.sampled == 0 || percent < 2.0) return std::string();
-  if (percent >= 50.0)
-    return "most of the field is far from the scale: are the legend's colours and the field right?";
-  char share[32];
-  std::snprintf(share, sizeof share, "%.1f", percent);
-  return std::string(share) +
-         " % of the sampled pixels are far from every scale colour (isolines, labels, JPEG noise, or colours "
-         "missing from the scale); their nearest colours are in the values. --match ciede2000 --tolerance 5 "
-         "leaves them out.";
-}
-
 void WarnOfTheSetUp(const CliJob& job, const PictureBuffer& picture, PictureOutcome& r) {
   try {
     if (!AnyNodeInPicture(MakeRunGeometry(job.params, job.output), picture.Width(), picture.Height()))
@@ -316,6 +300,32 @@ PreviewMarks MarksOf(const PictureSetUp& setUp) {
   marks.field = setUp.field;
   if (setUp.bar) marks.barLine = std::array{setUp.bar->from, setUp.bar->to};
   return marks;
+}
+
+// The picture's scale: the job's, or the legend picked along its line with the
+// values the options give (the job's when the count is the same, --fill-values,
+// or the legend's numbers). The refusal's text when the pick or its values fail.
+std::string PictureScale(const PictureBuffer& buffer, const CliOptions& options, const PictureSetUp& setUp,
+                         const CliJob& job, ScaleSnapshot& scale, std::string& pickedText) {
+  const auto line = LegendLine(setUp, options);
+  if (!line) return {};
+  const LegendPickResult pick = PickOnLine(buffer, *line, job.matching.continuous);
+  if (!pick.ok) return pick.message;
+  if (options.readLegendValues) {
+    const LegendValues fit = ReadPickValues(buffer, pick, pickedText);
+    if (!fit.ok) return fit.message + "; give --fill-values FIRST,LAST";
+    scale = ScaleSnapshot(static_cast<int>(pick.colours.size()));
+    scale.colours = pick.colours;
+    for (std::size_t i = 0; i < fit.values.size(); ++i) scale.values[i] = static_cast<float>(fit.values[i]);
+    return {};
+  }
+  const std::optional<ScaleSnapshot> picked = ScaleOfPick(scale, pick.colours, options.fillValues);
+  if (!picked)
+    return "the legend has " + std::to_string(pick.colours.size()) + " colours and the scale " +
+           std::to_string(scale.colours.size()) + " values: give --fill-values FIRST,LAST";
+  scale = *picked;
+  pickedText = LegendPickedText(pick);
+  return {};
 }
 
 // Without --force: the picture's files that exist already, as its outcome, or nothing.
@@ -364,35 +374,10 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   WarnOfTheSetUp(job, buffer, r);
   ScaleSnapshot scale = job.scale;
   std::string pickedText;  // "picked 24 legend colours" on the progress line, or what was read beside it
-  if (const auto line = LegendLine(setUp, options)) {
-    const LegendPickResult pick = PickOnLine(buffer, *line, job.matching.continuous);
-    if (!pick.ok) {
-      r.status = kBadUsage;
-      r.error = task.picture + ": " + pick.message;
-      return r;
-    }
-    if (options.readLegendValues) {
-      const LegendValues fit = ReadPickValues(buffer, pick, pickedText);
-      if (!fit.ok) {
-        r.status = kBadUsage;
-        r.error = task.picture + ": " + fit.message + "; give --fill-values FIRST,LAST";
-        return r;
-      }
-      scale = ScaleSnapshot(static_cast<int>(pick.colours.size()));
-      scale.colours = pick.colours;
-      for (std::size_t i = 0; i < fit.values.size(); ++i) scale.values[i] = static_cast<float>(fit.values[i]);
-    } else {
-      const std::optional<ScaleSnapshot> picked = ScaleOfPick(scale, pick.colours, options.fillValues);
-      if (!picked) {
-        r.status = kBadUsage;
-        r.error = task.picture + ": the legend has " + std::to_string(pick.colours.size()) +
-                  " colours and the scale " + std::to_string(scale.colours.size()) +
-                  " values: give --fill-values FIRST,LAST";
-        return r;
-      }
-      scale = *picked;
-      pickedText = LegendPickedText(pick);
-    }
+  if (const std::string why = PictureScale(buffer, options, setUp, job, scale, pickedText); !why.empty()) {
+    r.status = kBadUsage;
+    r.error = task.picture + ": " + why;
+    return r;
   }
   ProgressObserver observer(task.progress);
   try {
@@ -419,7 +404,8 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     else
       file.Commit();
     r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
-    if (!job.matching.Accurate()) r.farNote = FarPixelsNote(far);
+    if (!job.matching.Accurate())
+      r.farNote = FarPixelsNote(far, "--match ciede2000 --tolerance 5 leaves them out.");
     if (const std::string found = SetUpSummary(setUp); !found.empty()) r.success += "; " + found;
     if (!pickedText.empty()) r.success += "; " + pickedText;
   } catch (const ResultExistsError& e) {  // it appeared while the result was calculated

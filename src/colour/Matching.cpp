@@ -285,8 +285,9 @@ TColor MatchingSampler::KeptAverageColor(const PictureBuffer& picture, const Nod
 namespace {
 
 struct MatchOut {
-  static constexpr bool kSpread = true;
   NodeMatch* out;
+  bool spread;
+  bool WantsSpread() const { return spread; }
   long double& Thickness(int i) { return out[i].thickness; }
   void Counts(int i, int count, int kept) {
     out[i].count = count;
@@ -300,7 +301,7 @@ struct MatchOut {
 NodeMatch MatchingSampler::Sample(const PictureBuffer& picture, const NodeRect& rect) {
   NodeMatch m;
   Lookup lookup{matcher_, outsideValue_};
-  MatchOut out{&m};
+  MatchOut out{&m, spread_};
   kernel_->Single(picture, rect, lookup, out);
   return m;
 }
@@ -309,7 +310,7 @@ void MatchingSampler::SampleBatch(const PictureBuffer& picture, const NodeRect* 
                                   NodeMatch* out) {
   std::fill_n(out, std::max(n, 0), NodeMatch{});
   Lookup lookup{matcher_, outsideValue_};
-  MatchOut sink{out};
+  MatchOut sink{out, spread_};
   kernel_->Batch(picture, rects, n, lookup, sink);
 }
 

@@ -31,6 +31,9 @@ struct MatchingOptions {
   bool continuous = false;
   std::string noDataText = "NaN";  // written for a node with no pixel kept
   bool qualityFile = false;        // write NAME.quality.txt beside the result
+  // The window's legend drag also reads the values from the numbers beside the
+  // bar; changes no result of its own.
+  bool readLegendValues = false;
 
   // Anything that changes a result: otherwise the program's own calculation runs.
   bool Accurate() const { return method != MatchMethod::Rgb || toleranceOn || continuous; }
@@ -165,8 +168,12 @@ class MatchingSampler {
 
   ColourMatcher& Matcher() { return matcher_; }
 
+  // Whether NodeMatch::spread is computed (it is unless told otherwise; 0 when not).
+  void ComputeSpread(bool on) { spread_ = on; }
+
  private:
   struct Lookup;
+  bool spread_ = true;
 
   ColourMatcher matcher_;
   float outsideValue_;

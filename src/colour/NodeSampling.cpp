@@ -158,7 +158,6 @@ namespace {
 // The kernel's outcomes as thicknesses alone; every one is written (0 for a node
 // without pixels).
 struct ThicknessOut {
-  static constexpr bool kSpread = false;
   long double* out;
   FarPixelCount* farTotal = nullptr;
   FarPixelCount* farPerNode = nullptr;
@@ -166,6 +165,7 @@ struct ThicknessOut {
   void Counts(int i, int count, int) {
     if (count == 0) out[i] = 0;
   }
+  bool WantsSpread() const { return false; }
   void Spread(int, float) {}
   void Far(int i, kernel::FarCount c) {
     const FarPixelCount node{c.inside, c.far};
@@ -181,9 +181,14 @@ long double NodeSampler::NodeThickness(const PictureBuffer& picture, const Scale
   if (rect.right < rect.left || rect.bottom < rect.top) return 0;
   UseScale(scale);
   long double thickness = 0;
-  RgbLookup lookup{this, colourCache_.data(), scale.values.data()};
-  ThicknessOut out{&thickness};
-  kernel_->Single(picture, rect, lookup, out);
+  ThicknessOut out{&thickness, &farTotal_};
+  if (countFar_) {
+    FarRgbLookup lookup{{this, colourCache_.data(), scale.values.data()}};
+    kernel_->Single(picture, rect, lookup, out);
+  } else {
+    RgbLookup lookup{this, colourCache_.data(), scale.values.data()};
+    kernel_->Single(picture, rect, lookup, out);
+  }
   return thickness;
 }
 

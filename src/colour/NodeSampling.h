@@ -127,8 +127,8 @@ class NodeSampler {
   void NodeThicknessBatch(const PictureBuffer& picture, const ScaleSnapshot& scale, const NodeRect* rects,
                           int n, long double* out, FarPixelCount* farPerNode = nullptr);
 
-  // From now on (or no longer), NodeThicknessBatch also counts the pixels it samples
-  // inside the picture and those far from every scale colour: the masked-pixel
+  // From now on (or no longer), NodeThickness and NodeThicknessBatch also count the
+  // pixels they sample inside the picture and those far from every scale colour: the masked-pixel
   // view's rule with the tolerance off. A lookup per change of colour, cached per
   // colour, and a second look only at the nodes that hold a far colour. The counts
   // add up in FarPixels().

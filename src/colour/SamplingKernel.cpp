@@ -18,15 +18,21 @@ void SamplingKernel::FillUniform(UniformResult& e, float value, int count) {
   e.thickness = static_cast<long double>(sum) / static_cast<long double>(count);
 }
 
-float SamplingKernel::SpreadWithout(const float* values, int count, int a, int b) {
+float SamplingKernel::SpreadWithout(float* values, int count, int a, int b) {
   // The second smallest and second largest, repeats counted: a and b hold the first
-  // smallest and first largest.
-  float low = INFINITY, high = -INFINITY;
-  for (int k = 0; k < count; ++k) {
-    if (k == a || k == b) continue;
+  // smallest and first largest. They are set for the loop to a third position's
+  // value, which changes neither, so that the loop has no test of its own.
+  int c = 0;
+  while (c == a || c == b) ++c;
+  const float atA = values[a], atB = values[b];
+  values[a] = values[b] = values[c];
+  float low = values[0], high = values[0];
+  for (int k = 1; k < count; ++k) {
     low = std::min(low, values[k]);
     high = std::max(high, values[k]);
   }
+  values[a] = atA;
+  values[b] = atB;
   return high - low;
 }
 

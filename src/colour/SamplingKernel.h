@@ -399,7 +399,7 @@ void SumsOfGroup(float* const* arrays, int g, int count, float* sums);
 // Where the kernel puts each node's outcome:
 //
 //   struct Out {
-//     static constexpr bool kSpread;   // whether Spread is wanted
+//     bool WantsSpread() const;        // whether Spread is wanted
 //     long double& Thickness(int i);   // the trimmed mean of the kept values, 0 for none
 //     void Counts(int i, int count, int kept);
 //     void Spread(int i, float range); // the kept values' range left by the trimming
@@ -444,12 +444,12 @@ class SamplingKernel {
     if (values_.size() < size) values_.resize(size);
     return values_.data();
   }
-  // The range of the values but those at positions a and b.
-  static float SpreadWithout(const float* values, int count, int a, int b);
+  // The range of the values but those at positions a and b (count > 2).
+  static float SpreadWithout(float* values, int count, int a, int b);
   // The pass's values made ready for their sum (the trimming); gives the divisor.
   template <class Out>
   static int Trim(float* values, const ValuesPass& pass, int i, Out& out) {
-    if constexpr (Out::kSpread) {
+    if (out.WantsSpread()) {
       const bool trimmed = pass.kept > 5 && pass.minIndex != pass.maxIndex;
       out.Spread(i, trimmed ? SpreadWithout(values, pass.kept, pass.minIndex, pass.maxIndex)
                             : pass.maxValue - pass.minValue);

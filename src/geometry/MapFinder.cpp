@@ -223,12 +223,16 @@ FieldRect CutAtDivider(const Scan& s, FieldRect r) {
   return r;
 }
 
-// How many lines at this side are the frame: the black or grey lines, each of
-// one colour, at its edge, those of one colour at their inner end counted once (a
-// map whose edge is the frame's colour goes on in it; thicker frames are rarer).
-// When that last colour goes on into the map and is lighter than the line before
-// it, it is the map's own (a grey map inside a black frame).
-int FrameDepth(const Scan& s, const FieldRect& r, Side side) {
+// The black or grey lines at one side of the rectangle, each of one colour: the
+// frame, and perhaps the map's own edge where it has the frame's colour.
+struct FrameLines {
+  int blended = 0;       // lines of other colours outside the last colour (anti-aliasing)
+  int last = 0;          // lines of the last colour
+  bool goesOn = false;   // the last colour goes on into the map
+  bool mapsOwn = false;  // and is lighter than the line before it: the map's
+};
+
+FrameLines FrameAt(const Scan& s, const FieldRect& r, Side side) {
   const int room = (side == Side::Top || side == Side::Bottom) ? r.bottom - r.top : r.right - r.left;
   std::vector<TColor> frame;
   while (static_cast<int>(frame.size()) < std::min(kMaxFrame, room / 4)) {
@@ -238,14 +242,33 @@ int FrameDepth(const Scan& s, const FieldRect& r, Side side) {
     frame.push_back(*c);
   }
   const int n = static_cast<int>(frame.size());
-  if (n == 0) return 0;
+  if (n == 0) return {};
   int first = n - 1;
   while (first > 0 && Delta(frame[first - 1], frame[n - 1]) <= kSameLine) --first;
   const std::optional<TColor> next = UniformColour(SideLine(s, r, side, n));
   const bool goesOn = next && Delta(*next, frame[n - 1]) <= kFrameContrast;
   auto lightness = [](TColor c) { return RedOf(c) + GreenOf(c) + BlueOf(c); };
-  if (goesOn && first > 0 && lightness(frame[first]) > lightness(frame[first - 1])) return first;
-  return first + 1;
+  return {first, n - first, goesOn,
+          goesOn && first > 0 && lightness(frame[first]) > lightness(frame[first - 1])};
+}
+
+// The rectangle without its frame. A frame is as thick on every side it has, as
+// the sides where it ends in a step to the map tell (one line when none does): a
+// side whose last colour goes on into the map (a map whose edge is the frame's
+// black) keeps what is beyond that.
+FieldRect WithoutFrame(const Scan& s, FieldRect r) {
+  const std::array<Side, 4> sides{Side::Top, Side::Bottom, Side::Left, Side::Right};
+  std::array<FrameLines, 4> lines{};
+  int thickness = kMaxFrame + 1;
+  for (int i = 0; i < 4; ++i) {
+    lines[i] = FrameAt(s, r, sides[i]);
+    if (lines[i].last > 0 && !lines[i].goesOn) thickness = std::min(thickness, lines[i].last);
+  }
+  if (thickness > kMaxFrame) thickness = 1;
+  auto depth = [&](int i) {
+    return lines[i].blended + (lines[i].mapsOwn ? 0 : std::min(lines[i].last, thickness));
+  };
+  return FieldRect{r.left + depth(2), r.top + depth(0), r.right - depth(3), r.bottom - depth(1)};
 }
 
 // Why the rectangle is no map; empty when it is one.
@@ -504,12 +527,7 @@ MapFindResult FindMap(const PictureBuffer& picture, bool findBar) {
   const Scan scan(picture);
   FieldRect f = LargestInsideRectangle(scan);
   if (f.right >= f.left && f.bottom >= f.top) {
-    f = CutAtDivider(scan, f);
-    const FieldRect outer = f;
-    f.top += FrameDepth(scan, outer, Side::Top);
-    f.bottom -= FrameDepth(scan, outer, Side::Bottom);
-    f.left += FrameDepth(scan, outer, Side::Left);
-    f.right -= FrameDepth(scan, outer, Side::Right);
+    f = WithoutFrame(scan, CutAtDivider(scan, f));
   }
   result.message = MapRefusal(scan, f);
   if (!result.message.empty()) return result;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -194,6 +195,7 @@ void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, cons
   const ResultFormat& format = ResultFormatOf(options);
   const bool labels = options.InOneCol && options.LabelsEnable;
   const CellFigure noData = CellFigure::Text(matching.noDataText);
+  sampler.ComputeSpread(quality != nullptr);  // only the quality text shows it
   NodeCoordinates label;
   ForOutputPositions<NodeMatch>(
       g, options, first, last,
@@ -216,9 +218,10 @@ void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, cons
 }
 
 RunOutcome RunCalculation(const RunParameters& params, RunSources& sources, ResultSink& out,
-                          RunObserver& observer) {
+                          RunObserver& observer, FarPixelCount* far) {
   const RunGeometry g = MakeRunGeometry(params, sources.Options());
   NodeSampler sampler;
+  sampler.CountFarPixels(far != nullptr);
   std::string text;
   ResultFormatOf(sources.Options()).AppendFileStart(ContentsOf(g, sources.Options(), false), text);
   if (!text.empty()) out.Write(text);
@@ -245,7 +248,21 @@ RunOutcome RunCalculation(const RunParameters& params, RunSources& sources, Resu
   text.clear();
   ResultFormatOf(sources.Options()).AppendFileEnd(text);
   if (!text.empty()) out.Write(text);
+  if (far) *far = sampler.FarPixels();
   return RunOutcome::Completed;
+}
+
+std::string FarPixelsNote(const FarPixelCount& far, std::string_view remedy) {
+  const double percent = far.Percent();
+  if (far.sampled == 0 || percent < 2.0) return std::string();
+  if (percent >= 50.0)
+    return "most of the field is far from the scale: are the legend's colours and the field right?";
+  char share[32];
+  std::snprintf(share, sizeof share, "%.1f", percent);
+  return std::string(share) +
+         " % of the sampled pixels are far from every scale colour (isolines, labels, JPEG noise, or colours "
+         "missing from the scale); their nearest colours are in the values. " +
+         std::string(remedy);
 }
 
 std::int64_t RunBlockSize(const RunGeometry& g, int threads) {

@@ -117,8 +117,16 @@ void FormatOutputBlock(const RunGeometry& geometry, const PictureBuffer& picture
 
 // One node at a time on the calling thread; the sources are consulted at each node
 // and the observer after each value. Throws CalculationError or ResultFileError.
+// With `far` given, it gets the count of the sampled pixels far from every scale
+// colour, as RunCalculationParallel's.
 RunOutcome RunCalculation(const RunParameters& params, RunSources& sources, ResultSink& out,
-                          RunObserver& observer);
+                          RunObserver& observer, FarPixelCount* far = nullptr);
+
+// What the far pixels of a run with the program's own matching say about its
+// result, for the user: empty under 2 % of the sampled pixels; from 2 % their share
+// and what they are, ending with `remedy` (how the matching leaves them out); from
+// 50 % a doubt about the legend's colours and the field.
+std::string FarPixelsNote(const FarPixelCount& far, std::string_view remedy);
 
 // The same result, byte for byte, from fixed inputs on `threads` threads. The
 // observer is called on the calling thread, not necessarily after every value.

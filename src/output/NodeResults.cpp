@@ -68,7 +68,10 @@ NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer&
   std::vector<std::optional<MatchingSampler>> samplers(static_cast<std::size_t>(std::clamp(threads, 1, 256)));
   auto rows = [&](int worker, int first, int last) {
     auto& sampler = samplers[static_cast<std::size_t>(worker)];
-    if (!sampler) sampler.emplace(matcher, scale);
+    if (!sampler) {
+      sampler.emplace(matcher, scale);
+      sampler->ComputeSpread(false);
+    }
     std::vector<NodeRect> squares(static_cast<std::size_t>(nx));
     std::vector<NodeMatch> matches(static_cast<std::size_t>(nx));
     for (int Y = first; Y < last; ++Y) {

@@ -101,7 +101,7 @@ class OrderedBlocks {
   std::int64_t next_ = 0;       // next block to claim
   std::int64_t delivered_ = 0;  // blocks delivered
   bool stop_ = false;
-  std::vector<std::thread> workers_;
+  std::vector<std::jthread> workers_;
 };
 
 }  // namespace

@@ -50,10 +50,25 @@ class TextFormat : public ResultFormat {
   void AppendFileEnd(std::string&) const override {}
   void AppendCell(int column, const NodeCoordinates& label, std::span<const CellFigure> figures,
                   std::string& out) const override {
+    if (label.count == 0 && figures.size() == 1 && !figures[0].text && decimals_ < 0) [[likely]] {
+      // The common cell, a value alone, made in place and appended at once: a run
+      // writes millions of them.
+      char cell[kFixed4MaxLength + 3];
+      std::size_t size = 0;
+      if (!oneColumn_ && column > 0) cell[size++] = '\t';
+      size += FormatFixed4(figures[0].number, cell + size);
+      if (oneColumn_) {
+        cell[size++] = '\r';
+        cell[size++] = '\n';
+      }
+      out.append(cell, size);
+      return;
+    }
     if (!oneColumn_ && column > 0) out.push_back('\t');
     for (int n = 0; n < label.count; ++n) out.append(LabelCoordinateText(label.values[n])).push_back('\t');
-    for (std::size_t f = 0; f < figures.size(); ++f) {
-      if (f > 0) out.push_back('\t');
+    AppendFigure(figures[0], out);
+    for (std::size_t f = 1; f < figures.size(); ++f) {
+      out.push_back('\t');
       AppendFigure(figures[f], out);
     }
     if (oneColumn_) out.append(kLineEnd);
@@ -66,11 +81,11 @@ class TextFormat : public ResultFormat {
   static constexpr std::string_view kLineEnd = "\r\n";
 
   void AppendFigure(const CellFigure& figure, std::string& out) const {
-    if (figure.text) {
-      out.append(*figure.text);
-    } else if (decimals_ < 0) {
+    if (decimals_ < 0 && !figure.text) [[likely]] {
       char number[kFixed4MaxLength];
       out.append(number, FormatFixed4(figure.number, number));
+    } else if (figure.text) {
+      out.append(*figure.text);
     } else {
       AppendNumber(figure.number, decimals_, 0, out);
     }
@@ -157,16 +172,17 @@ void AddFormats(std::vector<std::unique_ptr<const ResultFormat>>& formats) {
       formats.push_back(std::make_unique<Format>(layout == 1, decimals));
 }
 
+// Every format there can be, made once: each holds only its layout and decimals.
+const std::vector<std::unique_ptr<const ResultFormat>> kFormats = [] {
+  std::vector<std::unique_ptr<const ResultFormat>> all;
+  AddFormats<TextFormat>(all);  // in the order of ResultFormatKind
+  AddFormats<CsvFormat>(all);
+  return all;
+}();
+
 }  // namespace
 
 const ResultFormat& ResultFormatOf(const TImgToFileOpt& options) {
-  // Every format there can be, made once: each holds only its layout and decimals.
-  static const std::vector<std::unique_ptr<const ResultFormat>> formats = [] {
-    std::vector<std::unique_ptr<const ResultFormat>> all;
-    AddFormats<TextFormat>(all);  // in the order of ResultFormatKind
-    AddFormats<CsvFormat>(all);
-    return all;
-  }();
   int kind = 0;
   switch (options.Format) {
     case ResultFormatKind::Text:
@@ -178,7 +194,7 @@ const ResultFormat& ResultFormatOf(const TImgToFileOpt& options) {
   }
   const int decimals = options.Decimals >= 0 && options.Decimals <= kMaxDecimals ? options.Decimals : -1;
   const int index = (kind * kLayouts + (options.InOneCol ? 1 : 0)) * kDecimalChoices + decimals + 1;
-  return *formats[static_cast<std::size_t>(index)];
+  return *kFormats[static_cast<std::size_t>(index)];
 }
 
 std::string_view ResultFormatName(ResultFormatKind kind) {

@@ -46,7 +46,7 @@ class ResultFormat {
 
   // A cell at output column `column` (0 .. columns-1; rows go top to bottom): the
   // node's label coordinates, then its figures (the value, or the quality file's
-  // masked share and spread).
+  // masked share and spread; at least one).
   virtual void AppendCell(int column, const NodeCoordinates& label, std::span<const CellFigure> figures,
                           std::string& out) const = 0;
   // After a table row's last cell.

@@ -72,6 +72,9 @@ const KeyRow<Mo> kMatchingKeys[] = {
     {{kMatching, "Continuous", K::Flag, kAnyInteger, O::Clamp}, &Mo::continuous},
     {{kMatching, "NoData", K::Text, kAnyInteger, O::Default}, &Mo::noDataText},
     {{kMatching, "QualityFile", K::Flag, kAnyInteger, O::Clamp}, &Mo::qualityFile},
+    // Written only when on: a [Matching] section of older files keeps its lines.
+    {{kMatching, "ReadLegendValues", K::Flag, kAnyInteger, O::Clamp, WriteRule::WhenNotDefault},
+     &Mo::readLegendValues},
 };
 
 // [Scale]: Count, then ColorN and DepthN for each entry n.

@@ -162,30 +162,32 @@ void ReadKey(const IniFile& ini, const KeyInfo& key, std::string& value, const s
   value = ini.ReadString(key.section, key.name).value_or(fallback);
 }
 
-void ReadKey(const IniFile& ini, const KeyInfo& key, MatchMethod& value, MatchMethod fallback,
-             ConfigNotes* notes) {
+// A key whose value is one of a few names: `fromName` reads one, `nameOf` names the
+// fallback in the note; `what` says what the names are.
+template <class T, class FromName, class NameOf>
+void ReadNamedKey(const IniFile& ini, const KeyInfo& key, T& value, T fallback, ConfigNotes* notes,
+                  FromName fromName, NameOf nameOf, const char* what) {
   value = fallback;
   const auto text = ini.ReadString(key.section, key.name);
   if (!text) return;
-  if (const auto method = MatchMethodFromName(*text)) {
-    value = *method;
+  if (const auto named = fromName(*text)) {
+    value = *named;
     return;
   }
-  Note(notes, ConfigNote::Kind::Warning, Quoted(key, *text) + " is not a matching method (rgb, ciede2000)",
-       std::string("read as ") + MatchMethodName(fallback));
+  Note(notes, ConfigNote::Kind::Warning, Quoted(key, *text) + " is not " + what,
+       "read as " + std::string(nameOf(fallback)));
+}
+
+void ReadKey(const IniFile& ini, const KeyInfo& key, MatchMethod& value, MatchMethod fallback,
+             ConfigNotes* notes) {
+  ReadNamedKey(ini, key, value, fallback, notes, MatchMethodFromName, MatchMethodName,
+               "a matching method (rgb, ciede2000)");
 }
 
 void ReadKey(const IniFile& ini, const KeyInfo& key, ResultFormatKind& value, ResultFormatKind fallback,
              ConfigNotes* notes) {
-  value = fallback;
-  const auto text = ini.ReadString(key.section, key.name);
-  if (!text) return;
-  if (const auto format = ResultFormatFromName(*text)) {
-    value = *format;
-    return;
-  }
-  Note(notes, ConfigNote::Kind::Warning, Quoted(key, *text) + " is not a result format (tsv, csv)",
-       "read as " + std::string(ResultFormatName(fallback)));
+  ReadNamedKey(ini, key, value, fallback, notes, ResultFormatFromName, ResultFormatName,
+               "a result format (tsv, csv)");
 }
 
 std::string KeyText(const KeyInfo&, int value) { return std::to_string(value); }

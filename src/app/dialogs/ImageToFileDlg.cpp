@@ -191,14 +191,7 @@ TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
   CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
   CancelBtn->setGeometry(308, 48, 109, 25);
   CancelBtn->setAutoDefault(false);
-
-  FormatLabel = new QLabel(QStringLiteral("File format"), this);
-  FormatLabel->move(308, 92);
-  FormatLabel->adjustSize();
-  Format = new QComboBox(this);
-  Format->addItems({QStringLiteral("text (tsv)"), QStringLiteral("csv")});
-  Format->setGeometry(308, 110, 109, 22);
-  FormatLabel->setBuddy(Format);
+  MakeFormatChoice();
 
   GroupBox2 = new QGroupBox(QStringLiteral("Example"), this);
   GroupBox2->setGeometry(308, 236, 109, 77);
@@ -235,6 +228,16 @@ TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
     if (checked || ItemIndex(LabelsStyleItems) < 0) LabelsStyleClick();
   });
   ChangeExample();
+}
+
+void TImageToFileDlg::MakeFormatChoice() {
+  FormatLabel = new QLabel(QStringLiteral("File format"), this);
+  FormatLabel->move(308, 92);
+  FormatLabel->adjustSize();
+  Format = new QComboBox(this);
+  Format->addItems({QStringLiteral("text (tsv)"), QStringLiteral("csv")});
+  Format->setGeometry(308, 110, 109, 22);
+  FormatLabel->setBuddy(Format);
 }
 
 int TImageToFileDlg::ItemIndex(const QButtonGroup* group) { return group->checkedId(); }

@@ -61,6 +61,7 @@ class TImageToFileDlg : public QDialog {
   QLineEdit* fimaxc;
   QLineEdit* zminc;
   QLineEdit* zmaxc;
+  void MakeFormatChoice();  // below the buttons
   QLabel* FormatLabel;
   QComboBox* Format;  // the items in the order of zs::ResultFormatKind
   QPushButton* OkBtn;

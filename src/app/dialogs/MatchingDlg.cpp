@@ -115,6 +115,7 @@ bool RunMatchingDialog(zs::MatchingOptions& options, QWidget* parent) {
   // A tolerance left as shown keeps its stored value, which the spin box rounds to
   // two decimals.
   if (chosen.tolerance == shown) chosen.tolerance = options.tolerance;
+  chosen.readLegendValues = options.readLegendValues;  // the Calculation menu's, not the dialog's
   options = chosen;
   return true;
 }

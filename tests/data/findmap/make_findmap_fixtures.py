@@ -117,17 +117,17 @@ def mpl_map(path, o):
     return entry(path, expect, plot, bar, values if mappable is not None else (0, 1))
 
 
-def border_at(a, predicted, axis, other):
+def border_at(a, predicted, axis, other, outward):
     """The dark line nearest `predicted` (a row when axis is 0, a column when 1),
-    tested along `other` (a range of the other coordinate)."""
-    best = None
-    for d in sorted(range(-3, 4), key=abs):
-        p = predicted + d
+    tested along `other` (a range of the other coordinate); the outermost of
+    several (outward: -1 towards smaller coordinates, +1 towards larger), since a
+    map's own dark edge may lie against the border inside it."""
+    for d in range(3, -4, -1):
+        p = predicted + outward * d
         line = a[p, other] if axis == 0 else a[other, p]
         if (line.max(axis=1) < 90).mean() > 0.8:
-            best = p
-            break
-    return best if best is not None else predicted
+            return p
+    return predicted
 
 
 def gnuplot_map(path, o):
@@ -169,8 +169,8 @@ def gnuplot_map(path, o):
     xl, xr = int(round(pl * w)), int(round(pr * w))
     yt, yb = int(round(h - pt * h)), int(round(h - pb * h))
     mid_x, mid_y = np.arange((xl + xr) // 2 - 20, (xl + xr) // 2 + 20), np.arange((yt + yb) // 2 - 20, (yt + yb) // 2 + 20)
-    xl, xr = border_at(a, xl, 1, mid_y), border_at(a, xr, 1, mid_y)
-    yt, yb = border_at(a, yt, 0, mid_x), border_at(a, yb, 0, mid_x)
+    xl, xr = border_at(a, xl, 1, mid_y, -1), border_at(a, xr, 1, mid_y, 1)
+    yt, yb = border_at(a, yt, 0, mid_x, -1), border_at(a, yb, 0, mid_x, 1)
     plot = (xl + 1, yt + 1, xr - 1, yb - 1)
     bar = None
     if box:
@@ -178,8 +178,8 @@ def gnuplot_map(path, o):
         bl, br = int(round(bx * w)), int(round((bx + bw) * w))
         bt, bbm = int(round(h - (by + bh) * h)), int(round(h - by * h))
         cxr, cyr = np.arange(bl + 2, br - 1), np.arange(bt + 2, bbm - 1)
-        bl, br = border_at(a, bl, 1, cyr), border_at(a, br, 1, cyr)
-        bt, bbm = border_at(a, bt, 0, cxr), border_at(a, bbm, 0, cxr)
+        bl, br = border_at(a, bl, 1, cyr, -1), border_at(a, br, 1, cyr, 1)
+        bt, bbm = border_at(a, bt, 0, cxr, -1), border_at(a, bbm, 0, cxr, 1)
         bar = (orient, bl + 1, bt + 1, br - 1, bbm - 1)
     if o.get("kind") == "stepped":
         step = (cbmax - cbmin) / 16

@@ -1,0 +1,91 @@
+// The window's side of the legend's numbers: the scale panel's pick with the
+// values read, one step of the history, and the setting in the configuration.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "app/ColorSwatch.h"
+#include "app/MainWnd.h"
+#include "app/ScalePanel.h"
+#include "app/SetUpHistory.h"
+#include "decode/PictureDecode.h"
+#include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
+
+namespace {
+
+const std::string kMaps = std::string(ZS_TEST_DATA_DIR) + "/legend-values/";
+
+TEST(LegendValuesWindow, APickReadsTheValuesIntoTheEditsAndOneUndoTakesAllBack) {
+  SetUpHistory history;
+  ScalePanel scale;
+  scale.SetHistory(&history);
+  const ScaleState before = scale.State();
+
+  // No labels beside the bar: refused, the scale as it was.
+  const ScalePick refused = scale.PickLegend(zs::LoadPicture(kMaps + "pil-no-labels.png"), {479, 359},
+                                             {479, 39}, zs::LegendBar::kDetect, true);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.message.toStdString(), "read 0 of the legend's numbers: not enough to trust");
+  EXPECT_EQ(scale.State(), before);
+  EXPECT_FALSE(history.canUndo());
+
+  const ScalePick read = scale.PickLegend(zs::LoadPicture(kMaps + "pil-stepped-v.png"), {479, 359}, {479, 39},
+                                          zs::LegendBar::kDetect, true);
+  ASSERT_TRUE(read.ok) << read.message.toStdString();
+  EXPECT_EQ(read.message.toStdString(), "legend: 7 bands, 0.500 to 2.250, linear, 8 labels read");
+  const std::vector<std::string> values{"0.625", "0.875", "1.125", "1.375", "1.625", "1.875", "2.125"};
+  EXPECT_EQ(scale.State().texts, values);
+  EXPECT_EQ(scale.Scale().values.back(), 2.125f);
+
+  history.undo();
+  EXPECT_EQ(scale.State(), before);
+  history.redo();
+  EXPECT_EQ(scale.State().texts, values);
+}
+
+TEST(LegendValuesWindow, TheSettingIsWrittenOnlyWhenOn) {
+  // A [Matching] section of an older file keeps its lines with the setting off.
+  const std::string older = "[Matching]\r\nMethod=1\r\n";
+  zs::IniFile ini(older);
+  zs::MatchingOptions options = zs::ReadMatchingOptions(ini);
+  EXPECT_FALSE(options.readLegendValues);
+  zs::WriteMatchingOptions(ini, options);
+  EXPECT_EQ(ini.Text().find("ReadLegendValues"), std::string::npos) << ini.Text();
+
+  options.readLegendValues = true;
+  zs::IniFile fresh("");
+  zs::WriteMatchingOptions(fresh, options);
+  EXPECT_NE(fresh.Text().find("ReadLegendValues=1\r\n"), std::string::npos) << fresh.Text();
+  EXPECT_TRUE(zs::ReadMatchingOptions(zs::IniFile(fresh.Text())).readLegendValues);
+}
+
+TEST(LegendValuesWindow, TheMenuItemIsOffByDefaultAndKeptInTheConfiguration) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  auto item = [](TMainWnd& window) { return window.findChild<QAction*>("ReadLegendValuesMnu"); };
+  {
+    TMainWnd window;
+    ASSERT_NE(item(window), nullptr);
+    EXPECT_TRUE(item(window)->isCheckable());
+    EXPECT_FALSE(item(window)->isChecked());
+    item(window)->setChecked(true);
+    window.close();
+  }
+  QFile file(zs::kConfigFileName);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("ReadLegendValues=1"));
+  {
+    TMainWnd window;
+    EXPECT_TRUE(item(window)->isChecked());
+  }
+  QDir::setCurrent(previous);
+}
+
+}  // namespace
