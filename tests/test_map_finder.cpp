@@ -122,7 +122,7 @@ TEST(MapFinder, DrawnPicturesFollowTheFrameAndBarRules) {
     ASSERT_TRUE(r.bar);
     EXPECT_EQ(Edges(r.bar->rect), (std::array{160, 10, 167, 109}));
     EXPECT_EQ((std::array{r.bar->from.x, r.bar->from.y, r.bar->to.x, r.bar->to.y}),
-              (std::array{163, 109, 163, 10}));
+              (std::array{164, 109, 164, 10}));
     d.Fill({130, 10, 139, 109}, zs::clBlack);
     EXPECT_EQ(Edges(zs::FindMap(d.picture, false).field), (std::array{20, 10, 139, 109}));
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct Engine {
 };
 
 Engine MakeEngine() {
+  // Some of the recogniser's settings (debug_file among them) are process-wide:
+  // engines are set up one at a time, never while another thread sets up its own.
+  static std::mutex setUp;
+  const std::lock_guard<std::mutex> lock(setUp);
   // The recogniser runs its networks on OpenMP threads that wait busily; with more
   // of them than free cores (one core, or a batch of pictures at once) a label
   // takes several times as long. Dynamic teams stay within the cores free.
@@ -127,45 +132,37 @@ Reading Recognise(tesseract::TessBaseAPI& api, const QImage& image, tesseract::P
   return r;
 }
 
-// The label read at three sizes; the recogniser's reading of small print swings
-// with the scale, so a text counts only when two sizes give it. At each size it is
-// read as a line of text and, when that is doubtful or empty (the layout step
-// takes a lone narrow digit for noise), as a block.
+// The label read at up to five sizes; the recogniser's reading of small print
+// swings with the scale, so a text counts only when two sizes give it, at least
+// one of them with confidence. At each size it is read as a line of text and, when
+// that is doubtful or empty (the layout step takes a lone narrow digit for noise),
+// as a block. A text without a point or minus sign that the ink shows ("3.0"
+// read as "30") gets no vote.
 std::string ReadText(tesseract::TessBaseAPI& api, const QImage& grey, const LabelBox& box) {
   const int textHeight = box.bottom - box.top + 1;
+  const auto fits = [&](const std::string& text) {
+    const auto count = [&](std::string_view chars) {
+      return static_cast<int>(std::count_if(text.begin(), text.end(),
+                                            [&](char c) { return chars.find(c) != std::string_view::npos; }));
+    };
+    return !text.empty() && count(".,") >= box.dots && count("-") >= box.dashes;
+  };
   std::vector<Reading> readings;
-  for (const double digit : {40.0, 30.0, 52.0}) {
+  Reading any;  // the surest reading of all, shown when none is agreed on
+  for (const double digit : {40.0, 30.0, 52.0, 35.0, 46.0}) {
     const QImage image = Scaled(grey, textHeight, digit);
     Reading r = Recognise(api, image, tesseract::PSM_SINGLE_LINE);
     if (r.confidence < kLeastConfidence) {
       const Reading block = Recognise(api, image, tesseract::PSM_SINGLE_BLOCK);
       if (block.confidence > r.confidence) r = block;
     }
-    readings.push_back(r);
-    if (readings.size() == 2 && readings[0].text == readings[1].text &&
-        std::min(readings[0].confidence, readings[1].confidence) >= 80)
-      break;  // two sure readings agree: the third would not change the vote
-  }
-  Reading best;
-  int bestVotes = 0;
-  for (const Reading& r : readings) {
-    if (r.text.empty()) continue;
-    int votes = 0, confidence = 0;
+    if (any.text.empty() || r.confidence > any.confidence) any = r;
+    if (!fits(r.text)) continue;
     for (const Reading& q : readings)
-      if (q.text == r.text) ++votes, confidence = std::max(confidence, q.confidence);
-    if (votes > bestVotes || (votes == bestVotes && confidence > best.confidence))
-      best = {r.text, confidence}, bestVotes = votes;
+      if (q.text == r.text && std::max(q.confidence, r.confidence) >= kLeastConfidence) return r.text;
+    readings.push_back(r);
   }
-  // A point or a minus sign seen in the ink but missing from the text: the text
-  // is not the label's ("3.0" read as "30").
-  const auto count = [&](std::string_view chars) {
-    return static_cast<int>(std::count_if(best.text.begin(), best.text.end(),
-                                          [&](char c) { return chars.find(c) != std::string_view::npos; }));
-  };
-  if (bestVotes < 2 || best.confidence < kLeastConfidence || count(".,") < box.dots ||
-      count("-") < box.dashes)
-    best.text += '?';
-  return best.text;
+  return any.text + '?';
 }
 
 }  // namespace
@@ -192,10 +189,14 @@ LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, PicturePoint fro
   const bool upright = std::abs(dy) >= std::abs(dx);
   // Along the bar from `from`: the label's place in picture pixels projected on the line.
   const double direction = upright ? dy / std::abs(dy) : dx / std::abs(dx);
+  // Two unreadable labels refuse the reading (the fit leaves out one at most), so
+  // the rest are not read then: they stand as "?".
+  int unreadable = 0;
   for (const LabelBox& box : FindLabelBoxes(picture, from, to)) {
     LegendLabel label;
     label.position = (box.along - (upright ? from.y : from.x)) * direction;
-    label.text = ReadText(*engine.api, LabelGrey(picture, box), box);
+    label.text = unreadable >= 2 ? "?" : ReadText(*engine.api, LabelGrey(picture, box), box);
+    unreadable += label.text.back() == '?';
     r.labels.push_back(label);
   }
   std::sort(r.labels.begin(), r.labels.end(),
