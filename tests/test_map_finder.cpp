@@ -171,3 +171,32 @@ TEST(MapFinder, DrawnPicturesFollowTheFrameAndBarRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures too small or too plain for a map are refused, never read past their
+// edges (the sanitizer build runs this too).
+TEST(MapFinder, TinyAndPlainPicturesAreRefused) {
+  struct {
+    int w, h;
+    zs::TColor fill;
+  } cases[] = {{1, 1, zs::clWhite},
+               {2, 3, zs::clBlack},
+               {1, 200, zs::MakeColor(200, 30, 30)},
+               {200, 1, zs::clWhite},
+               {16, 16, zs::MakeColor(10, 200, 10)},
+               {300, 200, zs::clBlack}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    zs::PictureBuffer picture(c.w, c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) picture.SetPixel(x, y, c.fill);
+    const zs::MapFindResult r = zs::FindMap(picture, true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.message.empty());
+    EXPECT_FALSE(zs::FindBar(picture, {0, 0, c.w - 1, c.h - 1}).ok);
+  }
+  EXPECT_FALSE(zs::FindMap(zs::PictureBuffer(), true).ok);
+}
+
+}  // namespace
