@@ -10,7 +10,7 @@ packages=(
   xvfb xauth
   dpkg-dev file librsvg2-bin help2man man-db groff-base bsdextrautils bash-completion
   desktop-file-utils appstream parallel
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format universal-ctags
 )
 missing=()
 for p in "${packages[@]}"; do

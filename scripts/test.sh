@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the sources checked against clang-format, a normal
-# build with warnings as errors and its Debian package checked, an AddressSanitizer
+# Builds and runs every test: the sources checked against clang-format and for
+# functions over 120 lines, a normal build with warnings as errors and its Debian
+# package checked, an AddressSanitizer
 # + UndefinedBehaviorSanitizer build, a ThreadSanitizer build, then each fuzz
 # target for 30 seconds on its seeds (clang's libFuzzer, all targets at once).
 set -euo pipefail
@@ -8,6 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=${ZS_JOBS:-$(nproc)}
 scripts/check-format.sh
+scripts/check-function-length.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENDRASOLT_WERROR=ON
 cmake --build build -j "$jobs"
