@@ -28,7 +28,7 @@ TEST_F(CliFindMap, PrintFieldGivesEachPicturesFieldAndBarLineAndRefusesTheUnclea
       "mpl-two-bars.png"));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out,
-            "mpl-white-box-out-right.png:\n41,30,235,213\n255,213,255,30\n"
+            "mpl-white-box-out-right.png:\n41,30,235,213\n256,213,256,30\n"
             "gp-cairo-grey-below.png:\n39,30,299,152\n39,216,299,216\n");
   EXPECT_NE(r.err.find("mpl-no-map.png: no map found"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("mpl-two-bars.png: two colour bars"), std::string::npos) << r.err;
@@ -41,7 +41,7 @@ TEST_F(CliFindMap, PrintFieldGivesEachPicturesFieldAndBarLineAndRefusesTheUnclea
   const CliResult given =
       Run(Words("--print-field --field 41,30,235,213 --pick-legend auto "
                 "mpl-white-box-out-right.png"));
-  EXPECT_EQ(given.out, "41,30,235,213\n255,213,255,30\n");
+  EXPECT_EQ(given.out, "41,30,235,213\n256,213,256,30\n");
 }
 
 // The hand-made set-ups are the plot areas and the bar centres the renderers give.
@@ -75,7 +75,7 @@ TEST_F(CliFindMap, AutoBatchMatchesTheHandMadeSetUpAndOutlinesItInThePreview) {
   EXPECT_EQ(preview.ReadPixel(236, 100), found);
   EXPECT_EQ(preview.ReadPixel(100, 29), found);
   EXPECT_NE(preview.ReadPixel(41, 100), found);
-  EXPECT_EQ(preview.ReadPixel(255, 120), found);
+  EXPECT_EQ(preview.ReadPixel(256, 120), found);
 }
 
 }  // namespace

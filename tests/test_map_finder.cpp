@@ -122,7 +122,7 @@ TEST(MapFinder, DrawnPicturesFollowTheFrameAndBarRules) {
     ASSERT_TRUE(r.bar);
     EXPECT_EQ(Edges(r.bar->rect), (std::array{160, 10, 167, 109}));
     EXPECT_EQ((std::array{r.bar->from.x, r.bar->from.y, r.bar->to.x, r.bar->to.y}),
-              (std::array{163, 109, 163, 10}));
+              (std::array{164, 109, 164, 10}));
     d.Fill({130, 10, 139, 109}, zs::clBlack);
     EXPECT_EQ(Edges(zs::FindMap(d.picture, false).field), (std::array{20, 10, 139, 109}));
   }
@@ -168,6 +168,35 @@ TEST(MapFinder, DrawnPicturesFollowTheFrameAndBarRules) {
     EXPECT_NE(r.message.find("two colour bars"), std::string::npos) << r.message;
     EXPECT_TRUE(zs::FindMap(two.picture, false).ok);  // the field alone is clear
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures too small or too plain for a map are refused, never read past their
+// edges (the sanitizer build runs this too).
+TEST(MapFinder, TinyAndPlainPicturesAreRefused) {
+  struct {
+    int w, h;
+    zs::TColor fill;
+  } cases[] = {{1, 1, zs::clWhite},
+               {2, 3, zs::clBlack},
+               {1, 200, zs::MakeColor(200, 30, 30)},
+               {200, 1, zs::clWhite},
+               {16, 16, zs::MakeColor(10, 200, 10)},
+               {300, 200, zs::clBlack}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    zs::PictureBuffer picture(c.w, c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) picture.SetPixel(x, y, c.fill);
+    const zs::MapFindResult r = zs::FindMap(picture, true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.message.empty());
+    EXPECT_FALSE(zs::FindBar(picture, {0, 0, c.w - 1, c.h - 1}).ok);
+  }
+  EXPECT_FALSE(zs::FindMap(zs::PictureBuffer(), true).ok);
 }
 
 }  // namespace

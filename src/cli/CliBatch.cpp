@@ -328,16 +328,23 @@ std::string PictureScale(const PictureBuffer& buffer, const CliOptions& options,
   return {};
 }
 
-PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, PictureTask& task) {
-  PictureOutcome r;
-  if (task.target != "-" && !options.force && IsFile(task.target))
-    return ExistingResult(options, task.target);
+// Without --force: the picture's files that exist already, as its outcome, or nothing.
+std::optional<PictureOutcome> ExistingFiles(const CliOptions& options, const PictureTask& task) {
+  if (options.force) return std::nullopt;
+  if (task.target != "-" && IsFile(task.target)) return ExistingResult(options, task.target);
   for (const std::string& other : {task.quality, task.preview}) {
-    if (other.empty() || options.force || !IsFile(other)) continue;
+    if (other.empty() || !IsFile(other)) continue;
+    PictureOutcome r;
     r.status = kBadUsage;
     r.error = "\"" + other + "\" exists; use --force to replace it";
     return r;
   }
+  return std::nullopt;
+}
+
+PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, PictureTask& task) {
+  if (auto existing = ExistingFiles(options, task)) return *existing;
+  PictureOutcome r;
   if (StopSignal() != 0) {
     r.stopped = true;
     return r;

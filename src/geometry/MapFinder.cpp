@@ -473,9 +473,11 @@ void CollectBars(const Scan& scan, const FieldRect& field, bool vertical, std::v
     c.firstLine = lines->begin;
     c.lastLine = lines->end;
     c.bar.vertical = vertical;
-    // The strip's centre, frame included: the middle of the bar as drawn, which
-    // JPEG's blur at the bar's sides does not move.
-    const int centre = std::clamp((s.first + s.last) / 2, lines->begin, lines->end);
+    // Between the middle of the strip, frame included (which JPEG's blur at the
+    // bar's sides does not move), and that of the bar's colours (which a faint
+    // anti-aliased side does not move), to the nearer pixel.
+    const int centre =
+        std::clamp((s.first + s.last + lines->begin + lines->end + 2) / 4, lines->begin, lines->end);
     if (vertical) {
       c.bar.rect = FieldRect{lines->begin, extent->begin, lines->end, extent->end};
       c.bar.from = PixelPoint{centre, extent->end};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct Engine {
 };
 
 Engine MakeEngine() {
+  // Some of the recogniser's settings (debug_file among them) are process-wide:
+  // engines are set up one at a time, never while another thread sets up its own.
+  static std::mutex setUp;
+  const std::lock_guard<std::mutex> lock(setUp);
   // The recogniser runs its networks on OpenMP threads that wait busily; with more
   // of them than free cores (one core, or a batch of pictures at once) a label
   // takes several times as long. Dynamic teams stay within the cores free.

@@ -43,7 +43,8 @@ class TextFormat : public ResultFormat {
     if (!contents.quality) return;
     out.append("# ");
     for (int n = 0; n < contents.coordinates; ++n) out.append(kLabelCoordinateNames[n]).append("\t");
-    out.append("masked_percent\tspread");
+    const std::span<const char* const> figures = FigureNames(contents);
+    for (std::size_t f = 0; f < figures.size(); ++f) out.append(f > 0 ? "\t" : "").append(figures[f]);
     if (!oneColumn_) out.append(", for each node of a row");
     out.append(kLineEnd);
   }
