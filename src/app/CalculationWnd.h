@@ -28,7 +28,7 @@ class CalculationHost {
   virtual void SetStatusSummaryText(const QString& text) = 0;
   // A line in the status bar's message place (the far pixels' share after a run).
   virtual void ShowStatusMessage(const QString&) {}
-  virtual void SetCalculationRunning(bool running) = 0;  // disables "Calculate field..." and "&Run"
+  virtual void SetCalculationRunning(bool running) = 0;  // disables what a run excludes
   virtual void ResetPictureScrolling() = 0;              // the scroll box's AutoScroll off and on
   virtual bool CloseRequested() = 0;                     // the window was asked to close: abort
   // The picture's file, for the name the save dialog proposes; empty when unknown.

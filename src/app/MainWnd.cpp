@@ -47,6 +47,7 @@ constexpr int kScrollBoxMarginRight = 5;
 constexpr int kScrollBoxMarginBottom = 13;
 constexpr int kBlinkMilliseconds = 500;
 constexpr int kLoadingNoticeMs = 100;
+constexpr int kZoomNoticeMs = 1500;
 
 constexpr const char* kCaption = "Zendrasolt";
 
@@ -168,7 +169,8 @@ void TMainWnd::BuildZoomMenu(QMenu* view) {
   connect(FitMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::FitToView);
   connect(ActualSizeMnu, &QAction::triggered, ScrollBox, &PictureScrollArea::ActualSize);
   connect(ScrollBox, &PictureScrollArea::ZoomChanged, this, [this](double zoom) {
-    StatusBar->ShowMessage(QString("Zoom %1%").arg(qRound(zoom * 1000) / 10.0));
+    // Briefly: the message covers the cursor's readout.
+    StatusBar->ShowMessage(QString("Zoom %1%").arg(qRound(zoom * 1000) / 10.0), kZoomNoticeMs);
   });
 }
 
@@ -193,7 +195,8 @@ void TMainWnd::BuildResultOverlay(QMenu* view) {
   for (SpinEdit* spin : {LeftCrd, TopCrd, RightCrd, BottomCrd, GridWidth, GridHeight, NodeSize})
     connect(spin, &SpinEdit::Changed, Overlay, &ResultOverlay::InputsChanged);
   connect(Scale, &ScalePanel::ScaleChanged, Overlay, &ResultOverlay::InputsChanged);
-  connect(Overlay, &ResultOverlay::Notice, StatusBar, &StatusPanels::ShowMessage);
+  connect(Overlay, &ResultOverlay::Notice, StatusBar,
+          [this](const QString& text) { StatusBar->ShowMessage(text); });
 }
 
 void TMainWnd::ShowNodeReadout(int X, int Y) {

@@ -106,14 +106,14 @@ void StatusPanels::SetPanelText(int index, const QString& text) {
   update(PanelRect(index));
 }
 
-void StatusPanels::ShowMessage(const QString& text) {
+void StatusPanels::ShowMessage(const QString& text, int milliseconds) {
   if (!messageTimer_) {
     messageTimer_ = new QTimer(this);
     messageTimer_->setSingleShot(true);
     connect(messageTimer_, &QTimer::timeout, this, [this] { ShowMessage({}); });
   }
   message_ = text;
-  if (!text.isEmpty()) messageTimer_->start(8000);
+  if (!text.isEmpty()) messageTimer_->start(milliseconds);
   update();
 }
 

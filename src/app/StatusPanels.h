@@ -24,6 +24,7 @@ class StatusPanels : public QStatusBar {
   static constexpr const char* kWidestThicknessTexts[] = {"-1.235E-15", "-0.0001234", "-8.888E+18"};
   static constexpr std::array<int, kPanelCount - 1> kPanelWidths{70, 70, 150, 20, 66};
   static constexpr int kHeight = 19;
+  static constexpr int kMessageMs = 8000;
 
   explicit StatusPanels(QWidget* parent = nullptr);
 
@@ -42,7 +43,7 @@ class StatusPanels : public QStatusBar {
   void ShowNodeReadout(int X, int Y, float value, float maskedShare, const std::string& noDataText);
   QString PanelText(int index) const { return texts_[index]; }
   // A message over the whole bar for a few seconds; an empty text takes it away.
-  void ShowMessage(const QString& text);
+  void ShowMessage(const QString& text, int milliseconds = kMessageMs);
   QString Message() const { return message_; }
 
   // Sum of the widths of all panels but the last.
