@@ -168,9 +168,9 @@ struct ThicknessOut {
   bool WantsSpread() const { return false; }
   void Spread(int, float) {}
   void Far(int i, kernel::FarCount c) {
-    const FarPixelCount node{c.inside, c.far};
-    *farTotal += node;
-    if (farPerNode) farPerNode[i] = node;
+    farTotal->sampled += c.inside;
+    farTotal->far += c.far;
+    if (farPerNode) farPerNode[i] = FarPixelCount{c.inside, c.far};
   }
 };
 

@@ -118,19 +118,16 @@ constexpr bool CountsFar() {
 }
 
 // The pixels of `rect` inside the picture, and those of them whose colour the
-// lookup calls far (looked for only when `anyFar`).
+// lookup calls far.
 struct FarCount {
   int inside = 0;
   int far = 0;
 };
+
+// The far pixels of a rectangle, looked up colour by colour; only for the nodes
+// whose pass met a far colour, so out of the way of the others.
 template <class Lookup>
-FarCount CountFar(const PictureBuffer& picture, const NodeRect& rect, Lookup& lookup, bool anyFar) {
-  FarCount c;
-  const std::int64_t w = std::min<std::int64_t>(rect.right, picture.Width() - 1) - std::max(rect.left, 0) + 1;
-  const std::int64_t h =
-      std::min<std::int64_t>(rect.bottom, picture.Height() - 1) - std::max(rect.top, 0) + 1;
-  c.inside = w > 0 && h > 0 ? static_cast<int>(w * h) : 0;
-  if (!anyFar || c.inside == 0) return c;
+[[gnu::noinline]] int CountFarPixels(const PictureBuffer& picture, const NodeRect& rect, Lookup& lookup) {
   struct Counter {
     Lookup& lookup;
     int far = 0;
@@ -149,7 +146,19 @@ FarCount CountFar(const PictureBuffer& picture, const NodeRect& rect, Lookup& lo
     }
   } counter{lookup};
   VisitRect(picture, rect, counter);
-  c.far = counter.far;
+  return counter.far;
+}
+
+template <class Lookup>
+[[gnu::always_inline]] inline FarCount CountFar(const PictureBuffer& picture, const NodeRect& rect,
+                                                Lookup& lookup, bool anyFar) {
+  FarCount c;
+  const std::int64_t w = std::min<std::int64_t>(rect.right, picture.Width() - 1) - std::max(rect.left, 0) + 1;
+  const std::int64_t h =
+      std::min<std::int64_t>(rect.bottom, picture.Height() - 1) - std::max(rect.top, 0) + 1;
+  c.inside = w > 0 && h > 0 ? static_cast<int>(w * h) : 0;
+  if (anyFar && c.inside > 0) [[unlikely]]
+    c.far = CountFarPixels(picture, rect, lookup);
   return c;
 }
 
@@ -244,7 +253,9 @@ class PixelPass {
     last_ = v;
     // Every colour of the node passes here at least once: a node without a far
     // colour needs no count of its own.
-    if constexpr (CountsFar<Lookup>()) anyFar_ = anyFar_ || (key <= 0xFFFFFFu && lookup_.Far(key));
+    if constexpr (CountsFar<Lookup>()) {
+      if (!anyFar_ && key <= 0xFFFFFFu) NoteFar(key);
+    }
     if constexpr (Lookup::kMasks) {
       if (std::isnan(v)) return;
     }
@@ -267,6 +278,9 @@ class PixelPass {
     }
     if (std::bit_cast<std::uint32_t>(v) != firstBits_) pass_.uniform = false;
   }
+
+  // Out of the hot loop's way: whether this colour is far.
+  [[gnu::noinline]] void NoteFar(std::uint32_t key) { anyFar_ = lookup_.Far(key); }
 
   // One pixel; gives the next output position.
   [[gnu::always_inline]] inline float* Step(std::uint32_t raw, float* o, Run& run) {
@@ -464,8 +478,10 @@ class SamplingKernel {
 template <class Lookup, class Out>
 void SamplingKernel::Single(const PictureBuffer& picture, const NodeRect& rect, Lookup& lookup, Out& out) {
   const int count = PixelCount(rect);
-  out.Counts(0, count, 0);
-  if (count == 0) return;
+  if (count == 0) {
+    out.Counts(0, 0, 0);
+    return;
+  }
   float* values = Buffer(static_cast<std::size_t>(count));
   PixelPass<Lookup> filler(lookup);
   filler.Fill(picture, rect, values);
