@@ -499,7 +499,8 @@ TEST_F(MainWindowRun, WritesWhatTheCoreComputesForTheSameJob) {
   bool disabledWhileRunning = false;
   QTimer::singleShot(0, [&] {
     disabledWhileRunning = !form->CalculateFieldBtn->isEnabled() && !form->RunMnu->isEnabled() &&
-                           !form->MatchingMnu->isEnabled() && form->StatusBar->PanelText(5) == "Running...";
+                           !form->MatchingMnu->isEnabled() && !form->LoadPictureMnu->isEnabled() &&
+                           form->StatusBar->PanelText(5) == "Running...";
     // The options changed after the first value (as the options dialog would) are
     // the next run's: this file keeps one layout.
     form->OutputOptions.InOneCol = false;
@@ -518,6 +519,7 @@ TEST_F(MainWindowRun, WritesWhatTheCoreComputesForTheSameJob) {
   EXPECT_TRUE(disabledWhileRunning);
   EXPECT_TRUE(form->CalculateFieldBtn->isEnabled());
   EXPECT_TRUE(form->MatchingMnu->isEnabled());
+  EXPECT_TRUE(form->LoadPictureMnu->isEnabled());
   // The save dialog opened on the picture's name with .txt, in its folder.
   EXPECT_EQ(proposed, dir.filePath("map.txt"));
   EXPECT_EQ(form->windowTitle(), "map.png - Zendrasolt");

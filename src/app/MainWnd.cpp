@@ -367,7 +367,7 @@ QString TMainWnd::AskPictureFileName() {
 void TMainWnd::ShowErrorMessage(const QString& message) { QMessageBox::critical(this, kCaption, message); }
 
 void TMainWnd::LoadPictureBtnClick() {
-  if (loading_) return;
+  if (loading_ || running_) return;
   const QString fileName = AskPictureFileName();
   if (fileName.isEmpty()) return;
   LoadPictureFile(fileName);
@@ -575,7 +575,9 @@ void TMainWnd::UpdateCommands() {
   CalculateFieldBtn->setEnabled(idle);
   RunMnu->setEnabled(idle);
   MatchingMnu->setEnabled(!running_);
-  LoadPictureMnu->setEnabled(!loading_);
+  // A run reads the picture at every node: another one loaded meanwhile would mix
+  // two pictures in one file.
+  LoadPictureMnu->setEnabled(idle);
 }
 
 QString TMainWnd::PicturePath() { return picturePath_; }
