@@ -9,6 +9,7 @@
 
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
+#include "output/NodeResults.h"
 #include "output/ResultFile.h"
 
 namespace zs {
@@ -66,6 +67,10 @@ TEST(FarPixels, CountsTheSampledPixelsInsideThePictureFarFromTheScale) {
       EXPECT_EQ(counted.Text(), plain.Text());
       EXPECT_EQ(far.sampled, expected.sampled);
       EXPECT_EQ(far.far, expected.far);
+      // The overlay's node results count them as the run does.
+      const NodeResults results = ComputeNodeResults(params, map.picture, map.scale, threads);
+      EXPECT_EQ(results.far.sampled, expected.sampled);
+      EXPECT_EQ(results.far.far, expected.far);
     }
   }
 }

@@ -145,6 +145,11 @@ SaveProposal ProposeResultFile(const QString& picturePath, const zs::TImgToFileO
   return proposal;
 }
 
+QString FarPixelsMessage(const zs::FarPixelCount& far) {
+  return QString::fromStdString(
+      zs::FarPixelsNote(far, "\"Calculation\" \u2192 \"Matching...\" with a tolerance leaves them out."));
+}
+
 void CalculateField(CalculationHost& host) {
   const QString fileName =
       ChooseResultFileName(host.HostWindow(), ProposeResultFile(host.PicturePath(), host.CurrentOptions()));
@@ -170,10 +175,7 @@ void CalculateField(CalculationHost& host) {
         progress->ShowSuccess(QStringLiteral("Results are successfully saved to the file"));
         // The program's own matching gives every pixel a value: say how many were
         // far from every scale colour (none is counted under accurate matching).
-        if (const std::string note = zs::FarPixelsNote(
-                far, "\"Calculation\" \u2192 \"Matching...\" with a tolerance leaves them out.");
-            !note.empty())
-          host.ShowStatusMessage(QString::fromStdString(note));
+        if (const QString note = FarPixelsMessage(far); !note.isEmpty()) host.ShowStatusMessage(note);
         break;
     }
   }

@@ -38,6 +38,10 @@ class CalculationHost {
 // The whole run, from asking for the file to the final message.
 void CalculateField(CalculationHost& host);
 
+// The status bar's line on the pixels far from every scale colour (FarPixelsNote
+// with the window's way to leave them out); empty when there is nothing to say.
+QString FarPixelsMessage(const zs::FarPixelCount& far);
+
 // What the save dialog offers: the file (the picture's name with the result's
 // extension, in the picture's folder; empty without a picture) and the result's
 // type.

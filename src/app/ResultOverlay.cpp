@@ -97,6 +97,11 @@ void ResultOverlay::Refresh() {
   };
   job_ = RunInBackground(this, std::move(work), [this, generation](TaskOutcome<Layer> outcome) {
     job_ = nullptr;
+    if (generation == generation_ && outcome.value && outcome.value->results) {
+      // The values' own matching: say how many sampled pixels are far from the scale.
+      if (const QString note = FarPixelsMessage(outcome.value->results->far); !note.isEmpty())
+        emit Notice(note);
+    }
     if (generation == generation_) Show(outcome.value ? std::move(*outcome.value) : Layer{});
     if (pending_) Refresh();
   });

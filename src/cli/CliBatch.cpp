@@ -246,6 +246,9 @@ struct PictureTask {
   int threads = 1;
   Progress progress;
   std::promise<PictureOutcome> outcome;
+  // Set by its worker: the picture is being run, and within that, decoded.
+  std::atomic<bool> running{false};
+  std::atomic<bool> decoding{false};
 };
 
 // A scale marked continuous takes its colours from a smooth bar; otherwise the
@@ -351,8 +354,11 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   }
   PictureBuffer buffer;
   try {
+    task.decoding = true;
     buffer = LoadPicture(task.picture, task.threads);
+    task.decoding = false;
   } catch (const std::exception& e) {
+    task.decoding = false;
     r.status = kBadUsage;
     r.error = e.what();
     return r;
@@ -543,6 +549,29 @@ std::vector<std::unique_ptr<PictureTask>> MakeTasks(const CliOptions& options, c
   return tasks;
 }
 
+// Waits for a picture's outcome. A decoder cannot be stopped inside: after a stop,
+// once every picture still running is being decoded (none of them has a file
+// open), the program ends at once instead of waiting for the decoders.
+void AwaitOutcome(const std::vector<std::unique_ptr<PictureTask>>& tasks,
+                  std::future<PictureOutcome>& outcome) {
+  while (outcome.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    if (StopSignal() == 0) continue;
+    const PictureTask* decoding = nullptr;
+    bool other = false;
+    for (const auto& t : tasks) {
+      if (!t->running) continue;
+      if (t->decoding)
+        decoding = t.get();
+      else
+        other = true;
+    }
+    if (decoding == nullptr || other) continue;
+    Error(decoding->picture + ": " + StopText());
+    std::fflush(MessageStream());
+    std::_Exit(StopExitCode());
+  }
+}
+
 // The tally of a batch, for its last line: "46 written, 4 failed, 0 skipped".
 struct BatchTally {
   int written = 0;
@@ -689,8 +718,11 @@ int RunBatch(const CliOptions& options, const CliJob& job) {
         PictureTask& t = *tasks[i];
         if (t.skipped) continue;
         try {
+          t.running = true;
           t.outcome.set_value(RunPicture(options, job, t));
+          t.running = false;
         } catch (...) {
+          t.running = false;
           t.outcome.set_exception(std::current_exception());
         }
       }
@@ -715,6 +747,7 @@ int RunBatch(const CliOptions& options, const CliJob& job) {
       if (task.progress.total.load() > 0) line.Draw(task.progress.done.load(), task.progress.total.load());
       line.Finish();
     }
+    AwaitOutcome(tasks, outcomes[i]);
     const PictureOutcome r = outcomes[i].get();
     if (r.stopped) {
       if (!stopped) stoppedPicture = task.picture;

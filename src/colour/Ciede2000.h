@@ -10,9 +10,7 @@ namespace zs {
 
 // CIELAB: lightness L (0 black .. 100 white), a (green .. red), b (blue .. yellow).
 struct LabColor {
-  double L = 0;
-  double a = 0;
-  double b = 0;
+  double L = 0, a = 0, b = 0;
 };
 
 // CIELAB of an sRGB colour (IEC 61966-2-1 transfer curve, D65 white, L of white 100).

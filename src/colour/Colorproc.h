@@ -7,9 +7,7 @@ namespace zs {
 
 // Tristimulus values, each stored in single precision as the program keeps them.
 struct XyzColor {
-  float X = 0;
-  float Y = 0;
-  float Z = 0;
+  float X = 0, Y = 0, Z = 0;
 };
 
 void SrgbToXyz(TColor colour, XyzColor& xyz);

@@ -176,8 +176,10 @@ std::vector<Piece> Gather(std::vector<Piece> glyphs, bool upright, int s, int he
     if (lineHeight < height * 2 / 3) continue;  // a label of points and dashes only: nothing to tell
     const double middle = 0.5 * (v0 + v1) - lv0;
     if (tall <= small && wide <= small && middle > 0.6 * lineHeight) ++l.dots;
-    if (tall <= small && wide >= 2 * tall + 1 && wide <= height && middle > 0.3 * lineHeight &&
-        middle < 0.7 * lineHeight)
+    // A typeset minus is as wide as a digit or wider, at the height of the digits'
+    // middle or a little below.
+    if (tall <= small && wide >= 2 * tall + 1 && wide <= height * 3 / 2 && middle > 0.25 * lineHeight &&
+        middle < 0.8 * lineHeight)
       ++l.dashes;
   }
   return labels;

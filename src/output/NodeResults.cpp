@@ -46,13 +46,18 @@ NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer&
   std::vector<std::optional<NodeSampler>> samplers(static_cast<std::size_t>(std::clamp(threads, 1, 256)));
   auto rows = [&](int worker, int first, int last) {
     auto& sampler = samplers[static_cast<std::size_t>(worker)];
-    if (!sampler) sampler.emplace();
+    if (!sampler) {
+      sampler.emplace();
+      sampler->CountFarPixels(true);
+    }
     for (int Y = first; Y < last; ++Y)
       for (int X = 0; X < nx; ++X)
         r.values[static_cast<std::size_t>(Y) * nx + X] =
             static_cast<float>(sampler->NodeThickness(picture, scale, SamplingSquare(r.geometry, X, Y)));
   };
   ForRowBlocks(r.geometry, threads, rows);
+  for (const auto& sampler : samplers)
+    if (sampler) r.far += sampler->FarPixels();
   return r;
 }
 

@@ -18,6 +18,9 @@ struct NodeResults {
   std::vector<float> values;
   // Share of the node's pixels that the matching left out, 0..1 (0 unless masking is on).
   std::vector<float> maskedShare;
+  // Without accurate matching: the sampled pixels far from every scale colour, as
+  // the run counts them (zero under accurate matching).
+  FarPixelCount far;
 
   float Value(int X, int Y) const { return values[static_cast<std::size_t>(Y) * geometry.nx + X]; }
   NodeRect Square(int X, int Y) const { return SamplingSquare(geometry, X, Y); }

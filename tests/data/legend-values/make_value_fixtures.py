@@ -102,13 +102,14 @@ def levels_for(rng, log, fmt="%g"):
     return [start + step * k for k in range(n + 1)]
 
 
-def pil_map(path, rng, kind, log, orientation, fmt, font, size, minus, blot=None, labels=True, quality=None):
+def pil_map(path, rng, kind, log, orientation, fmt, font, size, minus, blot=None, labels=True, quality=None,
+            levels=None):
     """A map drawn here: field on the left or top, the bar, ticks and labels."""
     w, h = 640, 400
     img = Image.new("RGB", (w, h), "white")
     draw = ImageDraw.Draw(img)
     cmap = plt.get_cmap(rng.choice(CMAPS))
-    edges = levels_for(rng, log, fmt)
+    edges = levels or levels_for(rng, log, fmt)
     n = len(edges) - 1
     fnt = ImageFont.truetype(font, size)
     if orientation == "vertical":
@@ -324,6 +325,10 @@ def test_fixtures(out):
     line, values, dec = mpl_map(os.path.join(out, "mpl-stepped-v.png"), rng, "stepped", False, "vertical", "%.2f",
                                 "DejaVu Serif", 10, True)
     rows.append(line_text("mpl-stepped-v.png", "matplotlib", "stepped", False, "vertical", line, "read", dec, values))
+    # Negative numbers with the typeset minus.
+    line, values, dec = pil_map(os.path.join(out, "pil-minus.png"), rng, "stepped", False, "horizontal", "%g",
+                                FONTS[0], 12, True, levels=[-6 + 1.5 * k for k in range(7)])
+    rows.append(line_text("pil-minus.png", "pil", "stepped", False, "horizontal", line, "read", dec, values))
     write_manifest(out, rows)
 
 
