@@ -4,3 +4,9 @@
 #include <QFont>
 
 QFont FormFont();
+
+class QWidget;
+class QString;
+
+// A fixed-size form in that font, with its title and, when given, its object name.
+void SetUpFixedForm(QWidget* form, const char* objectName, const QString& title, int width, int height);

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <array>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -17,61 +18,21 @@ __extension__ typedef unsigned __int128 U128;
 
 constexpr int kMaxDigits = 18;
 
-constexpr std::uint64_t kPow5[] = {
-    1ULL,
-    5ULL,
-    25ULL,
-    125ULL,
-    625ULL,
-    3125ULL,
-    15625ULL,
-    78125ULL,
-    390625ULL,
-    1953125ULL,
-    9765625ULL,
-    48828125ULL,
-    244140625ULL,
-    1220703125ULL,
-    6103515625ULL,
-    30517578125ULL,
-    152587890625ULL,
-    762939453125ULL,
-    3814697265625ULL,
-    19073486328125ULL,
-    95367431640625ULL,
-    476837158203125ULL,
-    2384185791015625ULL,
-    11920928955078125ULL,
-    59604644775390625ULL,
-    298023223876953125ULL,
-    1490116119384765625ULL,
-    7450580596923828125ULL,
-};
-constexpr int kMaxPow5 = 27;
+// base^0 .. base^maxExp, each exact in 64 bits.
+template <int maxExp>
+constexpr std::array<std::uint64_t, maxExp + 1> Powers(std::uint64_t base) {
+  std::array<std::uint64_t, maxExp + 1> p{};
+  p[0] = 1;
+  for (int i = 1; i <= maxExp; ++i) p[i] = p[i - 1] * base;
+  return p;
+}
 
-constexpr std::uint64_t kPow10[] = {
-    1ULL,
-    10ULL,
-    100ULL,
-    1000ULL,
-    10000ULL,
-    100000ULL,
-    1000000ULL,
-    10000000ULL,
-    100000000ULL,
-    1000000000ULL,
-    10000000000ULL,
-    100000000000ULL,
-    1000000000000ULL,
-    10000000000000ULL,
-    100000000000000ULL,
-    1000000000000000ULL,
-    10000000000000000ULL,
-    100000000000000000ULL,
-    1000000000000000000ULL,
-    10000000000000000000ULL,
-};
+constexpr int kMaxPow5 = 27;
+constexpr auto kPow5 = Powers<kMaxPow5>(5);
 constexpr int kMaxPow10 = 19;
+constexpr auto kPow10 = Powers<kMaxPow10>(10);
+static_assert(kPow5[kMaxPow5] == 7450580596923828125ULL);
+static_assert(kPow10[kMaxPow10] == 10000000000000000000ULL);
 
 // floor(k * log10(2)) for |k| <= 1000.
 constexpr int FloorLog10Pow2(int k) { return (k * 78913) >> 18; }

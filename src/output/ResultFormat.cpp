@@ -30,13 +30,26 @@ void AppendNumber(float value, int decimals, int digits, std::string& out) {
   out.append(text, result.ptr);
 }
 
+// What the text and CSV formats share: the layout (a table, or one column) and the
+// values' decimals (-1 for each format's own number text), and nothing after the
+// last row.
+class LayoutFormat : public ResultFormat {
+ public:
+  LayoutFormat(bool oneColumn, int decimals) : oneColumn_(oneColumn), decimals_(decimals) {}
+  void AppendFileEnd(std::string&) const override {}
+
+ protected:
+  bool oneColumn_;
+  int decimals_;
+};
+
 // Text: the table's cells separated by tabs, each row ending with CR LF; in one
 // column, every cell on a line of its own. Values with four decimals, coordinates
 // with two significant digits. A quality file starts with a comment line naming
 // its figures; a result has no header.
-class TextFormat : public ResultFormat {
+class TextFormat final : public LayoutFormat {
  public:
-  TextFormat(bool oneColumn, int decimals) : oneColumn_(oneColumn), decimals_(decimals) {}
+  using LayoutFormat::LayoutFormat;
   std::string_view Extension() const override { return ".txt"; }
   std::string_view TypeName() const override { return "Text files"; }
   void AppendFileStart(const FileContents& contents, std::string& out) const override {
@@ -48,7 +61,6 @@ class TextFormat : public ResultFormat {
     if (!oneColumn_) out.append(", for each node of a row");
     out.append(kLineEnd);
   }
-  void AppendFileEnd(std::string&) const override {}
   void AppendCell(int column, const NodeCoordinates& label, std::span<const CellFigure> figures,
                   std::string& out) const override {
     if (label.count == 0 && figures.size() == 1 && !figures[0].text && decimals_ < 0) [[likely]] {
@@ -91,17 +103,14 @@ class TextFormat : public ResultFormat {
       AppendNumber(figure.number, decimals_, 0, out);
     }
   }
-
-  bool oneColumn_;
-  int decimals_;
 };
 
 // CSV as spreadsheets read it: commas, LF, a header row naming the columns (c0,
 // c1, ... in the table; x, y, value in one column with labels), coordinates in full
 // (the program's default number text), values with six significant digits.
-class CsvFormat : public ResultFormat {
+class CsvFormat final : public LayoutFormat {
  public:
-  CsvFormat(bool oneColumn, int decimals) : oneColumn_(oneColumn), decimals_(decimals) {}
+  using LayoutFormat::LayoutFormat;
   std::string_view Extension() const override { return ".csv"; }
   std::string_view TypeName() const override { return "CSV files"; }
   void AppendFileStart(const FileContents& contents, std::string& out) const override {
@@ -126,7 +135,6 @@ class CsvFormat : public ResultFormat {
     }
     out.push_back('\n');
   }
-  void AppendFileEnd(std::string&) const override {}
   void AppendCell(int column, const NodeCoordinates& label, std::span<const CellFigure> figures,
                   std::string& out) const override {
     if (!oneColumn_ && column > 0) out.push_back(',');
@@ -158,9 +166,6 @@ class CsvFormat : public ResultFormat {
     }
     out.push_back('"');
   }
-
-  bool oneColumn_;
-  int decimals_;
 };
 
 constexpr int kLayouts = 2;                        // table, one column

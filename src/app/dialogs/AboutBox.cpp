@@ -26,10 +26,7 @@ QPixmap ProgramIconPixmap(int side) {
 }
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
-  setObjectName("AboutBox");
-  setWindowTitle("About");
-  setFixedSize(298, 177);
-  setFont(FormFont());
+  SetUpFixedForm(this, "AboutBox", "About", 298, 177);
 
   // Lowered outer and raised inner bevel.
   auto* panel = new QFrame(this);

@@ -91,6 +91,17 @@ void MakeRangeLabels(QWidget* page, const QString& name, int top, bool withRange
   }
 }
 
+// A "name" [min] ... [max] row with its starting texts; the widgets are made in
+// tab order.
+void MakeRangeRow(QWidget* page, const QString& name, int top, QLineEdit*& min, const QString& minText,
+                  QLineEdit*& max, const QString& maxText) {
+  MakeRangeLabels(page, name, top, true);
+  min = MakeEdit(page, 48, top);
+  max = MakeEdit(page, 104, top);
+  min->setText(minText);
+  max->setText(maxText);
+}
+
 QLabel* MakeExampleText(QWidget* parent, int left, int top, bool leftColumn) {
   auto* text = new QLabel(parent);
   QFont font = text->font();
@@ -119,9 +130,7 @@ float ReadFloat(const QLineEdit* edit, float fallback) {
 }  // namespace
 
 TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Image-to-file transformations"));
-  setFixedSize(426, 322);
-  setFont(FormFont());
+  SetUpFixedForm(this, nullptr, QStringLiteral("Image-to-file transformations"), 426, 322);
 
   GroupBox4 = new QGroupBox(QStringLiteral("Transformations"), this);
   GroupBox4->setGeometry(12, 16, 289, 161);
@@ -151,32 +160,20 @@ TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
   LabelsCoords->setGeometry(2, 16, 157, 81);
 
   auto* platePage = new QWidget;
-  MakeRangeLabels(platePage, QStringLiteral("x ="), 13, true);
-  xminp = MakeEdit(platePage, 48, 13);
-  xmaxp = MakeEdit(platePage, 104, 13);
-  MakeRangeLabels(platePage, QStringLiteral("y ="), 45, true);
-  yminp = MakeEdit(platePage, 48, 45);
-  ymaxp = MakeEdit(platePage, 104, 45);
-  xminp->setText(QStringLiteral("0.00"));
-  xmaxp->setText(QStringLiteral("1.00"));
-  yminp->setText(QStringLiteral("0.00"));
-  ymaxp->setText(QStringLiteral("1.00"));
+  MakeRangeRow(platePage, QStringLiteral("x ="), 13, xminp, QStringLiteral("0.00"), xmaxp,
+               QStringLiteral("1.00"));
+  MakeRangeRow(platePage, QStringLiteral("y ="), 45, yminp, QStringLiteral("0.00"), ymaxp,
+               QStringLiteral("1.00"));
   LabelsCoords->addWidget(platePage);
 
   auto* cylinderPage = new QWidget;
   MakeRangeLabels(cylinderPage, QStringLiteral("r ="), 7, false);
   rc = MakeEdit(cylinderPage, 48, 7);
-  MakeRangeLabels(cylinderPage, QStringLiteral("fi, deg ="), 31, true);
-  fiminc = MakeEdit(cylinderPage, 48, 31);
-  fimaxc = MakeEdit(cylinderPage, 104, 31);
-  MakeRangeLabels(cylinderPage, QStringLiteral("z ="), 55, true);
-  zminc = MakeEdit(cylinderPage, 48, 55);
-  zmaxc = MakeEdit(cylinderPage, 104, 55);
   rc->setText(QStringLiteral("1.00"));
-  fiminc->setText(QStringLiteral("0.00"));
-  fimaxc->setText(QStringLiteral("360.00"));
-  zminc->setText(QStringLiteral("0.00"));
-  zmaxc->setText(QStringLiteral("1.00"));
+  MakeRangeRow(cylinderPage, QStringLiteral("fi, deg ="), 31, fiminc, QStringLiteral("0.00"), fimaxc,
+               QStringLiteral("360.00"));
+  MakeRangeRow(cylinderPage, QStringLiteral("z ="), 55, zminc, QStringLiteral("0.00"), zmaxc,
+               QStringLiteral("1.00"));
   LabelsCoords->addWidget(cylinderPage);
   LabelsCoords->setCurrentIndex(0);
 

@@ -9,9 +9,7 @@
 
 TProgressDlg::TProgressDlg(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setWindowTitle(QStringLiteral("Calculation progress"));
-  setFixedSize(324, 84);
-  setFont(FormFont());
+  SetUpFixedForm(this, nullptr, QStringLiteral("Calculation progress"), 324, 84);
 
   ProgressBar = new QProgressBar(this);
   ProgressBar->setGeometry(8, 16, 305, 17);

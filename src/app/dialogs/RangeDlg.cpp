@@ -20,32 +20,30 @@ void PlaceLabel(QLabel* label, int editTop) {
   label->setGeometry(left, editTop, width, 21);
 }
 
+// A labelled edit at 104, top; the label is created first, as the tab order expects.
+QLineEdit* MakeRow(QWidget* parent, const char* labelText, const char* labelName, const char* text,
+                   const char* editName, int top) {
+  auto* label = new QLabel(labelText, parent);
+  label->setObjectName(labelName);
+  auto* edit = new QLineEdit(text, parent);
+  edit->setObjectName(editName);
+  edit->setGeometry(104, top, 89, 21);
+  PlaceLabel(label, top);
+  return edit;
+}
+
 }  // namespace
 
 TRangeDlg::TRangeDlg(QWidget* parent) : QDialog(parent) {
-  setObjectName("RangeDlg");
-  setWindowTitle("Thickness range");
-  setFixedSize(217, 154);
-  setFont(FormFont());
+  SetUpFixedForm(this, "RangeDlg", "Thickness range", 217, 154);
 
   auto* bevel = new QFrame(this);
   bevel->setObjectName("Bevel1");
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
   bevel->setGeometry(8, 8, 201, 97);
 
-  auto* label1 = new QLabel("Minimum, mm", this);
-  label1->setObjectName("Label1");
-  Min = new QLineEdit("0", this);
-  Min->setObjectName("Min");
-  Min->setGeometry(104, 32, 89, 21);
-  PlaceLabel(label1, 32);
-
-  auto* label2 = new QLabel("Maximum, mm", this);
-  label2->setObjectName("Label2");
-  Max = new QLineEdit("10", this);
-  Max->setObjectName("Max");
-  Max->setGeometry(104, 64, 89, 21);
-  PlaceLabel(label2, 64);
+  Min = MakeRow(this, "Minimum, mm", "Label1", "0", "Min", 32);
+  Max = MakeRow(this, "Maximum, mm", "Label2", "10", "Max", 64);
 
   OkBtn = new QPushButton("OK", this);
   OkBtn->setObjectName("OkBtn");
