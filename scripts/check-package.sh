@@ -43,6 +43,10 @@ mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 cp tests/data/cli-map.png tests/data/cli-map.cfg "$HOME"
 (cd "$HOME" && "$root/usr/bin/zendrasolt-cli" -q -c cli-map.cfg cli-map.png && cmp cli-map.txt "$src/tests/data/cli-map.txt") ||
   fail "zendrasolt-cli gives another result"
+# The legend's numbers are read through the Tesseract module the package installs.
+cp tests/data/legend-values/pil-stepped-v.png "$HOME"
+(cd "$HOME" && "$root/usr/bin/zendrasolt-cli" -q -c cli-map.cfg --pick-legend 479,359,479,39 --print-legend \
+  --read-legend-values pil-stepped-v.png | grep -q "0.625") || fail "zendrasolt-cli --read-legend-values"
 # The window with a picture, as the desktop entry starts it, is still up after 3 s.
 status=0
 (cd "$HOME" && timeout 3 "$root/usr/bin/zendrasolt" cli-map.png) || status=$?

@@ -1,7 +1,10 @@
 // --read-legend-values run as a process on maps of data/legend-values
 // (make_value_fixtures.py): what is printed, written and refused.
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli_process.h"
@@ -90,6 +93,26 @@ TEST_F(CliLegendValues, NeedsThePickAndTheEnglishData) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("Tesseract's English data is missing"), std::string::npos) << missing.err;
+}
+
+TEST_F(CliLegendValues, SaysSoWhenTheReadingModuleIsNotBesideTheTool) {
+  // A copy of the tool in the test's directory: the module is looked for beside
+  // the running program only, so this one has none. The rest of its work goes on.
+  const fs::path tool = dir_ / "zendrasolt-cli";
+  fs::copy_file(ZS_CLI_PATH, tool);
+  fs::permissions(tool, fs::perms::owner_all);
+  const std::string pick = std::string(" --pick-legend ") + kUprightBar + " --print-legend";
+  const auto run = [&](const std::string& args) {
+    const std::string command = "cd '" + dir_.string() + "' && ./zendrasolt-cli" + args + " >out 2>err";
+    const int status = std::system(command.c_str());
+    return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir_ / "err")};
+  };
+  const auto [status, err] = run(pick + " --read-legend-values pil-stepped-v.png");
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(err.find("the reading module (libzendrasolt_tesseract.so) is not installed beside"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(run(pick + " pil-stepped-v.png").first, 0);
 }
 
 }  // namespace

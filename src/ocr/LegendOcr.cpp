@@ -1,7 +1,5 @@
 #include "ocr/LegendOcr.h"
 
-#include <tesseract/baseapi.h>
-
 #include <QImage>
 #include <algorithm>
 #include <cmath>
@@ -10,9 +8,7 @@
 #include <string_view>
 #include <vector>
 
-// libgomp's, which Tesseract is built with; declared here rather than through
-// <omp.h>, which only GCC ships (a clang build has none without libomp).
-extern "C" void omp_set_dynamic(int dynamic);
+#include "ocr/TessLoader.h"
 
 namespace zs {
 
@@ -27,34 +23,24 @@ constexpr std::string_view kDashes[] = {"\xE2\x88\x92", "\xE2\x80\x93", "\xE2\x8
 constexpr int kLeastConfidence = 50;
 
 struct Engine {
-  std::unique_ptr<tesseract::TessBaseAPI> api;
+  const TessModule* module = nullptr;
+  std::unique_ptr<ZsTessEngine, ZsTessDestroy*> api{nullptr, nullptr};
   std::string failure;  // why it could not be set up; empty when it was
 };
 
 Engine MakeEngine() {
+  Engine e;
+  e.module = LoadTessModule(&e.failure);
+  if (!e.module) return e;
   // Some of the recogniser's settings (debug_file among them) are process-wide:
   // engines are set up one at a time, never while another thread sets up its own.
   static std::mutex setUp;
   const std::lock_guard<std::mutex> lock(setUp);
-  // The recogniser runs its networks on OpenMP threads that wait busily; with more
-  // of them than free cores (one core, or a batch of pictures at once) a label
-  // takes several times as long. Dynamic teams stay within the cores free.
-  omp_set_dynamic(1);
-  Engine e;
-  e.api = std::make_unique<tesseract::TessBaseAPI>();
-  // The word lists help with words, not numbers; leaving them out saves time.
-  std::vector<std::string> names{"load_system_dawg", "load_freq_dawg"};
-  std::vector<std::string> values{"0", "0"};
-  if (e.api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0) {
-    e.api.reset();
+  e.api = {e.module->create(kNumberCharacters), e.module->destroy};
+  if (!e.api)
     e.failure =
         "the legend's numbers cannot be read: Tesseract's English data is missing (Debian's "
         "tesseract-ocr-eng)";
-    return e;
-  }
-  e.api->SetVariable("tessedit_char_whitelist", kNumberCharacters);
-  e.api->SetVariable("debug_file", "/dev/null");
-  e.api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   return e;
 }
 
@@ -117,18 +103,19 @@ struct Reading {
   int confidence = 0;
 };
 
-Reading Recognise(tesseract::TessBaseAPI& api, const QImage& image, tesseract::PageSegMode mode) {
-  api.SetPageSegMode(mode);
-  api.SetImage(image.constBits(), image.width(), image.height(), 1, static_cast<int>(image.bytesPerLine()));
-  api.SetSourceResolution(300);
-  std::unique_ptr<char[]> raw(api.GetUTF8Text());
+Reading Recognise(const Engine& engine, const QImage& image, bool block) {
+  const TessModule& m = *engine.module;
+  std::unique_ptr<char, ZsTessFreeText*> raw(
+      m.read(engine.api.get(), image.constBits(), image.width(), image.height(),
+             static_cast<int>(image.bytesPerLine()), block),
+      m.freeText);
   Reading r;
   r.text = raw ? raw.get() : "";
   r.text.erase(std::remove_if(r.text.begin(), r.text.end(), [](char c) { return c == ' ' || c == '\n'; }),
                r.text.end());
   for (std::string_view dash : kDashes)
     for (std::size_t at; (at = r.text.find(dash)) != std::string::npos;) r.text.replace(at, dash.size(), "-");
-  r.confidence = r.text.empty() ? 0 : api.MeanTextConf();
+  r.confidence = r.text.empty() ? 0 : m.confidence(engine.api.get());
   return r;
 }
 
@@ -138,7 +125,7 @@ Reading Recognise(tesseract::TessBaseAPI& api, const QImage& image, tesseract::P
 // that is doubtful or empty (the layout step takes a lone narrow digit for noise),
 // as a block. A text without a point or minus sign that the ink shows ("3.0"
 // read as "30") gets no vote.
-std::string ReadText(tesseract::TessBaseAPI& api, const QImage& grey, const LabelBox& box) {
+std::string ReadText(const Engine& engine, const QImage& grey, const LabelBox& box) {
   const int textHeight = box.bottom - box.top + 1;
   const auto fits = [&](const std::string& text) {
     const auto count = [&](std::string_view chars) {
@@ -151,9 +138,9 @@ std::string ReadText(tesseract::TessBaseAPI& api, const QImage& grey, const Labe
   Reading any;  // the surest reading of all, shown when none is agreed on
   for (const double digit : {40.0, 30.0, 52.0, 35.0, 46.0}) {
     const QImage image = Scaled(grey, textHeight, digit);
-    Reading r = Recognise(api, image, tesseract::PSM_SINGLE_LINE);
+    Reading r = Recognise(engine, image, false);
     if (r.confidence < kLeastConfidence) {
-      const Reading block = Recognise(api, image, tesseract::PSM_SINGLE_BLOCK);
+      const Reading block = Recognise(engine, image, true);
       if (block.confidence > r.confidence) r = block;
     }
     if (any.text.empty() || r.confidence > any.confidence) any = r;
@@ -195,7 +182,7 @@ LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, PicturePoint fro
   for (const LabelBox& box : FindLabelBoxes(picture, from, to)) {
     LegendLabel label;
     label.position = (box.along - (upright ? from.y : from.x)) * direction;
-    label.text = unreadable >= 2 ? "?" : ReadText(*engine.api, LabelGrey(picture, box), box);
+    label.text = unreadable >= 2 ? "?" : ReadText(engine, LabelGrey(picture, box), box);
     unreadable += label.text.back() == '?';
     r.labels.push_back(label);
   }
