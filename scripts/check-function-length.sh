@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Fails when a function under src/ is longer than the limit (120 lines by default),
-# naming each one. Universal-ctags gives every function's first and last line.
+# naming each one. Universal-ctags gives every function's first and last line (called
+# by its own name: "ctags" may be another program's alternative).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 limit=${1:-120}
 long=$(git ls-files -z 'src/*.cpp' 'src/*.h' |
-  xargs -0 ctags -f - --languages=C++ --kinds-C++=f --fields=+ne |
+  xargs -0 ctags-universal -f - --languages=C++ --kinds-C++=f --fields=+ne |
   awk -F'\t' -v limit="$limit" '{
     line = ""; end = ""
     for (i = 4; i <= NF; i++) {

@@ -326,10 +326,7 @@ zs::MainSettings TMainWnd::SaveSettings() const {
   s.GridWidth = GridWidth->Value();
   s.GridHeight = GridHeight->Value();
   s.NodeSize = NodeSize->Value();
-  s.Left = LeftCrd->Value();
-  s.Right = RightCrd->Value();
-  s.Top = TopCrd->Value();
-  s.Bottom = BottomCrd->Value();
+  zs::SetField(s, Field());
   return s;
 }
 
@@ -551,10 +548,7 @@ zs::RunParameters TMainWnd::CurrentParameters() {
   p.nx = GridWidth->Value();
   p.ny = GridHeight->Value();
   p.s = NodeSize->Value();
-  p.Left = LeftCrd->Value();
-  p.Top = TopCrd->Value();
-  p.Right = RightCrd->Value();
-  p.Bottom = BottomCrd->Value();
+  zs::SetField(p, Field());
   return p;
 }
 

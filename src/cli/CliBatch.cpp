@@ -367,9 +367,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     r.stopped = true;
     return r;
   }
-  const PictureSetUp setUp = FindSetUp(
-      buffer, options,
-      FieldRect{givenJob.params.Left, givenJob.params.Top, givenJob.params.Right, givenJob.params.Bottom});
+  const PictureSetUp setUp = FindSetUp(buffer, options, FieldOf(givenJob.params));
   if (!setUp.error.empty()) {
     r.status = kBadUsage;
     r.error = task.picture + ": " + setUp.error;

@@ -50,12 +50,7 @@ std::optional<std::array<int, 4>> LegendLine(const PictureSetUp& setUp, const Cl
 }
 
 RunParameters PictureParameters(const PictureSetUp& setUp, RunParameters params) {
-  if (setUp.field) {
-    params.Left = setUp.field->left;
-    params.Top = setUp.field->top;
-    params.Right = setUp.field->right;
-    params.Bottom = setUp.field->bottom;
-  }
+  if (setUp.field) SetField(params, *setUp.field);
   return params;
 }
 

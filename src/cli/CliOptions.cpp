@@ -486,10 +486,8 @@ CliJob LoadJob(const CliOptions& options) {
   }
   if (options.nodeSize) job.params.s = *options.nodeSize;
   if (options.field) {
-    job.params.Left = (*options.field)[0];
-    job.params.Top = (*options.field)[1];
-    job.params.Right = (*options.field)[2];
-    job.params.Bottom = (*options.field)[3];
+    const auto& f = *options.field;
+    SetField(job.params, FieldRect{f[0], f[1], f[2], f[3]});
   }
   return job;
 }

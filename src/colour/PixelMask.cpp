@@ -35,8 +35,8 @@ std::vector<std::uint8_t> MaskPixels(const PictureBuffer& picture, NodeRect& rec
   const int w = rect.right - rect.left + 1;
   const int h = rect.bottom - rect.top + 1;
   std::vector<std::uint8_t> mask(static_cast<std::size_t>(w) * h);
-  // Maps draw with few colours: the rule, a CIELAB conversion and 16 differences,
-  // runs once per colour.
+  // Maps draw with few colours: the rule, a CIELAB conversion and one difference
+  // per scale entry, runs once per colour.
   std::unordered_map<std::uint32_t, std::uint8_t> known;
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* p = picture.Row(rect.top + y) + static_cast<std::size_t>(rect.left) * 3;

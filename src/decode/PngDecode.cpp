@@ -176,6 +176,21 @@ inline void StorePixel(std::uint8_t* p, __m128i v) {
 
 inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
 
+// The Paeth predictor of a (left), b (above) and c (above left), each 0..255 in its
+// 16-bit lane: the one nearest to a + b - c, a before b before c on a tie.
+inline __m128i PaethPredictor(__m128i a, __m128i b, __m128i c) {
+  const __m128i bMinusC = _mm_sub_epi16(b, c);
+  const __m128i aMinusC = _mm_sub_epi16(a, c);
+  const __m128i pa = Abs16(bMinusC);
+  const __m128i pb = Abs16(aMinusC);
+  const __m128i pc = Abs16(_mm_add_epi16(bMinusC, aMinusC));
+  const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+  const __m128i useA = _mm_cmpeq_epi16(pa, smallest);
+  const __m128i useB = _mm_cmpeq_epi16(pb, smallest);
+  const __m128i pred = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
+  return _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, pred));
+}
+
 template <int Bpp, int Filter>
 void UnfilterPixels(std::uint8_t* row, const std::uint8_t* prev, std::size_t n) {
   const __m128i low = _mm_set1_epi16(0xFF);
@@ -190,17 +205,7 @@ void UnfilterPixels(std::uint8_t* row, const std::uint8_t* prev, std::size_t n) 
       x = _mm_add_epi16(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1));
     } else {
       const __m128i b = LoadPixel<Bpp>(prev + i);
-      const __m128i pbMinusC = _mm_sub_epi16(b, c);
-      const __m128i aMinusC = _mm_sub_epi16(a, c);
-      const __m128i pa = Abs16(pbMinusC);
-      const __m128i pb = Abs16(aMinusC);
-      const __m128i pc = Abs16(_mm_add_epi16(pbMinusC, aMinusC));
-      const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-      const __m128i useA = _mm_cmpeq_epi16(pa, smallest);
-      const __m128i useB = _mm_cmpeq_epi16(pb, smallest);
-      __m128i pred = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
-      pred = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, pred));
-      x = _mm_add_epi16(x, pred);
+      x = _mm_add_epi16(x, PaethPredictor(a, b, c));
       c = b;
     }
     x = _mm_and_si128(x, low);
@@ -222,17 +227,7 @@ inline __m128i UnfilterPixel(__m128i x, __m128i a, __m128i b, __m128i c) {
   } else if constexpr (Filter == 3) {
     x = _mm_add_epi8(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1));
   } else if constexpr (Filter == 4) {
-    const __m128i bMinusC = _mm_sub_epi16(b, c);
-    const __m128i aMinusC = _mm_sub_epi16(a, c);
-    const __m128i pa = Abs16(bMinusC);
-    const __m128i pb = Abs16(aMinusC);
-    const __m128i pc = Abs16(_mm_add_epi16(bMinusC, aMinusC));
-    const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-    const __m128i useA = _mm_cmpeq_epi16(pa, smallest);
-    const __m128i useB = _mm_cmpeq_epi16(pb, smallest);
-    __m128i pred = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
-    pred = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, pred));
-    x = _mm_add_epi8(x, pred);
+    x = _mm_add_epi8(x, PaethPredictor(a, b, c));
   }
   return x;
 }

@@ -1,18 +1,11 @@
 #pragma once
 // Geometry of the field over the picture: which edge of the field frame a point
 // grabs, the search for blank margins, and the square under the cursor.
+#include "base/FieldRect.h"
 #include "base/PictureBuffer.h"
 #include "colour/NodeSampling.h"
 
 namespace zs {
-
-// The field as its four edges are set, all inclusive; right < left is allowed.
-struct FieldRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-};
 
 // The values are the codes the window has always used for them.
 enum class FieldEdge { None = 0, Right = 1, Bottom = 2, Left = 3, Top = 4 };

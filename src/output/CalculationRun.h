@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/FieldRect.h"
 #include "base/PictureBuffer.h"
 #include "colour/Matching.h"
 #include "colour/NodeSampling.h"

@@ -57,7 +57,7 @@ struct PreviewMarks {
 
 // The picture with the node squares (kBetweenSquares between them) over it at
 // kSquareOpacity, as the window's overlay shows them, and to its right on
-// white the 16 scale entries, each a swatch and its value; then the marks.
+// white the scale's entries, each a swatch and its value; then the marks.
 QImage RenderResultPreview(const PictureBuffer& picture, const NodeResults& results,
                            const ScaleSnapshot& scale, const PreviewMarks& marks = {});
 

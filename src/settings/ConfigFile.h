@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Color.h"
+#include "base/FieldRect.h"
 #include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"

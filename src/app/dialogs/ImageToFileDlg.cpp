@@ -318,32 +318,20 @@ void TImageToFileDlg::UpdateExample() {
   }
   for (int turn = 0; turn < clockwiseTurns; ++turn) cells = {cells[2], cells[0], cells[3], cells[1]};
 
-  const auto show = [](QLabel* text, int cell) { text->setText(QString::number(cell)); };
-  if (!InOneCol->isChecked()) {
-    show(E1, cells[0]);
-    show(E2, cells[1]);
-    show(E3, cells[2]);
-    show(E4, cells[3]);
-    E2->show();
-    E4->show();
-    for (QLabel* text : {E5, E6, E7, E8}) text->hide();
-  } else if (!RowLabels->isChecked()) {
-    show(E5, cells[0]);
-    show(E1, cells[1]);
-    show(E3, cells[2]);
-    show(E6, cells[3]);
-    E5->show();
-    E6->show();
-    for (QLabel* text : {E2, E4, E7, E8}) text->hide();
-  } else {
-    show(E7, cells[0]);
-    show(E2, cells[1]);
-    show(E4, cells[2]);
-    show(E8, cells[3]);
+  // The labels that show the four cells: the 2 x 2 table, one column, or one column
+  // beside the labels' marks (which then fill the first column).
+  const bool oneColumn = InOneCol->isChecked();
+  const bool labelled = oneColumn && RowLabels->isChecked();
+  const std::array<QLabel*, 4> shown = !oneColumn ? std::array{E1, E2, E3, E4}
+                                       : labelled ? std::array{E7, E2, E4, E8}
+                                                  : std::array{E5, E1, E3, E6};
+  for (std::size_t i = 0; i < shown.size(); ++i) shown[i]->setText(QString::number(cells[i]));
+  if (labelled) {
     const QString mark = ItemIndex(LabelsStyleItems) == 1 ? QStringLiteral("xyz") : QStringLiteral("xy");
     for (QLabel* text : {E5, E1, E3, E6}) text->setText(mark);
-    for (QLabel* text : {E5, E1, E3, E6, E7, E2, E4, E8}) text->show();
   }
+  for (QLabel* text : {E1, E2, E3, E4, E5, E6, E7, E8})
+    text->setVisible(labelled || std::find(shown.begin(), shown.end(), text) != shown.end());
   for (QLabel* text : {E7, E2, E4, E8}) text->adjustSize();
 }
 
