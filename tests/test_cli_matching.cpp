@@ -106,28 +106,62 @@ TEST_F(CliMatching, ToleranceMasksTheMapsFrameAndWritesTheQualityFile) {
 TEST_F(CliMatching, BadValuesAreUsageErrors) {
   fs::copy_file(kData / "cli-map.cfg", dir_ / "Zendrasolt.cfg");
   for (const char* args : {"--match lab map.png", "--tolerance -1 map.png", "--tolerance x map.png",
-                           "--tolerance 3 --no-tolerance map.png", "--quality map.png",
-                           "--tolerance 5 --quality -o - map.png"}) {
+                           "--tolerance 3 --no-tolerance map.png", "--tolerance 5 --quality -o - map.png",
+                           "--quality -o - map.png"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Run(args), 2);
     EXPECT_FALSE(fs::exists(dir_ / "map.txt"));
   }
 }
 
-// A quality file that cannot be written is refused or warned of, never left out unsaid.
-TEST_F(CliMatching, AQualityFileWithoutAccurateMatchingIsRefused) {
+// Without accurate matching, --quality gives each node's share of the pixels far
+// from every scale colour beside the unchanged result; the configuration's
+// QualityFile=1 alone still writes nothing and says so.
+TEST_F(CliMatching, AQualityFileWithoutAccurateMatchingGivesTheFarShares) {
   fs::copy_file(kData / "cli-map.cfg", dir_ / "Zendrasolt.cfg");
-  EXPECT_EQ(Run("--quality map.png"), 2);
-  EXPECT_NE(last_.err.find("--quality needs accurate matching"), std::string::npos) << last_.err;
+  const std::string golden = ReadAll(kData / "cli-map.txt");
+  // The scale without its sixth band's colour: those pixels are far from it.
+  std::string missing = ReadAll(kData / "cli-map.cfg");
+  const std::size_t at = missing.find("Color5=");
+  missing.replace(at, missing.find("\r\n", at) - at, "Color5=65280");
+  WriteAll(dir_ / "missing.cfg", missing);
+  for (const char* config : {"Zendrasolt.cfg", "missing.cfg"}) {
+    SCOPED_TRACE(config);
+    const bool crisp = std::string(config) == "Zendrasolt.cfg";
+    ASSERT_EQ(Run("-c " + std::string(config) + " --quality map.png"), 0) << last_.err;
+    const std::string result = ReadAll(dir_ / "map.txt");
+    EXPECT_TRUE(!crisp || result == golden);
+    std::vector<std::string> quality = Lines(ReadAll(dir_ / "map.quality.txt"));
+    ASSERT_FALSE(quality.empty());
+    EXPECT_EQ(quality.front(), "# far_percent\tspread, for each node of a row");
+    quality.erase(quality.begin());
+    const std::vector<std::string> values = Lines(result);
+    ASSERT_EQ(quality.size(), values.size());
+    int farNodes = 0;
+    for (const std::string& line : quality) {
+      ASSERT_EQ(Cells(line), 2 * Cells(values.front()));
+      for (std::size_t k = 0; k < Cells(line); k += 2)
+        farNodes += Cell(line, static_cast<int>(k)) != "0.0000";
+    }
+    // The crisp map has none; the sixth band's nodes lack their colour.
+    EXPECT_EQ(farNodes > 0, !crisp);
+  }
+  // An existing quality file stops the batch before the picture runs.
+  fs::remove(dir_ / "map.txt");
+  WriteAll(dir_ / "map.quality.txt", "kept");
+  EXPECT_EQ(Run("--quality map.png", false), 2);
+  EXPECT_EQ(ReadAll(dir_ / "map.quality.txt"), "kept");
+  EXPECT_FALSE(fs::exists(dir_ / "map.txt"));
 
   // Asked for by the configuration: the result as without it, and a warning.
+  fs::remove(dir_ / "map.quality.txt");
   WriteAll(dir_ / "off.cfg", ReadAll(kData / "cli-map.cfg") + "[Matching]\r\nQualityFile=1\r\n");
   const CliResult r = CliTest::Run({"-c", "off.cfg", "map.png"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "zendrasolt-cli: warning: the configuration's QualityFile=1 writes nothing without accurate "
             "matching\n");
-  EXPECT_TRUE(ReadAll(dir_ / "map.txt") == ReadAll(kData / "cli-map.txt"));
+  EXPECT_TRUE(ReadAll(dir_ / "map.txt") == golden);
   EXPECT_FALSE(fs::exists(dir_ / "map.quality.txt"));
 }
 

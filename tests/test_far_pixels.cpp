@@ -1,12 +1,13 @@
 // The count of sampled pixels far from every scale colour: the pixels inside the
 // picture that the squares sample, black isolines counted, positions outside the
 // picture not, the same on any number of threads, and the result's bytes the same
-// with and without the count.
+// with and without the count, and the quality file that gives each node's share.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "colour/Matching.h"
 #include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
 #include "output/NodeResults.h"
@@ -90,6 +91,68 @@ TEST(FarPixels, GivesEachNodesShareAndNothingForACrispNode) {
   EXPECT_EQ(sampler.FarPixels().far, 4);
   EXPECT_EQ(sampler.FarPixels().sampled, 48);
   EXPECT_DOUBLE_EQ(sampler.FarPixels().Percent(), 100.0 * 4 / 48);
+}
+
+// The quality file of the program's own matching: each node's share of far pixels
+// and the range its trimmed mean keeps, in the result's node order, layout and
+// format. The 6 x 6 squares of the 4 x 2 grid: column 8 crosses the second of each
+// row (6 of 36 pixels), row 9 the whole second row, both (11 of 36) the second node
+// of it; black's nearest colour is the second band's (value 2), so that node keeps
+// one value, and the others of the second row a range of 1 or 2.
+TEST(FarPixels, TheQualityFileGivesEachNodesShare) {
+  const IsolineMap map;
+  const RunParameters params{.nx = 4, .ny = 2, .s = 5, .Left = 0, .Top = 0, .Right = 23, .Bottom = 11};
+  TImgToFileOpt column;
+  column.InOneCol = true;
+  column.LabelsEnable = true;
+  TImgToFileOpt turned;
+  turned.Rotation = 1;
+  TImgToFileOpt csv;
+  csv.Format = ResultFormatKind::Csv;
+  struct Case {
+    const char* name;
+    TImgToFileOpt options;
+    const char* quality;
+  };
+  const Case cases[] = {
+      {"table",
+       {},
+       "# far_percent\tspread, for each node of a row\r\n"
+       "0.0000\t0.0000\t16.6667\t0.0000\t0.0000\t0.0000\t0.0000\t0.0000\r\n"
+       "16.6667\t1.0000\t30.5556\t0.0000\t16.6667\t1.0000\t16.6667\t2.0000\r\n"},
+      {"turned", turned,  // the first row is the source's last column
+       "# far_percent\tspread, for each node of a row\r\n"
+       "0.0000\t0.0000\t16.6667\t2.0000\r\n0.0000\t0.0000\t16.6667\t1.0000\r\n"
+       "16.6667\t0.0000\t30.5556\t0.0000\r\n0.0000\t0.0000\t16.6667\t1.0000\r\n"},
+      {"one column with labels", column,
+       "# x\ty\tfar_percent\tspread\r\n"
+       "0.13\t0.25\t0.0000\t0.0000\r\n0.38\t0.25\t16.6667\t0.0000\r\n"
+       "0.63\t0.25\t0.0000\t0.0000\r\n0.88\t0.25\t0.0000\t0.0000\r\n"
+       "0.13\t0.75\t16.6667\t1.0000\r\n0.38\t0.75\t30.5556\t0.0000\r\n"
+       "0.63\t0.75\t16.6667\t1.0000\r\n0.88\t0.75\t16.6667\t2.0000\r\n"},
+      {"csv", csv,
+       "c0_far_percent,c0_spread,c1_far_percent,c1_spread,c2_far_percent,c2_spread,c3_far_percent,"
+       "c3_spread\n"
+       "0,0,16.6667,0,0,0,0,0\n"
+       "16.6667,1,30.5556,0,16.6667,1,16.6667,2\n"},
+  };
+  Never never;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StringSink plain;
+    RunCalculationParallel(params, map.picture, map.scale, c.options, 2, plain, never);
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      StringSink result, quality;
+      FarPixelCount far;
+      ASSERT_EQ(RunCalculationParallel(params, map.picture, map.scale, c.options, MatchingOptions{}, threads,
+                                       result, &quality, never, &far),
+                RunOutcome::Completed);
+      EXPECT_EQ(result.Text(), plain.Text());  // the result as without the quality file
+      EXPECT_EQ(quality.Text(), c.quality);
+      EXPECT_EQ(far.far, 6 + 6 + 6 * 4 - 1);
+    }
+  }
 }
 
 }  // namespace

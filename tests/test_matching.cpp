@@ -623,7 +623,27 @@ TEST(MatchedRun, OffIsTodaysRunAndCrispPicturesGiveTodaysBytes) {
     off.noDataText = "x";
     std::string quality = "untouched";
     EXPECT_EQ(RunText(picture, params, s, options, off, 3, &quality), today.Text());
-    EXPECT_EQ(quality, "");
+    // Its quality text is the far pixels' shares and the spreads, in the result's
+    // layout: no far pixel on a crisp picture.
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = quality.find("\r\n", start)) != std::string::npos;
+         start = end + 2)
+      lines.push_back(quality.substr(start, end - start));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("far_percent\tspread"), std::string::npos) << lines.front();
+    EXPECT_EQ(lines.size() - 1,
+              static_cast<std::size_t>(std::count(today.Text().begin(), today.Text().end(), '\n')));
+    for (std::size_t n = 1; n < lines.size(); ++n) {
+      std::vector<std::string> cells;
+      for (std::size_t start = 0;;) {
+        const std::size_t tab = lines[n].find('\t', start);
+        cells.push_back(lines[n].substr(start, tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+      }
+      // One column: x, y, the share and the spread; a table: each node's share and spread.
+      for (std::size_t k = options.InOneCol ? 2 : 0; k < cells.size(); k += 2) EXPECT_EQ(cells[k], "0.0000");
+    }
     MatchingOptions accurate;
     accurate.method = MatchMethod::Ciede2000;
     accurate.toleranceOn = true;

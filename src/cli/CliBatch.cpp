@@ -507,7 +507,8 @@ BatchPlaces PlanPlaces(const CliOptions& options, const CliJob& job) {
   if (options.outputDir) MakeOutputDirectory(*options.outputDir);
   CheckPreviewPlace(options);
   BatchPlaces places;
-  const bool writesQuality = job.matching.Accurate() && job.matching.qualityFile;
+  // Without accurate matching only --quality writes one (the far pixels' shares).
+  const bool writesQuality = job.matching.qualityFile && (job.matching.Accurate() || options.quality);
   for (const std::string& picture : options.pictures) {
     PictureOutputs o;
     o.picture = picture;

@@ -216,7 +216,8 @@ const Flag kFlags[] = {
      [](CliOptions& o, const std::string& v) { o.noData = v; }},
     {nullptr, "quality", nullptr,
      "Also write NAME.quality.txt beside each result: per node the share of pixels left out (%) and "
-     "the spread of the rest. Needs accurate matching.",
+     "the spread of the rest; without accurate matching, the share of pixels far from every scale "
+     "colour (%) and the spread.",
      [](CliOptions& o, const std::string&) { o.quality = true; }},
     {nullptr, "pick-legend", "X1,Y1,X2,Y2",
      "Take the scale's colours from the colour bar under this line of each picture, drawn from the "
@@ -327,16 +328,16 @@ void CheckCombinations(CliOptions& o) {
   if (o.jobs == 0) o.jobs = AvailableCores();
 }
 
-// The quality file is written or refused, never left out unsaid: the program's own
-// rule masks no pixel, and a result on standard output has no place beside it.
+// The quality file is written or refused, never left out unsaid: a result on
+// standard output has no place beside it. With the program's own matching,
+// --quality writes each node's share of far pixels and its spread; the
+// configuration's QualityFile=1 alone keeps to accurate matching, so that an older
+// configuration writes no new file.
 void CheckQualityFile(const CliOptions& options, CliJob& job) {
   if (!job.matching.qualityFile) return;
-  if (options.quality && !job.matching.Accurate())
-    throw UsageError(
-        "--quality needs accurate matching: --match ciede2000, --tolerance DE or --continuous, or the "
-        "configuration's [Matching] section");
   if (options.quality && options.output == "-")
     throw UsageError("--quality writes a file beside the result, which -o - does not have");
+  if (options.quality) return;
   if (!job.matching.Accurate())
     job.warnings.push_back("the configuration's QualityFile=1 writes nothing without accurate matching");
   else if (options.output == "-")

@@ -101,8 +101,7 @@ std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options,
 
 // Reads the configuration file (never writes it) and applies the overrides.
 // Throws UsageError for a missing or unreadable file, one without a colour scale,
-// an override out of its range, and --quality without accurate matching or with
-// the result on standard output.
+// an override out of its range, and --quality with the result on standard output.
 CliJob LoadJob(const CliOptions& options);
 
 }  // namespace zs::cli

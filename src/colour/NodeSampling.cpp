@@ -155,18 +155,24 @@ bool NodeSampler::FarSlow(std::uint32_t raw) {
 
 namespace {
 
-// The kernel's outcomes as thicknesses alone; every one is written (0 for a node
-// without pixels).
+// The kernel's outcomes as thicknesses, and with kSpread the range the trimming
+// leaves (its caller zeroes spreadPerNode: the kernel sets only ranges that are
+// not 0); every thickness is written (0 for a node without pixels). The spread is
+// a template argument so that the result's own path keeps no test for it.
+template <bool kSpread = false>
 struct ThicknessOut {
   long double* out;
   FarPixelCount* farTotal = nullptr;
   FarPixelCount* farPerNode = nullptr;
+  float* spreadPerNode = nullptr;
   long double& Thickness(int i) { return out[i]; }
   void Counts(int i, int count, int) {
     if (count == 0) out[i] = 0;
   }
-  bool WantsSpread() const { return false; }
-  void Spread(int, float) {}
+  bool WantsSpread() const { return kSpread; }
+  void Spread(int i, float range) {
+    if constexpr (kSpread) spreadPerNode[i] = range;
+  }
   void Far(int i, kernel::FarCount c) {
     farTotal->sampled += c.inside;
     farTotal->far += c.far;
@@ -181,7 +187,7 @@ long double NodeSampler::NodeThickness(const PictureBuffer& picture, const Scale
   if (rect.right < rect.left || rect.bottom < rect.top) return 0;
   UseScale(scale);
   long double thickness = 0;
-  ThicknessOut out{&thickness, &farTotal_};
+  ThicknessOut<> out{&thickness, &farTotal_};
   if (countFar_) {
     FarRgbLookup lookup{{this, colourCache_.data(), scale.values.data()}};
     kernel_->Single(picture, rect, lookup, out);
@@ -194,18 +200,27 @@ long double NodeSampler::NodeThickness(const PictureBuffer& picture, const Scale
 
 void NodeSampler::NodeThicknessBatch(const PictureBuffer& picture, const ScaleSnapshot& scale,
                                      const NodeRect* rects, int n, long double* out,
-                                     FarPixelCount* farPerNode) {
+                                     FarPixelCount* farPerNode, float* spreadPerNode) {
   if (n <= 0) return;
   UseScale(scale);
-  ThicknessOut sink{out, &farTotal_, farPerNode};
+  auto run = [&](auto& lookup) {
+    if (spreadPerNode) {
+      std::fill_n(spreadPerNode, n, 0.0f);
+      ThicknessOut<true> sink{out, &farTotal_, farPerNode, spreadPerNode};
+      kernel_->Batch(picture, rects, n, lookup, sink);
+    } else {
+      ThicknessOut<> sink{out, &farTotal_, farPerNode};
+      kernel_->Batch(picture, rects, n, lookup, sink);
+    }
+  };
   if (countFar_) {
     // Nodes without pixels count nothing.
     if (farPerNode) std::fill_n(farPerNode, n, FarPixelCount{});
     FarRgbLookup lookup{{this, colourCache_.data(), scale.values.data()}};
-    kernel_->Batch(picture, rects, n, lookup, sink);
+    run(lookup);
   } else {
     RgbLookup lookup{this, colourCache_.data(), scale.values.data()};
-    kernel_->Batch(picture, rects, n, lookup, sink);
+    run(lookup);
   }
 }
 

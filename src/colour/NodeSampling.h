@@ -123,9 +123,12 @@ class NodeSampler {
 
   // out[i] = NodeThickness(picture, scale, rects[i]) for i = 0 .. n-1, bit for bit,
   // computed several nodes at a time (faster than n single calls). With the far
-  // count on, farPerNode[i] (when given) gets node i's count.
+  // count on, farPerNode[i] (when given) gets node i's count. spreadPerNode[i]
+  // (when given) gets the range of node i's values that the trimmed mean keeps (0
+  // for a node of one value or without pixels), as MatchingSampler's spread.
   void NodeThicknessBatch(const PictureBuffer& picture, const ScaleSnapshot& scale, const NodeRect* rects,
-                          int n, long double* out, FarPixelCount* farPerNode = nullptr);
+                          int n, long double* out, FarPixelCount* farPerNode = nullptr,
+                          float* spreadPerNode = nullptr);
 
   // From now on (or no longer), NodeThickness and NodeThicknessBatch also count the
   // pixels they sample inside the picture and those far from every scale colour: the masked-pixel

@@ -34,9 +34,9 @@ NodeCoordinates NodeLabel(const RunGeometry& g, const TImgToFileOpt& options, TP
 }
 
 // What the header of a result or quality file names.
-FileContents ContentsOf(const RunGeometry& g, const TImgToFileOpt& options, bool quality) {
+FileContents ContentsOf(const RunGeometry& g, const TImgToFileOpt& options, FileKind kind) {
   FileContents contents;
-  contents.quality = quality;
+  contents.kind = kind;
   contents.columns = g.columns;
   if (options.InOneCol && options.LabelsEnable) contents.coordinates = options.LabelsStyle == 0 ? 2 : 3;
   return contents;
@@ -172,9 +172,59 @@ void ForOutputPositions(const RunGeometry& g, const TImgToFileOpt& options, std:
 
 }  // namespace
 
+namespace {
+
+// A node's value, its count of far pixels and its spread, for the quality text.
+struct NodeFar {
+  long double thickness = 0;
+  FarPixelCount far;
+  float spread = 0;
+};
+
+// FormatOutputBlock with the quality text: a separate loop, so that the result
+// alone keeps its own.
+void FormatOutputBlockWithFar(const RunGeometry& g, const PictureBuffer& picture, const ScaleSnapshot& scale,
+                              const TImgToFileOpt& options, std::int64_t first, std::int64_t last,
+                              NodeSampler& sampler, std::string& out, std::string& quality) {
+  const ResultFormat& format = ResultFormatOf(options);
+  const bool labels = options.InOneCol && options.LabelsEnable;
+  sampler.CountFarPixels(true);
+  NodeCoordinates label;
+  ForOutputPositions<NodeFar>(
+      g, options, first, last,
+      [&](const NodeRect* squares, int n, NodeFar* nodes) {
+        long double thickness[256];
+        FarPixelCount far[256];
+        float spread[256];
+        for (int start = 0; start < n; start += 256) {
+          const int count = std::min(256, n - start);
+          sampler.NodeThicknessBatch(picture, scale, squares + start, count, thickness, far, spread);
+          for (int m = 0; m < count; ++m) nodes[start + m] = {thickness[m], far[m], spread[m]};
+        }
+      },
+      [&](const NodeFar& node, int i, TPoint position) {
+        if (labels) label = NodeLabel(g, options, position);
+        const CellFigure value = CellFigure::Number(CheckedNodeValue(node.thickness));
+        format.AppendCell(i, label, {&value, 1}, out);
+        const CellFigure figures[] = {CellFigure::Number(static_cast<float>(node.far.Percent())),
+                                      CellFigure::Number(node.spread)};
+        format.AppendCell(i, label, figures, quality);
+      },
+      [&] {
+        format.AppendRowEnd(out);
+        format.AppendRowEnd(quality);
+      });
+}
+
+}  // namespace
+
 void FormatOutputBlock(const RunGeometry& g, const PictureBuffer& picture, const ScaleSnapshot& scale,
                        const TImgToFileOpt& options, std::int64_t first, std::int64_t last,
-                       NodeSampler& sampler, std::string& out) {
+                       NodeSampler& sampler, std::string& out, std::string* quality) {
+  if (quality) {
+    FormatOutputBlockWithFar(g, picture, scale, options, first, last, sampler, out, *quality);
+    return;
+  }
   const ResultFormat& format = ResultFormatOf(options);
   const bool labels = options.InOneCol && options.LabelsEnable;
   ForOutputPositions<long double>(
@@ -223,7 +273,7 @@ RunOutcome RunCalculation(const RunParameters& params, RunSources& sources, Resu
   NodeSampler sampler;
   sampler.CountFarPixels(far != nullptr);
   std::string text;
-  ResultFormatOf(sources.Options()).AppendFileStart(ContentsOf(g, sources.Options(), false), text);
+  ResultFormatOf(sources.Options()).AppendFileStart(ContentsOf(g, sources.Options(), FileKind::Result), text);
   if (!text.empty()) out.Write(text);
   for (int j = 0; j < g.rows; ++j) {
     for (int i = 0; i < g.columns; ++i) {
@@ -282,11 +332,12 @@ namespace {
 // block. format(worker, first, last, out) makes the text of positions first..last-1.
 template <class FormatBlock>
 RunOutcome RunBlocks(const RunGeometry& g, const TImgToFileOpt& options, int threads, ResultSink& out,
-                     ResultSink* quality, RunObserver& observer, FormatBlock formatBlock) {
+                     ResultSink* quality, FileKind qualityKind, RunObserver& observer,
+                     FormatBlock formatBlock) {
   const ResultFormat& format = ResultFormatOf(options);
-  auto start = [&](ResultSink& sink, bool isQuality) {
+  auto start = [&](ResultSink& sink, FileKind kind) {
     std::string text;
-    format.AppendFileStart(ContentsOf(g, options, isQuality), text);
+    format.AppendFileStart(ContentsOf(g, options, kind), text);
     if (!text.empty()) sink.Write(text);
   };
   auto end = [&](ResultSink& sink) {
@@ -296,8 +347,8 @@ RunOutcome RunBlocks(const RunGeometry& g, const TImgToFileOpt& options, int thr
   };
   const std::int64_t blockSize = RunBlockSize(g, threads);
   const std::int64_t blocks = (g.nodeCount + blockSize - 1) / blockSize;
-  start(out, false);
-  if (quality) start(*quality, true);
+  start(out, FileKind::Result);
+  if (quality) start(*quality, qualityKind);
   const bool stopped = RunOrderedBlocks(
       blocks, threads,
       [&](int worker, std::int64_t b, BlockOutput& block) {
@@ -317,23 +368,29 @@ RunOutcome RunBlocks(const RunGeometry& g, const TImgToFileOpt& options, int thr
 
 }  // namespace
 
-RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
-                                  const ScaleSnapshot& scale, const TImgToFileOpt& options, int threads,
-                                  ResultSink& out, RunObserver& observer, FarPixelCount* far) {
+namespace {
+
+// The program's own matching on `threads` threads; the far-percent quality text to
+// `quality` when it is not null.
+RunOutcome RunDefaultParallel(const RunParameters& params, const PictureBuffer& picture,
+                              const ScaleSnapshot& scale, const TImgToFileOpt& options, int threads,
+                              ResultSink& out, ResultSink* quality, RunObserver& observer,
+                              FarPixelCount* far) {
   const RunGeometry g = MakeRunGeometry(params, options);
   CheckScale(scale);
   threads = std::clamp(threads, 1, 256);
   // One sampler per worker, made on its thread.
   std::vector<std::optional<NodeSampler>> samplers(static_cast<std::size_t>(threads));
   const RunOutcome outcome =
-      RunBlocks(g, options, threads, out, nullptr, observer,
+      RunBlocks(g, options, threads, out, quality, FileKind::FarQuality, observer,
                 [&](int worker, std::int64_t first, std::int64_t last, BlockOutput& block) {
                   auto& sampler = samplers[static_cast<std::size_t>(worker)];
                   if (!sampler) {
                     sampler.emplace();
-                    sampler->CountFarPixels(far != nullptr);
+                    sampler->CountFarPixels(far != nullptr || quality != nullptr);
                   }
-                  FormatOutputBlock(g, picture, scale, options, first, last, *sampler, block.text);
+                  FormatOutputBlock(g, picture, scale, options, first, last, *sampler, block.text,
+                                    quality ? &block.quality : nullptr);
                 });
   if (far) {
     *far = FarPixelCount{};
@@ -343,19 +400,27 @@ RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuff
   return outcome;
 }
 
+}  // namespace
+
+RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
+                                  const ScaleSnapshot& scale, const TImgToFileOpt& options, int threads,
+                                  ResultSink& out, RunObserver& observer, FarPixelCount* far) {
+  return RunDefaultParallel(params, picture, scale, options, threads, out, nullptr, observer, far);
+}
+
 RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
                                   const ScaleSnapshot& scale, const TImgToFileOpt& options,
                                   const MatchingOptions& matching, int threads, ResultSink& out,
                                   ResultSink* quality, RunObserver& observer, FarPixelCount* far) {
   if (!matching.Accurate())
-    return RunCalculationParallel(params, picture, scale, options, threads, out, observer, far);
+    return RunDefaultParallel(params, picture, scale, options, threads, out, quality, observer, far);
   const RunGeometry g = MakeRunGeometry(params, options);
   CheckScale(scale);
   threads = std::clamp(threads, 1, 256);
   // One matcher for the run, whose colour cache the workers' samplers share.
   const ColourMatcher matcher(scale, matching);
   std::vector<std::optional<MatchingSampler>> samplers(static_cast<std::size_t>(threads));
-  return RunBlocks(g, options, threads, out, quality, observer,
+  return RunBlocks(g, options, threads, out, quality, FileKind::MatchedQuality, observer,
                    [&](int worker, std::int64_t first, std::int64_t last, BlockOutput& block) {
                      auto& sampler = samplers[static_cast<std::size_t>(worker)];
                      if (!sampler) sampler.emplace(matcher, scale);

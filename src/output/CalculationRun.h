@@ -111,10 +111,14 @@ void AppendValueText(const TImgToFileOpt& options, int i, const NodeCoordinates&
 std::int64_t RunBlockSize(const RunGeometry& geometry, int threads);
 
 // The text of output positions first..last-1 with fixed inputs: exactly the bytes
-// that the run writes for them. `sampler` provides the reusable buffers.
+// that the run writes for them. `sampler` provides the reusable buffers. With
+// `quality` given, also the quality text: per node the share (%) of its sampled
+// pixels far from every scale colour (0 for a node with no pixel inside the
+// picture), a tab and the range of the values its trimmed mean keeps, in the
+// result's layout and with its labels; the sampler's far count is then on.
 void FormatOutputBlock(const RunGeometry& geometry, const PictureBuffer& picture, const ScaleSnapshot& scale,
                        const TImgToFileOpt& options, std::int64_t first, std::int64_t last,
-                       NodeSampler& sampler, std::string& out);
+                       NodeSampler& sampler, std::string& out, std::string* quality = nullptr);
 
 // One node at a time on the calling thread; the sources are consulted at each node
 // and the observer after each value. Throws CalculationError or ResultFileError.
@@ -147,7 +151,10 @@ void FormatMatchedBlock(const RunGeometry& geometry, const PictureBuffer& pictur
                         std::int64_t last, MatchingSampler& sampler, std::string& out, std::string* quality);
 
 // RunCalculationParallel with matching options: exactly it when they are not
-// accurate (`quality` is then not written, `far` is counted); otherwise the matched
+// accurate (`far` is counted, and `quality` when given gets each node's share of
+// far pixels and spread as FormatOutputBlock gives them, under a header naming
+// far_percent and spread);
+// otherwise the matched
 // result, and the quality text to `quality` when it is not null (`far` is left as
 // it is: what the matching masks is not in the values).
 RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,

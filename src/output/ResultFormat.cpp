@@ -13,8 +13,16 @@ namespace {
 // The names of a cell's figures, as a header gives them.
 std::span<const char* const> FigureNames(const FileContents& contents) {
   static const char* const kValue[] = {"value"};
-  static const char* const kQuality[] = {"masked_percent", "spread"};
-  if (contents.quality) return kQuality;
+  static const char* const kMatched[] = {"masked_percent", "spread"};
+  static const char* const kFar[] = {"far_percent", "spread"};
+  switch (contents.kind) {
+    case FileKind::MatchedQuality:
+      return kMatched;
+    case FileKind::FarQuality:
+      return kFar;
+    case FileKind::Result:
+      break;
+  }
   return kValue;
 }
 
@@ -53,7 +61,7 @@ class TextFormat final : public LayoutFormat {
   std::string_view Extension() const override { return ".txt"; }
   std::string_view TypeName() const override { return "Text files"; }
   void AppendFileStart(const FileContents& contents, std::string& out) const override {
-    if (!contents.quality) return;
+    if (contents.kind == FileKind::Result) return;
     out.append("# ");
     for (int n = 0; n < contents.coordinates; ++n) out.append(kLabelCoordinateNames[n]).append("\t");
     const std::span<const char* const> figures = FigureNames(contents);
@@ -127,7 +135,7 @@ class CsvFormat final : public LayoutFormat {
     } else {
       for (int c = 0; c < contents.columns; ++c) {
         const std::string column = "c" + std::to_string(c);
-        if (figures.size() == 1)
+        if (contents.kind == FileKind::Result)
           name(column);
         else
           for (const char* figure : figures) name(column + "_" + figure);

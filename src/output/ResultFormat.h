@@ -22,11 +22,16 @@ struct CellFigure {
   static CellFigure Text(std::string_view value) { return {0, value}; }
 };
 
-// What a file holds, for the header that starts it: the result (one value a node)
-// or the quality file (a node's masked share in percent and the spread of its kept
-// values), the table's columns, and the coordinates before each cell in one column.
+// What a file holds, for the header that starts it: the result (one value a node),
+// the quality file of accurate matching (a node's masked share in percent and the
+// spread of its kept values) or that of the program's own matching (a node's share
+// in percent of sampled pixels far from every scale colour and the spread of its
+// values), the table's columns,
+// and the coordinates before each cell in one column.
+enum class FileKind { Result, MatchedQuality, FarQuality };
+
 struct FileContents {
-  bool quality = false;
+  FileKind kind = FileKind::Result;
   int columns = 1;
   int coordinates = 0;  // 0, 2 (plate) or 3 (cylinder)
 };
@@ -46,7 +51,7 @@ class ResultFormat {
 
   // A cell at output column `column` (0 .. columns-1; rows go top to bottom): the
   // node's label coordinates, then its figures (the value, or the quality file's
-  // masked share and spread; at least one).
+  // figures; at least one).
   virtual void AppendCell(int column, const NodeCoordinates& label, std::span<const CellFigure> figures,
                           std::string& out) const = 0;
   // After a table row's last cell.
