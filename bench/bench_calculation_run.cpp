@@ -57,6 +57,25 @@ void BM_LargeJobParallelFarCount(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// The command line's --quality with the program's own matching: the result and
+// each node's far share and spread, side by side with BM_LargeJobParallelFarCount.
+void BM_LargeJobParallelQualityFile(benchmark::State& state) {
+  const LargeJob& job = Job();
+  const int threads = static_cast<int>(state.range(0));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    CountingSink sink, quality;
+    NoStop observer;
+    FarPixelCount far;
+    RunCalculationParallel(job.params, job.picture, job.scale, job.options, MatchingOptions{}, threads, sink,
+                           &quality, observer, &far);
+    benchmark::DoNotOptimize(far);
+    bytes = sink.bytes + quality.bytes;
+  }
+  state.SetItemsProcessed(state.iterations() * job.Lookups());  // pixel lookups
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 // The window's loop: sources consulted and the observer told at every node.
 void BM_LargeJobSequential(benchmark::State& state) {
   const LargeJob& job = Job();
@@ -139,6 +158,7 @@ void ThreadCounts(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_LargeJobParallel)->Apply(ThreadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargeJobParallelFarCount)->Apply(ThreadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargeJobParallelQualityFile)->Apply(ThreadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargeJobSequential)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeJobToFile)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteResultFile)->Unit(benchmark::kMillisecond)->UseRealTime();
