@@ -24,42 +24,13 @@ class FixedSources : public RunSources {
   const TImgToFileOpt& Options() override { return Job().options; }
 };
 
-// The engine of the command line: fixed inputs on N threads, text to memory.
-void BM_LargeJobParallel(benchmark::State& state) {
-  const LargeJob& job = Job();
-  const int threads = static_cast<int>(state.range(0));
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    CountingSink sink;
-    NoStop observer;
-    RunCalculationParallel(job.params, job.picture, job.scale, job.options, threads, sink, observer);
-    bytes = sink.bytes;
-  }
-  state.SetItemsProcessed(state.iterations() * job.Lookups());  // pixel lookups
-  state.counters["bytes"] = static_cast<double>(bytes);
-}
+// The engine of the command line: fixed inputs on N threads, text to memory; with
+// the count of the pixels far from every scale colour, as the command line runs it;
+// and with --quality's far shares and spreads beside the result. Side by side for
+// the cost of each.
+enum class Extra { kNone, kFarCount, kQualityFile };
 
-// The same with the count of the pixels far from every scale colour, as the
-// command line runs it: side by side with BM_LargeJobParallel for its cost.
-void BM_LargeJobParallelFarCount(benchmark::State& state) {
-  const LargeJob& job = Job();
-  const int threads = static_cast<int>(state.range(0));
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    CountingSink sink;
-    NoStop observer;
-    FarPixelCount far;
-    RunCalculationParallel(job.params, job.picture, job.scale, job.options, threads, sink, observer, &far);
-    benchmark::DoNotOptimize(far);
-    bytes = sink.bytes;
-  }
-  state.SetItemsProcessed(state.iterations() * job.Lookups());  // pixel lookups
-  state.counters["bytes"] = static_cast<double>(bytes);
-}
-
-// The command line's --quality with the program's own matching: the result and
-// each node's far share and spread, side by side with BM_LargeJobParallelFarCount.
-void BM_LargeJobParallelQualityFile(benchmark::State& state) {
+void LargeJobParallel(benchmark::State& state, Extra extra) {
   const LargeJob& job = Job();
   const int threads = static_cast<int>(state.range(0));
   std::size_t bytes = 0;
@@ -67,14 +38,22 @@ void BM_LargeJobParallelQualityFile(benchmark::State& state) {
     CountingSink sink, quality;
     NoStop observer;
     FarPixelCount far;
-    RunCalculationParallel(job.params, job.picture, job.scale, job.options, MatchingOptions{}, threads, sink,
-                           &quality, observer, &far);
+    FarPixelCount* count = extra == Extra::kNone ? nullptr : &far;
+    if (extra == Extra::kQualityFile)
+      RunCalculationParallel(job.params, job.picture, job.scale, job.options, MatchingOptions{}, threads,
+                             sink, &quality, observer, count);
+    else
+      RunCalculationParallel(job.params, job.picture, job.scale, job.options, threads, sink, observer, count);
     benchmark::DoNotOptimize(far);
     bytes = sink.bytes + quality.bytes;
   }
   state.SetItemsProcessed(state.iterations() * job.Lookups());  // pixel lookups
   state.counters["bytes"] = static_cast<double>(bytes);
 }
+
+void BM_LargeJobParallel(benchmark::State& state) { LargeJobParallel(state, Extra::kNone); }
+void BM_LargeJobParallelFarCount(benchmark::State& state) { LargeJobParallel(state, Extra::kFarCount); }
+void BM_LargeJobParallelQualityFile(benchmark::State& state) { LargeJobParallel(state, Extra::kQualityFile); }
 
 // The window's loop: sources consulted and the observer told at every node.
 void BM_LargeJobSequential(benchmark::State& state) {

@@ -33,6 +33,7 @@ from matplotlib import cm  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_accuracy_fixtures as fx  # noqa: E402
+from accuracy import parse, truth  # noqa: E402
 
 MARGIN = 20      # white around the map
 BAR_GAP = 24     # between the map and the bar
@@ -98,11 +99,6 @@ def run(cli, args):
     return p.returncode, p.stdout, p.stderr.decode(errors="replace").strip()
 
 
-def parse(text):
-    rows = [line.split(b"\t") for line in text.split(b"\r\n") if line]
-    return np.array([[float(v) for v in row] for row in rows])
-
-
 def errors(values, t, step):
     err = np.abs(values - t) / step
     ok = ~np.isnan(err)
@@ -122,7 +118,7 @@ def main():
     ap.add_argument("--keep", help="write the maps here and keep them")
     args = ap.parse_args()
     global fx_truth
-    fx_truth = accuracy_truth()
+    fx_truth = truth()
     failed = False
     work = args.keep or tempfile.mkdtemp()
     os.makedirs(work, exist_ok=True)
@@ -183,23 +179,6 @@ def main():
                   f"{worst - tworst:6.3f}  within 0.01 / 0.05 of the true legend: {'ok' if ok else 'FAILS'}")
     return 1 if failed else 0
 
-
-def accuracy_truth():
-    """As accuracy.py: the field's mean over each node's sampling square."""
-    nx, ny = fx.GRID
-    s = fx.NODE_SIZE
-    cw = np.float32(fx.W / nx)
-    ch = np.float32(fx.H / ny)
-    t = np.empty((ny, nx))
-    for Y in range(ny):
-        top = int(0 + float(ch) * 0.5 + Y * float(ch) - s * 0.5)
-        for X in range(nx):
-            left = int(0 + float(cw) * 0.5 + X * float(cw) - s * 0.5)
-            t[Y, X] = fx.F[top:top + s + 1, left:left + s + 1].mean()
-    return t
-
-
-fx_truth = None
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -27,17 +27,11 @@ import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 from PIL import Image  # noqa: E402
 
+# The smooth random field of the legend fixtures.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "legend"))
+from make_legend_fixtures import field  # noqa: E402
+
 CMAPS = ["jet", "viridis", "turbo", "plasma", "rainbow", "coolwarm", "cividis", "RdYlBu_r", "magma", "inferno"]
-
-
-def field(nx, ny, rng):
-    x, y = np.meshgrid(np.linspace(0, 1, nx), np.linspace(0, 1, ny))
-    z = np.zeros_like(x)
-    for _ in range(4):
-        cx, cy, s, a = rng.random(), rng.random(), 0.15 + 0.3 * rng.random(), rng.random() * 2 - 1
-        z += a * np.exp(-((x - cx) ** 2 + (y - cy) ** 2) / (2 * s * s))
-    z += 0.3 * np.sin(3 * x + 2 * y * rng.random())
-    return x, y, z
 
 
 def bbox_pixels(fig, ax, framed=True):
