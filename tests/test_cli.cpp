@@ -563,6 +563,34 @@ TEST_F(CliTest, ALegendOfAnotherCountTakesItsValuesFromFillValues) {
   EXPECT_FALSE(fs::exists(dir_ / "c.txt"));
 }
 
+// --bar-range takes the values printed at the bar's ends: on a 9-band bar from 0
+// to 18 the bands' centres are 1, 3, ..., 17, so it equals --fill-values 1,17. The
+// refusal without values names both.
+TEST_F(CliTest, BarRangeGivesTheBandsCentresFromTheBarsEnds) {
+  fs::copy_file(kData / "legend" / "bands9.png", dir_ / "bar.png");
+  const std::vector<std::string> common = {"--field", "30,22,215,117", "--grid",        "12x8", "--node-size",
+                                           "3",       "--pick-legend", "25,143,225,144"};
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), common.begin(), common.end());
+    return Run(args);
+  };
+  const Result ends = run({"--bar-range", "0,18", "-o", "ends.txt", "bar.png"});
+  ASSERT_EQ(ends.status, 0) << ends.err;
+  const Result centres = run({"--fill-values", "1,17", "-o", "centres.txt", "bar.png"});
+  ASSERT_EQ(centres.status, 0) << centres.err;
+  EXPECT_FALSE(ReadAll(dir_ / "ends.txt").empty());
+  EXPECT_TRUE(ReadAll(dir_ / "ends.txt") == ReadAll(dir_ / "centres.txt"));
+  const Result printed = run({"--bar-range", "0,18", "--print-legend=cfg", "bar.png"});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_NE(printed.out.find("Depth0=1\r\n"), std::string::npos) << printed.out;
+  EXPECT_NE(printed.out.find("Depth8=17\r\n"), std::string::npos) << printed.out;
+  const Result refused = run({"-c", (kData / "cli-map.cfg").string(), "bar.png"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("or --bar-range LOW,HIGH (the values printed at the bar's two ends)"),
+            std::string::npos)
+      << refused.err;
+}
+
 TEST_F(CliTest, ARefusedLegendPickStopsThatPicture) {
   fs::copy_file(kData / "legend" / "stepped.png", dir_ / "bar.png");
   const std::string refusal =
@@ -731,6 +759,9 @@ TEST_F(CliTest, CsvResults) {
     const std::vector<std::string> cells = SplitOn(lines[n], ',');
     ASSERT_EQ(cells.size(), 3u) << lines[n];
     places.insert(cells[0] + "," + cells[1]);
+    // The shortest text that reads back as the coordinate's float: 42.568966, not
+    // 42.5689659118652.
+    for (const std::string& coordinate : {cells[0], cells[1]}) EXPECT_LE(coordinate.size(), 10u) << lines[n];
     EXPECT_EQ(cells[2] + "\r", SplitOn(text[n - 1], '\t')[2]) << n;  // --decimals 4: the same value text
   }
   EXPECT_EQ(places.size(), 600u);  // the text form's two digits give duplicates

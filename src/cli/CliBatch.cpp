@@ -322,10 +322,14 @@ std::string PictureScale(const PictureBuffer& buffer, const CliOptions& options,
     for (std::size_t i = 0; i < fit.values.size(); ++i) scale.values[i] = static_cast<float>(fit.values[i]);
     return {};
   }
-  const std::optional<ScaleSnapshot> picked = ScaleOfPick(scale, pick.colours, options.fillValues);
+  const int count = static_cast<int>(pick.colours.size());
+  const std::optional<ScaleSnapshot> picked =
+      ScaleOfPick(scale, pick.colours, PickFillValues(options, count, pick.continuous));
   if (!picked)
-    return "the legend has " + std::to_string(pick.colours.size()) + " colours and the scale " +
-           std::to_string(scale.colours.size()) + " values: give --fill-values FIRST,LAST";
+    return "the legend has " + std::to_string(count) + " colours and the scale " +
+           std::to_string(scale.colours.size()) +
+           " values: give --fill-values FIRST,LAST (the first and last entries' values) or --bar-range "
+           "LOW,HIGH (the values printed at the bar's two ends)";
   scale = *picked;
   pickedText = LegendPickedText(pick);
   return {};
@@ -675,7 +679,7 @@ int PrintLegends(const CliOptions& options) {
       }
       if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
       if (options.printLegendCfg) {
-        const auto depths = values ? values : KnownLegendDepths(options, pick.colours);
+        const auto depths = values ? values : KnownLegendDepths(options, pick.colours, pick.continuous);
         std::fputs(ScaleSectionText(pick.colours, depths ? &*depths : nullptr).c_str(), stdout);
       } else {
         std::fputs(LegendLines(pick.colours, values ? &*values : nullptr).c_str(), stdout);

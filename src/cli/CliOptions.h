@@ -65,12 +65,20 @@ struct CliOptions {
   bool pickLegendAuto = false;  // --pick-legend auto: each picture's bar, found in it
   // The picked scale's first and last entry's values, the others linear between.
   std::optional<FillValues> fillValues;
+  // --bar-range LOW,HIGH: the values at the bar's two ends, from which the entries'
+  // values are computed (a stepped bar's first and last bands' centres).
+  std::optional<FillValues> barRange;
   bool readLegendValues = false;  // the scale's values from the numbers beside the picked bar
   bool printLegend = false;       // print the picked colours and stop
   bool printLegendCfg = false;    // --print-legend=cfg: as the [Scale] lines of a configuration
   bool printField = false;        // print each picture's field (and bar line) and stop
   std::vector<std::string> pictures;
 };
+
+// The picked scale's first and last entries' values the options give: --fill-values
+// as given, or the entries of --bar-range's ends for a bar of `count` entries; none
+// when neither is given.
+std::optional<FillValues> PickFillValues(const CliOptions& options, int count, bool smooth);
 
 // Parses the arguments. Returns nullopt when the program should end at once with
 // success (--help and --version, whose texts it has printed). Throws UsageError.
@@ -97,7 +105,7 @@ std::string LegendLines(const std::vector<TColor>& colours, const std::vector<do
 // is there) when its scale has as many entries; else none. Throws UsageError for a
 // configuration that cannot be read or is refused.
 std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options,
-                                                     const std::vector<TColor>& colours);
+                                                     const std::vector<TColor>& colours, bool smooth);
 
 // Reads the configuration file (never writes it) and applies the overrides.
 // Throws UsageError for a missing or unreadable file, one without a colour scale,

@@ -23,6 +23,12 @@ std::vector<std::string> LinearFillTexts(float a, float b, int count) {
   return texts;
 }
 
+FillValues EntriesOfBarEnds(const FillValues& ends, int count, bool smooth) {
+  if (smooth || count < 1) return ends;
+  const double halfBand = (static_cast<double>(ends.last) - ends.first) / (2.0 * count);
+  return {static_cast<float>(ends.first + halfBand), static_cast<float>(ends.last - halfBand)};
+}
+
 std::string RangeValueText(float value) { return FormatGeneral(static_cast<long double>(value), 3); }
 
 }  // namespace zs

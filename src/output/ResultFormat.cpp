@@ -115,7 +115,8 @@ class TextFormat final : public LayoutFormat {
 
 // CSV as spreadsheets read it: commas, LF, a header row naming the columns (c0,
 // c1, ... in the table; x, y, value in one column with labels), coordinates in full
-// (the program's default number text), values with six significant digits.
+// (the shortest text that reads back as the same float), values with six
+// significant digits.
 class CsvFormat final : public LayoutFormat {
  public:
   using LayoutFormat::LayoutFormat;
@@ -146,7 +147,7 @@ class CsvFormat final : public LayoutFormat {
   void AppendCell(int column, const NodeCoordinates& label, std::span<const CellFigure> figures,
                   std::string& out) const override {
     if (!oneColumn_ && column > 0) out.push_back(',');
-    for (int n = 0; n < label.count; ++n) out.append(FloatToStr(label.values[n])).push_back(',');
+    for (int n = 0; n < label.count; ++n) out.append(ShortestFloatText(label.values[n])).push_back(',');
     for (std::size_t f = 0; f < figures.size(); ++f) {
       if (f > 0) out.push_back(',');
       if (figures[f].text)
