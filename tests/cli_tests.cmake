@@ -12,6 +12,7 @@ function(zs_cli_test name)
 endfunction()
 
 zs_cli_test(test_cli test_cli.cpp)
+target_link_libraries(test_cli PRIVATE Qt6::Gui)  # the previews compared as pixels
 
 # The matching flags and the quality file.
 zs_cli_test(test_cli_matching test_cli_matching.cpp)

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -383,13 +384,25 @@ TEST_F(CliTest, LongPictureName) {
 // ---------------------------------------------------------------------------
 // --preview
 
+namespace {
+
+// Two pictures with the same pixels, whatever the encoder made of them.
+bool SamePixels(const fs::path& a, const fs::path& b) {
+  const QImage first(QString::fromStdString(a.string()));
+  const QImage second(QString::fromStdString(b.string()));
+  return !first.isNull() &&
+         first.convertToFormat(QImage::Format_ARGB32) == second.convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
 TEST_F(CliTest, PreviewOfOnePictureMatchesItsGoldenFile) {
   const std::string cfg = (kData / "cli-map.cfg").string();
   const Result r = Run({"-c", cfg, "--preview", "check.png", "map.png"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ReadAll(dir_ / "map.txt") == ReadAll(kData / "cli-map.txt"));  // the result as without it
-  // The exact PNG: picture, node squares at half cover, legend of the 16 entries.
-  EXPECT_TRUE(ReadAll(dir_ / "check.png") == ReadAll(kData / "cli-map.preview.png"));
+  // The exact pixels: picture, node squares at half cover, legend of the 16 entries.
+  EXPECT_TRUE(SamePixels(dir_ / "check.png", kData / "cli-map.preview.png"));
 
   // An existing preview is kept without --force, as a result is.
   fs::remove(dir_ / "map.txt");
@@ -404,20 +417,20 @@ TEST_F(CliTest, PreviewsOfSeveralPicturesGoToADirectory) {
   const std::string cfg = (kData / "cli-map.cfg").string();
   fs::create_directory(dir_ / "pics");
   fs::copy_file(kData / "cli-map.png", dir_ / "pics" / "second.map.png");
-  const std::string golden = ReadAll(kData / "cli-map.preview.png");
+  const fs::path golden = kData / "cli-map.preview.png";
   // Several pictures: the value is a directory, made when missing, with or without '/'.
   for (const char* dir : {"checks", "more/checks/"}) {
     SCOPED_TRACE(dir);
     const Result r =
         Run({"-c", cfg, "--force", "-j", "2", "--preview", dir, "map.png", "pics/second.map.png"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(ReadAll(dir_ / dir / "map.preview.png") == golden);
-    EXPECT_TRUE(ReadAll(dir_ / dir / "second.map.preview.png") == golden);
+    EXPECT_TRUE(SamePixels(dir_ / dir / "map.preview.png", golden));
+    EXPECT_TRUE(SamePixels(dir_ / dir / "second.map.preview.png", golden));
   }
   // One picture and a directory: NAME.preview.png in it.
   EXPECT_EQ(Run({"-c", cfg, "--force", "--preview", "checks", "map.png"}).status, 0);
   EXPECT_EQ(Run({"-c", cfg, "--force", "--preview", "single/", "map.png"}).status, 0);
-  EXPECT_TRUE(ReadAll(dir_ / "single" / "map.preview.png") == golden);
+  EXPECT_TRUE(SamePixels(dir_ / "single" / "map.preview.png", golden));
 
   // Two pictures of one name would share a preview.
   fs::copy_file(kData / "cli-map.png", dir_ / "pics" / "map.png");
