@@ -12,14 +12,14 @@
 
 #include "colour/Colorproc.h"
 #include "colour/NodeSampling.h"
-#include "literal_sampling.h"
+#include "naive_conversions.h"
 
 namespace zs {
 namespace {
 
 using LD = long double;
-using literal::RefNodeAverageColor;
-using literal::RefNodeThickness;
+using naive::RefNodeAverageColor;
+using naive::RefNodeThickness;
 
 // Long doubles compared by their 80 significant bits.
 bool SameBits(LD a, LD b) { return std::memcmp(&a, &b, 10) == 0; }
@@ -190,7 +190,7 @@ TEST(NodeSampling, ReadScale) {
   EXPECT_EQ(ReadScale(colours, texts).values[9], -3.4028234e38f);
 }
 
-// ---- The optimised routines against the literal ones. ----
+// ---- The optimised routines against the naive reference. ----
 
 class Random {
  public:
