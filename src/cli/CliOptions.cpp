@@ -16,6 +16,7 @@
 #include "base/FileIo.h"
 #include "base/NumberText.h"
 #include "colour/ScaleFill.h"
+#include "output/ResultFormat.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 
@@ -178,6 +179,21 @@ FillValues ParseFillValues(const std::string& text, const char* option = "--fill
   return {number(text.substr(0, comma)), number(text.substr(comma + 1))};
 }
 
+// "Result file format: tsv (the program's own text file, the default) or csv (...)":
+// from the table of formats.
+const char* FormatHelp() {
+  static const std::string help = [] {
+    std::string text = "Result file format: ";
+    const auto formats = ResultFormats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+      if (i > 0) text += i + 1 == formats.size() ? " or " : ", ";
+      text.append(formats[i].name).append(" (").append(formats[i].summary).append(")");
+    }
+    return text + "; overrides the configuration's [Transformations] Format.";
+  }();
+  return help.c_str();
+}
+
 static_assert(kMaxDecimals == 12, "--decimals' help names the range");
 
 const Flag kFlags[] = {
@@ -291,13 +307,10 @@ const Flag kFlags[] = {
      "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
      "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, and stop.",
      [](CliOptions& o, const std::string&) { o.printField = true; }},
-    {nullptr, "format", "FORMAT",
-     "Result file format: tsv (the program's own text file, the default) or csv (comma-separated, a "
-     "header row, values with six significant digits, coordinates in full; named with .csv); overrides "
-     "the configuration's [Transformations] Format.",
+    {nullptr, "format", "FORMAT", FormatHelp(),
      [](CliOptions& o, const std::string& v) {
        o.format = ResultFormatFromName(v);
-       if (!o.format) throw UsageError("invalid value \"" + v + "\" for --format: tsv or csv");
+       if (!o.format) throw UsageError("invalid value \"" + v + "\" for --format: " + ResultFormatNames());
      }},
     {nullptr, "decimals", "N", "Values (and the quality file's figures) with N decimals (0..12).",
      [](CliOptions& o, const std::string& v) {

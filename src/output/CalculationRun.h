@@ -11,31 +11,9 @@
 #include "colour/NodeSampling.h"
 #include "output/ImgToFileOpt.h"
 #include "output/ResultFile.h"
+#include "output/RunParameters.h"
 
 namespace zs {
-
-// Value ranges of the run parameters: a run refuses values outside them, the
-// window's spin boxes and the settings' loaders clamp to them.
-struct IntRange {
-  int min;
-  int max;
-  constexpr int Clamp(int v) const { return v < min ? min : (v > max ? max : v); }
-};
-inline constexpr IntRange kGridRange{1, 10000};
-inline constexpr IntRange kNodeSizeRange{1, 100};
-inline constexpr IntRange kLeftTopRange{0, 10000};
-inline constexpr IntRange kRightBottomRange{1, 10000};
-
-// Read once at the start of a run: grid counts, node size and field (inclusive edges).
-struct RunParameters {
-  int nx = 100;
-  int ny = 100;
-  int s = 5;
-  int Left = 0;
-  int Top = 0;
-  int Right = 100;
-  int Bottom = 100;
-};
 
 // Any failure of a run's computation (NaN or infinite results, bad parameters).
 class CalculationError : public std::runtime_error {
@@ -150,13 +128,12 @@ void FormatMatchedBlock(const RunGeometry& geometry, const PictureBuffer& pictur
                         const TImgToFileOpt& options, const MatchingOptions& matching, std::int64_t first,
                         std::int64_t last, MatchingSampler& sampler, std::string& out, std::string* quality);
 
-// RunCalculationParallel with matching options: exactly it when they are not
-// accurate (`far` is counted, and `quality` when given gets each node's share of
-// far pixels and spread as FormatOutputBlock gives them, under a header naming
-// far_percent and spread);
-// otherwise the matched
-// result, and the quality text to `quality` when it is not null (`far` is left as
-// it is: what the matching masks is not in the values).
+// RunCalculationParallel with matching options. When they are not accurate it is
+// exactly the run above: `far` is counted, and `quality`, when given, gets each
+// node's share of far pixels and spread as FormatOutputBlock gives them, under a
+// header naming far_percent and spread. Otherwise it writes the matched result,
+// and the quality text to `quality` when it is not null; `far` is left as it is,
+// since what the matching masks is not in the values.
 RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
                                   const ScaleSnapshot& scale, const TImgToFileOpt& options,
                                   const MatchingOptions& matching, int threads, ResultSink& out,

@@ -13,8 +13,8 @@
 #include "base/FieldRect.h"
 #include "colour/Matching.h"
 #include "colour/NodeSampling.h"
-#include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
+#include "output/RunParameters.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsTable.h"
 
