@@ -28,9 +28,17 @@ WindowSettings::WindowSettings(std::string path, std::string displayName)
   loaded_.main = zs::ReadMainSettings(ini, &notes, &scaleRefused_);
   loaded_.output = zs::ReadOutputOptions(ini, &notes);
   loaded_.matching = zs::ReadMatchingOptions(ini, &notes);
-  for (const zs::ConfigNote& note : notes)
+  zs::NoteMisspeltNames(ini, zs::KnownSections(), notes);
+  // Each refusal on its own, then the warnings (what the command line prints on
+  // standard error) together in one message.
+  std::string warnings;
+  for (const zs::ConfigNote& note : notes) {
     if (note.kind == zs::ConfigNote::Kind::Refusal)
       startMessages_.push_back(displayName_ + ": " + note.Message());
+    else
+      warnings += (warnings.empty() ? "" : "\n") + displayName_ + ": " + note.Message();
+  }
+  if (!warnings.empty()) startMessages_.push_back(warnings);
 }
 
 std::optional<std::string> WindowSettings::Save(const State& state) const {

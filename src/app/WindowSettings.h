@@ -27,7 +27,9 @@ class WindowSettings {
 
   const State& Loaded() const { return loaded_; }
   // What to tell the user once the window is up: a file that could not be read,
-  // values that were refused. Empty when all went well.
+  // each value that was refused, then one message of the warnings (values read as
+  // something else, keys missing or given twice, names close to known ones). Empty
+  // when all went well.
   const std::vector<std::string>& StartMessages() const { return startMessages_; }
   bool Savable() const { return savable_; }
 
