@@ -48,6 +48,8 @@ inline LD RefNodeThickness(const PictureBuffer& picture, const ScaleSnapshot& sc
       if (array[k] > array[maxIndex]) maxIndex = k;
       if (array[k] < array[minIndex]) minIndex = k;
     }
+  bool finite = true;
+  for (int i = 0; i < count; ++i) finite = finite && std::isfinite(array[i]);
   int divisor = count;
   if (count > 5 && minIndex != maxIndex) {
     array[minIndex] = 0;
@@ -56,7 +58,11 @@ inline LD RefNodeThickness(const PictureBuffer& picture, const ScaleSnapshot& sc
   }
   float sum = 0;
   for (int i = 0; i < count; ++i) sum = sum + array[i];
-  return static_cast<LD>(sum) / divisor;
+  if (std::isfinite(sum) || !finite) return static_cast<LD>(sum) / divisor;
+  // Finite values whose float sum overflowed: the same sum in double.
+  double wide = 0;
+  for (int i = 0; i < count; ++i) wide = wide + array[i];
+  return static_cast<LD>(wide) / divisor;
 }
 
 inline TColor RefNodeAverageColor(const PictureBuffer& picture, const NodeRect& r) {
