@@ -227,6 +227,8 @@ inline long double NodeThickness(const Picture& p, const Scale& s, int left, int
       if (a[k] > a[maxIndex]) maxIndex = k;
       if (a[k] < a[minIndex]) minIndex = k;
     }
+  bool finite = true;
+  for (float v : a) finite = finite && std::isfinite(v);
   std::int32_t divisor = count;
   if (count > 5 && minIndex != maxIndex) {
     a[minIndex] = 0;
@@ -235,7 +237,11 @@ inline long double NodeThickness(const Picture& p, const Scale& s, int left, int
   }
   float sum = 0;
   for (float v : a) sum = sum + v;
-  return static_cast<long double>(sum) / divisor;
+  if (std::isfinite(sum) || !finite) return static_cast<long double>(sum) / divisor;
+  // Finite values whose float sum overflowed: the same sum in double.
+  double wide = 0;
+  for (float v : a) wide = wide + v;
+  return static_cast<long double>(wide) / divisor;
 }
 
 inline Colour NodeAverageColor(const Picture& p, int left, int top, int right, int bottom) {

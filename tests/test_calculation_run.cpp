@@ -408,7 +408,6 @@ TEST(CalculationRunTest, FailuresOfTheComputation) {
          c.params.Right = 11;
          c.params.nx = 1;
        }},
-      {"sum overflows single precision", [](RunCase& c) { c.scale.values[0] = 3e38f; }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -430,6 +429,18 @@ TEST(CalculationRunTest, FailuresOfTheComputation) {
   c.params.Right = 5;
   c.options.InOneCol = c.options.LabelsEnable = true;
   EXPECT_EQ(SequentialRun(c), ReferenceRun(c));
+}
+
+// Finite values whose float sum overflows give their mean, on both runs; what
+// does not overflow keeps the float sum's result.
+TEST(CalculationRunTest, ValuesWhoseSumOverflowsSinglePrecisionGiveTheirMean) {
+  RunCase c = TwoColourCase();
+  c.scale.values[0] = 3e38f;
+  c.scale.values[1] = -3e38f;
+  const std::string value = "300000000549775575777803994281145270272.0000";  // 3e38f in full
+  const std::string expected = value + "\t-" + value + "\r\n";
+  EXPECT_EQ(SequentialRun(c), expected);
+  EXPECT_EQ(ParallelRunText(c, 3), expected);
 }
 
 TEST(CalculationRunTest, FailureInALateBlockOfAParallelRun) {

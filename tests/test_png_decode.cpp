@@ -364,6 +364,18 @@ TEST_F(PngDecodeTest, EveryFormWithAndWithoutAncillaryChunksGivesQtsPixelsOrGoes
         const std::string what = "colour type " + std::to_string(form.colourType) + ", " +
                                  std::to_string(form.depth) + " bits" +
                                  (interlaced ? ", interlaced, " : ", ") + name;
+        if (form.colourType == 2 && form.depth == 16 && name.rfind("tRNS", 0) == 0) {
+          // Qt reads these with shifted channels: the fast reader takes them (their
+          // pixels are checked against the truth in SixteenBitPictures...), and
+          // refuses the interlaced ones, which it does not read.
+          const Outcome fast = Fast(Write(Build(recipe)));
+          EXPECT_EQ(fast.picture.has_value(), !interlaced) << what;
+          EXPECT_EQ(
+              fast.error.find("interlaced 16-bit RGB picture with a transparent colour") != std::string::npos,
+              interlaced)
+              << what << ": " << fast.error;
+          continue;
+        }
         const bool took = SameAsQt(Build(recipe), what);
         taken += took;
         if (Taken(form, interlaced))
@@ -374,6 +386,36 @@ TEST_F(PngDecodeTest, EveryFormWithAndWithoutAncillaryChunksGivesQtsPixelsOrGoes
     }
   }
   EXPECT_GT(taken, 0);
+}
+
+// 16-bit RGB and grey pictures with a transparent colour, whose true pixels are
+// known (tests/data/png16/make_png16.py): the nearest 8-bit values, the colour that
+// matches the key in all 16 bits white. The same samples without the key, which Qt
+// reads right, give the same values.
+TEST_F(PngDecodeTest, SixteenBitPicturesWithATransparentColourGiveTheirTruePixels) {
+  const std::string data = std::string(ZS_TEST_DATA_DIR) + "/png16/";
+  for (const char* name : {"rgb16-trns", "grey16-trns", "rgb16-opaque"}) {
+    SCOPED_TRACE(name);
+    std::ifstream truth(data + name + ".txt");
+    std::vector<TColor> want;
+    for (std::string cell; truth >> cell;) {
+      const unsigned rgb = static_cast<unsigned>(std::stoul(cell, nullptr, 16));
+      want.push_back(MakeColor(static_cast<int>(rgb >> 16), static_cast<int>(rgb >> 8 & 0xFF),
+                               static_cast<int>(rgb & 0xFF)));
+    }
+    const QString path = QString::fromStdString(data + name + ".png");
+    // Qt reads the grey one right, and keeps it.
+    EXPECT_EQ(Fast(path).picture.has_value(), std::string(name) == "rgb16-trns");
+    for (const int threads : {1, 3}) {
+      const PictureBuffer picture = LoadPicture(path, threads);
+      ASSERT_EQ(static_cast<std::size_t>(picture.Width()) * static_cast<std::size_t>(picture.Height()),
+                want.size());
+      for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+          EXPECT_EQ(picture.ReadPixel(x, y), want[static_cast<std::size_t>(y * picture.Width() + x)])
+              << std::hex << "at " << std::dec << x << ", " << y;
+    }
+  }
 }
 
 TEST_F(PngDecodeTest, KeyedRgbPixelsBecomeWhiteAsInQt) {

@@ -333,8 +333,10 @@ zs::MainSettings TMainWnd::SaveSettings() const {
 void TMainWnd::FormDestroy() {
   if (settingsSaved_) return;
   settingsSaved_ = true;
-  if (const auto error = settings_->Save({SaveSettings(), OutputOptions, Matching}))
+  std::string merged;  // what another program changed in the file meanwhile
+  if (const auto error = settings_->Save({SaveSettings(), OutputOptions, Matching}, &merged))
     ShowErrorMessage(QString::fromStdString(*error));
+  if (!merged.empty()) ShowStatusMessage(QString::fromStdString(merged));
 }
 
 bool TMainWnd::AskAbortRun() {

@@ -109,8 +109,8 @@ class SamplingKernel;
 // not fit a 32-bit signed integer throws std::length_error.
 //
 // NodeThickness gives an infinite or NaN value when a node meets an infinite scale
-// value or its float sum overflows; callers that must not pass such a value on
-// check the result.
+// value; callers that must not pass such a value on check the result. A float sum
+// of finite values that overflows is redone in double, so the mean is right.
 class NodeSampler {
  public:
   NodeSampler();

@@ -10,12 +10,20 @@ void SumsOfGroup(float* const* arrays, int g, int count, float* sums) {
   kSums[std::clamp(g, 1, kBatchWidth) - 1](arrays, count, sums);
 }
 
+long double WideMean(const float* values, int count, int divisor) {
+  double sum = 0.0;
+  for (int k = 0; k < count; ++k) sum += values[k];
+  return static_cast<long double>(sum) / static_cast<long double>(divisor);
+}
+
 void SamplingKernel::FillUniform(UniformResult& e, float value, int count) {
   float sum = 0.0f;
   for (int k = 0; k < count; ++k) sum += value;
   e.bits = std::bit_cast<std::uint32_t>(value);
   e.count = count;
   e.thickness = static_cast<long double>(sum) / static_cast<long double>(count);
+  // A finite value's mean is itself; only the float sum overflowed.
+  if (!std::isfinite(sum) && std::isfinite(value)) e.thickness = value;
 }
 
 float SamplingKernel::SpreadWithout(float* values, int count, int a, int b) {

@@ -410,6 +410,25 @@ inline constexpr int kBatchWidth = 8;
 
 void SumsOfGroup(float* const* arrays, int g, int count, float* sums);
 
+// The mean of `count` values summed in order as the float sum is, for a node whose
+// float sum overflowed (or became NaN) though every value is finite: summed in double,
+// which no count of floats overflows, so the mean is the values' own. The float sum
+// stays the rule wherever it is finite, so those results keep their bytes.
+[[gnu::noinline]] long double WideMean(const float* values, int count, int divisor);
+
+// Whether every value of the pass is finite (its smallest and largest tell).
+inline bool FiniteValues(const ValuesPass& pass) {
+  return std::isfinite(pass.minValue) && std::isfinite(pass.maxValue);
+}
+
+// The node's thickness from its float sum; the rare sum that is not finite is redone
+// wide when the values are finite.
+inline long double MeanOfSum(float sum, const float* values, int count, int divisor, bool finiteValues) {
+  if (!std::isfinite(sum) && finiteValues) [[unlikely]]
+    return WideMean(values, count, divisor);
+  return static_cast<long double>(sum) / static_cast<long double>(divisor);
+}
+
 // Where the kernel puts each node's outcome:
 //
 //   struct Out {
@@ -496,7 +515,7 @@ void SamplingKernel::Single(const PictureBuffer& picture, const NodeRect& rect, 
   const int divisor = Trim(values, pass, 0, out);
   float sum = 0.0f;
   for (int k = 0; k < pass.kept; ++k) sum += values[k];
-  out.Thickness(0) = static_cast<long double>(sum) / static_cast<long double>(divisor);
+  out.Thickness(0) = MeanOfSum(sum, values, pass.kept, divisor, FiniteValues(pass));
 }
 
 template <class Lookup, class Out>
@@ -511,6 +530,7 @@ void SamplingKernel::Batch(const PictureBuffer& picture, const NodeRect* rects, 
   std::size_t offsets[kChunkNodes];
   int divisors[kChunkNodes];
   int pending[kChunkNodes];
+  bool finite[kChunkNodes];  // the node's values are all finite
   PixelPass<Lookup> filler(lookup);
   for (int start = 0; start < n;) {
     int chunk = 0;
@@ -543,6 +563,7 @@ void SamplingKernel::Batch(const PictureBuffer& picture, const NodeRect* rects, 
         continue;
       }
       divisors[j] = Trim(values, pass, start + j, out);
+      finite[j] = FiniteValues(pass);
       pending[pendingCount++] = j;
     }
 
@@ -564,7 +585,7 @@ void SamplingKernel::Batch(const PictureBuffer& picture, const NodeRect* rects, 
       SumsOfGroup(arrays, g, count, sums);
       for (int i = 0; i < g; ++i)
         out.Thickness(start + group[i]) =
-            static_cast<long double>(sums[i]) / static_cast<long double>(divisors[group[i]]);
+            MeanOfSum(sums[i], arrays[i], count, divisors[group[i]], finite[group[i]]);
     }
     start += chunk;
   }

@@ -100,12 +100,16 @@ inline std::uint8_t Over(unsigned c, unsigned a) {
   return static_cast<std::uint8_t>((c * a + 255u * (255u - a) + 127u) / 255u);
 }
 
+// A 16-bit sample's nearest 8-bit value: v * 255 / 65535 rounded.
+inline std::uint8_t Nearest8(unsigned v) { return static_cast<std::uint8_t>((v + 128u) / 257u); }
+
 // How a decoded row becomes blue, green, red.
 enum class Form {
   Indexed,    // palette or grey of 1 to 8 bits, through a table of finished colours
   Rgb,        // 8-bit red, green, blue
   GreyAlpha,  // 8-bit grey and alpha
   Rgba,       // 8-bit red, green, blue, alpha
+  Rgb16,      // 16-bit red, green, blue with a transparent colour (Qt shifts their channels)
 };
 
 struct Layout {
@@ -117,9 +121,11 @@ struct Layout {
   std::size_t rowBytes = 0;
   // Indexed: the blue, green, red of every index, transparency already composed.
   std::array<std::uint8_t, 256 * 3> table{};
-  // Rgb: the one transparent colour, when there is one.
+  // Rgb: the one transparent colour, when there is one; Rgb16: its 16-bit samples,
+  // as the file stores them (big-endian).
   bool keyed = false;
   std::uint8_t key[3] = {};
+  std::uint8_t key16[6] = {};
 };
 
 // ---- Unfiltering --------------------------------------------------------------
@@ -343,6 +349,20 @@ void ConvertRow(const Layout& layout, const std::uint8_t* in, std::uint8_t* out)
     case Form::GreyAlpha:
       for (int x = 0; x < width; ++x, in += 2, out += 3) out[0] = out[1] = out[2] = Over(in[0], in[1]);
       break;
+    case Form::Rgb16:
+      // The transparent colour matches in all 16 bits and becomes white; every
+      // other sample its nearest 8-bit value, as Qt gives for 16-bit pictures it
+      // reads right.
+      for (int x = 0; x < width; ++x, in += 6, out += 3) {
+        if (std::memcmp(in, layout.key16, 6) == 0) {
+          out[0] = out[1] = out[2] = 255;
+          continue;
+        }
+        out[0] = Nearest8(Be16(in + 4));
+        out[1] = Nearest8(Be16(in + 2));
+        out[2] = Nearest8(Be16(in));
+      }
+      break;
     case Form::Rgba: {
       // Most rows are opaque: four bytes in, three out, byte-swapped in a word; a
       // row that turns out to have transparency is done again, composed.
@@ -498,6 +518,9 @@ struct PngChunks {
   }();
   bool haveTransparency = false;
   int greyKey = -1;
+  // A 16-bit RGB picture with a transparent colour, which Qt reads wrong: taken
+  // here. Every other 16-bit picture goes to Qt, which reads it right.
+  bool keyedSixteen = false;
   enum class Stage { BeforeData, InData, AfterData } stage = Stage::BeforeData;
   std::vector<Piece> pieces;  // the picture data
   std::uint64_t compressedSize = 0;
@@ -540,20 +563,26 @@ bool ReadHeader(const QString& fileName, const std::uint8_t* body, std::uint32_t
   if (width > static_cast<std::uint32_t>(PictureBuffer::kMaxSide) ||
       height > static_cast<std::uint32_t>(PictureBuffer::kMaxSide))
     TooLarge(fileName, width, height);
-  if (depth == 16 || body[12] != 0) return false;  // Qt's 16-bit and interlaced reading
+  if (depth == 16 && !c.keyedSixteen) return false;  // Qt's 16-bit reading
+  if (depth == 16 && body[12] != 0)
+    Refuse(fileName, QStringLiteral("an interlaced 16-bit RGB picture with a transparent colour is not "
+                                    "supported (its colours would be read wrong)"));
+  if (body[12] != 0) return false;  // Qt's interlaced reading
 
   Layout& layout = c.layout;
   layout.width = static_cast<int>(width);
   layout.height = static_cast<int>(height);
   layout.bitDepth = depth;
-  layout.form = c.colourType == 2   ? Form::Rgb
+  layout.form = depth == 16         ? Form::Rgb16
+                : c.colourType == 2 ? Form::Rgb
                 : c.colourType == 4 ? Form::GreyAlpha
                 : c.colourType == 6 ? Form::Rgba
                                     : Form::Indexed;
   layout.bytesPerPixel = std::max(1, channels * depth / 8);
   layout.rowBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(channels * depth) + 7) / 8;
   // libpng's limit on one picture data chunk: Qt refuses a larger one.
-  std::uint64_t rowFactor = std::uint64_t{width} * static_cast<std::uint64_t>(channels) + 1;
+  std::uint64_t rowFactor =
+      std::uint64_t{width} * static_cast<std::uint64_t>(channels * (depth / 16 + 1)) + 1;
   std::uint64_t limit = std::uint64_t{height} * rowFactor;
   rowFactor = std::min<std::uint64_t>(rowFactor, 32566);
   limit += 6 + 5 * (limit / rowFactor + 1);
@@ -591,6 +620,10 @@ bool ReadTransparency(const std::uint8_t* body, std::uint32_t length, PngChunks&
   } else if (c.colourType == 0) {
     if (length != 2 || Be16(body) >= (1u << c.layout.bitDepth)) return false;
     c.greyKey = static_cast<int>(Be16(body));
+  } else if (c.colourType == 2 && c.layout.form == Form::Rgb16) {
+    if (length != 6) return false;
+    c.layout.keyed = true;
+    std::memcpy(c.layout.key16, body, 6);
   } else if (c.colourType == 2) {
     if (length != 6 || Be16(body) > 255 || Be16(body + 2) > 255 || Be16(body + 4) > 255) return false;
     c.layout.keyed = true;
@@ -615,6 +648,21 @@ std::uint32_t ChunkCrc(const ByteSource& source, std::uint64_t typeOffset, std::
     done += n;
   }
   return crc;
+}
+
+// Whether a transparency chunk comes after the header that ends at `at` and before
+// the picture data; only the chunks' lengths and types are looked at.
+bool TransparencyBeforeData(const ByteSource& source, std::uint64_t at) {
+  for (;;) {
+    if (source.Size() - at < 8) return false;
+    std::uint8_t head[8];
+    source.Read(at, 8, head);
+    const std::uint32_t tag = Be32(head + 4);
+    if (tag == Tag("tRNS")) return true;
+    if (tag == Tag("IDAT") || tag == Tag("IEND") || Be32(head) > 0x7FFFFFFFu) return false;
+    at += std::uint64_t{Be32(head)} + 12;
+    if (at > source.Size()) return false;
+  }
 }
 
 // Walks the chunks up to the end chunk. False hands the file to Qt.
@@ -652,6 +700,7 @@ bool ReadChunks(const ByteSource& source, PngChunks& c) {
     const std::uint8_t* body = small ? source.Get(bodyOffset, length, scratch) : nullptr;
 
     if (tag == Tag("IHDR")) {
+      c.keyedSixteen = length == 13 && body[8] == 16 && body[9] == 2 && TransparencyBeforeData(source, at);
       if (!ReadHeader(fileName, body, length, c)) return false;
     } else if (tag == Tag("PLTE")) {
       if (!ReadPalette(fileName, body, length, c)) return false;

@@ -55,6 +55,16 @@ class IniFile {
   bool HasSection(std::string_view section) const;
   std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // Keys that ReadString does not read as every line says: given more than once in
+  // a section (all its headers counted), or only under a later header of it. One
+  // pass over the file; names as their first line spells them.
+  struct RepeatedKey {
+    std::string section;
+    std::string key;
+    int times = 0;         // lines holding it, in every header of the section
+    bool inFirst = false;  // the section's first header holds it (ReadString's value)
+  };
+  std::vector<RepeatedKey> RepeatedKeys() const;
   // Removes the key's lines from the section (its first header); nothing when absent.
   void RemoveKey(std::string_view section, std::string_view key);
 
