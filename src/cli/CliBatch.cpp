@@ -243,6 +243,9 @@ struct PictureTask {
   std::string quality;   // empty: none
   std::string preview;   // empty: none
   bool skipped = false;  // --skip-existing and its result exists: not run
+  // --skip-existing, and its result exists without a quality file or preview asked
+  // for (a run ended between them): run again, replacing the picture's files there.
+  bool redo = false;
   int threads = 1;
   Progress progress;
   std::promise<PictureOutcome> outcome;
@@ -276,6 +279,11 @@ bool IsFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+// A file of the picture's that is there to be replaced: a regular file. Standard
+// output, a device, a pipe or a descriptor of the process (/dev/stdout, even when
+// the shell points it at a regular file) is written into and replaces nothing.
+bool Exists(const std::string& path) { return !path.empty() && !IsWrittenInPlace(path) && IsFile(path); }
 
 // A result that exists: with --skip-existing the picture is done, else an error.
 PictureOutcome ExistingResult(const CliOptions& options, const std::string& target) {
@@ -333,10 +341,10 @@ std::string PictureScale(const PictureBuffer& buffer, const CliOptions& options,
 
 // Without --force: the picture's files that exist already, as its outcome, or nothing.
 std::optional<PictureOutcome> ExistingFiles(const CliOptions& options, const PictureTask& task) {
-  if (options.force) return std::nullopt;
-  if (task.target != "-" && IsFile(task.target)) return ExistingResult(options, task.target);
+  if (options.force || task.redo) return std::nullopt;
+  if (Exists(task.target)) return ExistingResult(options, task.target);
   for (const std::string& other : {task.quality, task.preview}) {
-    if (other.empty() || !IsFile(other)) continue;
+    if (!Exists(other)) continue;
     PictureOutcome r;
     r.status = kBadUsage;
     r.error = "\"" + other + "\" exists; use --force to replace it";
@@ -384,11 +392,14 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     return r;
   }
   ProgressObserver observer(task.progress);
+  // A picture run again replaces what it left; a file missing then is made only if
+  // no one else made it meanwhile.
+  auto replaces = [&](const std::string& path) { return options.force || (task.redo && Exists(path)); };
   try {
-    ResultFile file(task.target, options.force ? IfExists::Replace : IfExists::Refuse);
+    ResultFile file(task.target, replaces(task.target) ? IfExists::Replace : IfExists::Refuse);
     std::optional<ResultFile> quality;
     if (!task.quality.empty())
-      quality.emplace(task.quality, options.force ? IfExists::Replace : IfExists::Refuse);
+      quality.emplace(task.quality, replaces(task.quality) ? IfExists::Replace : IfExists::Refuse);
     // The program's own matching gives every pixel a value; the share of those far
     // from every scale colour says how far to trust it.
     FarPixelCount far;
@@ -425,7 +436,8 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   if (!task.preview.empty()) {
     std::string why;
     try {
-      why = WritePreview(task.preview, buffer, job, scale, MarksOf(setUp), options.force, task.threads);
+      why = WritePreview(task.preview, buffer, job, scale, MarksOf(setUp), replaces(task.preview),
+                         task.threads);
     } catch (const std::exception& e) {
       why = e.what();
     }
@@ -504,6 +516,7 @@ struct BatchPlaces {
 };
 
 BatchPlaces PlanPlaces(const CliOptions& options, const CliJob& job) {
+  CheckPicturesApart(options);
   if (options.outputDir) MakeOutputDirectory(*options.outputDir);
   CheckPreviewPlace(options);
   BatchPlaces places;
@@ -521,9 +534,10 @@ BatchPlaces PlanPlaces(const CliOptions& options, const CliJob& job) {
   return places;
 }
 
-// A task per picture. With --skip-existing a picture whose result exists is done
-// at once, and the threads go to the others: up to `jobs` pictures at once, and
-// the threads to the calculation when there are fewer pictures than jobs.
+// A task per picture. With --skip-existing a picture whose result exists (with the
+// quality file and preview asked for) is done at once, and the threads go to the
+// others: up to `jobs` pictures at once, and the threads to the calculation when
+// there are fewer pictures than jobs.
 std::vector<std::unique_ptr<PictureTask>> MakeTasks(const CliOptions& options, const BatchPlaces& places) {
   std::vector<std::unique_ptr<PictureTask>> tasks;
   std::size_t toRun = 0;
@@ -533,7 +547,12 @@ std::vector<std::unique_ptr<PictureTask>> MakeTasks(const CliOptions& options, c
     task->target = places.outputs[i].result;
     task->quality = places.outputs[i].quality;
     task->preview = places.outputs[i].preview;
-    task->skipped = options.skipExisting && task->target != "-" && IsFile(task->target);
+    if (options.skipExisting && Exists(task->target)) {
+      const bool whole = (task->quality.empty() || Exists(task->quality)) &&
+                         (task->preview.empty() || IsWrittenInPlace(task->preview) || Exists(task->preview));
+      task->skipped = whole;
+      task->redo = !whole;
+    }
     if (!task->skipped) ++toRun;
     tasks.push_back(std::move(task));
   }

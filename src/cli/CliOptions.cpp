@@ -166,7 +166,7 @@ const Flag kFlags[] = {
      [](CliOptions& o, const std::string&) { o.force = true; }},
     {nullptr, "skip-existing", nullptr,
      "Skip a picture whose result file exists, as one done: a batch run again calculates only the "
-     "pictures still missing.",
+     "pictures still missing (and those without the quality file or preview asked for).",
      [](CliOptions& o, const std::string&) { o.skipExisting = true; }},
     {"j", "jobs", "N", "Threads (default: all cores); several pictures run at once.",
      [](CliOptions& o, const std::string& v) {
