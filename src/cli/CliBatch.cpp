@@ -20,6 +20,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -654,6 +655,16 @@ std::FILE* MessageStream() { return g_messages; }
 
 int StopExitCode() { return StopSignal() == SIGTERM ? kTerminated : kInterrupted; }
 
+bool SayStopped() {
+  if (StopSignal() == 0) return false;
+  static std::once_flag said;
+  std::call_once(said, [] {
+    std::fprintf(MessageStream(), "%s: %s\n", kProgram,
+                 StopSignal() == SIGTERM ? "terminated" : "aborted by the user");
+  });
+  return true;
+}
+
 void SilenceQtMessages() {
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg)
@@ -664,16 +675,19 @@ void SilenceQtMessages() {
 int PrintLegends(const CliOptions& options) {
   int status = kOk;
   for (const std::string& picture : options.pictures) {
+    if (SayStopped()) break;
     try {
       const PictureBuffer buffer = LoadPicture(picture, options.jobs);
       const PictureSetUp setUp =
           options.pickLegendAuto ? FindWithoutConfiguration(buffer, options) : PictureSetUp{};
+      if (SayStopped()) break;
       if (!setUp.error.empty()) {
         std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), setUp.error.c_str());
         status = kBadUsage;
         continue;
       }
       const LegendPickResult pick = PickOnLine(buffer, *LegendLine(setUp, options), options.continuous);
+      if (SayStopped()) break;
       if (!pick.ok) {
         std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), pick.message.c_str());
         status = kBadUsage;
@@ -683,6 +697,7 @@ int PrintLegends(const CliOptions& options) {
       if (options.readLegendValues) {
         std::string summary;
         const LegendValues fit = ReadPickValues(buffer, pick, summary);
+        if (SayStopped()) break;
         if (!fit.ok) {
           std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), fit.message.c_str());
           status = kBadUsage;
@@ -700,12 +715,13 @@ int PrintLegends(const CliOptions& options) {
         std::fputs(LegendLines(pick.colours, values ? &*values : nullptr).c_str(), stdout);
       }
     } catch (const std::exception& e) {
+      if (SayStopped()) break;
       std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
       status = kBadUsage;
     }
   }
   std::fflush(stdout);
-  return status;
+  return SayStopped() ? StopExitCode() : status;
 }
 
 int RunBatch(const CliOptions& options, const CliJob& job) {

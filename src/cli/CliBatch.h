@@ -21,6 +21,11 @@ std::FILE* MessageStream();
 // The exit status of a run stopped by a signal: 130 for Ctrl-C, 143 for SIGTERM.
 int StopExitCode();
 
+// For the printing runs, looked at before each line they print: after a stop
+// (StopSignal()) says so once on the message stream and returns true; the run then
+// prints nothing more and returns StopExitCode().
+bool SayStopped();
+
 // Qt's own messages (the image plugins' warnings among them) are not printed: a
 // picture that fails is reported by one line of ours, with the reason in it.
 void SilenceQtMessages();
