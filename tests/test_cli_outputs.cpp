@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -306,6 +309,61 @@ TEST_F(CliOutputs, ADamagedPicturesReasonInAConcurrentBatchIsItsOwn) {
     ASSERT_EQ(line.substr(0, head.size()), head);
     const std::size_t digits = line.find_first_not_of("0123456789", head.size());
     EXPECT_EQ(line.substr(digits, reason.size()), reason);
+  }
+}
+
+// Warnings and notes printed while a decoder has standard error are the program's
+// own lines, never part of the decoder's reason: in a concurrent batch of damaged
+// pictures and pictures that warn, every line is whole and about one picture.
+TEST_F(CliOutputs, EveryLineOfAConcurrentBatchIsWholeAndAboutOnePicture) {
+  std::vector<std::string> args = {"-c",      cfg_,           "--force", "-j", "15",
+                                   "--field", "200,0,239,99", "--grid",  "2x2"};
+  for (int i = 0; i < 15; ++i) {
+    const std::string n = std::to_string(i);
+    fs::copy_file(kData / "damaged" / "truncated-strip.tiff", dir_ / ("c" + n + ".tiff"));
+    fs::copy_file(kData / "legend" / "stepped.png", dir_ / ("s" + n + ".png"));
+    fs::copy_file(dir_ / "map.png", dir_ / ("m" + n + ".png"));
+    for (const std::string& name : {"c" + n + ".tiff", "s" + n + ".png", "m" + n + ".png"})
+      args.push_back(name);
+  }
+  // What each kind of picture says, its name in place of NAME.
+  const std::string kinds[] = {
+      "zendrasolt-cli: Cannot load picture \"NAME\": the file is damaged: TIFFFillStrip: Read error at "
+      "scanline 4294967295; got 300 bytes, expected 768",
+      "zendrasolt-cli: warning: NAME: every node lies outside the picture: they all read white",
+      "zendrasolt-cli: NAME: most of the field is far from the scale: are the legend's colours and the field "
+      "right?",
+      "NAME -> STEM.txt: Results are successfully saved to the file",
+  };
+  const std::regex name("[csm][0-9]+\\.(tiff|png)");
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const CliResult r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    std::istringstream lines(r.err);
+    std::multiset<std::string> seen;  // "kind name"
+    for (std::string line; std::getline(lines, line);) {
+      if (line == "30 written, 15 failed, 0 skipped") continue;
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(line, m, name)) << line;
+      const std::string picture = m.str(), stem = picture.substr(0, picture.find('.'));
+      int kind = -1;
+      for (int k = 0; k < 4; ++k) {
+        std::string text = kinds[k];
+        text.replace(text.find("NAME"), 4, picture);
+        if (const auto at = text.find("STEM"); at != std::string::npos) text.replace(at, 4, stem);
+        if (line == text) kind = k;
+      }
+      EXPECT_NE(kind, -1) << line;
+      seen.insert(std::to_string(kind) + " " + picture);
+    }
+    for (int i = 0; i < 15; ++i) {
+      const std::string n = std::to_string(i);
+      EXPECT_EQ(seen.count("0 c" + n + ".tiff"), 1u) << r.err;
+      EXPECT_EQ(seen.count("1 m" + n + ".png"), 1u) << r.err;
+      EXPECT_EQ(seen.count("2 s" + n + ".png"), 1u) << r.err;
+      EXPECT_EQ(seen.count("3 m" + n + ".png") + seen.count("3 s" + n + ".png"), 2u) << r.err;
+    }
   }
 }
 

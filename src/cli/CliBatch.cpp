@@ -20,7 +20,6 @@
 #include <future>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -28,6 +27,7 @@
 
 #include "base/StopRequest.h"
 #include "cli/CliMapFind.h"
+#include "cli/CliMessages.h"
 #include "cli/OutputPlan.h"
 #include "colour/LegendPick.h"
 #include "colour/LegendValues.h"
@@ -42,24 +42,6 @@
 namespace zs::cli {
 
 namespace {
-
-int g_messageFd = STDERR_FILENO;  // set once at start, before any other thread
-std::FILE* g_messages = stderr;
-
-// The first Ctrl-C or SIGTERM stops the runs between values; a second one ends
-// the program at once.
-extern "C" void OnStopSignal(int signal) {
-  const int savedErrno = errno;
-  if (StopSignal() != 0) {
-    static constexpr char kText[] = "zendrasolt-cli: stopped at once\n";
-    [[maybe_unused]] const ssize_t n = ::write(g_messageFd, kText, sizeof kText - 1);
-    ::_exit(signal == SIGTERM ? kTerminated : kInterrupted);
-  }
-  RequestStop(signal);
-  errno = savedErrno;
-}
-
-void Error(const std::string& text) { std::fprintf(MessageStream(), "%s: %s\n", kProgram, text.c_str()); }
 
 std::string BaseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -621,56 +603,10 @@ void Report(const CliOptions& options, const PictureTask& task, const PictureOut
     ++tally.written;
   }
   if (log && !r.success.empty()) std::fprintf(MessageStream(), "%s\n", r.success.c_str());
-  if (!options.quiet && !r.farNote.empty())
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, task.picture.c_str(), r.farNote.c_str());
+  if (!options.quiet && !r.farNote.empty()) Error(task.picture + ": " + r.farNote);
 }
 
 }  // namespace
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A result past `ulimit -f` fails its write with EFBIG, reported, instead of
-  // killing the process with its temporary file left behind.
-  std::signal(SIGXFSZ, SIG_IGN);
-}
-
-void OpenMessageStream() {
-  const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0) return;  // no standard error: the messages go where stderr goes
-  std::FILE* stream = ::fdopen(fd, "w");
-  if (stream == nullptr) {
-    ::close(fd);
-    return;
-  }
-  std::setvbuf(stream, nullptr, _IOLBF, 0);
-  g_messageFd = fd;
-  g_messages = stream;
-}
-
-std::FILE* MessageStream() { return g_messages; }
-
-int StopExitCode() { return StopSignal() == SIGTERM ? kTerminated : kInterrupted; }
-
-bool SayStopped() {
-  if (StopSignal() == 0) return false;
-  static std::once_flag said;
-  std::call_once(said, [] {
-    std::fprintf(MessageStream(), "%s: %s\n", kProgram,
-                 StopSignal() == SIGTERM ? "terminated" : "aborted by the user");
-  });
-  return true;
-}
-
-void SilenceQtMessages() {
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg)
-      std::fprintf(MessageStream(), "%s: %s\n", kProgram, message.toLocal8Bit().constData());
-  });
-}
 
 int PrintLegends(const CliOptions& options) {
   int status = kOk;

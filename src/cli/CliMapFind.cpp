@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/CliBatch.h"
+#include "cli/CliMessages.h"
 #include "decode/PictureDecode.h"
 
 namespace zs::cli {

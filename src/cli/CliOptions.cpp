@@ -15,6 +15,7 @@
 
 #include "base/FileIo.h"
 #include "base/NumberText.h"
+#include "cli/CliMessages.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 
@@ -360,8 +361,6 @@ bool TakePrintLegendForm(QStringList& arguments) {
 }
 
 }  // namespace
-
-void Warn(const std::string& text) { std::fprintf(stderr, "%s: warning: %s\n", kProgram, text.c_str()); }
 
 std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   QCommandLineParser parser;

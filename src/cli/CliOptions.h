@@ -77,9 +77,6 @@ struct CliOptions {
 // Warns of an option whose value is given more than once.
 std::optional<CliOptions> ParseArguments(int argc, char** argv);
 
-// A warning on standard error, also with -q: the run goes on and its result stands.
-void Warn(const std::string& text);
-
 struct CliJob {
   RunParameters params;
   ScaleSnapshot scale;
