@@ -171,8 +171,9 @@ class ProgressLine {
     if (total <= 0) return;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
     int columns = 80;
+    // The terminal the messages go to: descriptor 2 may be a decoder's for a moment.
     winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns = size.ws_col;
+    if (::ioctl(::fileno(MessageStream()), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns = size.ws_col;
     const int percent = static_cast<int>(done * 100 / total);
     // The estimate waits for enough progress to mean something.
     const bool estimable = done > 0 && (elapsed >= 0.5 || done * 100 >= total);
@@ -698,7 +699,7 @@ int RunBatch(const CliOptions& options, const CliJob& job) {
       }
     });
 
-  const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  const bool terminal = ::isatty(::fileno(MessageStream())) != 0;
   const bool showProgress = !options.quiet && terminal;
   const bool log = !options.quiet && (terminal || count > 1);
   int status = kOk;
