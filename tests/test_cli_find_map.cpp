@@ -126,7 +126,9 @@ TEST_F(CliFindMap, PrintingRunsStopAtASignal) {
     const pid_t pid = Start(args);
     // Once the first lines are out (the first buffer full), the run is well under way.
     struct stat st {};
-    while (::stat((dir_ / ".stdout").c_str(), &st) != 0 || st.st_size == 0)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((::stat((dir_ / ".stdout").c_str(), &st) != 0 || st.st_size == 0) &&
+           std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ::kill(pid, c.signal);
     const CliResult r = Wait(pid);
