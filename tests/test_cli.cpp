@@ -451,7 +451,7 @@ TEST_F(CliTest, APreviewThatCannotBeWrittenExitsWithTwo) {
       {{"--preview", "missing/check.png", "map.png"},
        "cannot write the preview \"missing/check.png\": no directory"},
       {{"--preview", "plain/", "map.png"}, "not a directory: plain/"},
-      {{"--preview", "plain", "map.png", "map.png"}, "several pictures are given; \"plain\" is a file"},
+      {{"--preview", "plain", "map.png", "other.png"}, "several pictures are given; \"plain\" is a file"},
       {{"--preview", "map.png", "map.png"}, "would replace the picture \"map.png\""},
       {{"--preview", "", "map.png"}, "--preview needs a file or directory name"},
   };

@@ -1,7 +1,12 @@
 // --field auto, --pick-legend auto and --print-field, run as a process on maps of
 // data/findmap (make_findmap_fixtures.py).
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <QString>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_process.h"
@@ -91,6 +96,53 @@ TEST_F(CliFindMap, ScalePickedAndFilledWithTheGridGivenNeedsNoConfiguration) {
   for (const char* name : {"mpl-white-box-out-right.txt", "gp-png-right.txt"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Words(ReadAll(dir_ / name)).size(), 80u);
+  }
+}
+
+// A printing run over a large batch stops as a run does: at the signal, with its
+// status, printing nothing more (what it printed before comes whole).
+TEST_F(CliFindMap, PrintingRunsStopAtASignal) {
+  fs::copy_file(kData / "legend" / "stepped.png", dir_ / "bar.png");
+  const struct {
+    const char* args;
+    const char* picture;
+    const char* block;  // what each picture prints after its "NAME:" line
+    int signal;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"--print-field", "gp-png-right.png", "46,30,254,204\n", SIGTERM, 143, "terminated"},
+      {"--print-legend --pick-legend 192,170,191,15", "bar.png", nullptr, SIGINT, 130, "aborted by the user"},
+  };
+  constexpr int kPictures = 600;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::vector<std::string> args = Words(c.args);
+    for (int i = 0; i < kPictures; ++i) {
+      const std::string name = "p" + std::to_string(i) + ".png";
+      fs::copy_file(dir_ / c.picture, dir_ / name, fs::copy_options::overwrite_existing);
+      args.push_back(name);
+    }
+    const pid_t pid = Start(args);
+    // Once the first lines are out (the first buffer full), the run is well under way.
+    struct stat st {};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((::stat((dir_ / ".stdout").c_str(), &st) != 0 || st.st_size == 0) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(pid, c.signal);
+    const CliResult r = Wait(pid);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.err.ends_with(std::string("zendrasolt-cli: ") + c.message + "\n")) << r.err;
+    // Whole blocks, in order, for fewer pictures than given.
+    const std::string one = Run(Words(std::string(c.args) + " p0.png p1.png")).out;
+    const std::size_t start = one.find('\n') + 1;
+    const std::string block = c.block ? c.block : one.substr(start, one.find("p1.png:") - start);
+    std::string expected;
+    int printed = 0;
+    while (expected.size() < r.out.size()) expected += "p" + std::to_string(printed++) + ".png:\n" + block;
+    EXPECT_EQ(r.out, expected);
+    EXPECT_LT(printed, kPictures);
   }
 }
 

@@ -27,6 +27,7 @@
 
 #include "base/StopRequest.h"
 #include "cli/CliMapFind.h"
+#include "cli/CliMessages.h"
 #include "cli/OutputPlan.h"
 #include "colour/LegendPick.h"
 #include "colour/LegendValues.h"
@@ -41,24 +42,6 @@
 namespace zs::cli {
 
 namespace {
-
-int g_messageFd = STDERR_FILENO;  // set once at start, before any other thread
-std::FILE* g_messages = stderr;
-
-// The first Ctrl-C or SIGTERM stops the runs between values; a second one ends
-// the program at once.
-extern "C" void OnStopSignal(int signal) {
-  const int savedErrno = errno;
-  if (StopSignal() != 0) {
-    static constexpr char kText[] = "zendrasolt-cli: stopped at once\n";
-    [[maybe_unused]] const ssize_t n = ::write(g_messageFd, kText, sizeof kText - 1);
-    ::_exit(signal == SIGTERM ? kTerminated : kInterrupted);
-  }
-  RequestStop(signal);
-  errno = savedErrno;
-}
-
-void Error(const std::string& text) { std::fprintf(MessageStream(), "%s: %s\n", kProgram, text.c_str()); }
 
 std::string BaseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -188,8 +171,9 @@ class ProgressLine {
     if (total <= 0) return;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
     int columns = 80;
+    // The terminal the messages go to: descriptor 2 may be a decoder's for a moment.
     winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns = size.ws_col;
+    if (::ioctl(::fileno(MessageStream()), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns = size.ws_col;
     const int percent = static_cast<int>(done * 100 / total);
     // The estimate waits for enough progress to mean something.
     const bool estimable = done > 0 && (elapsed >= 0.5 || done * 100 >= total);
@@ -243,6 +227,9 @@ struct PictureTask {
   std::string quality;   // empty: none
   std::string preview;   // empty: none
   bool skipped = false;  // --skip-existing and its result exists: not run
+  // --skip-existing, and its result exists without a quality file or preview asked
+  // for (a run ended between them): run again, replacing the picture's files there.
+  bool redo = false;
   int threads = 1;
   Progress progress;
   std::promise<PictureOutcome> outcome;
@@ -276,6 +263,11 @@ bool IsFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+// A file of the picture's that is there to be replaced: a regular file. Standard
+// output, a device, a pipe or a descriptor of the process (/dev/stdout, even when
+// the shell points it at a regular file) is written into and replaces nothing.
+bool Exists(const std::string& path) { return !path.empty() && !IsWrittenInPlace(path) && IsFile(path); }
 
 // A result that exists: with --skip-existing the picture is done, else an error.
 PictureOutcome ExistingResult(const CliOptions& options, const std::string& target) {
@@ -337,10 +329,10 @@ std::string PictureScale(const PictureBuffer& buffer, const CliOptions& options,
 
 // Without --force: the picture's files that exist already, as its outcome, or nothing.
 std::optional<PictureOutcome> ExistingFiles(const CliOptions& options, const PictureTask& task) {
-  if (options.force) return std::nullopt;
-  if (task.target != "-" && IsFile(task.target)) return ExistingResult(options, task.target);
+  if (options.force || task.redo) return std::nullopt;
+  if (Exists(task.target)) return ExistingResult(options, task.target);
   for (const std::string& other : {task.quality, task.preview}) {
-    if (other.empty() || !IsFile(other)) continue;
+    if (!Exists(other)) continue;
     PictureOutcome r;
     r.status = kBadUsage;
     r.error = "\"" + other + "\" exists; use --force to replace it";
@@ -388,11 +380,14 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     return r;
   }
   ProgressObserver observer(task.progress);
+  // A picture run again replaces what it left; a file missing then is made only if
+  // no one else made it meanwhile.
+  auto replaces = [&](const std::string& path) { return options.force || (task.redo && Exists(path)); };
   try {
-    ResultFile file(task.target, options.force ? IfExists::Replace : IfExists::Refuse);
+    ResultFile file(task.target, replaces(task.target) ? IfExists::Replace : IfExists::Refuse);
     std::optional<ResultFile> quality;
     if (!task.quality.empty())
-      quality.emplace(task.quality, options.force ? IfExists::Replace : IfExists::Refuse);
+      quality.emplace(task.quality, replaces(task.quality) ? IfExists::Replace : IfExists::Refuse);
     // The program's own matching gives every pixel a value; the share of those far
     // from every scale colour says how far to trust it.
     FarPixelCount far;
@@ -429,7 +424,8 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   if (!task.preview.empty()) {
     std::string why;
     try {
-      why = WritePreview(task.preview, buffer, job, scale, MarksOf(setUp), options.force, task.threads);
+      why = WritePreview(task.preview, buffer, job, scale, MarksOf(setUp), replaces(task.preview),
+                         task.threads);
     } catch (const std::exception& e) {
       why = e.what();
     }
@@ -508,6 +504,7 @@ struct BatchPlaces {
 };
 
 BatchPlaces PlanPlaces(const CliOptions& options, const CliJob& job) {
+  CheckPicturesApart(options);
   if (options.outputDir) MakeOutputDirectory(*options.outputDir);
   CheckPreviewPlace(options);
   BatchPlaces places;
@@ -525,9 +522,10 @@ BatchPlaces PlanPlaces(const CliOptions& options, const CliJob& job) {
   return places;
 }
 
-// A task per picture. With --skip-existing a picture whose result exists is done
-// at once, and the threads go to the others: up to `jobs` pictures at once, and
-// the threads to the calculation when there are fewer pictures than jobs.
+// A task per picture. With --skip-existing a picture whose result exists (with the
+// quality file and preview asked for) is done at once, and the threads go to the
+// others: up to `jobs` pictures at once, and the threads to the calculation when
+// there are fewer pictures than jobs.
 std::vector<std::unique_ptr<PictureTask>> MakeTasks(const CliOptions& options, const BatchPlaces& places) {
   std::vector<std::unique_ptr<PictureTask>> tasks;
   std::size_t toRun = 0;
@@ -537,7 +535,12 @@ std::vector<std::unique_ptr<PictureTask>> MakeTasks(const CliOptions& options, c
     task->target = places.outputs[i].result;
     task->quality = places.outputs[i].quality;
     task->preview = places.outputs[i].preview;
-    task->skipped = options.skipExisting && task->target != "-" && IsFile(task->target);
+    if (options.skipExisting && Exists(task->target)) {
+      const bool whole = (task->quality.empty() || Exists(task->quality)) &&
+                         (task->preview.empty() || IsWrittenInPlace(task->preview) || Exists(task->preview));
+      task->skipped = whole;
+      task->redo = !whole;
+    }
     if (!task->skipped) ++toRun;
     tasks.push_back(std::move(task));
   }
@@ -605,60 +608,27 @@ void Report(const CliOptions& options, const PictureTask& task, const PictureOut
     ++tally.written;
   }
   if (log && !r.success.empty()) std::fprintf(MessageStream(), "%s\n", r.success.c_str());
-  if (!options.quiet && !r.farNote.empty())
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, task.picture.c_str(), r.farNote.c_str());
+  if (!options.quiet && !r.farNote.empty()) Error(task.picture + ": " + r.farNote);
 }
 
 }  // namespace
 
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A result past `ulimit -f` fails its write with EFBIG, reported, instead of
-  // killing the process with its temporary file left behind.
-  std::signal(SIGXFSZ, SIG_IGN);
-}
-
-void OpenMessageStream() {
-  const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0) return;  // no standard error: the messages go where stderr goes
-  std::FILE* stream = ::fdopen(fd, "w");
-  if (stream == nullptr) {
-    ::close(fd);
-    return;
-  }
-  std::setvbuf(stream, nullptr, _IOLBF, 0);
-  g_messageFd = fd;
-  g_messages = stream;
-}
-
-std::FILE* MessageStream() { return g_messages; }
-
-int StopExitCode() { return StopSignal() == SIGTERM ? kTerminated : kInterrupted; }
-
-void SilenceQtMessages() {
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg)
-      std::fprintf(MessageStream(), "%s: %s\n", kProgram, message.toLocal8Bit().constData());
-  });
-}
-
 int PrintLegends(const CliOptions& options) {
   int status = kOk;
   for (const std::string& picture : options.pictures) {
+    if (SayStopped()) break;
     try {
       const PictureBuffer buffer = LoadPicture(picture, options.jobs);
       const PictureSetUp setUp =
           options.pickLegendAuto ? FindWithoutConfiguration(buffer, options) : PictureSetUp{};
+      if (SayStopped()) break;
       if (!setUp.error.empty()) {
         std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), setUp.error.c_str());
         status = kBadUsage;
         continue;
       }
       const LegendPickResult pick = PickOnLine(buffer, *LegendLine(setUp, options), options.continuous);
+      if (SayStopped()) break;
       if (!pick.ok) {
         std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), pick.message.c_str());
         status = kBadUsage;
@@ -668,6 +638,7 @@ int PrintLegends(const CliOptions& options) {
       if (options.readLegendValues) {
         std::string summary;
         const LegendValues fit = ReadPickValues(buffer, pick, summary);
+        if (SayStopped()) break;
         if (!fit.ok) {
           std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), fit.message.c_str());
           status = kBadUsage;
@@ -685,12 +656,13 @@ int PrintLegends(const CliOptions& options) {
         std::fputs(LegendLines(pick.colours, values ? &*values : nullptr).c_str(), stdout);
       }
     } catch (const std::exception& e) {
+      if (SayStopped()) break;
       std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
       status = kBadUsage;
     }
   }
   std::fflush(stdout);
-  return status;
+  return SayStopped() ? StopExitCode() : status;
 }
 
 int RunBatch(const CliOptions& options, const CliJob& job) {
@@ -731,7 +703,7 @@ int RunBatch(const CliOptions& options, const CliJob& job) {
       }
     });
 
-  const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  const bool terminal = ::isatty(::fileno(MessageStream())) != 0;
   const bool showProgress = !options.quiet && terminal;
   const bool log = !options.quiet && (terminal || count > 1);
   int status = kOk;

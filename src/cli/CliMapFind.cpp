@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/CliMessages.h"
 #include "decode/PictureDecode.h"
 
 namespace zs::cli {
@@ -64,11 +65,13 @@ PictureSetUp FindWithoutConfiguration(const PictureBuffer& picture, const CliOpt
 int PrintFields(const CliOptions& options) {
   int status = kOk;
   for (const std::string& picture : options.pictures) {
+    if (SayStopped()) break;
     try {
       const PictureBuffer buffer = LoadPicture(picture, options.jobs);
       const PictureSetUp setUp = FindWithoutConfiguration(buffer, options);
+      if (SayStopped()) break;
       if (!setUp.error.empty()) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, picture.c_str(), setUp.error.c_str());
+        std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), setUp.error.c_str());
         status = kBadUsage;
         continue;
       }
@@ -76,12 +79,13 @@ int PrintFields(const CliOptions& options) {
       std::printf("%s\n", Joined(setUp.field ? Edges(*setUp.field) : *options.field).c_str());
       if (const auto line = LegendLine(setUp, options)) std::printf("%s\n", Joined(*line).c_str());
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+      if (SayStopped()) break;
+      std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
       status = kBadUsage;
     }
   }
   std::fflush(stdout);
-  return status;
+  return SayStopped() ? StopExitCode() : status;
 }
 
 }  // namespace zs::cli

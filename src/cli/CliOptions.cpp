@@ -15,6 +15,7 @@
 
 #include "base/FileIo.h"
 #include "base/NumberText.h"
+#include "cli/CliMessages.h"
 #include "colour/ScaleFill.h"
 #include "output/ResultFormat.h"
 #include "settings/ConfigFile.h"
@@ -219,7 +220,7 @@ const Flag kFlags[] = {
      [](CliOptions& o, const std::string&) { o.force = true; }},
     {nullptr, "skip-existing", nullptr,
      "Skip a picture whose result file exists, as one done: a batch run again calculates only the "
-     "pictures still missing.",
+     "pictures still missing (and those without the quality file or preview asked for).",
      [](CliOptions& o, const std::string&) { o.skipExisting = true; }},
     {"j", "jobs", "N", "Threads (default: all cores); several pictures run at once.",
      [](CliOptions& o, const std::string& v) {
@@ -431,8 +432,6 @@ std::string Suggestion(const QCommandLineParser& parser) {
 }
 
 }  // namespace
-
-void Warn(const std::string& text) { std::fprintf(stderr, "%s: warning: %s\n", kProgram, text.c_str()); }
 
 std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   QCommandLineParser parser;

@@ -85,9 +85,6 @@ std::optional<FillValues> PickFillValues(const CliOptions& options, int count, b
 // Warns of an option whose value is given more than once.
 std::optional<CliOptions> ParseArguments(int argc, char** argv);
 
-// A warning on standard error, also with -q: the run goes on and its result stands.
-void Warn(const std::string& text);
-
 struct CliJob {
   RunParameters params;
   ScaleSnapshot scale;

@@ -9,6 +9,7 @@
 #include "base/StopRequest.h"
 #include "cli/CliBatch.h"
 #include "cli/CliMapFind.h"
+#include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "decode/PictureDecode.h"
 #include "ocr/LegendOcr.h"

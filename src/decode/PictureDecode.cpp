@@ -164,7 +164,10 @@ class CaptureDecoderMessages {
     }
     if (messages.printed.isEmpty()) return;
     const QByteArray text = messages.printed.toLocal8Bit();
+    // Not while another decode has descriptor 2: the lines would become its reason.
+    const std::lock_guard<std::mutex> lock(StderrMutex());
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    std::fflush(stderr);
   }
 
   CaptureDecoderMessages(const CaptureDecoderMessages&) = delete;
