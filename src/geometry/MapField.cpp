@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/MapFinder.h"
@@ -20,11 +21,14 @@ constexpr int kMinSide = 16;              // shortest side of a field
 constexpr double kMinAreaShare = 0.02;    // smallest field against the picture
 constexpr double kMinInkShare = 0.6;      // of a field's pixels unlike the background
 constexpr double kOneColourShare = 0.95;  // a field this much of one colour is a panel, no map
+constexpr double kLikeSide = 0.8;         // panels whose sides are this alike are of like size
+constexpr int kMaxPanels = 12;            // panels named at most
 constexpr double kStripedShare =
     0.9;  // a field whose rows or columns are this often one colour each is a bar
 
-// The largest rectangle of inside pixels (the histogram method, one pass).
-FieldRect LargestInsideRectangle(const Scan& s) {
+// The largest rectangle of inside pixels outside the `taken` rectangles (the
+// histogram method, one pass).
+FieldRect LargestInsideRectangle(const Scan& s, const std::vector<FieldRect>& taken = {}) {
   const int w = s.Width();
   std::vector<int> height(static_cast<std::size_t>(w) + 1, 0);
   std::vector<int> stack;
@@ -32,6 +36,9 @@ FieldRect LargestInsideRectangle(const Scan& s) {
   long bestArea = 0;
   for (int y = 0; y < s.Height(); ++y) {
     for (int x = 0; x < w; ++x) height[x] = s.Inside(x, y) ? height[x] + 1 : 0;
+    for (const FieldRect& t : taken)
+      if (y >= t.top && y <= t.bottom)
+        for (int x = std::max(0, t.left); x <= std::min(w - 1, t.right); ++x) height[x] = 0;
     stack.clear();
     for (int x = 0; x <= w; ++x) {
       while (!stack.empty() && height[stack.back()] >= height[x]) {
@@ -57,6 +64,7 @@ FieldRect CutAtDivider(const Scan& s, FieldRect r) {
   auto divider = [&](Side side, int depth) {
     const std::optional<TColor> c = UniformColour(SideLine(s, r, side, depth), kDividerShare);
     if (!c || Chroma(*c) > kFrameChroma) return false;
+    if (s.HasBackground() && Delta(*c, s.Background()) <= kInkDelta) return false;  // a grid line
     for (const int d : {depth - 2, depth + 2}) {
       const std::optional<TColor> n = UniformColour(SideLine(s, r, side, d));
       if (n && Delta(*n, *c) <= kFrameContrast) return false;
@@ -162,6 +170,46 @@ std::string MapRefusal(const Scan& s, const FieldRect& r) {
   return {};
 }
 
+// The rectangle's map without its frame, and why it is no map (empty when it is).
+std::pair<FieldRect, std::string> MapIn(const Scan& scan, FieldRect f) {
+  if (f.right >= f.left && f.bottom >= f.top) f = WithoutFrame(scan, CutAtDivider(scan, f));
+  return {f, MapRefusal(scan, f)};
+}
+
+bool LikeSize(const FieldRect& a, const FieldRect& b) {
+  auto like = [](int p, int q) { return std::min(p, q) >= kLikeSide * std::max(p, q); };
+  return like(a.right - a.left + 1, b.right - b.left + 1) && like(a.bottom - a.top + 1, b.bottom - b.top + 1);
+}
+
+std::string Edges(const FieldRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// Other maps of the field's size beside it (panels of a faceted figure), each
+// found as the largest rectangle outside those found before; empty when the field
+// is the picture's one map.
+std::string PanelsRefusal(const Scan& scan, const FieldRect& found, const FieldRect& field) {
+  auto grown = [](const FieldRect& r) { return FieldRect{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2}; };
+  std::vector<FieldRect> taken{grown(found)}, panels{field};
+  for (int tries = 0; tries < 2 * kMaxPanels && static_cast<int>(panels.size()) < kMaxPanels; ++tries) {
+    const FieldRect next = LargestInsideRectangle(scan, taken);
+    if (next.right < next.left || !LikeSize(next, found)) break;
+    taken.push_back(grown(next));
+    const auto [map, refusal] = MapIn(scan, next);
+    if (refusal.empty() && LikeSize(map, field)) panels.push_back(map);
+  }
+  if (panels.size() < 2) return {};
+  std::sort(panels.begin(), panels.end(), [](const FieldRect& a, const FieldRect& b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
+  std::string text = (panels.size() == kMaxPanels ? "at least " : "") + std::to_string(panels.size()) +
+                     " map panels of like size: ";
+  for (std::size_t i = 0; i < panels.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == panels.size() ? " and " : ", ") + Edges(panels[i]);
+  return text + "; give --field";
+}
+
 }  // namespace
 
 MapFindResult FindMap(const PictureBuffer& picture, bool findBar) {
@@ -171,11 +219,9 @@ MapFindResult FindMap(const PictureBuffer& picture, bool findBar) {
     return result;
   }
   const Scan scan(picture);
-  FieldRect f = LargestInsideRectangle(scan);
-  if (f.right >= f.left && f.bottom >= f.top) {
-    f = WithoutFrame(scan, CutAtDivider(scan, f));
-  }
-  result.message = MapRefusal(scan, f);
+  const FieldRect found = LargestInsideRectangle(scan);
+  const auto [f, refusal] = MapIn(scan, found);
+  result.message = refusal.empty() ? PanelsRefusal(scan, found, f) : refusal;
   if (!result.message.empty()) return result;
   if (findBar) return BarBeside(scan, f);
   result.field = f;

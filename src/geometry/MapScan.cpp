@@ -9,6 +9,7 @@ namespace zs::mapscan {
 namespace {
 constexpr int kBackgroundChroma = 24;     // the background is white, grey or black
 constexpr double kBackgroundShare = 0.4;  // of the picture's border pixels
+constexpr int kBridge = 2;                // background lines this thin between drawn pixels are inside
 }  // namespace
 
 TColor MedianColour(std::vector<TColor>& colours) {
@@ -49,15 +50,54 @@ void Scan::FindBackground() {
   background_ = mode->first;
 }
 
+// Which pixels the outside may pass: background, but not a line of it at most
+// kBridge pixels across between drawn pixels (white grid lines over a map, the
+// gap between a map and its frame). A bit a pixel, made a row at a time from the
+// drawn pixels of the rows kBridge around it.
+std::vector<std::uint64_t> Scan::Passable() const {
+  std::vector<std::uint64_t> passable((static_cast<std::size_t>(w_) * h_ + 63) / 64, 0);
+  const int rows = 2 * kBridge + 1;
+  std::vector<std::uint8_t> ink(static_cast<std::size_t>(rows) * w_);
+  auto inkRow = [&](int y) { return ink.data() + static_cast<std::size_t>(y % rows) * w_; };
+  auto fill = [&](int y) {
+    std::uint8_t* row = inkRow(y);
+    for (int x = 0; x < w_; ++x) row[x] = Ink(x, y) ? 1 : 0;
+  };
+  for (int y = 0; y < std::min(h_, kBridge); ++y) fill(y);
+  for (int y = 0; y < h_; ++y) {
+    if (y + kBridge < h_) fill(y + kBridge);
+    const std::uint8_t* row = inkRow(y);
+    auto near = [&](int x, int y0, int dx, int dy) {
+      for (int k = 1; k <= kBridge; ++k) {
+        const int px = x + k * dx, py = y0 + k * dy;
+        if (px < 0 || py < 0 || px >= w_ || py >= h_) return false;
+        if (inkRow(py)[px]) return true;
+      }
+      return false;
+    };
+    for (int x = 0; x < w_; ++x) {
+      if (row[x]) continue;
+      if ((near(x, y, -1, 0) && near(x, y, 1, 0)) || (near(x, y, 0, -1) && near(x, y, 0, 1))) continue;
+      const std::size_t i = Index(x, y);
+      passable[i >> 6] |= std::uint64_t{1} << (i & 63);
+    }
+  }
+  return passable;
+}
+
 // Background reached from the picture's border is outside; the rest, drawn
 // pixels and the background they enclose, is inside. A span fill: each seed
-// grows to its row's whole run of background, and seeds the runs above and below
-// it, so that the stack holds runs, not pixels.
+// grows to its row's whole run of passable pixels, and seeds the runs above and
+// below it, so that the stack holds runs, not pixels.
 void Scan::FillOutside() {
   outside_.assign((static_cast<std::size_t>(w_) * h_ + 63) / 64, 0);
   if (!hasBackground_) return;
+  const std::vector<std::uint64_t> passable = Passable();
   std::vector<std::pair<int, int>> stack;
-  auto open = [&](int x, int y) { return !Ink(x, y) && Inside(x, y); };
+  auto open = [&](int x, int y) {
+    const std::size_t i = Index(x, y);
+    return ((passable[i >> 6] >> (i & 63)) & 1u) != 0 && Inside(x, y);
+  };
   auto seedRuns = [&](int y, int from, int to) {
     if (y < 0 || y >= h_) return;
     for (int x = from; x <= to; ++x) {

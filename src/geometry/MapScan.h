@@ -35,7 +35,8 @@ TColor MedianColour(std::vector<TColor>& colours);
 
 // The picture's pixels, its background, and which pixels lie inside whatever is
 // drawn on the background. Holds the picture by reference and one bit a pixel, so
-// that a 10000 x 10000 picture needs 12.5 MB beyond its own buffer.
+// that a 10000 x 10000 picture needs 12.5 MB beyond its own buffer (25 MB while
+// it is made).
 class Scan {
  public:
   explicit Scan(const PictureBuffer& picture);
@@ -58,6 +59,7 @@ class Scan {
   std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * w_ + x; }
   void SetOutside(std::size_t i) { outside_[i >> 6] |= std::uint64_t{1} << (i & 63); }
   void FindBackground();
+  std::vector<std::uint64_t> Passable() const;
   void FillOutside();
 
   const PictureBuffer& picture_;
