@@ -22,7 +22,10 @@ constexpr double kMinAreaShare = 0.02;    // smallest field against the picture
 constexpr double kMinInkShare = 0.6;      // of a field's pixels unlike the background
 constexpr double kOneColourShare = 0.95;  // a field this much of one colour is a panel, no map
 constexpr double kLikeSide = 0.8;         // panels whose sides are this alike are of like size
-constexpr int kMaxPanels = 12;            // panels named at most
+constexpr int kMaxPanels = 12;
+constexpr double kGoesOnShare = 0.25;  // a map's colours go on beyond a side over this share of it
+constexpr double kGapShare = 0.9;      // a line across the field this much background is a gap
+constexpr int kGapLines = 3;           // in a band of this many lines            // panels named at most
 constexpr double kStripedShare =
     0.9;  // a field whose rows or columns are this often one colour each is a bar
 
@@ -170,20 +173,97 @@ std::string MapRefusal(const Scan& s, const FieldRect& r) {
   return {};
 }
 
+std::string Edges(const FieldRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// The rectangle grown over the map's colours that go on beyond it: a map without
+// a frame whose edge has the background's colour in places (white at one end of
+// its colours) lets the outside in there, and the largest rectangle of inside
+// pixels is then a part of the map. A side moves out while the line beyond it
+// goes on drawn where its own line is drawn, over a good share of it.
+FieldRect GrownOverMap(const Scan& s, FieldRect r) {
+  auto goesOn = [&](Side side) {
+    const bool row = side == Side::Top || side == Side::Bottom;
+    const int edge = side == Side::Top      ? r.top
+                     : side == Side::Bottom ? r.bottom
+                     : side == Side::Left   ? r.left
+                                            : r.right;
+    const int next = edge + (side == Side::Top || side == Side::Left ? -1 : 1);
+    if (next < 0 || next >= (row ? s.Height() : s.Width())) return false;
+    const int from = row ? r.left : r.top, to = row ? r.right : r.bottom;
+    int on = 0;
+    for (int k = from; k <= to; ++k)
+      on += row ? s.Ink(k, edge) && s.Ink(k, next) : s.Ink(edge, k) && s.Ink(next, k);
+    return on >= kGoesOnShare * (to - from + 1);
+  };
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const Side side : {Side::Top, Side::Bottom, Side::Left, Side::Right}) {
+      if (!goesOn(side)) continue;
+      grown = true;
+      (side == Side::Top      ? r.top
+       : side == Side::Bottom ? r.bottom
+       : side == Side::Left   ? r.left
+                              : r.right) += side == Side::Top || side == Side::Left ? -1 : 1;
+    }
+  }
+  return r;
+}
+
+// A band of lines across the field, at least kGapLines wide and away from its
+// edges, almost wholly of the background, between two lines almost wholly drawn:
+// the gap between the straight edges of two maps side by side (panels whose
+// labels join them), which no one map has. White grid lines are thinner; the
+// background's colour inside a map (white at one end of its colours) does not end
+// in straight lines on both sides.
+std::string GapRefusal(const Scan& s, const FieldRect& r) {
+  if (!s.HasBackground()) return {};
+  for (const bool column : {true, false}) {
+    const int first = column ? r.left : r.top, last = column ? r.right : r.bottom;
+    const int from = column ? r.top : r.left, to = column ? r.bottom : r.right;
+    std::vector<double> share;  // of each line's pixels that are background
+    for (int line = first; line <= last; ++line) {
+      int background = 0;
+      for (int k = from; k <= to; ++k) background += !(column ? s.Ink(line, k) : s.Ink(k, line));
+      share.push_back(static_cast<double>(background) / (to - from + 1));
+    }
+    const int n = last - first + 1, margin = std::max(kGapLines, n / 10);
+    auto drawnNear = [&](int i, int step) {
+      for (int k = 1; k <= kMaxFrame; ++k)
+        if (i + k * step >= 0 && i + k * step < n && share[i + k * step] <= 1 - kGapShare) return true;
+      return false;
+    };
+    for (int i = margin; i < n - margin;) {
+      if (share[i] < kGapShare) {
+        ++i;
+        continue;
+      }
+      int j = i;
+      while (j + 1 < n && share[j + 1] >= kGapShare) ++j;
+      if (j - i + 1 >= kGapLines && drawnNear(i, -1) && drawnNear(j, 1))
+        return "no one map found: the rectangle of map colours " + Edges(r) + " is parted by a gap at " +
+               (column ? "x = " : "y = ") + std::to_string(first + i) + ".." + std::to_string(first + j) +
+               " (maps side by side?); give --field";
+      i = j + 1;
+    }
+  }
+  return {};
+}
+
 // The rectangle's map without its frame, and why it is no map (empty when it is).
 std::pair<FieldRect, std::string> MapIn(const Scan& scan, FieldRect f) {
-  if (f.right >= f.left && f.bottom >= f.top) f = WithoutFrame(scan, CutAtDivider(scan, f));
-  return {f, MapRefusal(scan, f)};
+  if (f.right < f.left || f.bottom < f.top) return {f, MapRefusal(scan, f)};
+  f = WithoutFrame(scan, CutAtDivider(scan, GrownOverMap(scan, f)));
+  std::string refusal = MapRefusal(scan, f);
+  if (refusal.empty()) refusal = GapRefusal(scan, f);
+  return {f, refusal};
 }
 
 bool LikeSize(const FieldRect& a, const FieldRect& b) {
   auto like = [](int p, int q) { return std::min(p, q) >= kLikeSide * std::max(p, q); };
   return like(a.right - a.left + 1, b.right - b.left + 1) && like(a.bottom - a.top + 1, b.bottom - b.top + 1);
-}
-
-std::string Edges(const FieldRect& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
 }
 
 // Other maps of the field's size beside it (panels of a faceted figure), each
