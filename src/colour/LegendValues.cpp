@@ -224,6 +224,78 @@ BandFit RefitOnBands(std::vector<Point> pts, const std::vector<double>& edges, C
   return BandFit::kFitted;
 }
 
+// The decimals that the labels read surely share (those with a separator, the
+// most common count), 0 when none has a separator or one has an exponent.
+int SharedDecimals(const std::vector<std::string>& texts, const std::vector<std::optional<double>>& numbers) {
+  std::vector<int> count(20, 0);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (!numbers[i]) continue;
+    const TextForm f = FormOf(texts[i]);
+    if (f.exponent) return 0;
+    if (f.decimals > 0 && f.decimals < 20) ++count[f.decimals];
+  }
+  const auto most = std::max_element(count.begin(), count.end());
+  return *most >= 2 ? static_cast<int>(most - count.begin()) : 0;
+}
+
+// `text` (a sign, then digits only) with the separator put `decimals` digits from
+// its end; empty when it is not such a text or has no digit before that place.
+std::string WithPoint(std::string_view text, int decimals, char separator) {
+  std::string s(Trim(text));
+  while (!s.empty() && s.back() == '?') s.pop_back();
+  const std::size_t digits =
+      s.find_first_not_of("+-") == std::string::npos ? s.size() : s.find_first_not_of("+-");
+  if (digits > 1 || s.size() - digits <= static_cast<std::size_t>(decimals)) return {};
+  if (!std::all_of(s.begin() + static_cast<std::ptrdiff_t>(digits), s.end(), IsDigit)) return {};
+  s.insert(s.size() - static_cast<std::size_t>(decimals), 1, separator);
+  return s;
+}
+
+// Mends the readings that the shared format and the others' progression settle
+// (FitLegendValues): the fit of the labels read surely in that format, then each
+// other label's text with the point put in, or a doubtful one's guess as read,
+// taken when the fit puts it at the label's place.
+void MendByFormat(const std::vector<LegendLabel>& labels, std::vector<std::string>& texts,
+                  std::vector<std::optional<double>>& numbers, std::vector<std::string>& mended) {
+  const int decimals = SharedDecimals(texts, numbers);
+  if (decimals == 0) return;
+  bool comma = false;
+  for (const std::string& t : texts)
+    comma = comma || (t.find(',') != std::string::npos && t.find('.') == std::string::npos);
+  const char separator = comma ? ',' : '.';
+  std::vector<Point> fixed;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (numbers[i] && FormOf(texts[i]).decimals == decimals)
+      fixed.push_back({labels[i].position, *numbers[i], static_cast<int>(i), FormOf(texts[i]).unit});
+  if (fixed.size() < 2) return;
+  std::stable_sort(fixed.begin(), fixed.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+  std::vector<Point> all;
+  for (const LegendLabel& l : labels) all.push_back({l.position, 0, 0, 1});
+  std::stable_sort(all.begin(), all.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+  const double spacing = MedianGap(all);
+  if (!(spacing >= 1.0)) return;
+  const double tolerance = std::min(spacing / 4, std::max(2.0, spacing / 10));
+  const Choice fit = BestFit(fixed, -1, tolerance);
+  if (!fit.found) return;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (numbers[i] && FormOf(texts[i]).decimals == decimals) continue;
+    const std::string& read = numbers[i] ? texts[i] : labels[i].guess;
+    if (read.empty()) continue;
+    std::vector<std::string> candidates{WithPoint(read, decimals, separator)};
+    if (!numbers[i] && FormOf(read).decimals == decimals) candidates.push_back(read);
+    for (const std::string& c : candidates) {
+      const std::optional<double> v = c.empty() ? std::nullopt : ParseLabelNumber(c, comma);
+      if (!v) continue;
+      const double place = (Model(fit.scale, *v) - fit.line.a) / fit.line.b;
+      if (!(std::abs(place - labels[i].position) <= tolerance)) continue;
+      mended.push_back(std::string(Trim(read)) + " as " + c);
+      texts[i] = c;
+      numbers[i] = v;
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<double> ParseLabelNumber(std::string_view text, bool decimalComma) {
@@ -267,14 +339,15 @@ LegendValues FitLegendValues(const std::vector<LegendLabel>& labels, const Legen
   r.labels = static_cast<int>(labels.size());
   std::vector<std::string> texts;
   for (const LegendLabel& l : labels) texts.push_back(l.text);
-  const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
+  std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
   const std::string read = "read " + std::to_string(labels.size()) + " of the legend's numbers" +
                            (labels.empty() ? std::string() : " (" + ReadList(labels, numbers) + ")");
+  MendByFormat(labels, texts, numbers, r.mended);
 
   std::vector<Point> pts;
   for (std::size_t i = 0; i < labels.size(); ++i)
     if (numbers[i])
-      pts.push_back({labels[i].position, *numbers[i], static_cast<int>(i), FormOf(labels[i].text).unit});
+      pts.push_back({labels[i].position, *numbers[i], static_cast<int>(i), FormOf(texts[i]).unit});
   const int unread = r.labels - static_cast<int>(pts.size());
   const bool mayDrop = r.labels >= 5;
   if (pts.size() < 2 || unread > (mayDrop ? 1 : 0)) {
@@ -337,7 +410,7 @@ LegendValues FitLegendValues(const std::vector<LegendLabel>& labels, const Legen
     if (i == choice.skip) continue;
     firstLabel = std::min(firstLabel, pts[i].x);
     lastLabel = std::max(lastLabel, pts[i].x);
-    const TextForm f = FormOf(labels[pts[i].label].text);
+    const TextForm f = FormOf(texts[pts[i].label]);
     r.decimals = std::max(r.decimals, f.decimals);
     r.exponent = r.exponent || f.exponent;
   }
@@ -397,6 +470,7 @@ std::string LegendValuesSummary(const LegendValues& fit, const LegendBarLayout& 
   s += fit.scale == LegendScale::kLinear ? ", linear, " : ", logarithmic, ";
   s += std::to_string(fit.labels) + (fit.labels == 1 ? " label read" : " labels read");
   if (fit.dropped >= 0) s += ", left out " + fit.droppedText;
+  for (const std::string& m : fit.mended) s += ", " + m;
   return s;
 }
 

@@ -24,7 +24,10 @@ std::vector<std::optional<double>> ParseLabelNumbers(const std::vector<std::stri
 // A label read beside the bar.
 struct LegendLabel {
   double position = 0;  // along the bar, in pixels from the end of entry 1
-  std::string text;     // as read
+  std::string text;     // as read; ending in '?' when the reading is doubtful
+  // Of a doubtful reading: the recogniser's likeliest text, which may have lost a
+  // decimal point the ink shows ("45" for 4.5); empty when there is none.
+  std::string guess = {};
 };
 
 // Where the entries of a picked bar lie, in pixels along it from the end of entry 1.
@@ -50,7 +53,11 @@ struct LegendValues {
   std::string droppedText;  // its text
   int decimals = 0;         // most decimals of a kept label's text
   bool exponent = false;    // a kept label was written with an exponent
-  std::string message;      // why the reading was refused; empty when ok
+  // Labels taken in the format the others share, each as "read as taken"
+  // ("45 as 4.5"): a lost decimal point or a doubtful reading that the
+  // progression of the rest confirms.
+  std::vector<std::string> mended;
+  std::string message;  // why the reading was refused; empty when ok
 };
 
 // Fits the scale along the bar to the labels and gives each entry its value: the
@@ -66,6 +73,11 @@ struct LegendValues {
 // number; labels on a stepped bar's band edges that disagree with equal bands; an
 // entry farther than 1.5 spacings beyond the outermost labels, or one whose value
 // is not finite.
+//
+// The labels of one bar share one format: when two or more read surely show a
+// number of decimals, a label read without the decimal point (or a doubtful one's
+// guess) is taken with the point in that place, but only where the fit of those
+// others puts it within the tolerance; it is then named in `mended`.
 //
 // On a stepped bar whose labels all sit at band edges or band middles the scale
 // is fitted against the band count instead of the pixels (the bands of one bar

@@ -124,8 +124,9 @@ Reading Recognise(const Engine& engine, const QImage& image, bool block) {
 // one of them with confidence. At each size it is read as a line of text and, when
 // that is doubtful or empty (the layout step takes a lone narrow digit for noise),
 // as a block. A text without a point or minus sign that the ink shows ("3.0"
-// read as "30") gets no vote.
-std::string ReadText(const Engine& engine, const QImage& grey, const LabelBox& box) {
+// read as "30") gets no vote. Without an agreed text the label is doubtful: its
+// guess is the surest reading, for the fit to mend by the other labels' format.
+LegendLabel ReadText(const Engine& engine, const QImage& grey, const LabelBox& box) {
   const int textHeight = box.bottom - box.top + 1;
   const auto fits = [&](const std::string& text) {
     const auto count = [&](std::string_view chars) {
@@ -146,10 +147,11 @@ std::string ReadText(const Engine& engine, const QImage& grey, const LabelBox& b
     if (any.text.empty() || r.confidence > any.confidence) any = r;
     if (!fits(r.text)) continue;
     for (const Reading& q : readings)
-      if (q.text == r.text && std::max(q.confidence, r.confidence) >= kLeastConfidence) return r.text;
+      if (q.text == r.text && std::max(q.confidence, r.confidence) >= kLeastConfidence)
+        return {0, r.text, {}};
     readings.push_back(r);
   }
-  return any.text + '?';
+  return {0, any.text + '?', any.text};
 }
 
 }  // namespace
@@ -176,14 +178,9 @@ LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, PicturePoint fro
   const bool upright = std::abs(dy) >= std::abs(dx);
   // Along the bar from `from`: the label's place in picture pixels projected on the line.
   const double direction = upright ? dy / std::abs(dy) : dx / std::abs(dx);
-  // Two unreadable labels refuse the reading (the fit leaves out one at most), so
-  // the rest are not read then: they stand as "?".
-  int unreadable = 0;
   for (const LabelBox& box : FindLabelBoxes(picture, from, to)) {
-    LegendLabel label;
+    LegendLabel label = ReadText(engine, LabelGrey(picture, box), box);
     label.position = (box.along - (upright ? from.y : from.x)) * direction;
-    label.text = unreadable >= 2 ? "?" : ReadText(engine, LabelGrey(picture, box), box);
-    unreadable += label.text.back() == '?';
     r.labels.push_back(label);
   }
   std::sort(r.labels.begin(), r.labels.end(),
