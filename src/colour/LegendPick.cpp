@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "colour/LegendPickInternal.h"
 
@@ -61,7 +63,8 @@ std::vector<TColor> SampleLine(const PictureBuffer& picture, const Line& line, i
 
 // the map is not: at a quarter, half and three quarters of its length the colour
 // stops within a quarter of its length on either side.
-bool NarrowAcross(const PictureBuffer& picture, const Line& line, double from, double to) {
+bool NarrowAcross(const PictureBuffer& picture, const Line& line, const Paper& paper, double from,
+                  double to) {
   const double nx = -line.dy, ny = line.dx;
   const int reach = std::max(kMinReach, static_cast<int>((to - from) / 4));
   for (double share : {0.25, 0.5, 0.75}) {
@@ -71,7 +74,7 @@ bool NarrowAcross(const PictureBuffer& picture, const Line& line, double from, d
       for (int d = 1; d <= reach && !stopped; ++d) {
         const LabColor lab = SrgbToLab(picture.ReadPixel(static_cast<int>(std::lround(p.x + side * d * nx)),
                                                          static_cast<int>(std::lround(p.y + side * d * ny))));
-        stopped = Whitish(lab) || FrameLike(lab);
+        stopped = paper.Whitish(lab) || paper.FrameLike(lab);
       }
       if (!stopped) return false;
     }
@@ -96,13 +99,13 @@ void Place(LegendPickResult& result, const Line& line, double start, double end,
 // The end beyond `first` (going against `inward`) located from the end cell's
 // `colour`: from the first of the pixels within kRelocateDelta of it, at most
 // kRelocateReach in; `located` when none is.
-double RelocateEnd(const std::vector<TColor>& samples, const std::vector<LabColor>& lab, int first,
-                   int inward, TColor colour, double located) {
+double RelocateEnd(const std::vector<TColor>& samples, const std::vector<LabColor>& lab, const Paper& paper,
+                   int first, int inward, TColor colour, double located) {
   const LabColor want = SrgbToLab(colour);
   for (int k = 0; k <= kRelocateReach; ++k) {
     const int i = first + k * inward;
     if (DeltaE2000(lab[i], want) <= kRelocateDelta)
-      return LocateEnd(samples, lab, i, -inward, [c = RgbOf(colour)](double) { return c; });
+      return LocateEnd(samples, lab, paper, i, -inward, [c = RgbOf(colour)](double) { return c; });
   }
   return located;
 }
@@ -114,6 +117,7 @@ LegendPickResult ReadBar(const std::vector<TColor>& samples, const std::vector<T
                          const std::vector<LabColor>& lab, const BarSpan& span, const Line& line,
                          LegendBar kind) {
   LegendPickResult result;
+  const Paper& paper = span.paper;
   const Strengths strengths = StepStrengths(pixels);
   if (kind != LegendBar::kContinuous) {
     // The end cells' colours: the median of their three pixels nearest the end
@@ -124,13 +128,22 @@ LegendPickResult ReadBar(const std::vector<TColor>& samples, const std::vector<T
           MedianColour(samples, std::min(end, end + 2 * inward), std::max(end, end + 2 * inward) + 1));
     };
     const Rgb startColour = cellColour(span.first, 1), endColour = cellColour(span.last, -1);
-    const double start = LocateEnd(samples, lab, span.first, -1, [&](double) { return startColour; });
-    const double end = LocateEnd(samples, lab, span.last, 1, [&](double) { return endColour; });
+    const double start = std::isnan(span.outlineStart) ? LocateEnd(samples, lab, paper, span.first, -1,
+                                                                   [&](double) { return startColour; })
+                                                       : span.outlineStart;
+    const double end = std::isnan(span.outlineEnd)
+                           ? LocateEnd(samples, lab, paper, span.last, 1, [&](double) { return endColour; })
+                           : span.outlineEnd;
+    if (std::getenv("ZS_PICK_DEBUG"))
+      std::fprintf(stderr, "span %d..%d speckled %d paper %06X ends %.2f %.2f\n", span.first, span.last,
+                   span.speckled, paper.colour, start, end);
     if (auto cells = ReadCells(pixels, strengths, start, end, span.speckled)) {
       // The ends again, from the end cells' colours as read: past the pixels
       // near the end still far from them (a JPEG's blurred frame).
-      cells->edges.front() = RelocateEnd(samples, lab, span.first, 1, cells->colours.front(), start);
-      cells->edges.back() = RelocateEnd(samples, lab, span.last, -1, cells->colours.back(), end);
+      if (std::isnan(span.outlineStart))
+        cells->edges.front() = RelocateEnd(samples, lab, paper, span.first, 1, cells->colours.front(), start);
+      if (std::isnan(span.outlineEnd))
+        cells->edges.back() = RelocateEnd(samples, lab, paper, span.last, -1, cells->colours.back(), end);
       result.colours = cells->colours;
       Place(result, line, cells->edges.front(), cells->edges.back(), cells->edges);
       return result;
@@ -139,8 +152,11 @@ LegendPickResult ReadBar(const std::vector<TColor>& samples, const std::vector<T
   }
   const SmoothProfile bar(samples, span.first, span.last, span.speckled);
   const auto colourAt = [&](double t) { return bar.At(t); };
-  const double start = LocateEnd(samples, lab, span.first, -1, colourAt);
-  const double end = LocateEnd(samples, lab, span.last, 1, colourAt);
+  const double start = std::isnan(span.outlineStart)
+                           ? LocateEnd(samples, lab, paper, span.first, -1, colourAt)
+                           : span.outlineStart;
+  const double end =
+      std::isnan(span.outlineEnd) ? LocateEnd(samples, lab, paper, span.last, 1, colourAt) : span.outlineEnd;
   if (kind == LegendBar::kDetect && RevisitsColours(bar, start, end)) return result;
   result.colours = ReadSmooth(bar, start, end);
   result.continuous = true;
@@ -201,13 +217,14 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
   const auto samples = SampleLine(picture, line, line.length + 2 * line.reach + 1, pixels);
   std::vector<LabColor> lab(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) lab[i] = SrgbToLab(samples[i]);
-  const BarSpan span = FindBarSpan(samples, lab, line.reach, line.reach + line.length);
+  const Paper paper = FindPaper(picture, line);
+  const BarSpan span = FindBarSpan(picture, line, samples, lab, paper, line.reach, line.reach + line.length);
   if (!span.ok) {
     result.message = LegendRefusalText(0);  // no end of a bar near the line's ends
     return result;
   }
   LegendPickResult read = ReadBar(samples, pixels, lab, span, line, bar);
-  if (read.ok && NarrowAcross(picture, line, span.first, span.last)) return read;
+  if (read.ok && NarrowAcross(picture, line, paper, span.first, span.last)) return read;
   result.found = CountCells(samples);
   result.message = LegendRefusalText(result.found);
   return result;

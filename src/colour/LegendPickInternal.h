@@ -3,12 +3,14 @@
 // (LegendPick.cpp), the bar's ends (LegendEnds.cpp), a stepped bar's cells
 // (LegendStepped.cpp) and a smooth bar's entries (LegendSmooth.cpp).
 #include <array>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/Color.h"
+#include "base/PictureBuffer.h"
 #include "colour/Ciede2000.h"
 #include "colour/LegendPick.h"
 
@@ -29,11 +31,14 @@ inline constexpr int kMinBar = 8;                // shortest bar in pixels
 inline constexpr int kMinReach = 20;             // pixels searched past each end of the drag at least
 inline constexpr double kEndChroma = 6.0;        // the frame and the background are black, grey or white:
 inline constexpr double kFrameLightness = 40.0;  // darker than this,
-inline constexpr double kBackgroundLightness = 96.0;  // or lighter than this
-inline constexpr double kBackgroundChroma = 15.0;     // JPEG tints the white beside a bar up to this
-inline constexpr double kWhitishLightness = 92.0;     // and darkens it down to this
+inline constexpr double kBackgroundLightness = 4.0;  // or this close to the paper's lightness
+inline constexpr double kBackgroundChroma = 15.0;    // JPEG tints the white beside a bar up to this
+inline constexpr double kWhitishLightness = 8.0;     // and darkens it by up to this
 inline constexpr int kFrameRun = 24;           // a dark stretch this long ends the bar like the background
-inline constexpr int kBackgroundRun = 4;       // a white stretch this long is the background
+inline constexpr double kPaperLeave = 10.0;    // a probe across the line has left the bar
+inline constexpr double kPaperSame = 2.0;      // the paper's pixels in a row differ by less than this
+inline constexpr double kPaperAgree = 4.0;     // probes that meet one paper
+inline constexpr int kBackgroundRun = 4;       // a stretch of paper this long ends the bar
 inline constexpr int kFrameWidth = 2;          // the frame's pixels at an end of the bar
 inline constexpr int kEdgeWidth = 5;           // the pixels JPEG blurs at an end of the bar
 inline constexpr int kEndSkip = 5;             // pixels at a smooth JPEG bar's end that it smears
@@ -81,26 +86,51 @@ TColor MedianColour(const std::vector<TColor>& colours, int begin, int end);
 
 // ---- The bar's ends (LegendEnds.cpp) ----
 
-// The white beside the bar as JPEG tints it; the frame's black or dark grey.
-bool Whitish(const LabColor& lab);
-bool FrameLike(const LabColor& lab);
+// The paper the bar stands on, as seen beside it (white unless seen otherwise),
+// and the frame's colour: black on a light paper, white on a dark one.
+struct Paper {
+  Rgb rgb{255, 255, 255};
+  LabColor lab{100, 0, 0};
+  Rgb frame{0, 0, 0};
+  TColor colour = clWhite;
+  bool seen = false;     // found beside the bar
+  int side[2] = {0, 0};  // how far the bar's sides lie from the line (-1 and +1 across it)
+
+  // Where the bar stops: within kEndChroma in hue and kBackgroundLightness short
+  // of the paper's lightness.
+  bool Background(const LabColor& c) const;
+  // The paper as JPEG tints it.
+  bool Whitish(const LabColor& c) const;
+  // The frame's black or dark grey (white or light grey on a dark paper).
+  bool FrameLike(const LabColor& c) const;
+  bool Dark() const { return lab.L < 50; }
+};
+
+// The paper beside the bar: the colour that most of the probes across the line
+// (at a quarter, half and three quarters of the drag, on either side) meet past
+// the bar's side and its frame.
+Paper FindPaper(const PictureBuffer& picture, const Line& line);
 
 struct BarSpan {
   bool ok = false;
   bool speckled = false;  // the background is JPEG's, not one colour
   int first = 0;          // the bar's first and last sample inside its blurred ends
   int last = 0;
+  Paper paper;
+  // Ends found at the bar's outline past an end band of the paper's colour,
+  // where the frame's middle lies (in samples); else NaN.
+  double outlineStart = NAN, outlineEnd = NAN;
 };
 
 // The bar that runs through the drag's middle, out to where it stops on each
 // side, its frame and blurred edges left out.
-BarSpan FindBarSpan(const std::vector<TColor>& samples, const std::vector<LabColor>& lab, int dragBegin,
-                    int dragEnd);
+BarSpan FindBarSpan(const PictureBuffer& picture, const Line& line, const std::vector<TColor>& samples,
+                    const std::vector<LabColor>& lab, const Paper& paper, int dragBegin, int dragEnd);
 
 // Where the bar ends past sample `inner`, a pixel of its own colour, going `step`
 // (+1 or -1), to a fraction of a pixel; `barColour` gives the bar's colour at a sample.
-double LocateEnd(const std::vector<TColor>& samples, const std::vector<LabColor>& lab, int inner, int step,
-                 const std::function<Rgb(double)>& barColour);
+double LocateEnd(const std::vector<TColor>& samples, const std::vector<LabColor>& lab, const Paper& paper,
+                 int inner, int step, const std::function<Rgb(double)>& barColour);
 
 // ---- A stepped bar (LegendStepped.cpp) ----
 
