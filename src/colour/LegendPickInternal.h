@@ -18,12 +18,13 @@ namespace zs::legend {
 
 inline constexpr int kBandHalf = 2;  // the band is 5 pixels wide across the line
 inline constexpr int kBand = 2 * kBandHalf + 1;
-inline constexpr int kStepWindow = 3;       // samples on either side of a step candidate
-inline constexpr double kMergeDelta = 3.0;  // runs closer than this are one colour (JPEG noise)
-inline constexpr double kStepDelta = 1.5;   // weakest step between two cells
-inline constexpr double kGreyChroma = 8.0;  // below this a run counts as black, white or grey
-inline constexpr double kFlatRun = 6.0;     // a cell's two halves differ by less than this
-inline constexpr double kCellMin = 0.6;     // a cell's length against the median cell
+inline constexpr int kStepWindow = 3;           // samples on either side of a step candidate
+inline constexpr double kMergeDelta = 3.0;      // runs closer than this are one colour (JPEG noise)
+inline constexpr double kStepDelta = 1.5;       // weakest step between two cells
+inline constexpr double kCrispStepDelta = 0.6;  // in a picture without JPEG's noise
+inline constexpr double kGreyChroma = 8.0;      // below this a run counts as black, white or grey
+inline constexpr double kFlatRun = 6.0;         // a cell's two halves differ by less than this
+inline constexpr double kCellMin = 0.6;         // a cell's length against the median cell
 inline constexpr double kCellMax = 1.5;
 inline constexpr double kCellEdge = 0.15;        // the share of a cell at either end left out of its colour
 inline constexpr double kMinCellLength = 2.8;    // shortest cell in pixels (3, give or take the ends)
@@ -53,6 +54,7 @@ inline constexpr double kFlatShare =
     0.5;  // a flat cell's halves differ by less than this share of its steps,
 inline constexpr double kCrispFlat = 3.0;     // nor by more than this in a crisp picture,
 inline constexpr double kNoisyFlat = 8.0;     // or this in a JPEG
+inline constexpr double kFineFlat = 0.5;      // or this where the steps are weaker than a JPEG's
 inline constexpr int kUnevenCells = 2;        // cells of a bar of 8 or more that JPEG may leave uneven
 inline constexpr double kSameCell = 1.0;      // neighbouring cells differ by more than this
 inline constexpr double kSmoothDelta = 0.25;  // a smooth bar's polyline keeps this close to its colours

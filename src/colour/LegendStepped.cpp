@@ -155,6 +155,11 @@ Strengths StepStrengths(const std::vector<TColor>& pixels) {
 
 namespace {
 
+// Boundaries without a step that a lattice of `cells` may have: an eighth of
+// them in a JPEG; in a crisp picture one in 16 of a bar of 8 or more, where two
+// neighbouring bands have one colour (a colour map's clipped channel gives that).
+int WeakAllowed(int cells, bool noisy) { return noisy ? cells / 8 : cells >= 8 ? cells / 16 : 0; }
+
 int WindowFor(double cell) { return cell >= 7 ? 3 : cell >= 5 ? 2 : 1; }
 
 // The split nearest to position `at` (in samples) with the strongest step within
@@ -195,14 +200,22 @@ std::optional<double> LatticeScore(const std::vector<TColor>& pixels, const Stre
   if (cell < kMinCellLength) return std::nullopt;
   const std::vector<double>& strength = s[WindowFor(cell)];
   const double tolerance = cell >= 4 ? 1.0 : 0.5;
+  // A crisp picture's cells are flat to the pixel, so that a bar of many bands
+  // (whose neighbours lie close in colour) shows its weaker steps too.
+  const double weakest = noisy ? kStepDelta : kCrispStepDelta;
   int weak = 0;
-  double steps = 0, between = 0;
+  double steps = 0, between = 0, least = 1e9;
   for (int k = 1; k < cells; ++k) {
     const int i = StrongestSplit(strength, start + k * cell, tolerance);
     const double step = i < 0 ? 0 : strength[i];
-    if (step < kStepDelta && ++weak > (noisy ? cells / 8 : 0)) return std::nullopt;
+    if (step < weakest && ++weak > WeakAllowed(cells, noisy)) return std::nullopt;
     steps += step;
+    least = std::min(least, step);
   }
+  // Steps weaker than a JPEG's are taken only from cells flat to the pixel: a
+  // smooth bar resampled to fewer pixels than its colour map's entries shows
+  // periodic steps of that size too, but never flat cells between them.
+  const double flatLimit = noisy ? kNoisyFlat : least < kStepDelta ? kFineFlat : kCrispFlat;
   for (int k = 0; k < cells; ++k) {
     const int i = StrongestSplit(strength, start + (k + 0.5) * cell, 0.5);
     between += i < 0 ? 0 : strength[i];
@@ -224,10 +237,9 @@ std::optional<double> LatticeScore(const std::vector<TColor>& pixels, const Stre
     double local = 1e9;
     if (k > 0) local = std::min(local, DeltaE(colours[k], colours[k - 1]));
     if (k + 1 < cells) local = std::min(local, DeltaE(colours[k], colours[k + 1]));
-    if ((inner > kFlatShare * local || inner > (noisy ? kNoisyFlat : kCrispFlat)) &&
-        ++uneven > (noisy        ? cells / 4
-                    : cells >= 8 ? kUnevenCells
-                                 : 0))
+    if ((inner > kFlatShare * local || inner > flatLimit) && ++uneven > (noisy        ? cells / 4
+                                                                         : cells >= 8 ? kUnevenCells
+                                                                                      : 0))
       return std::nullopt;
     halves += inner;
   }
@@ -278,10 +290,13 @@ std::optional<Cells> ReadCells(const std::vector<TColor>& pixels, const Strength
     for (int k = 1; k <= m; ++k) read.edges[k] = offset + slope * k;
   }
   read.edges.push_back(end);
+  int same = 0;
   for (int k = 0; k < best; ++k) {
     const auto [from, to] = CellMiddle(read.edges[k], read.edges[k + 1]);
     read.colours.push_back(CellColour(pixels, from, to));
-    if (k > 0 && DeltaE(read.colours[k - 1], read.colours[k]) < kSameCell) return std::nullopt;
+    if (k > 0 && DeltaE(read.colours[k - 1], read.colours[k]) < kSameCell &&
+        ++same > WeakAllowed(best, false))
+      return std::nullopt;
   }
   return read;
 }
