@@ -38,7 +38,8 @@ bool EndsBar(const Paper& paper, const std::vector<LabColor>& lab, int i, int st
 
 // The paper one probe meets going out across the line from `p`: past where the
 // colour leaves the line's (the bar's side) and up to kFrameWidth + 1 pixels more
-// (its frame, a tick), the first 3 pixels in a row of one colour.
+// (its frame, a tick), the first 4 pixels in a row of one colour (within
+// kPaperSame of their median, or within kNoisyPaper when none are: JPEG's paper).
 std::optional<TColor> ProbePaper(const PictureBuffer& picture, PicturePoint p, double nx, double ny,
                                  int reach, int& sideAt) {
   auto at = [&](int d) {
@@ -49,11 +50,22 @@ std::optional<TColor> ProbePaper(const PictureBuffer& picture, PicturePoint p, d
   int side = 1;
   while (side <= reach && DeltaE2000(SrgbToLab(at(side)), own) < kPaperLeave) ++side;
   sideAt = side;
-  for (int d = side; d <= std::min(reach, side + kFrameWidth + 1); ++d) {
-    const TColor a = at(d), b = at(d + 1), c = at(d + 2);
-    if (DeltaE(a, b) < kPaperSame && DeltaE(b, c) < kPaperSame && DeltaE(a, c) < kPaperSame) return b;
+  // The first run of one colour; failing that, the most even run further out.
+  double leastSpread = kNoisyPaper;
+  std::optional<TColor> best;
+  for (int d = side; d <= std::min(reach, side + kFrameWidth + kPaperSearch); ++d) {
+    std::vector<TColor> run;
+    for (int k = 0; k < 4; ++k) run.push_back(at(d + k));
+    const TColor median = MedianColour(run, 0, 4);
+    double spread = 0;
+    for (const TColor c : run) spread = std::max(spread, DeltaE(c, median));
+    if (spread < kPaperSame && d <= side + kFrameWidth + 1) return median;
+    if (spread < leastSpread) {
+      leastSpread = spread;
+      best = median;
+    }
   }
-  return std::nullopt;
+  return best;
 }
 
 // A pixel `p` split into the bar's colour `c`, the frame's `f` and the
@@ -122,6 +134,8 @@ Paper FindPaper(const PictureBuffer& picture, const Line& line) {
   for (const TColor c : seen) {
     int agree = 0;
     for (const TColor d : seen) agree += DeltaE(c, d) < kPaperAgree;
+    // Of agreeing candidates, the one agreeing with most; JPEG's noise may
+    // leave each probe's paper a little off.
     if (agree > best) {
       best = agree;
       paper.colour = c;
