@@ -35,6 +35,9 @@ import corpus_truth as ct  # noqa: E402
 PROBE = "#ff00ff"
 PROBE_EXT = "#00ffff"
 PROGRAMS = ["matplotlib", "gnuplot", "octave", "gmt", "ggplot2", "pgfplots"]
+# Programs kept out of the corpus and of all tuning, to measure on figures the readers
+# have never seen: only made when --programs names them.
+HOLDOUT = ["asymptote"]
 
 # --- colour maps ------------------------------------------------------------------
 
@@ -101,6 +104,7 @@ SUPPORT = {
     "gmt": {"sides": ["right", "left", "top", "bottom"], "extend": True},
     "ggplot2": {"sides": ["right", "left", "top", "bottom"], "extend": False},
     "pgfplots": {"sides": ["right", "left", "top", "bottom"], "extend": False},
+    "asymptote": {"sides": ["right", "left", "top", "bottom"], "extend": False},
 }
 
 
@@ -398,7 +402,7 @@ def renderer(program):
     import importlib
 
     modules = {"matplotlib": "mpl", "gnuplot": "gp", "octave": "octave_fig", "gmt": "gmt_fig", "ggplot2": "ggplot",
-               "pgfplots": "pgf"}
+               "pgfplots": "pgf", "asymptote": "asy_fig"}
     return importlib.import_module("programs." + modules[program])
 
 
