@@ -255,19 +255,34 @@ const Flag kFlags[] = {
      "Nearest scale colour by rgb (the program's own rule) or ciede2000 (perceptual); overrides the "
      "configuration's [Matching] section, as the next five options do.",
      [](CliOptions& o, const std::string& v) {
-       o.match = MatchMethodFromName(v);
-       if (!o.match) throw UsageError("invalid value \"" + v + "\" for --match: rgb or ciede2000");
+       const std::optional<MatchMethod> method = MatchMethodFromName(v);
+       if (!method) throw UsageError("invalid value \"" + v + "\" for --match: rgb or ciede2000");
+       o.matching.push_back([m = *method](MatchingOptions& matching) { matching.method = m; });
      }},
     {nullptr, "tolerance", "DE",
      "Leave out pixels farther than DE (CIEDE2000) from the scale: isolines, text, background.",
-     [](CliOptions& o, const std::string& v) { o.tolerance = ParseTolerance(v); }},
+     [](CliOptions& o, const std::string& v) {
+       o.tolerance = true;
+       o.matching.push_back([t = ParseTolerance(v)](MatchingOptions& m) {
+         m.toleranceOn = true;
+         m.tolerance = t;
+       });
+     }},
     {nullptr, "no-tolerance", nullptr, "Keep every pixel.",
-     [](CliOptions& o, const std::string&) { o.noTolerance = true; }},
+     [](CliOptions& o, const std::string&) {
+       o.noTolerance = true;
+       o.matching.push_back([](MatchingOptions& m) { m.toleranceOn = false; });
+     }},
     {nullptr, "continuous", nullptr,
      "The scale samples a continuous colour map: values are interpolated between entries.",
-     [](CliOptions& o, const std::string&) { o.continuous = true; }},
+     [](CliOptions& o, const std::string&) {
+       o.continuous = true;
+       o.matching.push_back([](MatchingOptions& m) { m.continuous = true; });
+     }},
     {nullptr, "no-data", "TEXT", "Text of a node whose pixels are all left out (default NaN).",
-     [](CliOptions& o, const std::string& v) { o.noData = v; }},
+     [](CliOptions& o, const std::string& v) {
+       o.matching.push_back([v](MatchingOptions& m) { m.noDataText = v; });
+     }},
     {nullptr, "quality", nullptr,
      "Also write NAME.quality.txt beside each result: per node the share of pixels left out (%) and "
      "the spread of the rest; without accurate matching, the share of pixels far from every scale "
@@ -541,14 +556,7 @@ CliJob LoadJob(const CliOptions& options) {
   if (!options.pickLegend && !options.pickLegendAuto && !HasScale(job.scale))
     throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +
                      "\" is empty: it holds no two different colours");
-  if (options.match) job.matching.method = *options.match;
-  if (options.tolerance) {
-    job.matching.toleranceOn = true;
-    job.matching.tolerance = *options.tolerance;
-  }
-  if (options.noTolerance) job.matching.toleranceOn = false;
-  if (options.continuous) job.matching.continuous = true;
-  if (options.noData) job.matching.noDataText = *options.noData;
+  for (const auto& change : options.matching) change(job.matching);
   if (options.quality) job.matching.qualityFile = true;
   CheckQualityFile(options, job);
   if (options.format) job.output.Format = *options.format;

@@ -3,6 +3,7 @@
 // it gives (the run's parameters, scale and output options from the configuration
 // file, with the overrides applied).
 #include <array>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,12 +51,12 @@ struct CliOptions {
   std::optional<int> nodeSize;
   std::optional<std::array<int, 4>> field;
   bool fieldAuto = false;  // --field auto: each picture's own, found in it
-  // Overrides of the configuration's [Matching] section.
-  std::optional<MatchMethod> match;
-  std::optional<double> tolerance;  // --tolerance DE
-  bool noTolerance = false;
-  bool continuous = false;
-  std::optional<std::string> noData;
+  // Overrides of the configuration's [Matching] section, each a change of the
+  // options read from it: a new matching flag is its entry in kFlags alone.
+  std::vector<std::function<void(MatchingOptions&)>> matching;
+  bool tolerance = false;    // --tolerance DE given (it excludes --no-tolerance)
+  bool noTolerance = false;  // --no-tolerance given
+  bool continuous = false;   // --continuous given (a picked legend is then read as smooth)
   bool quality = false;
   std::optional<ResultFormatKind> format;  // --format
   std::optional<int> decimals;             // --decimals N
