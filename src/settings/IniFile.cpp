@@ -11,9 +11,9 @@
 #include <cstring>
 #include <map>
 
+#include "base/AtomicFile.h"
 #include "base/FileIo.h"
 #include "base/NumberText.h"
-#include "output/ResultFile.h"
 
 namespace zs {
 
@@ -145,16 +145,16 @@ void IniFile::Save(const std::string& path, const std::string& displayName) cons
   struct stat old {};
   if (::stat(FollowLink(path).c_str(), &old) == 0 && !S_ISREG(old.st_mode)) throw error;
   try {
-    ResultFile file(path, IfExists::Replace);
+    AtomicFile file(path, IfExists::Replace);
     file.Write(Text());
     file.Commit();
-  } catch (const ResultFileError&) {
+  } catch (const AtomicFileError&) {
     throw error;
   }
 }
 
 void IniFile::RemoveLeftovers(const std::string& path) {
-  ResultFile::RemoveLeftoverTemporaries(path);
+  AtomicFile::RemoveLeftoverTemporaries(path);
   const std::string target = FollowLink(path);
   const auto slash = target.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);

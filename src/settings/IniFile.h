@@ -35,7 +35,7 @@ class IniFile {
   static IniFile Load(const std::string& path, int* error = nullptr);
   // Why a Load failed, for messages: "permission denied", "the file is larger than 16 MiB".
   static std::string LoadErrorText(int error);
-  // Replaces the file as a result file is replaced (src/output/ResultFile.h): written
+  // Replaces the file as a result file is replaced (src/base/AtomicFile.h): written
   // to a temporary beside it, without a name where the file system allows, and put
   // in place synced. Throws IniWriteError("Unable to write to " + displayName) on any
   // failure, and when the file (or the link's target) is no regular file, such as a
