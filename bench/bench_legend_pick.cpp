@@ -37,9 +37,9 @@
 
 #include "base/PictureBuffer.h"
 #include "colour/Ciede2000.h"
-#include "colour/LegendPick.h"
-#include "colour/NodeSampling.h"
 #include "decode/PictureDecode.h"
+#include "legend/LegendPick.h"
+#include "sampling/NodeSampling.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "base/PictureBuffer.h"
 #include "colour/Ciede2000.h"
-#include "colour/LegendPick.h"
+#include "legend/LegendPick.h"
 
 namespace {
 

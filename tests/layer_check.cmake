@@ -3,10 +3,11 @@
 #   decode/, render/, ocr/ and cli/: no widget header, nothing from app/;
 #   ocr/: nothing from decode/, render/ or cli/ either (it reads a picture buffer it is given);
 #   render/: nothing from decode/ or cli/ either (it draws results, whoever read the picture);
-#   inside the core, base < colour < geometry, output < settings < setup: a folder
-#   includes only from the folders before it (geometry and output not from each other).
+#   inside the core, base < colour < sampling < legend < geometry, output < settings
+#   < setup: a folder includes only from the folders before it (geometry and output
+#   not from each other).
 # Run as: cmake -DSRC=<src folder> -P layer_check.cmake
-set(core_folders base colour geometry output settings setup)
+set(core_folders base colour sampling legend geometry output settings setup)
 set(violations "")
 
 function(check_folder folder pattern what)
@@ -31,8 +32,10 @@ foreach(folder decode render ocr cli)
     "no widgets below the window")
 endforeach()
 
-check_folder(base "[<\"](colour|geometry|output|settings|setup)/" "the base of the core uses nothing above it")
-check_folder(colour "[<\"](geometry|output|settings|setup)/" "colours and sampling use only the base")
+check_folder(base "[<\"](colour|sampling|legend|geometry|output|settings|setup)/" "the base of the core uses nothing above it")
+check_folder(colour "[<\"](sampling|legend|geometry|output|settings|setup)/" "the colour conversions use only the base")
+check_folder(sampling "[<\"](legend|geometry|output|settings|setup)/" "the sampling uses no legend, map finding, run, settings or set-up")
+check_folder(legend "[<\"](geometry|output|settings|setup)/" "the legend's reading uses no map finding, run, settings or set-up")
 check_folder(geometry "[<\"](output|settings|setup)/" "the picture's geometry uses no run, settings or set-up")
 check_folder(output "[<\"](geometry|settings|setup)/" "the run uses no map finding, settings or set-up")
 check_folder(settings "[<\"](geometry|setup)/" "the settings use no map finding or set-up")

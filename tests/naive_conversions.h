@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "base/PictureBuffer.h"
-#include "colour/NodeSampling.h"
 #include "naive_reference.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
+#include "sampling/NodeSampling.h"
 
 namespace naive {
 

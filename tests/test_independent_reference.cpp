@@ -12,11 +12,11 @@
 #include "base/NumberText.h"
 #include "base/PictureBuffer.h"
 #include "colour/Colorproc.h"
-#include "colour/NodeSampling.h"
 #include "naive_conversions.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
 #include "output/ResultFile.h"
+#include "sampling/NodeSampling.h"
 #include "settings/ConfigFile.h"
 
 namespace {

@@ -13,10 +13,10 @@
 
 #include "base/NumberText.h"
 #include "colour/Ciede2000.h"
-#include "colour/Matching.h"
-#include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
 #include "output/NodeResults.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 

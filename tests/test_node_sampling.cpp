@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "colour/Colorproc.h"
-#include "colour/NodeSampling.h"
 #include "naive_conversions.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs {
 namespace {

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "base/PictureBuffer.h"
-#include "colour/LegendPick.h"
+#include "legend/LegendPick.h"
 
 class ScalePanel;
 class SetUpHistory;

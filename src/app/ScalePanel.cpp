@@ -15,7 +15,7 @@
 #include "app/SetUpHistory.h"
 #include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
-#include "colour/ScaleFill.h"
+#include "legend/ScaleFill.h"
 #include "ocr/LegendOcr.h"
 #include "render/QtColor.h"
 #include "settings/ConfigFile.h"

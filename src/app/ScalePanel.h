@@ -16,8 +16,8 @@
 
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
-#include "colour/LegendPick.h"
-#include "colour/NodeSampling.h"
+#include "legend/LegendPick.h"
+#include "sampling/NodeSampling.h"
 
 class QAction;
 class QColorDialog;

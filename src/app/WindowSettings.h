@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "colour/Matching.h"
 #include "output/ImgToFileOpt.h"
+#include "sampling/Matching.h"
 #include "settings/ConfigFile.h"
 
 class WindowSettings {

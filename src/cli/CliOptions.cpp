@@ -16,7 +16,7 @@
 #include "base/FileIo.h"
 #include "base/NumberText.h"
 #include "cli/CliMessages.h"
-#include "colour/ScaleFill.h"
+#include "legend/ScaleFill.h"
 #include "output/ResultFormat.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "colour/LegendPick.h"
-#include "colour/Matching.h"
-#include "colour/NodeSampling.h"
+#include "legend/LegendPick.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
 #include "output/ResultFormat.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs::cli {
 

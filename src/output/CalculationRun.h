@@ -7,12 +7,12 @@
 
 #include "base/FieldRect.h"
 #include "base/PictureBuffer.h"
-#include "colour/Matching.h"
-#include "colour/NodeSampling.h"
 #include "output/ImgToFileOpt.h"
 #include "output/ResultFile.h"
 #include "output/RunGeometry.h"
 #include "output/RunParameters.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs {
 

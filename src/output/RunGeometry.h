@@ -3,9 +3,9 @@
 // node's sampling square and its label's place.
 #include <cstdint>
 
-#include "colour/NodeSampling.h"
 #include "output/ImgToFileOpt.h"
 #include "output/RunParameters.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs {
 

@@ -16,7 +16,7 @@
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
 #include "colour/Ciede2000.h"
-#include "colour/NodeSampling.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs {
 

@@ -1,4 +1,4 @@
-#include "colour/SamplingKernel.h"
+#include "sampling/SamplingKernel.h"
 
 namespace zs::kernel {
 

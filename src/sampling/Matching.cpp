@@ -1,4 +1,4 @@
-#include "colour/Matching.h"
+#include "sampling/Matching.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +10,7 @@
 
 #include "base/NumberText.h"
 #include "colour/Colorproc.h"
-#include "colour/SamplingKernel.h"
+#include "sampling/SamplingKernel.h"
 
 namespace zs {
 

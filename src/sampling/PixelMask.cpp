@@ -1,4 +1,4 @@
-#include "colour/PixelMask.h"
+#include "sampling/PixelMask.h"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "colour/LegendPick.h"
-#include "colour/NodeSampling.h"
+#include "legend/LegendPick.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs {
 

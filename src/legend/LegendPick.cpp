@@ -1,11 +1,11 @@
-#include "colour/LegendPick.h"
+#include "legend/LegendPick.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "colour/LegendPickInternal.h"
+#include "legend/LegendPickInternal.h"
 
 namespace zs {
 

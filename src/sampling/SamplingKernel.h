@@ -24,7 +24,7 @@
 
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
-#include "colour/NodeSampling.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs::kernel {
 

@@ -12,7 +12,7 @@
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
 #include "colour/Ciede2000.h"
-#include "colour/LegendPick.h"
+#include "legend/LegendPick.h"
 
 namespace zs::legend {
 

@@ -1,4 +1,4 @@
-#include "colour/LegendValues.h"
+#include "legend/LegendValues.h"
 
 #include <algorithm>
 #include <charconv>

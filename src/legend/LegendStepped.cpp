@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "colour/LegendPickInternal.h"
+#include "legend/LegendPickInternal.h"
 
 namespace zs::legend {
 

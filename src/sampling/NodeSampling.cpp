@@ -1,4 +1,4 @@
-#include "colour/NodeSampling.h"
+#include "sampling/NodeSampling.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "base/NumberText.h"
-#include "colour/SamplingKernel.h"
+#include "sampling/SamplingKernel.h"
 
 namespace zs {
 namespace {

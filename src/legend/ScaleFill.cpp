@@ -1,4 +1,4 @@
-#include "colour/ScaleFill.h"
+#include "legend/ScaleFill.h"
 
 #include <algorithm>
 
