@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -261,6 +262,23 @@ TEST_F(CliOutputs, SkipExistingRedoesAResultWithoutItsCompanions) {
             (std::vector<std::string>{"map.png", "map.preview.png", "map.quality.txt", "map.txt"}));
 }
 
+// Waits (up to 20 s) until the process catches SIGTERM, as /proc shows it: a signal
+// sent sooner would find the default action, not the program's stop. A fixed sleep
+// was too short for a sanitizer build on a loaded machine.
+void WaitUntilItCatchesSigterm(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigCgt:", 0) != 0) continue;
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      if (caught & (1ULL << (SIGTERM - 1))) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // A named pipe that no one opens, as result or configuration: SIGTERM still ends
 // the run at once, with 143 and its message.
 TEST_F(CliOutputs, ASignalEndsAWaitOnANamedPipe) {
@@ -270,6 +288,7 @@ TEST_F(CliOutputs, ASignalEndsAWaitOnANamedPipe) {
   for (const auto& args : runs) {
     SCOPED_TRACE(args[1] + " " + args[2]);
     const pid_t pid = Start(args);
+    WaitUntilItCatchesSigterm(pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(pid, SIGTERM);
     const auto start = std::chrono::steady_clock::now();
