@@ -337,12 +337,21 @@ TEST_F(CliOutputs, ADamagedPicturesReasonInAConcurrentBatchIsItsOwn) {
 TEST_F(CliOutputs, EveryLineOfAConcurrentBatchIsWholeAndAboutOnePicture) {
   std::vector<std::string> args = {"-c",      cfg_,           "--force", "-j", "15",
                                    "--field", "200,0,239,99", "--grid",  "2x2"};
+  // An Apple icon holding a damaged PNG: libpng, under Qt's reader, prints its error.
+  std::string png = ReadAll(dir_ / "map.png");
+  png[png.find("IDAT") + 10] ^= '\xFF';
+  const auto bigEndian = [](std::size_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const std::string icon = "icns" + bigEndian(16 + png.size()) + "ic07" + bigEndian(8 + png.size()) + png;
   for (int i = 0; i < 15; ++i) {
     const std::string n = std::to_string(i);
     fs::copy_file(kData / "damaged" / "truncated-strip.tiff", dir_ / ("c" + n + ".tiff"));
     fs::copy_file(kData / "legend" / "stepped.png", dir_ / ("s" + n + ".png"));
     fs::copy_file(dir_ / "map.png", dir_ / ("m" + n + ".png"));
-    for (const std::string& name : {"c" + n + ".tiff", "s" + n + ".png", "m" + n + ".png"})
+    WriteAll(dir_ / ("i" + n + ".icns"), icon);
+    for (const std::string& name : {"c" + n + ".tiff", "s" + n + ".png", "m" + n + ".png", "i" + n + ".icns"})
       args.push_back(name);
   }
   // What each kind of picture says, its name in place of NAME.
@@ -353,8 +362,10 @@ TEST_F(CliOutputs, EveryLineOfAConcurrentBatchIsWholeAndAboutOnePicture) {
       "zendrasolt-cli: NAME: most of the field is far from the scale: are the legend's colours and the field "
       "right?",
       "NAME -> STEM.txt: Results are successfully saved to the file",
+      "zendrasolt-cli: Cannot load picture \"NAME\": the file is damaged: libpng error: ",  // and libpng's
+                                                                                            // reason
   };
-  const std::regex name("[csm][0-9]+\\.(tiff|png)");
+  const std::regex name("[csmi][0-9]+\\.(tiff|png|icns)");
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const CliResult r = Run(args);
@@ -362,16 +373,20 @@ TEST_F(CliOutputs, EveryLineOfAConcurrentBatchIsWholeAndAboutOnePicture) {
     std::istringstream lines(r.err);
     std::multiset<std::string> seen;  // "kind name"
     for (std::string line; std::getline(lines, line);) {
-      if (line == "30 written, 15 failed, 0 skipped") continue;
+      if (line == "30 written, 30 failed, 0 skipped") continue;
       std::smatch m;
       ASSERT_TRUE(std::regex_search(line, m, name)) << line;
       const std::string picture = m.str(), stem = picture.substr(0, picture.find('.'));
       int kind = -1;
-      for (int k = 0; k < 4; ++k) {
+      for (int k = 0; k < 5; ++k) {
         std::string text = kinds[k];
         text.replace(text.find("NAME"), 4, picture);
         if (const auto at = text.find("STEM"); at != std::string::npos) text.replace(at, 4, stem);
-        if (line == text) kind = k;
+        // libpng's reason, after the prefix, names no other picture and holds no other line.
+        const bool icon = k == 4 && line.starts_with(text) && line.find(".tiff") == std::string::npos &&
+                          line.find(".png") == std::string::npos &&
+                          line.find("zendrasolt-cli", 1) == std::string::npos;
+        if (icon || line == text) kind = k;
       }
       EXPECT_NE(kind, -1) << line;
       seen.insert(std::to_string(kind) + " " + picture);
@@ -382,6 +397,7 @@ TEST_F(CliOutputs, EveryLineOfAConcurrentBatchIsWholeAndAboutOnePicture) {
       EXPECT_EQ(seen.count("1 m" + n + ".png"), 1u) << r.err;
       EXPECT_EQ(seen.count("2 s" + n + ".png"), 1u) << r.err;
       EXPECT_EQ(seen.count("3 m" + n + ".png") + seen.count("3 s" + n + ".png"), 2u) << r.err;
+      EXPECT_EQ(seen.count("4 i" + n + ".icns"), 1u) << r.err;
     }
   }
 }

@@ -112,8 +112,8 @@ extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
 class CaptureDecoderMessages {
  public:
-  // `printing`: the file is for a decoder that prints (PNG, TIFF, ICO holding
-  // PNG); only those decodes wait for each other, for standard error.
+  // `printing`: the file is for a decoder that prints (PNG, TIFF, ICO or ICNS
+  // holding PNG); only those decodes wait for each other, for standard error.
   CaptureDecoderMessages(DecoderMessages& messages, bool printing) : messages_(messages) {
     t_messages = &messages_;
     {
@@ -371,12 +371,12 @@ FileLook LookAtFile(const QString& fileName) {
   if (data.empty()) return look;
   const std::span<const std::uint8_t> bytes(data.data(), data.size());
   look.promise = ReadHeaderPromise(bytes);
-  // libpng (also for a PNG inside an ICO) and libtiff print their errors.
+  // libpng (also for a PNG inside an ICO or an Apple icon) and libtiff print their errors.
   auto starts = [&](const char* magic, std::size_t n) {
     return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
   };
   look.printing = starts("\x89PNG", 4) || starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) ||
-                  starts("MM\0+", 4) || starts("\0\0\1\0", 4);
+                  starts("MM\0+", 4) || starts("\0\0\1\0", 4) || starts("icns", 4);
   return look;
 }
 
