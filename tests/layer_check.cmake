@@ -1,10 +1,11 @@
 # Fails when a file includes from a layer above its own:
 #   core folders: no Qt header, no Tesseract, nothing from decode/, render/, ocr/, app/ or cli/;
+#   within the core, setup/ (the set-up pipeline) is above the rest: nothing else includes it;
 #   decode/, render/, ocr/ and cli/: no widget header, nothing from app/;
 #   ocr/: nothing from decode/, render/ or cli/ either (it reads a picture buffer it is given);
 #   render/: nothing from decode/ or cli/ either (it draws results, whoever read the picture).
 # Run as: cmake -DSRC=<src folder> -P layer_check.cmake
-set(core_folders base colour geometry output settings)
+set(core_folders base colour geometry output settings setup)
 set(violations "")
 
 function(check_folder folder pattern what)
@@ -22,6 +23,9 @@ endfunction()
 
 foreach(folder IN LISTS core_folders)
   check_folder(${folder} "[<\"](Q[A-Za-z]|Qt[A-Za-z]*/|qt|tesseract/|decode/|render/|ocr/|app/|cli/)" "the core uses no Qt and no layer above it")
+endforeach()
+foreach(folder base colour geometry output settings)
+  check_folder(${folder} "[<\"]setup/" "the set-up pipeline uses the rest of the core, not the other way round")
 endforeach()
 foreach(folder decode render ocr cli)
   check_folder(${folder}

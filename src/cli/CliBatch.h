@@ -25,10 +25,6 @@ int StopExitCode();
 // picture that fails is reported by one line of ours, with the reason in it.
 void SilenceQtMessages();
 
-// --print-legend: the colours picked from each picture (a "picture:" line before
-// each when there are several); 2 when a picture is refused or unreadable.
-int PrintLegends(const CliOptions& options);
-
 // Runs the job on every picture and returns the exit status.
 int RunBatch(const CliOptions& options, const CliJob& job);
 
