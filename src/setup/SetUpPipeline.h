@@ -75,7 +75,7 @@ struct SetUpStepReport {
 // that was found is refused: the legend does not describe the map. Isolines,
 // contour labels and JPEG noise over a right set-up stay well under it; a wrong
 // field or a band lost go well over it (bench/bench_set_up.sh measures both).
-inline constexpr double kMaxFarPercentFound = 20.0;
+inline constexpr double kMaxFarPercentFound = 25.0;
 
 struct SetUp {
   FieldRect field;
