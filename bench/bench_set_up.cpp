@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     std::printf(" %.3f s\n", d.seconds.back());
     const auto* refusal = report.Refusal();
     if (refusal && refusal->step == zs::SetUpStep::kCheck) ++d.refusedByCheck;
-    if (!report.setUp.pick) continue;
+    if (!report.setUp.pick || !report.setUp.pick->ok) continue;
     ++d.found;
     const zs::FieldRect f = report.setUp.field;
     const zs::ScaleSnapshot scale = Colours(report.setUp.pick->colours);

@@ -72,11 +72,11 @@ void BandsStep(Work& w, SetUpStepReport& report) {
   if (!w.setUp.line) return;
   const auto& line = *w.setUp.line;
   report.tried = "along " + LineText(line);
-  LegendPickResult pick = PickLegend(w.picture, line[0], line[1], w.request.bar);
+  w.setUp.pick = PickLegend(w.picture, line[0], line[1], w.request.bar);
+  const LegendPickResult& pick = *w.setUp.pick;
   if (!pick.ok) return Refuse(report, PickRefusal(pick, LineText(line)));
   report.outcome = StepOutcome::kFound;
   report.evidence = LegendPickedText(pick);
-  w.setUp.pick = std::move(pick);
 }
 
 // The entries' values from the numbers beside the bar, or refused with what was read.
@@ -216,7 +216,7 @@ std::string FoundSummary(const SetUp& setUp) {
 }
 
 std::string PickSummary(const SetUp& setUp) {
-  if (!setUp.pick) return {};
+  if (!setUp.pick || !setUp.pick->ok) return {};
   if (!setUp.numbers) return LegendPickedText(*setUp.pick);
   // The summary needs only the bar's kind and its count of entries.
   LegendBarLayout layout;

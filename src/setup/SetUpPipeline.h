@@ -82,8 +82,8 @@ struct SetUp {
   bool fieldFound = false;
   std::optional<FoundBar> bar;                    // found
   std::optional<std::array<PixelPoint, 2>> line;  // picked along: given, or the found bar's
-  std::optional<LegendPickResult> pick;
-  std::optional<LegendValues> numbers;  // read beside the bar
+  std::optional<LegendPickResult> pick;           // also when refused, with its own message
+  std::optional<LegendValues> numbers;            // read beside the bar
   // The picked entries' values at full precision (what a window writes as texts);
   // empty when the scale's own values are kept.
   std::vector<double> values;
