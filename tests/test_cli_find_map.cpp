@@ -96,3 +96,27 @@ TEST_F(CliFindMap, ScalePickedAndFilledWithTheGridGivenNeedsNoConfiguration) {
 }
 
 }  // namespace
+
+namespace {
+
+// The check of the whole: a field found that the scale's colours do not describe
+// is refused with the share seen; the same set-up given by hand runs, with the
+// run's own note.
+TEST_F(CliFindMap, AFoundSetUpThatTheScaleDoesNotDescribeIsRefusedAHandMadeOneRuns) {
+  const CliResult found = Run(Words("-c job.cfg --field auto mpl-white-box-out-right.png"));
+  EXPECT_EQ(found.status, 2);
+  EXPECT_NE(
+      found.err.find("mpl-white-box-out-right.png: --field auto: the legend does not describe the map: "
+                     "48.2 % of the field's pixels far from every scale colour (field 41,30,235,213)\n"),
+      std::string::npos)
+      << found.err;
+  EXPECT_FALSE(fs::exists(dir_ / "mpl-white-box-out-right.txt"));
+
+  const CliResult hand = Run(Words("-c job.cfg --field 41,30,235,213 mpl-white-box-out-right.png"));
+  EXPECT_EQ(hand.status, 0) << hand.err;
+  EXPECT_NE(hand.err.find("48.1 % of the sampled pixels are far from every scale colour"), std::string::npos)
+      << hand.err;
+  EXPECT_TRUE(fs::exists(dir_ / "mpl-white-box-out-right.txt"));
+}
+
+}  // namespace
