@@ -15,6 +15,7 @@
 // too (Tesseract's English data needed).
 #include <QGuiApplication>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,14 @@ std::vector<Entry> ReadManifest(const std::string& path) {
   return entries;
 }
 
+// The renderer: the name up to its last '-' ("gp-png-07"), or up to its first one
+// when a number follows it ("octave-005-stepped-n6-...", as the corpus names maps).
 std::string Group(const std::string& file) {
   const std::string base = file.substr(file.find_last_of('/') + 1);
+  const std::size_t dash = base.find('-');
+  if (dash != std::string::npos && dash + 1 < base.size() &&
+      std::isdigit(static_cast<unsigned char>(base[dash + 1])))
+    return base.substr(0, dash);
   return base.substr(0, base.find_last_of('-'));
 }
 
@@ -95,7 +102,7 @@ double BandLost(const zs::PictureBuffer& p, const zs::FieldRect& f, const std::v
 }
 
 struct Distributions {
-  std::vector<double> right, off, grown, withBar, picture, bandLost, seconds;
+  std::vector<double> right, off, grown, withBar, picture, bandLost, seconds, checkSeconds;
   int maps = 0, found = 0, refusedByCheck = 0;
 };
 
@@ -148,6 +155,9 @@ int main(int argc, char** argv) {
     const bool right = std::abs(f.left - e.field.left) <= 3 && std::abs(f.top - e.field.top) <= 3 &&
                        std::abs(f.right - e.field.right) <= 3 && std::abs(f.bottom - e.field.bottom) <= 3;
     (right ? d.right : d.off).push_back(report.setUp.far.Percent());
+    const auto start = std::chrono::steady_clock::now();
+    zs::FarPixelsOfField(picture, f, scale);
+    d.checkSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     d.grown.push_back(Share(picture, {f.left - 6, f.top - 6, f.right + 6, f.bottom + 6}, scale));
     const zs::FieldRect b = report.setUp.bar->rect;
     d.withBar.push_back(Share(picture,
@@ -168,7 +178,8 @@ int main(int argc, char** argv) {
     PrintDistribution("field with its bar", d.withBar);
     PrintDistribution("the whole picture", d.picture);
     PrintDistribution("a band lost (stepped)", d.bandLost);
-    std::printf("    whole set-up, median of the maps' medians: %.4f s\n", Percentile(d.seconds, 0.5));
+    std::printf("    whole set-up, median of the maps' medians: %.4f s (the check alone %.4f s)\n",
+                Percentile(d.seconds, 0.5), Percentile(d.checkSeconds, 0.5));
   }
   return 0;
 }

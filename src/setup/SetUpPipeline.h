@@ -71,11 +71,13 @@ struct SetUpStepReport {
   std::string reason;    // refused: why, in words for any user (no option, no mouse)
 };
 
-// The share of the field's pixels far from every scale colour above which a set-up
-// that was found is refused: the legend does not describe the map. Isolines,
-// contour labels and JPEG noise over a right set-up stay well under it; a wrong
-// field or a band lost go well over it (bench/bench_set_up.sh measures both).
-inline constexpr double kMaxFarPercentFound = 25.0;
+// The share (%) of the field's pixels far from every scale colour above which a
+// set-up that was found is refused: the legend does not describe the map.
+// Isolines, contour labels, grid lines and JPEG noise over a right set-up stay
+// under it (19 % at most on busy maps saved at JPEG quality 60); a whole picture
+// taken as the field, or a pick that lost the pale bands of a bar, mostly go over
+// it. bench/bench_set_up.sh measures both.
+inline constexpr double kMaxFarPercentFound = 20.0;
 
 struct SetUp {
   FieldRect field;
