@@ -105,10 +105,10 @@ namespace {
 TEST_F(CliFindMap, AFoundSetUpThatTheScaleDoesNotDescribeIsRefusedAHandMadeOneRuns) {
   const CliResult found = Run(Words("-c job.cfg --field auto mpl-white-box-out-right.png"));
   EXPECT_EQ(found.status, 2);
-  EXPECT_NE(
-      found.err.find("mpl-white-box-out-right.png: --field auto: the legend does not describe the map: "
-                     "48.2 % of the field's pixels far from every scale colour (field 41,30,235,213)\n"),
-      std::string::npos)
+  EXPECT_NE(found.err.find(
+                "mpl-white-box-out-right.png: --field auto: the legend does not describe the map: "
+                "47.0 % of the field's sampled pixels far from every scale colour (field 41,30,235,213)\n"),
+            std::string::npos)
       << found.err;
   EXPECT_FALSE(fs::exists(dir_ / "mpl-white-box-out-right.txt"));
 

@@ -86,7 +86,8 @@ TEST(SetUpPipeline, EachStepSaysWhatItFoundOrWhyItRefusedAndTheRestDoNotRun) {
   // The default scale has 16 entries: its values stay, with the picked colours.
   EXPECT_EQ(s.scale.colours, s.pick->colours);
   EXPECT_TRUE(s.values.empty());
-  EXPECT_GT(s.far.sampled, 195 * 184 - 1);
+  // 4 x 4 of every 8 x 8 of the 195 x 184 field: 24 squares and 3 columns across, 23 down.
+  EXPECT_EQ(s.far.sampled, (24 * 4 + 3) * 23 * 4);
   EXPECT_LT(s.far.Percent(), 5.0);
 }
 

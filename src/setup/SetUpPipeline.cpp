@@ -8,8 +8,11 @@ namespace zs {
 
 namespace {
 
-// The side of the squares that tile the field for the check's count.
-constexpr int kCheckSquare = 8;
+// The check's count samples squares of 4 x 4 pixels at every 8th pixel across and
+// down: a quarter of the field, enough for its share, and a quarter of the time on
+// a JPEG, whose every pixel is a new colour to look up.
+constexpr int kCheckSquare = 4;
+constexpr int kCheckPitch = 8;
 
 // What the steps before it gave, for the next one.
 struct Work {
@@ -135,7 +138,7 @@ void CheckStep(Work& w, SetUpStepReport& report) {
                  " scale colours";
   w.setUp.far = FarPixelsOfField(w.picture, w.setUp.field, colours);
   char share[96];
-  std::snprintf(share, sizeof share, "%.1f %% of the field's pixels far from every scale colour",
+  std::snprintf(share, sizeof share, "%.1f %% of the field's sampled pixels far from every scale colour",
                 w.setUp.far.Percent());
   if (w.setUp.far.sampled == 0) return Refuse(report, "the field holds no pixel of the picture");
   if (w.setUp.far.Percent() > kMaxFarPercentFound)
@@ -190,8 +193,8 @@ FarPixelCount FarPixelsOfField(const PictureBuffer& picture, const FieldRect& fi
   const int left = std::max(field.left, 0), top = std::max(field.top, 0);
   const int right = std::min(field.right, picture.Width() - 1);
   const int bottom = std::min(field.bottom, picture.Height() - 1);
-  for (int y = top; y <= bottom; y += kCheckSquare)
-    for (int x = left; x <= right; x += kCheckSquare)
+  for (int y = top; y <= bottom; y += kCheckPitch)
+    for (int x = left; x <= right; x += kCheckPitch)
       sampler.NodeThickness(
           picture, scale,
           NodeRect{x, y, std::min(x + kCheckSquare - 1, right), std::min(y + kCheckSquare - 1, bottom)});

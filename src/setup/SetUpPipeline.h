@@ -118,9 +118,9 @@ struct SetUpReport {
 //            colour of the scale (or of the pick) stay under kMaxFarPercentFound.
 SetUpReport RunSetUp(const PictureBuffer& picture, const SetUpRequest& request);
 
-// The field's pixels and those of them far from every scale colour (CIEDE2000
-// over kFarFromScaleDeltaE), counted as the run's sampler counts them, over
-// squares that tile the whole field.
+// The field's sampled pixels and those of them far from every scale colour
+// (CIEDE2000 over kFarFromScaleDeltaE), counted as the run's sampler counts them,
+// over squares of 4 x 4 pixels at every 8th pixel of the field.
 FarPixelCount FarPixelsOfField(const PictureBuffer& picture, const FieldRect& field,
                                const ScaleSnapshot& scale);
 
