@@ -48,6 +48,7 @@
 #include "render/ResultPicture.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
+#include "setup/SetUpPipeline.h"
 
 namespace {
 
@@ -1357,4 +1358,40 @@ TEST_F(MainWindowTest, AScaleNotReadFromThisPictureIsMarked) {
   QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(form.LoadPictureFile(data + "gp-png-right.png"));
   EXPECT_EQ(form.Scale->NotReadMark(), "Scale from the previous picture: not read from this picture");
+}
+
+// A find whose bar has another count asks for the values with the a..b fill and
+// fills them at full precision, as the command line's --fill-values does; a
+// cancelled fill changes nothing.
+TEST_F(MainWindowTest, AFindOfAnotherCountTakesTheFillAtFullPrecisionOrNothing) {
+  TestMainForm& form = OpenWindow();
+  const QString map = QString(ZS_TEST_DATA_DIR) + "/findmap/mpl-white-box-out-right.png";
+  ASSERT_TRUE(form.LoadPictureFile(map));
+  form.Scale->SetCount(9);
+  const ScaleState nine = form.Scale->State();
+  form.History->clear();
+  OnModal<TRangeDlg>([](TRangeDlg* dialog) { QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton); });
+  form.FindMapMnu->trigger();
+  EXPECT_TRUE(form.Scale->State() == nine);
+  EXPECT_FALSE(form.History->canUndo());
+  EXPECT_TRUE(
+      form.StatusBar->Message().contains("the legend has 16 colours and the scale 9 values; nothing changed"))
+      << form.StatusBar->Message().toStdString();
+
+  OnModal<TRangeDlg>([](TRangeDlg* dialog) {
+    dialog->Min->setText("0");
+    dialog->Max->setText("1");
+    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+  });
+  form.FindMapMnu->trigger();
+  ASSERT_EQ(form.Scale->Count(), 16);
+  zs::SetUpRequest request;
+  request.legend = zs::LegendLine::kFound;
+  request.fill = [](const zs::LegendPickResult&) { return zs::FillValues{0, 1}; };
+  const zs::SetUpReport cli = zs::RunSetUp(zs::LoadPicture(map), request);
+  ASSERT_TRUE(cli.ok);
+  EXPECT_EQ(form.CurrentScale().values, cli.setUp.scale.values);
+  EXPECT_EQ(form.Scale->Entries[1].Edit->text(), "0.0666666666666667");  // 1/15, not 0.0667
+  EXPECT_EQ(form.Scale->NotReadMark(), "");
+  EXPECT_EQ(form.History->count(), 1);
 }
