@@ -4,8 +4,8 @@
 #   ocr/: nothing from decode/, render/ or cli/ either (it reads a picture buffer it is given);
 #   render/: nothing from decode/ or cli/ either (it draws results, whoever read the picture);
 #   inside the core, base < colour < sampling < legend < geometry, output < settings
-#   < setup: a folder includes only from the folders before it (geometry and output
-#   not from each other).
+#   < setup (the set-up pipeline): a folder includes only from the folders before it
+#   (geometry and output not from each other).
 # Run as: cmake -DSRC=<src folder> -P layer_check.cmake
 set(core_folders base colour sampling legend geometry output settings setup)
 set(violations "")

@@ -534,9 +534,11 @@ TEST_F(CliTest, ALegendOfAnotherCountTakesItsValuesFromFillValues) {
   };
   const Result refused = run({"-c", (kData / "cli-map.cfg").string(), "--pick-legend", line, "bar.png"});
   EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.err.find(
-                "bar.png: the legend has 9 colours and the scale 16 values: give --fill-values FIRST,LAST"),
-            std::string::npos)
+  EXPECT_NE(
+      refused.err.find(
+          "bar.png: --pick-legend: the legend has 9 colours and the scale 16 values: give --fill-values "
+          "FIRST,LAST"),
+      std::string::npos)
       << refused.err;
   EXPECT_FALSE(fs::exists(dir_ / "bar.txt"));
 
@@ -606,8 +608,8 @@ TEST_F(CliTest, BarRangeGivesTheBandsCentresFromTheBarsEnds) {
 
 TEST_F(CliTest, ARefusedLegendPickStopsThatPicture) {
   fs::copy_file(kData / "legend" / "stepped.png", dir_ / "bar.png");
-  const std::string refusal =
-      "bar.png: no colour bar found along the line: drag from the first colour to the last";
+  // The step and the line it tried, and nothing of a mouse.
+  const std::string refusal = "bar.png: --pick-legend: no colour bar along 192,130,192,60\n";
   const Result printed = Run({"--pick-legend", "192,130,192,60", "--print-legend", "bar.png"});
   EXPECT_EQ(printed.status, 2);
   EXPECT_EQ(printed.out, "");

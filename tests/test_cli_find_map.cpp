@@ -20,23 +20,24 @@ class CliFindMap : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
-    for (const char* name : {"mpl-white-box-out-right.png", "gp-cairo-grey-below.png", "gp-png-right.png",
-                             "mpl-no-map.png", "mpl-two-bars.png"})
+    for (const char* name :
+         {"mpl-white-box-out-right.png", "gp-png-right.png", "mpl-no-map.png", "mpl-two-bars.png"})
       fs::copy_file(kData / "findmap" / name, dir_ / name);
     fs::copy_file(kData / "cli-map.cfg", dir_ / "job.cfg");
   }
 };
 
 TEST_F(CliFindMap, PrintFieldGivesEachPicturesFieldAndBarLineAndRefusesTheUnclearOnes) {
-  const CliResult r = Run(Words(
-      "--print-field --pick-legend auto mpl-white-box-out-right.png mpl-no-map.png gp-cairo-grey-below.png "
-      "mpl-two-bars.png"));
+  const CliResult r = Run(
+      Words("--print-field --pick-legend auto mpl-white-box-out-right.png mpl-no-map.png gp-png-right.png "
+            "mpl-two-bars.png"));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out,
             "mpl-white-box-out-right.png:\n41,30,235,213\n256,213,256,30\n"
-            "gp-cairo-grey-below.png:\n39,30,299,152\n39,216,299,216\n");
-  EXPECT_NE(r.err.find("mpl-no-map.png: no map found"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("mpl-two-bars.png: two colour bars"), std::string::npos) << r.err;
+            "gp-png-right.png:\n46,30,254,204\n278,206,278,30\n");
+  // Each refusal names the step's option and what it saw, on the program's one stream.
+  EXPECT_NE(r.err.find("mpl-no-map.png: --field auto: no map found"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mpl-two-bars.png: --pick-legend auto: two colour bars"), std::string::npos) << r.err;
 
   // Without --pick-legend only the field; a field given is printed as given, and
   // the bar is looked for beside it.
@@ -55,7 +56,7 @@ TEST_F(CliFindMap, AutoBatchMatchesTheHandMadeSetUpAndOutlinesItInThePreview) {
       Run(Words("-q -c job.cfg --field auto --pick-legend auto --output-dir auto --preview previews/ "
                 "mpl-white-box-out-right.png gp-png-right.png mpl-no-map.png"));
   EXPECT_EQ(batch.status, 2);
-  EXPECT_NE(batch.err.find("mpl-no-map.png: no map found"), std::string::npos) << batch.err;
+  EXPECT_NE(batch.err.find("mpl-no-map.png: --field auto: no map found"), std::string::npos) << batch.err;
   EXPECT_FALSE(fs::exists(dir_ / "auto" / "mpl-no-map.txt"));
   struct {
     const char* picture;
@@ -144,6 +145,30 @@ TEST_F(CliFindMap, PrintingRunsStopAtASignal) {
     EXPECT_EQ(r.out, expected);
     EXPECT_LT(printed, kPictures);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The check of the whole: a field found that the scale's colours do not describe
+// is refused with the share seen; the same set-up given by hand runs, with the
+// run's own note.
+TEST_F(CliFindMap, AFoundSetUpThatTheScaleDoesNotDescribeIsRefusedAHandMadeOneRuns) {
+  const CliResult found = Run(Words("-c job.cfg --field auto mpl-white-box-out-right.png"));
+  EXPECT_EQ(found.status, 2);
+  EXPECT_NE(found.err.find(
+                "mpl-white-box-out-right.png: --field auto: the legend does not describe the map: "
+                "47.0 % of the field's sampled pixels far from every scale colour (field 41,30,235,213)\n"),
+            std::string::npos)
+      << found.err;
+  EXPECT_FALSE(fs::exists(dir_ / "mpl-white-box-out-right.txt"));
+
+  const CliResult hand = Run(Words("-c job.cfg --field 41,30,235,213 mpl-white-box-out-right.png"));
+  EXPECT_EQ(hand.status, 0) << hand.err;
+  EXPECT_NE(hand.err.find("48.1 % of the sampled pixels are far from every scale colour"), std::string::npos)
+      << hand.err;
+  EXPECT_TRUE(fs::exists(dir_ / "mpl-white-box-out-right.txt"));
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ TEST_F(CliLegendValues, RunsWithTheReadScaleOrRefusesThePictureAndWritesNothing)
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(fs::exists(dir_ / "pil-stepped-v.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "pil-no-labels.txt"));
-  EXPECT_NE(r.err.find("pil-no-labels.png: read 0 of the legend's numbers: not enough to trust"),
+  EXPECT_NE(r.err.find("pil-no-labels.png: --read-legend-values: read 0 of the legend's numbers: not enough "
+                       "to trust; give --fill-values FIRST,LAST\n"),
             std::string::npos)
       << r.err;
   // The nodes' values lie among the bands' values read (0.625 to 2.125).

@@ -148,8 +148,8 @@ void TMainWnd::BuildMenus() {
   connect(MatchingMnu, &QAction::triggered, this, &TMainWnd::MatchingMnuClick);
   connect(FindMapMnu, &QAction::triggered, this, [this] {
     const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
-    StatusBar->ShowMessage(
-        FindTheMap(PictureBitmap, {LeftCrd, TopCrd, RightCrd, BottomCrd}, *Scale, bar, History));
+    StatusBar->ShowMessage(FindTheMap(PictureBitmap, {LeftCrd, TopCrd, RightCrd, BottomCrd}, *Scale, bar,
+                                      History, Matching.readLegendValues));
   });
   connect(AboutMnu, &QAction::triggered, this, &TMainWnd::AboutMnuClick);
 }
@@ -398,6 +398,7 @@ bool TMainWnd::LoadPictureFile(const QString& fileName) {
   PictureBitmap = std::move(loaded->buffer);
   PaintBox->SetPictureImage(loaded->image);
   picturePath_ = fileName;
+  Scale->PictureReplaced();
   setWindowTitle(QFileInfo(fileName).fileName() + " - " + kCaption);
   StatusBar->ShowPictureSize(PictureBitmap.Width(), PictureBitmap.Height());
   Label48->hide();

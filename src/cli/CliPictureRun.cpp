@@ -111,27 +111,6 @@ std::string WritePreview(const std::string& path, const PictureBuffer& picture, 
 // The picture's set-up: its field and legend found, its scale picked and its
 // legend's numbers read; the run and --print-legend below share it.
 
-// A scale marked continuous takes its colours from a smooth bar; otherwise the
-// pick tells the kind of bar itself.
-LegendPickResult PickOnLine(const PictureBuffer& picture, const std::array<int, 4>& line, bool continuous) {
-  return PickLegend(picture, {line[0], line[1]}, {line[2], line[3]},
-                    continuous ? LegendBar::kContinuous : LegendBar::kDetect);
-}
-
-// The values of a pick's entries read beside its bar (--read-legend-values), with
-// `summary` saying what was read and fitted; refused with the reason in `message`.
-LegendValues ReadPickValues(const PictureBuffer& picture, const LegendPickResult& pick,
-                            std::string& summary) {
-  LegendValues fit = ReadLegendValues(picture, pick);
-  if (fit.ok && !std::all_of(fit.values.begin(), fit.values.end(),
-                             [](double v) { return std::isfinite(static_cast<float>(v)); })) {
-    fit.ok = false;
-    fit.message = "a legend value read lies beyond the range of the program's numbers";
-  }
-  if (fit.ok) summary = "legend: " + LegendValuesSummary(fit, PickLayout(pick));
-  return fit;
-}
-
 // Made-up numbers that the user should hear of.
 void WarnOfTheSetUp(const CliJob& job, const PictureBuffer& picture, PictureOutcome& r) {
   try {
@@ -141,41 +120,11 @@ void WarnOfTheSetUp(const CliJob& job, const PictureBuffer& picture, PictureOutc
   }
 }
 
-PreviewMarks MarksOf(const PictureSetUp& setUp) {
+PreviewMarks MarksOf(const SetUp& setUp) {
   PreviewMarks marks;
-  marks.field = setUp.field;
+  if (setUp.fieldFound) marks.field = setUp.field;
   if (setUp.bar) marks.barLine = std::array{setUp.bar->from, setUp.bar->to};
   return marks;
-}
-
-// The picture's scale: the job's, or the legend picked along its line with the
-// values the options give (the job's when the count is the same, --fill-values,
-// or the legend's numbers). The refusal's text when the pick or its values fail.
-std::string PictureScale(const PictureBuffer& buffer, const CliOptions& options, const PictureSetUp& setUp,
-                         const CliJob& job, ScaleSnapshot& scale, std::string& pickedText) {
-  const auto line = LegendLine(setUp, options);
-  if (!line) return {};
-  const LegendPickResult pick = PickOnLine(buffer, *line, job.matching.continuous);
-  if (!pick.ok) return pick.message;
-  if (options.readLegendValues) {
-    const LegendValues fit = ReadPickValues(buffer, pick, pickedText);
-    if (!fit.ok) return fit.message + "; give --fill-values FIRST,LAST";
-    scale = ScaleSnapshot(static_cast<int>(pick.colours.size()));
-    scale.colours = pick.colours;
-    for (std::size_t i = 0; i < fit.values.size(); ++i) scale.values[i] = static_cast<float>(fit.values[i]);
-    return {};
-  }
-  const int count = static_cast<int>(pick.colours.size());
-  const std::optional<ScaleSnapshot> picked =
-      ScaleOfPick(scale, pick.colours, PickFillValues(options, count, pick.continuous));
-  if (!picked)
-    return "the legend has " + std::to_string(count) + " colours and the scale " +
-           std::to_string(scale.colours.size()) +
-           " values: give --fill-values FIRST,LAST (the first and last entries' values) or --bar-range "
-           "LOW,HIGH (the values printed at the bar's two ends)";
-  scale = *picked;
-  pickedText = LegendPickedText(pick);
-  return {};
 }
 
 }  // namespace
@@ -202,22 +151,20 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     r.stopped = true;
     return r;
   }
-  const PictureSetUp setUp = FindSetUp(buffer, options, FieldOf(givenJob.params));
-  if (!setUp.error.empty()) {
-    r.status = kBadUsage;
-    r.error = task.picture + ": " + setUp.error;
-    return r;
-  }
+  const SetUpReport setUp = FindSetUp(buffer, options, givenJob);
   CliJob job = givenJob;
-  job.params = PictureParameters(setUp, job.params);
-  WarnOfTheSetUp(job, buffer, r);
-  ScaleSnapshot scale = job.scale;
-  std::string pickedText;  // "picked 24 legend colours" on the progress line, or what was read beside it
-  if (const std::string why = PictureScale(buffer, options, setUp, job, scale, pickedText); !why.empty()) {
+  SetField(job.params, setUp.setUp.field);
+  // A field given or found is warned of, also when the legend is refused.
+  const SetUpStepReport* refused = setUp.Refusal();
+  if (!refused || refused->step > SetUpStep::kBar) WarnOfTheSetUp(job, buffer, r);
+  if (refused) {
     r.status = kBadUsage;
-    r.error = task.picture + ": " + why;
+    r.error = task.picture + ": " + RefusalText(setUp, options);
     return r;
   }
+  const ScaleSnapshot& scale = setUp.setUp.scale;
+  // "picked 24 legend colours" on the progress line, or what was read beside it
+  const std::string pickedText = PickSummary(setUp.setUp);
   ProgressObserver observer(task.progress);
   // A picture run again replaces what it left; a file missing then is made only if
   // no one else made it meanwhile.
@@ -248,7 +195,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
     if (!job.matching.Accurate())
       r.farNote = FarPixelsNote(far, "--match ciede2000 --tolerance 5 leaves them out.");
-    if (const std::string found = SetUpSummary(setUp); !found.empty()) r.success += "; " + found;
+    if (const std::string found = FoundSummary(setUp.setUp); !found.empty()) r.success += "; " + found;
     if (!pickedText.empty()) r.success += "; " + pickedText;
   } catch (const ResultExistsError& e) {  // it appeared while the result was calculated
     PictureOutcome existing = ExistingResult(options, e.Path());
@@ -263,7 +210,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   if (!task.preview.empty()) {
     std::string why;
     try {
-      why = WritePreview(task.preview, buffer, job, scale, MarksOf(setUp), replaces(task.preview),
+      why = WritePreview(task.preview, buffer, job, scale, MarksOf(setUp.setUp), replaces(task.preview),
                          task.threads);
     } catch (const std::exception& e) {
       why = e.what();
@@ -276,58 +223,6 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     }
   }
   return r;
-}
-
-int PrintLegends(const CliOptions& options) {
-  int status = kOk;
-  for (const std::string& picture : options.pictures) {
-    if (SayStopped()) break;
-    try {
-      const PictureBuffer buffer = LoadPicture(picture, options.jobs);
-      const PictureSetUp setUp =
-          options.pickLegendAuto ? FindWithoutConfiguration(buffer, options) : PictureSetUp{};
-      if (SayStopped()) break;
-      if (!setUp.error.empty()) {
-        std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), setUp.error.c_str());
-        status = kBadUsage;
-        continue;
-      }
-      const LegendPickResult pick = PickOnLine(buffer, *LegendLine(setUp, options), options.continuous);
-      if (SayStopped()) break;
-      if (!pick.ok) {
-        std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), pick.message.c_str());
-        status = kBadUsage;
-        continue;
-      }
-      std::optional<std::vector<double>> values;
-      if (options.readLegendValues) {
-        std::string summary;
-        const LegendValues fit = ReadPickValues(buffer, pick, summary);
-        if (SayStopped()) break;
-        if (!fit.ok) {
-          std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), fit.message.c_str());
-          status = kBadUsage;
-          continue;
-        }
-        if (!options.quiet)
-          std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), summary.c_str());
-        values = fit.values;
-      }
-      if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
-      if (options.printLegendCfg) {
-        const auto depths = values ? values : KnownLegendDepths(options, pick.colours, pick.continuous);
-        std::fputs(ScaleSectionText(pick.colours, depths ? &*depths : nullptr).c_str(), stdout);
-      } else {
-        std::fputs(LegendLines(pick.colours, values ? &*values : nullptr).c_str(), stdout);
-      }
-    } catch (const std::exception& e) {
-      if (SayStopped()) break;
-      std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
-      status = kBadUsage;
-    }
-  }
-  std::fflush(stdout);
-  return SayStopped() ? StopExitCode() : status;
 }
 
 }  // namespace zs::cli

@@ -1,6 +1,6 @@
 #pragma once
 // One picture of a batch, from its file to its result, quality file and preview,
-// on a worker of the batch; and the set-up that a run and --print-legend share.
+// on a worker of the batch.
 #include <atomic>
 #include <cstdint>
 #include <future>
