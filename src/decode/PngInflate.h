@@ -1,6 +1,9 @@
 #pragma once
 // The fast PNG reader's inflation (only for src/decode): the picture data in one
 // call, or a band of rows at a time for a picture too large to hold inflated.
+// Two inflaters: libdeflate for the one call, since ISA-L's one call takes 2.8 times
+// as long on bench_png_decode's 4000 x 3000 map (0.0175 s against 0.0062 s; the
+// whole reading 1.35 times), and ISA-L for the stream, which libdeflate lacks.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
