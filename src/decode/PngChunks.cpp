@@ -66,14 +66,12 @@ bool ReadHeader(const QString& fileName, const std::uint8_t* body, std::uint32_t
       height > static_cast<std::uint32_t>(PictureBuffer::kMaxSide))
     TooLarge(fileName, width, height);
   if (depth == 16 && !c.keyedSixteen) return false;  // Qt's 16-bit reading
-  if (depth == 16 && body[12] != 0)
-    Refuse(fileName, QStringLiteral("an interlaced 16-bit RGB picture with a transparent colour is not "
-                                    "supported (its colours would be read wrong)"));
-  if (body[12] != 0) return false;  // Qt's interlaced reading
+  if (depth != 16 && body[12] != 0) return false;    // Qt's interlaced reading
 
   Layout& layout = c.layout;
   layout.width = static_cast<int>(width);
   layout.height = static_cast<int>(height);
+  layout.interlaced = body[12] != 0;
   layout.bitDepth = depth;
   layout.form = depth == 16         ? Form::Rgb16
                 : c.colourType == 2 ? Form::Rgb

@@ -68,6 +68,7 @@ struct Layout {
   bool keyed = false;
   std::uint8_t key[3] = {};
   std::uint8_t key16[6] = {};
+  bool interlaced = false;  // Adam7's seven passes (taken only for Rgb16)
 };
 
 // Where the bytes come from: memory (the caller's, or a file read whole), or an

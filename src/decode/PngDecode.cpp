@@ -74,6 +74,60 @@ PictureBuffer DecodeWhole(const ByteSource& source, const PngChunks& c, int thre
   return picture;
 }
 
+// Adam7's passes: the first column and row of each, and its steps across and down.
+constexpr int kAdam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+// The layout of pass p's rows (its width and height 0 when it has no pixel).
+Layout PassLayout(const Layout& layout, int p) {
+  Layout pass = layout;
+  auto count = [](int size, int first, int step) {
+    return size > first ? (size - first + step - 1) / step : 0;
+  };
+  pass.width = count(layout.width, kAdam7[p][0], kAdam7[p][2]);
+  pass.height = count(layout.height, kAdam7[p][1], kAdam7[p][3]);
+  if (pass.width == 0) pass.height = 0;
+  pass.rowBytes = static_cast<std::size_t>(pass.width) * static_cast<std::size_t>(layout.bytesPerPixel);
+  return pass;
+}
+
+// The inflated size of an interlaced picture: each pass's rows, each a filter
+// byte and its bytes.
+std::size_t InterlacedSize(const Layout& layout) {
+  std::size_t size = 0;
+  for (int p = 0; p < 7; ++p) {
+    const Layout pass = PassLayout(layout, p);
+    size += (pass.rowBytes + 1) * static_cast<std::size_t>(pass.height);
+  }
+  return size;
+}
+
+// An interlaced picture (only 16-bit RGB with a transparent colour, which Qt reads
+// wrong): inflated in one call, each pass decoded as a small picture of its own and
+// its pixels put in their places.
+PictureBuffer DecodeInterlaced(const ByteSource& source, const PngChunks& c) {
+  std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>> raw(InterlacedSize(c.layout));
+  InflateWhole(source, c, raw.data(), raw.size());
+  PictureBuffer picture(c.layout.width, c.layout.height, PictureBuffer::Uninitialised{});
+  std::uint8_t* at = raw.data();
+  for (int p = 0; p < 7; ++p) {
+    const Layout pass = PassLayout(c.layout, p);
+    if (pass.height == 0) continue;
+    const std::size_t stride = pass.rowBytes + 1;
+    CheckFilters(source.Name(), at, stride, 0, pass.height);
+    const std::vector<std::uint8_t> zeros(pass.rowBytes, 0);
+    PictureBuffer small(pass.width, pass.height, PictureBuffer::Uninitialised{});
+    DecodeRows(pass, at, zeros.data(), 0, pass.height, small);
+    at += stride * static_cast<std::size_t>(pass.height);
+    for (int j = 0; j < pass.height; ++j) {
+      std::uint8_t* out = picture.Row(kAdam7[p][1] + j * kAdam7[p][3]) + 3 * kAdam7[p][0];
+      const std::uint8_t* in = small.Row(j);
+      for (int i = 0; i < pass.width; ++i, in += 3, out += 3 * kAdam7[p][2]) std::memcpy(out, in, 3);
+    }
+  }
+  return picture;
+}
+
 constexpr std::size_t kMaxSideRows = PictureBuffer::kMaxSide;
 
 // The picture data inflated a band of rows at a time and each band decoded at
@@ -111,9 +165,12 @@ std::optional<PictureBuffer> DecodePng(const ByteSource& source, int threads) {
   if (!ReadChunks(source, chunks)) return std::nullopt;
   if (chunks.layout.form == Form::Indexed) FillIndexTable(chunks, chunks.layout);
   // Refused before allocating: deflate yields at most 1032 bytes per byte of input.
-  const std::size_t rawSize = (chunks.layout.rowBytes + 1) * static_cast<std::size_t>(chunks.layout.height);
+  const std::size_t rawSize = chunks.layout.interlaced ? InterlacedSize(chunks.layout)
+                                                       : (chunks.layout.rowBytes + 1) *
+                                                             static_cast<std::size_t>(chunks.layout.height);
   if (chunks.compressedSize * 1032 + 64 < rawSize)
     Damaged(source.Name(), "the picture data is shorter than the picture");
+  if (chunks.layout.interlaced) return DecodeInterlaced(source, chunks);
   if (rawSize <= gOneCallLimit.load(std::memory_order_relaxed)) return DecodeWhole(source, chunks, threads);
   return DecodeInBands(source, chunks);
 }
