@@ -407,8 +407,10 @@ TEST_F(PngDecodeTest, SixteenBitPicturesWithATransparentColourGiveTheirTruePixel
     const QString path = QString::fromStdString(data + name + ".png");
     // Qt reads the grey one right, and keeps it.
     EXPECT_EQ(Fast(path).picture.has_value(), std::string(name).rfind("rgb16-trns", 0) == 0);
-    for (const int threads : {1, 3}) {
-      const PictureBuffer picture = LoadPicture(path, threads);
+    for (const int threads : {1, 3, 0}) {  // 0: one thread, inflated a row at a time
+      SetPngOneCallLimit(threads == 0 ? 0 : std::size_t{64} << 20);
+      const PictureBuffer picture = LoadPicture(path, std::max(threads, 1));
+      SetPngOneCallLimit(std::size_t{64} << 20);
       ASSERT_EQ(static_cast<std::size_t>(picture.Width()) * static_cast<std::size_t>(picture.Height()),
                 want.size());
       for (int y = 0; y < picture.Height(); ++y)
