@@ -87,12 +87,9 @@ void Compare(const std::uint8_t* data, std::size_t size) {
   }
 
   // Such a picture is compared with Qt's reading without the transparent colour:
-  // the same pixels, but where the fast reader puts white. The interlaced ones are
-  // refused, which is allowed.
+  // the same pixels, but where the fast reader puts white.
   const std::vector<std::uint8_t> opaque = WithoutTransparency(data, size);
   if (!opaque.empty()) {
-    if (fastError.find("interlaced 16-bit RGB picture with a transparent colour") != std::string::npos)
-      return;
     data = opaque.data();
     size = opaque.size();
   }

@@ -67,7 +67,8 @@ TEST_F(CliLegendValues, RunsWithTheReadScaleOrRefusesThePictureAndWritesNothing)
   EXPECT_TRUE(fs::exists(dir_ / "pil-stepped-v.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "pil-no-labels.txt"));
   EXPECT_NE(r.err.find("pil-no-labels.png: --read-legend-values: read 0 of the legend's numbers: not enough "
-                       "to trust; give --fill-values FIRST,LAST\n"),
+                       "to trust; give --fill-values FIRST,LAST (the first and last entries' values) or "
+                       "--bar-range LOW,HIGH (the values printed at the bar's two ends)\n"),
             std::string::npos)
       << r.err;
   // The nodes' values lie among the bands' values read (0.625 to 2.125).

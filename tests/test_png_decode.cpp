@@ -366,14 +366,15 @@ TEST_F(PngDecodeTest, EveryFormWithAndWithoutAncillaryChunksGivesQtsPixelsOrGoes
                                  (interlaced ? ", interlaced, " : ", ") + name;
         if (form.colourType == 2 && form.depth == 16 && name.rfind("tRNS", 0) == 0) {
           // Qt reads these with shifted channels: the fast reader takes them (their
-          // pixels are checked against the truth in SixteenBitPictures...), and
-          // refuses the interlaced ones, which it does not read.
+          // pixels are checked against the truth in SixteenBitPictures...), the
+          // interlaced ones with the pixels of the same picture not interlaced.
           const Outcome fast = Fast(Write(Build(recipe)));
-          EXPECT_EQ(fast.picture.has_value(), !interlaced) << what;
-          EXPECT_EQ(
-              fast.error.find("interlaced 16-bit RGB picture with a transparent colour") != std::string::npos,
-              interlaced)
-              << what << ": " << fast.error;
+          ASSERT_TRUE(fast.picture.has_value()) << what << ": " << fast.error;
+          PngRecipe plain = recipe;
+          plain.interlaced = false;
+          const Outcome rows = Fast(Write(Build(plain), QStringLiteral("plain.png")));
+          ASSERT_TRUE(rows.picture.has_value()) << what;
+          EXPECT_TRUE(SamePixels(*fast.picture, *rows.picture)) << what;
           continue;
         }
         const bool took = SameAsQt(Build(recipe), what);
@@ -394,7 +395,7 @@ TEST_F(PngDecodeTest, EveryFormWithAndWithoutAncillaryChunksGivesQtsPixelsOrGoes
 // reads right, give the same values.
 TEST_F(PngDecodeTest, SixteenBitPicturesWithATransparentColourGiveTheirTruePixels) {
   const std::string data = std::string(ZS_TEST_DATA_DIR) + "/png16/";
-  for (const char* name : {"rgb16-trns", "grey16-trns", "rgb16-opaque"}) {
+  for (const char* name : {"rgb16-trns", "rgb16-trns-interlaced", "grey16-trns", "rgb16-opaque"}) {
     SCOPED_TRACE(name);
     std::ifstream truth(data + name + ".txt");
     std::vector<TColor> want;
@@ -405,9 +406,11 @@ TEST_F(PngDecodeTest, SixteenBitPicturesWithATransparentColourGiveTheirTruePixel
     }
     const QString path = QString::fromStdString(data + name + ".png");
     // Qt reads the grey one right, and keeps it.
-    EXPECT_EQ(Fast(path).picture.has_value(), std::string(name) == "rgb16-trns");
-    for (const int threads : {1, 3}) {
-      const PictureBuffer picture = LoadPicture(path, threads);
+    EXPECT_EQ(Fast(path).picture.has_value(), std::string(name).rfind("rgb16-trns", 0) == 0);
+    for (const int threads : {1, 3, 0}) {  // 0: one thread, inflated a row at a time
+      SetPngOneCallLimit(threads == 0 ? 0 : std::size_t{64} << 20);
+      const PictureBuffer picture = LoadPicture(path, std::max(threads, 1));
+      SetPngOneCallLimit(std::size_t{64} << 20);
       ASSERT_EQ(static_cast<std::size_t>(picture.Width()) * static_cast<std::size_t>(picture.Height()),
                 want.size());
       for (int y = 0; y < picture.Height(); ++y)

@@ -20,6 +20,7 @@
 
 #include "decode/HeaderPromise.h"
 #include "decode/PngDecode.h"
+#include "decode/RowBands.h"
 
 namespace zs {
 
@@ -456,18 +457,8 @@ PictureBuffer LoadPictureAs(const QString& fileName, const QString& shownName, i
   const bool opaque = image.format() == QImage::Format_RGB32;
 
   PictureBuffer picture(image.width(), image.height(), PictureBuffer::Uninitialised{});
-  const int height = image.height();
-  const int parts = std::clamp(std::min(threads, height / 256), 1, 64);
-  if (parts == 1) {
-    ConvertRows(image, opaque, 0, height, picture);
-  } else {
-    std::vector<std::thread> workers;
-    for (int k = 1; k < parts; ++k)
-      workers.emplace_back(ConvertRows, std::cref(image), opaque, height * k / parts,
-                           height * (k + 1) / parts, std::ref(picture));
-    ConvertRows(image, opaque, 0, height / parts, picture);
-    for (std::thread& worker : workers) worker.join();
-  }
+  RunRowBands(RowBandBounds(image.height(), threads),
+              [&](int first, int last) { ConvertRows(image, opaque, first, last, picture); });
   return picture;
 }
 

@@ -15,7 +15,7 @@ namespace zs {
 // transparency. Gives exactly the pixels of LoadPicture's reading through Qt.
 // Also 16-bit RGB with a transparent colour, which Qt reads with shifted channels:
 // each sample its nearest 8-bit value, as Qt gives for the 16-bit pictures it
-// reads right, the transparent colour white; an interlaced one is refused.
+// reads right, the transparent colour white; interlaced or not.
 // Returns nothing for every other file (another format, another 16-bit or an
 // interlaced PNG, an unusual chunk layout that Qt tolerates); the caller reads
 // those through Qt. Throws PictureLoadError for a damaged PNG, before allocating the picture

@@ -7,7 +7,8 @@ the 16-bit samples rounded to the nearest 8-bit value (v * 255 / 65535) and the
 transparent colour (compared in all 16 bits) composed over white. The rows use
 every filter type, so that unfiltering 2- and 6-byte pixels is checked too.
 "rgb16-opaque.png" holds the same samples without tRNS: a file Qt reads right,
-which ties the rounding to the one the program uses for other 16-bit files.
+which ties the rounding to the one the program uses for other 16-bit files;
+"rgb16-trns-interlaced.png" the same picture in Adam7's seven passes.
 Run from this folder: python3 make_png16.py
 """
 import struct
@@ -49,12 +50,26 @@ def filtered(rows, bpp):
     return out
 
 
-def png(colour_type, rows, bpp, trns):
-    header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 16, colour_type, 0, 0, 0)
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+
+
+def interlaced(rows, bpp):
+    """The passes' rows, each pass filtered on its own."""
+    out = b""
+    for x0, y0, dx, dy in ADAM7:
+        sub = [b"".join(row[x * bpp:(x + 1) * bpp] for x in range(x0, WIDTH, dx)) for row in rows[y0::dy]]
+        if sub and sub[0]:
+            out += filtered(sub, bpp)
+    return out
+
+
+def png(colour_type, rows, bpp, trns, interlace=False):
+    header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 16, colour_type, 0, 0, 1 if interlace else 0)
     body = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
     if trns is not None:
         body += chunk(b"tRNS", trns)
-    body += chunk(b"IDAT", zlib.compress(filtered(rows, bpp), 9)) + chunk(b"IEND", b"")
+    data = interlaced(rows, bpp) if interlace else filtered(rows, bpp)
+    body += chunk(b"IDAT", zlib.compress(data, 9)) + chunk(b"IEND", b"")
     return body
 
 
@@ -107,6 +122,7 @@ def main():
     files = {
         "rgb16-trns": (png(2, rgb_rows, 6, struct.pack(">HHH", *KEY)), truth(rgb, KEY)),
         "rgb16-opaque": (png(2, rgb_rows, 6, None), truth(rgb, None)),
+        "rgb16-trns-interlaced": (png(2, rgb_rows, 6, struct.pack(">HHH", *KEY), True), truth(rgb, KEY)),
         "grey16-trns": (png(0, grey_rows, 2, struct.pack(">H", GREY_KEY)),
                         truth(grey3, (GREY_KEY,) * 3)),
     }
