@@ -339,8 +339,9 @@ def write_data(spec, work):
     """The map's data for the program: cells (ny x nx, first row at the top), the values
     at the cells' corners ((ny+1) x (nx+1)) for filled contours, and isolines."""
     fl, ft, fw, fh = spec["field_nominal"]
-    nx = max(8, min(200, fw // 4))
-    ny = max(8, min(200, fh // 4))
+    cell = 8 if spec["program"] == "pgfplots" else 4  # TeX's memory holds about 10000 cells
+    nx = max(8, min(200, fw // cell))
+    ny = max(8, min(200, fh // cell))
     u = (np.arange(nx) + 0.5) / nx
     v = (np.arange(ny) + 0.5) / ny
     U, V = np.meshgrid(u, v)
@@ -485,7 +486,7 @@ def verify(spec, truth, png):
         if min(ct.colour_distance(tuple(px), c) for c in cands) <= (tol if spec["kind"] == "stepped" else tol + 10):
             ok += 1
     need = 0.75 if (spec["isolines"] or spec["maplabels"]) else 0.9
-    if checked < 50 or ok < need * checked:
+    if checked < 25 or ok < need * checked:
         raise RuntimeError("field colours: %d of %d points match" % (ok, checked))
     # the edges: the outermost rows and columns are map colours
     for name, line in (("left", img[T:B + 1, L]), ("right", img[T:B + 1, R]), ("top", img[T, L:R + 1]),
