@@ -256,7 +256,7 @@ def plan(args):
             r = recipe(rng, program, i)
             spec = build_spec(rng, program, i, r, "single")
             names.append(spec)
-        for j, lay in enumerate(["facet2", "grid9", "nobar", "twobars"]):
+        for j, lay in enumerate(LAYOUTS[program]):
             r = recipe(rng, program, 99)
             r.update(post=None, side="right", short_bar=False, bar_length=1.0, extend=False)
             spec = build_spec(rng, program, args.count_per_program + j, r, lay)
@@ -277,6 +277,30 @@ def plan(args):
             json.dump(spec, f)
         kept += 1
     print("planned %d maps in %s" % (kept, specdir))
+
+
+def fitting_ticks(ticks, r, bar):
+    """Every other label left out until the labels fit along the bar without touching
+    (an end label kept); (ticks, whether they are readable)."""
+    vertical = r["side"] in ("left", "right")
+    length = bar[3] if vertical else bar[2]
+
+    def fits(ts):
+        if len(ts) < 2:
+            return True
+        span = length * (ts[1][0] - ts[0][0]) / (ts[-1][0] - ts[0][0]) if ts[-1][0] != ts[0][0] else 0
+        span = length / (len(ts) - 1) * 0.999 if span == 0 else span
+        need = 1.3 * r["fontpx"] if vertical else 0.65 * r["fontpx"] * max(len(t[1]) for t in ts) + 8
+        return span >= need
+
+    while not fits(ticks) and len(ticks) > 3:
+        ticks = ticks[::2]
+    return ticks, fits(ticks) and len(ticks) >= 2
+
+
+LAYOUTS = {"matplotlib": ["facet2", "grid9", "nobar", "twobars"], "gnuplot": ["facet2", "grid9", "nobar", "twobars"],
+           "octave": ["facet2", "grid9", "nobar", "twobars"], "gmt": ["nobar"], "ggplot2": ["facet2", "grid9", "nobar"],
+           "pgfplots": ["facet2", "nobar"]}
 
 
 def build_spec(rng, program, i, r, lay):
@@ -304,11 +328,12 @@ def build_spec(rng, program, i, r, lay):
     short = "-".join(t for t in [lay if lay != "single" else None, r["kind"], "n%d" % n if n else None,
                                  r["cmap"], r["side"]] if t)
     name = "%s-%03d-%s" % (program, i, short)
+    ticks, readable = fitting_ticks(ticks, r, bar)
     function = ct.make_function(rng, vmin, vmax, r["scale"])
     spec = {
         "name": name, "program": program, "split": split_of(name), "layout": lay, "tags": tags,
         "expect": "read" if lay == "single" else "refuse",
-        "readable": r["fontpx"] >= 10,
+        "readable": readable,
         "size": list(r["size"]), "dpi": 100, "field_nominal": field, "bar_nominal": bar,
         "side": r["side"], "orientation": "vertical" if r["side"] in ("left", "right") else "horizontal",
         "kind": r["kind"], "scale": r["scale"], "n": n, "edges": edges, "band_values": values,

@@ -30,15 +30,15 @@ def render(spec, work, out, probe):
     s = ["suppressMessages(library(ggplot2))",
          "cells <- as.matrix(read.table('cells.txt')); ny <- nrow(cells); nx <- ncol(cells)",
          "df <- expand.grid(i = 1:nx, j = 1:ny); df$x <- (df$i - 0.5) / nx; df$y <- 1 - (df$j - 0.5) / ny",
-         "df$c <- cells[cbind(df$j, df$i)]"]
+         "df$c <- cells[cbind(df$j, df$i)]", "nx <- nx; ny <- ny"]
     lay = spec["layout"]
     if lay == "facet2":
         s.append("d2 <- df; d2$c <- cells[cbind(d2$j, nx + 1 - d2$i)]; df$panel <- 'a'; d2$panel <- 'b'; df <- rbind(df, d2)")
     elif lay == "grid9":
         s.append("df <- do.call(rbind, lapply(1:9, function(k) { d <- df; d$panel <- paste('p', k); d }))")
-    s.append("p <- ggplot(df, aes(x, y, fill = c)) + geom_raster() + "
-             "scale_x_continuous(expand = c(0, 0), limits = c(0, 1)) + scale_y_continuous(expand = c(0, 0), limits = c(0, 1)%s)"
-             % (", position = 'right'" if spec["frame"] == "right" else ""))
+    s.append("p <- ggplot(df, aes(x, y, fill = c)) + geom_tile(width = 1.04 / nx, height = 1.04 / ny) + "
+             "coord_cartesian(xlim = c(0, 1), ylim = c(0, 1), expand = FALSE) + scale_y_continuous(%s)"
+             % ("position = 'right'" if spec["frame"] == "right" else ""))
     if lay in ("facet2", "grid9"):
         s.append("p <- p + facet_wrap(~panel, nrow = %d)" % (1 if lay == "facet2" else 3))
     ticks = [p for p, _, _ in spec["ticks"]]
@@ -61,6 +61,8 @@ def render(spec, work, out, probe):
         if 0 in labels and n in labels:
             s.append("p$scales$scales[[length(p$scales$scales)]]$labels <- %s" % rvec([labels.get(k, "") for k in edges]))
             s.append("p$scales$scales[[length(p$scales$scales)]]$breaks <- %s" % rvec(edges))
+    if probe:  # the tiles overlap, but a rectangle is sure to leave no seam
+        s.append("p <- p + annotate('rect', xmin = 0, xmax = 1, ymin = 0, ymax = 1, fill = '%s')" % common.PROBE)
     if not probe:
         for k, seg in enumerate(common.isoline_segments(spec)):
             s.append("p <- p + annotate('path', x = %s, y = %s, colour = 'black', linewidth = 0.4)" % (
