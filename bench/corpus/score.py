@@ -322,6 +322,68 @@ def table(results, key):
     return lines
 
 
+def cause(r, step):
+    """A short cause of a WRONG step, from what differed and the map's variant, to group them."""
+    status, detail = r["steps"][step]
+    tags = set(r["tags"])
+    if r["expect"] == "refuse":
+        return "a picture without one clear map read (%s)" % next((t for t in ("facet2", "grid9", "nobar", "twobars")
+                                                                   if t in tags), "other")
+    m = re.search(r"off ([-+]\d+),([-+]\d+),([-+]\d+),([-+]\d+)", detail)
+    if step == "field" and m:
+        left, top, right, bottom = (int(g) for g in m.groups())
+        inward = [left, top, -right, -bottom]
+        if max(inward) > 8:
+            return "field cut short: map colours at an edge left out (pale, white or dark band, no frame)"
+        if min(inward) < 0 and max(inward) <= 0:
+            return "field takes in its frame, the background or the bar beside it"
+        if min(inward) >= 0:
+            return "field inset by a few px (tick marks or lines inside the frame)"
+        return "field shifted: in on one side, out on another"
+    if step == "bar":
+        return "bar line past the bar's ends (extension triangles, outline) or off its middle"
+    m = re.match(r"(\d+) (entries|values) for (\d+) bands", detail)
+    if m:
+        got, n = int(m.group(1)), int(m.group(3))
+        if got > 2 * n or got >= 64:
+            return "stepped bar of many bands read as smooth"
+        if got < n:
+            return "bands lost (the paper's, the outline's or a pale/dark end band's colour)"
+        return "extra bands (extension triangles, an end cell or the outline)"
+    if "cover only" in detail or detail.startswith("range"):
+        return "smooth bar's pale or dark end cut off (or its range's ends off)"
+    if "not bar colours" in detail:
+        return "colours that are not the bar's (resampled or JPEG picture)"
+    if step == "numbers":
+        if "uneven-breaks" in tags:
+            return "uneven breaks fitted to a curve"
+        if "log" in tags:
+            return "logarithmic bar's values off"
+        return "values off: labels misread, or another text (the axis's) read as the bar's"
+    if step == "end to end":
+        upstream = [s for s in ("field", "bands", "numbers") if r["steps"][s][0] == "wrong"]
+        if upstream:
+            return "nodes off, following a wrong %s" % upstream[0]
+        if tags & {"isolines", "maplabels"}:
+            return "nodes off where isolines or texts cross the map (all else right)"
+        return "nodes off with every step right (the smooth bar's entries too coarse?)"
+    return "other: " + detail[:60]
+
+
+def causes(results):
+    groups = {}
+    for r in results:
+        for s in STEPS:
+            if r["steps"].get(s, ("",))[0] == "wrong":
+                groups.setdefault(cause(r, s), []).append((r, s))
+    lines = []
+    for c, items in sorted(groups.items(), key=lambda kv: -len({r["name"] for r, _ in kv[1]})):
+        lines.append("- %s: %d maps" % (c, len({r["name"] for r, _ in items})))
+        for r, s in items:
+            lines.append("    - `%s` %s: %s" % (r["picture"], s, r["steps"][s][1]))
+    return lines
+
+
 def summary(results):
     lines = ["Maps with one clear map: read right / refused / WRONG, per step", ""]
     lines += table(results, lambda r: r["program"])
@@ -379,6 +441,7 @@ def main():
     ap.add_argument("--timeout", type=int, default=60)
     ap.add_argument("--allow-refuse", help="file naming the maps that may be refused; any other refusal fails")
     ap.add_argument("--quiet", action="store_true")
+    ap.add_argument("--markdown", help="also write the tables and the WRONG cases grouped by cause to this file")
     a = ap.parse_args()
     cli = os.path.abspath(a.cli)
     if not os.access(cli, os.X_OK):
@@ -405,6 +468,11 @@ def main():
                 status = 1
     if not a.quiet or status:
         print("\n".join(lines))
+    if a.markdown:
+        cut = next(i for i, ln in enumerate(lines) if ln.startswith("WRONG (exit 0"))
+        with open(a.markdown, "w") as f:
+            f.write("\n".join(ln if ln.startswith("|") or not ln else ln + "  " for ln in lines[:cut]))
+            f.write("\n\n## WRONG cases (exit 0, off the truth), by cause\n\n" + "\n".join(causes(results)) + "\n")
     if a.json:
         for r in results:
             r.pop("node_errors_all", None)
