@@ -254,7 +254,11 @@ def plan(args):
         rng = random.Random("%d-%s" % (args.seed, program))
         for i in range(args.count_per_program):
             r = recipe(rng, program, i)
-            spec = build_spec(rng, program, i, r, "single")
+            lay = "single"
+            if program in ("matplotlib", "gnuplot") and i >= args.count_per_program - 2:
+                lay = "subplot"  # the map beside a line plot: one clear map still
+                r["side"] = "right"
+            spec = build_spec(rng, program, i, r, lay)
             names.append(spec)
         for j, lay in enumerate(LAYOUTS[program]):
             r = recipe(rng, program, 99)
@@ -312,6 +316,10 @@ def build_spec(rng, program, i, r, lay):
         colours = cmap_colours(r["cmap"], 256, True) if r["cmap"] != "bw8" else None
     bg, fg = BACKGROUNDS[r["bg"]]
     field, bar = layout(rng, r)
+    if lay == "subplot":  # a line plot takes the left part of the field's place
+        fl, ft, fw, fh = field
+        shift = fw // 2 + 30
+        field = [fl + shift, ft, fw - shift, fh]
     tags = [r["kind"], r["scale"], "n%d" % n if n else "smooth", r["cmap"], "bar-" + r["side"], "font-" + r["font"],
             "fmt-" + r["fmt"], "bg-" + r["bg"], "frame-" + r["frame"], r["render"]]
     for key in ("isolines", "maplabels", "extend", "short_bar"):
@@ -332,7 +340,7 @@ def build_spec(rng, program, i, r, lay):
     function = ct.make_function(rng, vmin, vmax, r["scale"])
     spec = {
         "name": name, "program": program, "split": split_of(name), "layout": lay, "tags": tags,
-        "expect": "read" if lay == "single" else "refuse",
+        "expect": "read" if lay in ("single", "subplot") else "refuse",
         "readable": readable,
         "size": list(r["size"]), "dpi": 100, "field_nominal": field, "bar_nominal": bar,
         "side": r["side"], "orientation": "vertical" if r["side"] in ("left", "right") else "horizontal",
@@ -612,7 +620,7 @@ def render_one(specfile):
         write_data(spec, work)
         mod = renderer(spec["program"])
         real = os.path.join(work, "real.png")
-        if spec["layout"] in ("single", "nobar"):
+        if spec["layout"] in ("single", "subplot", "nobar"):
             probe = os.path.join(work, "probe.png")
             mod.render(spec, work, probe, probe=True)
             field, bar, shape = probe_rects(probe, spec)

@@ -54,20 +54,24 @@ def message(out, err):
     return " / ".join(text[-3:])[:400] if text else "(no message)"
 
 
-def parse_rects(out):
-    """The rectangles printed, one a line (field, then the bar's line)."""
-    rects = []
-    for line in out.splitlines():
-        m = RECT.search(line)
-        if m:
-            rects.append([int(g) for g in m.groups()])
-    return rects
+def parse_rects(out, err=""):
+    """The rectangles printed, in order (the field, then the bar's line), from standard
+    output, or from standard error when the output has none (the picture's line there
+    reads "field L,T,R,B; bar L,T,R,B")."""
+    for text in (out, err):
+        rects = [[int(g) for g in m.groups()] for m in RECT.finditer(text)]
+        if rects:
+            return rects
+    return []
 
 
 def parse_colour(text):
     text = text.strip()
     if text.startswith("#"):
         return ct.hex_rgb(text)
+    parts = re.split(r"[,;/ ]+", text)
+    if len(parts) == 3:  # r,g,b
+        return tuple(int(p) for p in parts)
     v = int(float(text))  # the configuration's integer, red in the low byte
     return (v & 255, (v >> 8) & 255, (v >> 16) & 255)
 
@@ -76,7 +80,7 @@ def parse_scale(out):
     """[(rgb, depth or None)] from [Scale] lines, in entry order."""
     cols, depths = {}, {}
     for line in out.splitlines():
-        m = re.match(r"\s*Colou?r(\d+)\s*=\s*(\S+)", line)
+        m = re.match(r"\s*Colou?r(\d+)\s*=\s*(.+?)\s*$", line)
         if m:
             try:
                 cols[int(m.group(1))] = parse_colour(m.group(2))
@@ -137,7 +141,9 @@ def score_bar(truth, rects):
     n = truth.get("band_count")
     if n:
         end_tol = max(end_tol, min(0.4 * length / n, 6))
-    if vertical:
+    if x1 != x2 and y1 != y2:  # printed as the bar's rectangle rather than its line
+        ok = max(abs(a - b) for a, b in zip((x1, y1, x2, y2), (L, T, R, B))) <= max(FIELD_TOL, end_tol)
+    elif vertical:
         ok = x1 == x2 and L - 1 <= x1 <= R + 1 and abs(max(y1, y2) - B) <= end_tol and abs(min(y1, y2) - T) <= end_tol
     else:
         ok = y1 == y2 and T - 1 <= y1 <= B + 1 and abs(min(x1, x2) - L) <= end_tol and abs(max(x1, x2) - R) <= end_tol
@@ -275,7 +281,7 @@ def score_map(job):
         steps["field"] = ("refused" if rc_f != 0 else "wrong",
                           message(out_f, err_f) if rc_f else "printed %s" % " / ".join(out_f.split()))
         return res
-    rects = parse_rects(out_f) if rc_f == 0 else []
+    rects = parse_rects(out_f, err_f) if rc_f == 0 else []
     if rc_f != 0:
         steps["field"] = steps["bar"] = ("refused", message(out_f, err_f))
     elif not rects:
@@ -286,11 +292,11 @@ def score_map(job):
     if rc_b != 0:
         steps["bands"] = ("refused", message(out_b, err_b))
     else:
-        steps["bands"] = score_bands(truth, parse_scale(out_b))
+        steps["bands"] = score_bands(truth, parse_scale(out_b) or parse_scale(err_b))
     if rc_n != 0:
         steps["numbers"] = ("refused", message(out_n, err_n))
     else:
-        steps["numbers"] = score_numbers(truth, parse_scale(out_n))
+        steps["numbers"] = score_numbers(truth, parse_scale(out_n) or parse_scale(err_n))
     if rc_e != 0:
         steps["end to end"] = ("refused", message(out_e, err_e))
     elif grid_vals is None or grid_vals.shape != (ny, nx):
