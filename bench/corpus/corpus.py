@@ -258,9 +258,13 @@ def plan(args):
         rng = random.Random("%d-%s" % (args.seed, program))
         for i in range(args.count_per_program):
             r = recipe(rng, program, i)
-            spec = build_spec(rng, program, i, r, "single")
+            lay = "single"
+            if program in ("matplotlib", "gnuplot") and i >= args.count_per_program - 2:
+                lay = "subplot"  # the map beside a line plot: one clear map still
+                r["side"] = "right"
+            spec = build_spec(rng, program, i, r, lay)
             names.append(spec)
-        for j, lay in enumerate(["facet2", "grid9", "nobar", "twobars"]):
+        for j, lay in enumerate(LAYOUTS[program]):
             r = recipe(rng, program, 99)
             r.update(post=None, side="right", short_bar=False, bar_length=1.0, extend=False)
             spec = build_spec(rng, program, args.count_per_program + j, r, lay)
@@ -283,6 +287,30 @@ def plan(args):
     print("planned %d maps in %s" % (kept, specdir))
 
 
+def fitting_ticks(ticks, r, bar):
+    """Every other label left out until the labels fit along the bar without touching
+    (an end label kept); (ticks, whether they are readable)."""
+    vertical = r["side"] in ("left", "right")
+    length = bar[3] if vertical else bar[2]
+
+    def fits(ts):
+        if len(ts) < 2:
+            return True
+        span = length * (ts[1][0] - ts[0][0]) / (ts[-1][0] - ts[0][0]) if ts[-1][0] != ts[0][0] else 0
+        span = length / (len(ts) - 1) * 0.999 if span == 0 else span
+        need = 1.3 * r["fontpx"] if vertical else 0.65 * r["fontpx"] * max(len(t[1]) for t in ts) + 8
+        return span >= need
+
+    while not fits(ticks) and len(ticks) > 3:
+        ticks = ticks[::2]
+    return ticks, fits(ticks) and len(ticks) >= 2
+
+
+LAYOUTS = {"matplotlib": ["facet2", "grid9", "nobar", "twobars"], "gnuplot": ["facet2", "grid9", "nobar", "twobars"],
+           "octave": ["facet2", "grid9", "nobar", "twobars"], "gmt": ["nobar"], "ggplot2": ["facet2", "grid9", "nobar"],
+           "pgfplots": ["facet2", "nobar"]}
+
+
 def build_spec(rng, program, i, r, lay):
     edges, values, vmin, vmax, crange, ticks = ticks_and_edges(rng, r)
     n = r["n"]
@@ -292,6 +320,10 @@ def build_spec(rng, program, i, r, lay):
         colours = cmap_colours(r["cmap"], 256, True) if r["cmap"] != "bw8" else None
     bg, fg = BACKGROUNDS[r["bg"]]
     field, bar = layout(rng, r)
+    if lay == "subplot":  # a line plot takes the left part of the field's place
+        fl, ft, fw, fh = field
+        shift = fw // 2 + 30
+        field = [fl + shift, ft, fw - shift, fh]
     tags = [r["kind"], r["scale"], "n%d" % n if n else "smooth", r["cmap"], "bar-" + r["side"], "font-" + r["font"],
             "fmt-" + r["fmt"], "bg-" + r["bg"], "frame-" + r["frame"], r["render"]]
     for key in ("isolines", "maplabels", "extend", "short_bar"):
@@ -308,11 +340,12 @@ def build_spec(rng, program, i, r, lay):
     short = "-".join(t for t in [lay if lay != "single" else None, r["kind"], "n%d" % n if n else None,
                                  r["cmap"], r["side"]] if t)
     name = "%s-%03d-%s" % (program, i, short)
+    ticks, readable = fitting_ticks(ticks, r, bar)
     function = ct.make_function(rng, vmin, vmax, r["scale"])
     spec = {
         "name": name, "program": program, "split": split_of(name), "layout": lay, "tags": tags,
-        "expect": "read" if lay == "single" else "refuse",
-        "readable": r["fontpx"] >= 10,
+        "expect": "read" if lay in ("single", "subplot") else "refuse",
+        "readable": readable,
         "size": list(r["size"]), "dpi": 100, "field_nominal": field, "bar_nominal": bar,
         "side": r["side"], "orientation": "vertical" if r["side"] in ("left", "right") else "horizontal",
         "kind": r["kind"], "scale": r["scale"], "n": n, "edges": edges, "band_values": values,
@@ -343,8 +376,9 @@ def write_data(spec, work):
     """The map's data for the program: cells (ny x nx, first row at the top), the values
     at the cells' corners ((ny+1) x (nx+1)) for filled contours, and isolines."""
     fl, ft, fw, fh = spec["field_nominal"]
-    nx = max(8, min(200, fw // 4))
-    ny = max(8, min(200, fh // 4))
+    cell = 8 if spec["program"] == "pgfplots" else 4  # TeX's memory holds about 10000 cells
+    nx = max(8, min(200, fw // cell))
+    ny = max(8, min(200, fh // cell))
     u = (np.arange(nx) + 0.5) / nx
     v = (np.arange(ny) + 0.5) / ny
     U, V = np.meshgrid(u, v)
@@ -489,7 +523,7 @@ def verify(spec, truth, png):
         if min(ct.colour_distance(tuple(px), c) for c in cands) <= (tol if spec["kind"] == "stepped" else tol + 10):
             ok += 1
     need = 0.75 if (spec["isolines"] or spec["maplabels"]) else 0.9
-    if checked < 50 or ok < need * checked:
+    if checked < 25 or ok < need * checked:
         raise RuntimeError("field colours: %d of %d points match" % (ok, checked))
     # the edges: the outermost rows and columns are map colours
     for name, line in (("left", img[T:B + 1, L]), ("right", img[T:B + 1, R]), ("top", img[T, L:R + 1]),
@@ -590,7 +624,7 @@ def render_one(specfile):
         write_data(spec, work)
         mod = renderer(spec["program"])
         real = os.path.join(work, "real.png")
-        if spec["layout"] in ("single", "nobar"):
+        if spec["layout"] in ("single", "subplot", "nobar"):
             probe = os.path.join(work, "probe.png")
             mod.render(spec, work, probe, probe=True)
             field, bar, shape = probe_rects(probe, spec)

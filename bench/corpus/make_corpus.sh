@@ -26,7 +26,8 @@ need="python3-matplotlib:/usr/lib/python3/dist-packages/matplotlib python3-scipy
 python3-pil:/usr/lib/python3/dist-packages/PIL gnuplot-nox:/usr/bin/gnuplot gmt:/usr/bin/gmt
 gmt-gshhg-low:/usr/share/gmt-gshhg r-cran-ggplot2:/usr/lib/R/site-library/ggplot2 octave:/usr/bin/octave
 texlive-pictures:/usr/share/texlive/texmf-dist/tex/latex/pgfplots texlive-latex-extra:/usr/share/texlive/texmf-dist/tex/latex/standalone
-poppler-utils:/usr/bin/pdftoppm asymptote:/usr/bin/asy imagemagick:/usr/bin/convert xvfb:/usr/bin/xvfb-run fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+poppler-utils:/usr/bin/pdftoppm asymptote:/usr/bin/asy imagemagick:/usr/bin/convert xvfb:/usr/bin/xvfb-run fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+fonts-freefont-ttf:/usr/share/fonts/truetype/freefont/FreeSans.ttf"
 missing=""
 for pair in $need; do
   pkg=${pair%%:*}

@@ -54,20 +54,24 @@ def message(out, err):
     return " / ".join(text[-3:])[:400] if text else "(no message)"
 
 
-def parse_rects(out):
-    """The rectangles printed, one a line (field, then the bar's line)."""
-    rects = []
-    for line in out.splitlines():
-        m = RECT.search(line)
-        if m:
-            rects.append([int(g) for g in m.groups()])
-    return rects
+def parse_rects(out, err=""):
+    """The rectangles printed, in order (the field, then the bar's line), from standard
+    output, or from standard error when the output has none (the picture's line there
+    reads "field L,T,R,B; bar L,T,R,B")."""
+    for text in (out, err):
+        rects = [[int(g) for g in m.groups()] for m in RECT.finditer(text)]
+        if rects:
+            return rects
+    return []
 
 
 def parse_colour(text):
     text = text.strip()
     if text.startswith("#"):
         return ct.hex_rgb(text)
+    parts = re.split(r"[,;/ ]+", text)
+    if len(parts) == 3:  # r,g,b
+        return tuple(int(p) for p in parts)
     v = int(float(text))  # the configuration's integer, red in the low byte
     return (v & 255, (v >> 8) & 255, (v >> 16) & 255)
 
@@ -76,7 +80,7 @@ def parse_scale(out):
     """[(rgb, depth or None)] from [Scale] lines, in entry order."""
     cols, depths = {}, {}
     for line in out.splitlines():
-        m = re.match(r"\s*Colou?r(\d+)\s*=\s*(\S+)", line)
+        m = re.match(r"\s*Colou?r(\d+)\s*=\s*(.+?)\s*$", line)
         if m:
             try:
                 cols[int(m.group(1))] = parse_colour(m.group(2))
@@ -137,7 +141,9 @@ def score_bar(truth, rects):
     n = truth.get("band_count")
     if n:
         end_tol = max(end_tol, min(0.4 * length / n, 6))
-    if vertical:
+    if x1 != x2 and y1 != y2:  # printed as the bar's rectangle rather than its line
+        ok = max(abs(a - b) for a, b in zip((x1, y1, x2, y2), (L, T, R, B))) <= max(FIELD_TOL, end_tol)
+    elif vertical:
         ok = x1 == x2 and L - 1 <= x1 <= R + 1 and abs(max(y1, y2) - B) <= end_tol and abs(min(y1, y2) - T) <= end_tol
     else:
         ok = y1 == y2 and T - 1 <= y1 <= B + 1 and abs(min(x1, x2) - L) <= end_tol and abs(max(x1, x2) - R) <= end_tol
@@ -275,7 +281,7 @@ def score_map(job):
         steps["field"] = ("refused" if rc_f != 0 else "wrong",
                           message(out_f, err_f) if rc_f else "printed %s" % " / ".join(out_f.split()))
         return res
-    rects = parse_rects(out_f) if rc_f == 0 else []
+    rects = parse_rects(out_f, err_f) if rc_f == 0 else []
     if rc_f != 0:
         steps["field"] = steps["bar"] = ("refused", message(out_f, err_f))
     elif not rects:
@@ -286,11 +292,11 @@ def score_map(job):
     if rc_b != 0:
         steps["bands"] = ("refused", message(out_b, err_b))
     else:
-        steps["bands"] = score_bands(truth, parse_scale(out_b))
+        steps["bands"] = score_bands(truth, parse_scale(out_b) or parse_scale(err_b))
     if rc_n != 0:
         steps["numbers"] = ("refused", message(out_n, err_n))
     else:
-        steps["numbers"] = score_numbers(truth, parse_scale(out_n))
+        steps["numbers"] = score_numbers(truth, parse_scale(out_n) or parse_scale(err_n))
     if rc_e != 0:
         steps["end to end"] = ("refused", message(out_e, err_e))
     elif grid_vals is None or grid_vals.shape != (ny, nx):
@@ -319,6 +325,68 @@ def table(results, key):
             c = [r["steps"].get(s, ("?", ""))[0] for r in rs]
             cells.append("%3d / %3d / %3d" % (c.count("read"), c.count("refused"), c.count("wrong")))
         lines.append("| %-12s | %4d | %s |" % (g, len(rs), " | ".join("%-19s" % c for c in cells)))
+    return lines
+
+
+def cause(r, step):
+    """A short cause of a WRONG step, from what differed and the map's variant, to group them."""
+    status, detail = r["steps"][step]
+    tags = set(r["tags"])
+    if r["expect"] == "refuse":
+        return "a picture without one clear map read (%s)" % next((t for t in ("facet2", "grid9", "nobar", "twobars")
+                                                                   if t in tags), "other")
+    m = re.search(r"off ([-+]\d+),([-+]\d+),([-+]\d+),([-+]\d+)", detail)
+    if step == "field" and m:
+        left, top, right, bottom = (int(g) for g in m.groups())
+        inward = [left, top, -right, -bottom]
+        if max(inward) > 8:
+            return "field cut short: map colours at an edge left out (pale, white or dark band, no frame)"
+        if min(inward) < 0 and max(inward) <= 0:
+            return "field takes in its frame, the background or the bar beside it"
+        if min(inward) >= 0:
+            return "field inset by a few px (tick marks or lines inside the frame)"
+        return "field shifted: in on one side, out on another"
+    if step == "bar":
+        return "bar line past the bar's ends (extension triangles, outline) or off its middle"
+    m = re.match(r"(\d+) (entries|values) for (\d+) bands", detail)
+    if m:
+        got, n = int(m.group(1)), int(m.group(3))
+        if got > 2 * n or got >= 64:
+            return "stepped bar of many bands read as smooth"
+        if got < n:
+            return "bands lost (the paper's, the outline's or a pale/dark end band's colour)"
+        return "extra bands (extension triangles, an end cell or the outline)"
+    if "cover only" in detail or detail.startswith("range"):
+        return "smooth bar's pale or dark end cut off (or its range's ends off)"
+    if "not bar colours" in detail:
+        return "colours that are not the bar's (resampled or JPEG picture)"
+    if step == "numbers":
+        if "uneven-breaks" in tags:
+            return "uneven breaks fitted to a curve"
+        if "log" in tags:
+            return "logarithmic bar's values off"
+        return "values off: labels misread, or another text (the axis's) read as the bar's"
+    if step == "end to end":
+        upstream = [s for s in ("field", "bands", "numbers") if r["steps"][s][0] == "wrong"]
+        if upstream:
+            return "nodes off, following a wrong %s" % upstream[0]
+        if tags & {"isolines", "maplabels"}:
+            return "nodes off where isolines or texts cross the map (all else right)"
+        return "nodes off with every step right (the smooth bar's entries too coarse?)"
+    return "other: " + detail[:60]
+
+
+def causes(results):
+    groups = {}
+    for r in results:
+        for s in STEPS:
+            if r["steps"].get(s, ("",))[0] == "wrong":
+                groups.setdefault(cause(r, s), []).append((r, s))
+    lines = []
+    for c, items in sorted(groups.items(), key=lambda kv: -len({r["name"] for r, _ in kv[1]})):
+        lines.append("- %s: %d maps" % (c, len({r["name"] for r, _ in items})))
+        for r, s in items:
+            lines.append("    - `%s` %s: %s" % (r["picture"], s, r["steps"][s][1]))
     return lines
 
 
@@ -379,6 +447,7 @@ def main():
     ap.add_argument("--timeout", type=int, default=60)
     ap.add_argument("--allow-refuse", help="file naming the maps that may be refused; any other refusal fails")
     ap.add_argument("--quiet", action="store_true")
+    ap.add_argument("--markdown", help="also write the tables and the WRONG cases grouped by cause to this file")
     a = ap.parse_args()
     cli = os.path.abspath(a.cli)
     if not os.access(cli, os.X_OK):
@@ -405,6 +474,11 @@ def main():
                 status = 1
     if not a.quiet or status:
         print("\n".join(lines))
+    if a.markdown:
+        cut = next(i for i, ln in enumerate(lines) if ln.startswith("WRONG (exit 0"))
+        with open(a.markdown, "w") as f:
+            f.write("\n".join(ln if ln.startswith("|") or not ln else ln + "  " for ln in lines[:cut]))
+            f.write("\n\n## WRONG cases (exit 0, off the truth), by cause\n\n" + "\n".join(causes(results)) + "\n")
     if a.json:
         for r in results:
             r.pop("node_errors_all", None)

@@ -16,7 +16,7 @@ def panels(spec):
     fl, ft, fw, fh = spec["field_nominal"]
     bar = spec["bar_nominal"]
     lay = spec["layout"]
-    if lay in ("single",):
+    if lay in ("single", "subplot"):
         return [(spec["field_nominal"], bar, False)]
     if lay == "nobar":
         return [(spec["field_nominal"], None, False)]
@@ -39,6 +39,15 @@ def panels(spec):
         return [([fl, ft, pw, fh], [fl + pw + gap, bt, bw, bh], False),
                 ([fl + unit, ft, pw, fh], [fl + unit + pw + gap, bt, bw, bh], True)]
     raise ValueError(lay)
+
+
+def line_panel(spec):
+    """The line plot's rectangle beside the map of a "subplot" figure, or None."""
+    if spec["layout"] != "subplot":
+        return None
+    fl, ft, fw, fh = spec["field_nominal"]
+    width = fl - 60 - 40
+    return [60, ft, width, fh]
 
 
 def band_colours(spec, probe, second=False):

@@ -64,6 +64,14 @@ def render(spec, work, out, probe):
             if common.isoline_segments(spec):
                 plots.append("'%s' using 1:2 with lines lc rgb 'black' lw 1" % os.path.join(work, "isolines.txt"))
         s.append("plot " + ", ".join(plots))
+    line = common.line_panel(spec)
+    if line is not None:
+        l, t, w, h = line
+        s += ["set lmargin at screen %.8f" % (l / W), "set rmargin at screen %.8f" % ((l + w) / W),
+              "set bmargin at screen %.8f" % (1 - (t + h) / H), "set tmargin at screen %.8f" % (1 - t / H),
+              "unset colorbox", "unset label", "set border 15", "set xtics out nomirror", "set ytics out nomirror",
+              "set xrange [0:10]", "set yrange [-1.2:1.2]", "set title 'profile'",
+              "plot sin(x) lw 2 lc rgb '#1f77b4', cos(0.7*x) lw 2 lc rgb '#d62728'"]
     s.append("unset multiplot")
     script = os.path.join(work, "map.gp")
     with open(script, "w") as f:

@@ -74,5 +74,14 @@ def render(spec, work, out, probe):
         else:
             cax.xaxis.set_ticks_position("top" if spec["side"] == "top" else "bottom")
         cb.outline.set_edgecolor(fg)
+    line = common.line_panel(spec)
+    if line is not None:
+        l, t, w, h = line
+        ax = fig.add_axes([l / W, 1 - (t + h) / H, w / W, h / H])
+        ax.set_facecolor(bg)
+        x = np.linspace(0, 10, 200)
+        ax.plot(x, np.sin(x), color="C0")
+        ax.plot(x, np.cos(0.7 * x), color="C3")
+        ax.set_title("profile", fontsize=pt)
     fig.savefig(out, dpi=dpi, facecolor=bg)
     plt.close(fig)
