@@ -308,7 +308,7 @@ def fitting_ticks(ticks, r, bar):
 
 LAYOUTS = {"matplotlib": ["facet2", "grid9", "nobar", "twobars"], "gnuplot": ["facet2", "grid9", "nobar", "twobars"],
            "octave": ["facet2", "grid9", "nobar", "twobars"], "gmt": ["nobar"], "ggplot2": ["facet2", "grid9", "nobar"],
-           "pgfplots": ["facet2", "nobar"]}
+           "pgfplots": ["facet2", "nobar"], "asymptote": ["facet2", "grid9", "nobar", "twobars"]}
 
 
 def build_spec(rng, program, i, r, lay):
