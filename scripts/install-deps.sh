@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   dpkg-dev file librsvg2-bin help2man man-db groff-base bsdextrautils bash-completion
   desktop-file-utils appstream parallel
+  python3-numpy
   clang libclang-rt-14-dev clang-format universal-ctags
 )
 missing=()
