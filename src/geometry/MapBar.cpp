@@ -126,7 +126,7 @@ std::optional<Run> BarLines(const Lines& l, const Strip& s) {
 // The bar's colours along it (the median across its middle lines), its ends left
 // out where its outer lines differ from its middle (the triangles or rounded ends
 // some bars have) and then its frame; nullopt when the colours do not change, or
-// come back.
+// come back (one colour, another, then the first again).
 std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
   const int mid = (lines.begin + lines.end) / 2;
   const int half = std::max(0, (lines.end - lines.begin) / 4);
@@ -172,7 +172,11 @@ std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
   for (int k = 0; k < kBarSegments; ++k)
     for (int m = k + 1; m < kBarSegments; ++m) {
       span = std::max(span, Delta(seg[k], seg[m]));
-      if (m - k >= kReturnGap && Delta(seg[k], seg[m]) <= kReturnDelta) return std::nullopt;
+      if (m - k < kReturnGap || Delta(seg[k], seg[m]) > kReturnDelta) continue;
+      // Alike segments far apart: the colours came back when one between them
+      // is unlike both; a bar of few bands has long runs of one colour.
+      for (int j = k + 1; j < m; ++j)
+        if (Delta(seg[j], seg[k]) > kBarSpan / 2 && Delta(seg[j], seg[m]) > kBarSpan / 2) return std::nullopt;
     }
   if (span < kBarSpan) return std::nullopt;
   return Run{s.run.begin + b, s.run.begin + e};

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +24,7 @@ constexpr double kMinInkShare = 0.6;      // of a field's pixels unlike the back
 constexpr double kOneColourShare = 0.95;  // a field this much of one colour is a panel, no map
 constexpr double kLikeSide = 0.8;         // panels whose sides are this alike are of like size
 constexpr int kMaxPanels = 12;
-constexpr double kGoesOnShare = 0.25;  // a map's colours go on beyond a side over this share of it
+constexpr double kGoesOnShare = 0.15;  // a map's colours go on beyond a side over this share of it
 constexpr double kGapShare = 0.9;      // a line across the field this much background is a gap
 constexpr int kGapLines = 3;           // in a band of this many lines            // panels named at most
 constexpr double kStripedShare =
@@ -182,8 +183,10 @@ std::string Edges(const FieldRect& r) {
 // a frame whose edge has the background's colour in places (white at one end of
 // its colours) lets the outside in there, and the largest rectangle of inside
 // pixels is then a part of the map. A side moves out while the line beyond it
-// goes on drawn where its own line is drawn, over a good share of it.
+// goes on drawn where its own line is drawn, in much the same colour, over a
+// good share of it.
 FieldRect GrownOverMap(const Scan& s, FieldRect r) {
+  if (!s.HasBackground()) return r;
   auto goesOn = [&](Side side) {
     const bool row = side == Side::Top || side == Side::Bottom;
     const int edge = side == Side::Top      ? r.top
@@ -193,9 +196,13 @@ FieldRect GrownOverMap(const Scan& s, FieldRect r) {
     const int next = edge + (side == Side::Top || side == Side::Left ? -1 : 1);
     if (next < 0 || next >= (row ? s.Height() : s.Width())) return false;
     const int from = row ? r.left : r.top, to = row ? r.right : r.bottom;
+    // Drawn in both lines, in much the same colour: the map going on, not JPEG's
+    // faint ringing beside a dark edge.
+    auto goes = [&](int x0, int y0, int x1, int y1) {
+      return s.Ink(x0, y0) && s.Ink(x1, y1) && Delta(s.At(x0, y0), s.At(x1, y1)) <= kLineDelta;
+    };
     int on = 0;
-    for (int k = from; k <= to; ++k)
-      on += row ? s.Ink(k, edge) && s.Ink(k, next) : s.Ink(edge, k) && s.Ink(next, k);
+    for (int k = from; k <= to; ++k) on += row ? goes(k, edge, k, next) : goes(edge, k, next, k);
     return on >= kGoesOnShare * (to - from + 1);
   };
   for (bool grown = true; grown;) {
