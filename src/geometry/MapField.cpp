@@ -22,6 +22,7 @@ constexpr int kMinSide = 16;              // shortest side of a field
 constexpr double kMinAreaShare = 0.02;    // smallest field against the picture
 constexpr double kMinInkShare = 0.6;      // of a field's pixels unlike the background
 constexpr double kOneColourShare = 0.95;  // a field this much of one colour is a panel, no map
+constexpr double kPatternShare = 0.5;     // of a field's pixels unlike their neighbours: a pattern
 constexpr double kLikeSide = 0.8;         // panels whose sides are this alike are of like size
 constexpr int kMaxPanels = 12;
 constexpr double kGoesOnShare = 0.15;  // a map's colours go on beyond a side over this share of it
@@ -68,7 +69,8 @@ FieldRect CutAtDivider(const Scan& s, FieldRect r) {
   auto divider = [&](Side side, int depth) {
     const std::optional<TColor> c = UniformColour(SideLine(s, r, side, depth), kDividerShare);
     if (!c || Chroma(*c) > kFrameChroma) return false;
-    if (s.HasBackground() && Delta(*c, s.Background()) <= kInkDelta) return false;  // a grid line
+    // A line near the background colour across the map is a grid line.
+    if (s.HasBackground() && Delta(*c, s.Background()) <= kFrameContrast) return false;
     for (const int d : {depth - 2, depth + 2}) {
       const std::optional<TColor> n = UniformColour(SideLine(s, r, side, d));
       if (n && Delta(*n, *c) <= kFrameContrast) return false;
@@ -145,17 +147,26 @@ std::string MapRefusal(const Scan& s, const FieldRect& r) {
   if (r.right - r.left + 1 < kMinSide || r.bottom - r.top + 1 < kMinSide ||
       static_cast<double>(Area(r)) < kMinAreaShare * s.Width() * s.Height())
     return none;
-  // Every second pixel each way, fewer on a large field: a million tell.
+  // Every second pixel each way, fewer on a large field: a million tell. Each
+  // sampled row starts one pixel further on, so that a pattern as fine as the
+  // step (a 1-pixel checkerboard) is not seen in one of its colours only.
   int step = 2;
   while (static_cast<double>(Area(r)) / (static_cast<double>(step) * step) > 1e6) ++step;
   std::vector<TColor> colours;
-  long ink = 0;
-  for (int y = r.top; y <= r.bottom; y += step)
-    for (int x = r.left; x <= r.right; x += step) {
-      colours.push_back(s.At(x, y));
+  long ink = 0, unlike = 0;
+  for (int y = r.top, i = 0; y <= r.bottom; y += step, ++i)
+    for (int x = r.left + i % step; x <= r.right; x += step) {
+      const TColor c = s.At(x, y);
+      colours.push_back(c);
       if (s.Ink(x, y)) ++ink;
+      // A map's neighbouring pixels are mostly alike; a pattern's or noise's are not.
+      if ((x < r.right && Delta(c, s.At(x + 1, y)) > kLineDelta) ||
+          (y < r.bottom && Delta(c, s.At(x, y + 1)) > kLineDelta))
+        ++unlike;
     }
   const double n = static_cast<double>(colours.size());
+  if (static_cast<double>(unlike) > kPatternShare * n)
+    return none + " (a fine pattern such as a checkerboard or noise)";
   if (static_cast<double>(ink) < kMinInkShare * n) return none + " (mostly background)";
   std::vector<TColor> copy = colours;
   const TColor median = MedianColour(copy);
