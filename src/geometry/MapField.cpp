@@ -22,6 +22,7 @@ constexpr int kMinSide = 16;              // shortest side of a field
 constexpr double kMinAreaShare = 0.02;    // smallest field against the picture
 constexpr double kMinInkShare = 0.6;      // of a field's pixels unlike the background
 constexpr double kOneColourShare = 0.95;  // a field this much of one colour is a panel, no map
+constexpr int kPatternDelta = 48;         // and unlike by this
 constexpr double kPatternShare = 0.5;     // of a field's pixels unlike their neighbours: a pattern
 constexpr double kLikeSide = 0.8;         // panels whose sides are this alike are of like size
 constexpr int kMaxPanels = 12;
@@ -159,9 +160,10 @@ std::string MapRefusal(const Scan& s, const FieldRect& r) {
       const TColor c = s.At(x, y);
       colours.push_back(c);
       if (s.Ink(x, y)) ++ink;
-      // A map's neighbouring pixels are mostly alike; a pattern's or noise's are not.
-      if ((x < r.right && Delta(c, s.At(x + 1, y)) > kLineDelta) ||
-          (y < r.bottom && Delta(c, s.At(x, y + 1)) > kLineDelta))
+      // A map's neighbouring pixels are mostly alike; a fine pattern's or noise's
+      // are far unlike both their right and their lower neighbour.
+      if (x < r.right && y < r.bottom && Delta(c, s.At(x + 1, y)) > kPatternDelta &&
+          Delta(c, s.At(x, y + 1)) > kPatternDelta)
         ++unlike;
     }
   const double n = static_cast<double>(colours.size());
