@@ -218,12 +218,19 @@ void CollectBars(const Scan& scan, const FieldRect& field, bool vertical, std::v
 
 }  // namespace
 
-MapFindResult BarBeside(const Scan& scan, const FieldRect& f) {
+MapFindResult BarBeside(const Scan& scan, const FieldRect& f, const std::vector<FieldRect>& panels) {
   MapFindResult result;
   result.field = f;
   std::vector<BarCandidate> bars;
   CollectBars(scan, f, true, bars);
   CollectBars(scan, f, false, bars);
+  auto onPanel = [&](const BarCandidate& c) {
+    const FieldRect& b = c.bar.rect;
+    return std::any_of(panels.begin(), panels.end(), [&](const FieldRect& p) {
+      return b.left <= p.right && p.left <= b.right && b.top <= p.bottom && p.top <= b.bottom;
+    });
+  };
+  bars.erase(std::remove_if(bars.begin(), bars.end(), onPanel), bars.end());
   std::sort(bars.begin(), bars.end(),
             [](const BarCandidate& a, const BarCandidate& b) { return a.length > b.length; });
   // Pieces of the longest bar (a strip that noise broke in two) are no second bar.
@@ -249,7 +256,13 @@ MapFindResult BarBeside(const Scan& scan, const FieldRect& f) {
 MapFindResult FindBar(const PictureBuffer& picture, const FieldRect& field) {
   if (picture.Empty())
     return MapFindResult{false, field, std::nullopt, "no colour bar found: the picture is empty"};
-  return mapscan::BarBeside(mapscan::Scan(picture), field);
+  // Other panels of the field's size (a faceted figure sharing one bar) are
+  // maps, not bars.
+  const mapscan::Scan scan(picture);
+  using mapscan::kMaxFrame;
+  const FieldRect around{field.left - kMaxFrame, field.top - kMaxFrame, field.right + kMaxFrame,
+                         field.bottom + kMaxFrame};
+  return mapscan::BarBeside(scan, field, mapscan::LikePanels(scan, around, field));
 }
 
 }  // namespace zs

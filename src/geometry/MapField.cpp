@@ -8,11 +8,9 @@
 #include "geometry/MapFinder.h"
 #include "geometry/MapScan.h"
 
-namespace zs {
+namespace zs::mapscan {
 
 namespace {
-
-using namespace mapscan;
 
 constexpr double kFrameShare =
     0.95;                      // a frame line is of one colour over this share (a map's black edge is less)
@@ -286,19 +284,26 @@ bool LikeSize(const FieldRect& a, const FieldRect& b) {
   return like(a.right - a.left + 1, b.right - b.left + 1) && like(a.bottom - a.top + 1, b.bottom - b.top + 1);
 }
 
-// Other maps of the field's size beside it (panels of a faceted figure), each
-// found as the largest rectangle outside those found before; empty when the field
-// is the picture's one map.
-std::string PanelsRefusal(const Scan& scan, const FieldRect& found, const FieldRect& field) {
+}  // namespace
+
+std::vector<FieldRect> LikePanels(const Scan& scan, const FieldRect& found, const FieldRect& field) {
   auto grown = [](const FieldRect& r) { return FieldRect{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2}; };
-  std::vector<FieldRect> taken{grown(found)}, panels{field};
-  for (int tries = 0; tries < 2 * kMaxPanels && static_cast<int>(panels.size()) < kMaxPanels; ++tries) {
+  std::vector<FieldRect> taken{grown(found)}, panels;
+  for (int tries = 0; tries < 2 * kMaxPanels && static_cast<int>(panels.size()) + 1 < kMaxPanels; ++tries) {
     const FieldRect next = LargestInsideRectangle(scan, taken);
     if (next.right < next.left || !LikeSize(next, found)) break;
     taken.push_back(grown(next));
     const auto [map, refusal] = MapIn(scan, next);
     if (refusal.empty() && LikeSize(map, field)) panels.push_back(map);
   }
+  return panels;
+}
+
+namespace {
+
+std::string PanelsRefusal(const Scan& scan, const FieldRect& found, const FieldRect& field) {
+  std::vector<FieldRect> panels = LikePanels(scan, found, field);
+  panels.push_back(field);
   if (panels.size() < 2) return {};
   std::sort(panels.begin(), panels.end(), [](const FieldRect& a, const FieldRect& b) {
     return a.top != b.top ? a.top < b.top : a.left < b.left;
@@ -312,7 +317,12 @@ std::string PanelsRefusal(const Scan& scan, const FieldRect& found, const FieldR
 
 }  // namespace
 
+}  // namespace zs::mapscan
+
+namespace zs {
+
 MapFindResult FindMap(const PictureBuffer& picture, bool findBar) {
+  using namespace mapscan;
   MapFindResult result;
   if (picture.Empty()) {
     result.message = "no map found: the picture is empty";

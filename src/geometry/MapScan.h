@@ -80,7 +80,14 @@ std::vector<TColor> SideLine(const Scan& s, const FieldRect& r, Side side, int d
 // The line's colour when most of it is one colour.
 std::optional<TColor> UniformColour(const std::vector<TColor>& line, double share = kUniformShare);
 
-// The bar beside the field, or why there is none (MapBar.cpp).
-MapFindResult BarBeside(const Scan& scan, const FieldRect& field);
+// Other maps of the field's size beside it (panels of a faceted figure), each
+// the largest rectangle of inside pixels outside those found before (`found`,
+// the rectangle the field was found in, first); empty when the field is the
+// picture's one map (MapField.cpp).
+std::vector<FieldRect> LikePanels(const Scan& scan, const FieldRect& found, const FieldRect& field);
+
+// The bar beside the field, or why there is none; no bar is looked for over the
+// `panels` (MapBar.cpp).
+MapFindResult BarBeside(const Scan& scan, const FieldRect& field, const std::vector<FieldRect>& panels = {});
 
 }  // namespace zs::mapscan

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Maps laid out in many ways, and where their plot area and colour bar lie.
 
-  make_findmap_fixtures.py                      the test fixtures, written here
+  make_findmap_fixtures.py [DIR]                the test fixtures, written here (or in DIR)
   make_findmap_fixtures.py --bench DIR N [SEED] N maps from each renderer, for the bench
 
 Renderers: matplotlib, gnuplot's png terminal (libgd, no anti-aliasing) and its
@@ -50,6 +50,11 @@ def mpl_map(path, o):
     box, ticks (in/out/none), bg, title, full, nomap; isolines (black contour lines with their
     labels), extend (the bar's triangles at both ends), shrink (the bar's length against the map's),
     grid (white grid lines over the map)."""
+    if o.get("style"):
+        with plt.style.context(o["style"]):
+            return mpl_map(path, dict(o, style=None))
+    if o.get("panels"):
+        return mpl_panels(path, o)
     dpi = o.get("dpi", 80)
     w, h = o.get("size", (320, 240))
     fig = plt.figure(figsize=(w / dpi, h / dpi), dpi=dpi)
@@ -63,7 +68,7 @@ def mpl_map(path, o):
         ax.set_facecolor(o.get("bg", "white"))
         mappable = None
     elif o.get("kind", "stepped") == "stepped":
-        levels = np.linspace(lo, hi, 17)
+        levels = np.linspace(lo, hi, o.get("bands", 16) + 1)
         mappable = ax.contourf(x, y, z, levels=levels, cmap=o.get("cmap", "jet"))
         values = ((levels[0] + levels[1]) / 2, (levels[-2] + levels[-1]) / 2)
     else:
@@ -86,6 +91,8 @@ def mpl_map(path, o):
     if not o.get("box", True):
         for spine in ax.spines.values():
             spine.set_visible(False)
+    if o.get("yright"):
+        ax.yaxis.tick_right()
     ticks = o.get("ticks", "out")
     if ticks == "none":
         ax.set_xticks([])
@@ -109,6 +116,24 @@ def mpl_map(path, o):
     Image.fromarray(rgba[:, :, :3].copy()).save(path)
     expect = "refused" if o.get("nomap") or where == "two" else "ok"
     return entry(path, expect, plot, bar, values if mappable is not None else (0, 1))
+
+
+def mpl_panels(path, o):
+    """o["panels"] = (rows, columns) maps of one size, one bar beside them all when o["bar"]."""
+    rows, cols = o["panels"]
+    w, h = o.get("size", (320, 240))
+    fig, axs = plt.subplots(rows, cols, figsize=(w / 80, h / 80), dpi=80)
+    for i, ax in enumerate(np.atleast_1d(axs).ravel()):
+        x, y, z = field(60, 45, np.random.default_rng(o.get("seed", 1) + (i if o.get("differ") else 0)))
+        m = ax.contourf(x, y, z, levels=10, cmap=o.get("cmap", "viridis"))
+        ax.tick_params(labelsize=5)
+    if o.get("bar"):
+        fig.colorbar(m, ax=list(np.atleast_1d(axs).ravel()))
+    fig.canvas.draw()
+    rgba = np.asarray(fig.canvas.buffer_rgba())
+    plt.close(fig)
+    Image.fromarray(rgba[:, :, :3].copy()).save(path)
+    return entry(path, "refused", (0, 0, 0, 0), None, (0, 1))
 
 
 def border_at(a, predicted, axis, other, outward):
@@ -281,6 +306,18 @@ def test_fixtures(out_dir):
         gnuplot_map(d("gp-png-right.png"), {"terminal": "png", "seed": 6, "kind": "stepped"}),
         gnuplot_map(d("gp-cairo-grey-below.png"), {"terminal": "pngcairo", "seed": 7, "bar": "bottom",
                                                    "bg": "#D8D8D8", "ticks": "out"}),
+        # Maps without a frame whose edge is white or near it in places: the field
+        # is the whole map, not the part the background does not reach.
+        mpl_map(d("mpl-nobox-white-edge-left.png"), {"box": False, "yright": True, "bar": "left", "cmap": "Greys",
+                                                     "seed": 11, "kind": "continuous"}),
+        mpl_map(d("mpl-nobox-white-edge-right.png"), {"box": False, "cmap": "Purples", "seed": 25}),
+        mpl_map(d("mpl-nobox-pale-edge-right.png"), {"box": False, "cmap": "Blues", "seed": 22}),
+        # White grid lines over the map (a style like R's), a bar of three bands.
+        mpl_map(d("mpl-ggplot-below.png"), {"style": "ggplot", "bar": "bottom", "kind": "continuous", "seed": 8}),
+        mpl_map(d("mpl-three-bands-below.png"), {"bar": "bottom", "bands": 3, "seed": 10, "cmap": "viridis"}),
+        # Panels of one size: refused, naming them (test_map_finder's panel table).
+        mpl_map(d("mpl-facets-one-bar.png"), {"panels": (1, 2), "bar": True, "differ": True}),
+        mpl_map(d("mpl-nine-maps.png"), {"panels": (3, 3), "bar": False, "size": (320, 320)}),
     ]
     write_manifest(entries, out_dir)
 
@@ -330,4 +367,4 @@ if __name__ == "__main__":
     if len(sys.argv) in (4, 5) and sys.argv[1] == "--bench":
         bench_maps(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]) if len(sys.argv) == 5 else 17)
     else:
-        test_fixtures(os.path.dirname(os.path.abspath(__file__)))
+        test_fixtures(sys.argv[1] if len(sys.argv) == 2 else os.path.dirname(os.path.abspath(__file__)))
