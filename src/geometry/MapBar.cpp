@@ -148,9 +148,16 @@ std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
   for (int p = s.run.begin; p <= s.run.end; ++p)
     first.push_back(l.At(s.first, p)), last.push_back(l.At(s.last, p));
   const std::optional<TColor> frameA = UniformColour(first), frameB = UniformColour(last);
+  // A frame pixel unlike the frame's colour that is still black or grey and
+  // unlike the background is the frame too (its anti-aliased shade changes along
+  // it where the line falls between pixels).
+  auto off = [&](TColor c, TColor frame) {
+    return Delta(c, frame) > kLineDelta &&
+           (Chroma(c) > kFrameChroma || (l.s.HasBackground() && Delta(c, l.s.Background()) <= kInkDelta));
+  };
   auto unframed = [&](int i) {
     return frameA && frameB && Chroma(*frameA) <= kFrameChroma && Chroma(*frameB) <= kFrameChroma &&
-           (Delta(first[i], *frameA) > kLineDelta || Delta(last[i], *frameB) > kLineDelta);
+           (off(first[i], *frameA) || off(last[i], *frameB));
   };
   while (e - b > kMinBarLength && (unlike(b) || unframed(b))) ++b;
   while (e - b > kMinBarLength && (unlike(e) || unframed(e))) --e;
