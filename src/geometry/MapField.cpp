@@ -60,6 +60,10 @@ FieldRect LargestInsideRectangle(const Scan& s, const std::vector<FieldRect>& ta
   return best;
 }
 
+// Frame lines at a side at most: kMaxFrame, more on a large picture (a figure
+// drawn or scaled to thousands of pixels draws its lines as thick).
+int MaxFrame(const Scan& s) { return std::max(kMaxFrame, std::min(s.Width(), s.Height()) / 400); }
+
 // A black or grey line across the whole rectangle, near a side but not its frame,
 // with no line of its colour two lines to either side, parts off what lies beyond
 // it (a colour bar drawn against the map, sharing its frame): the rectangle ends
@@ -79,7 +83,7 @@ FieldRect CutAtDivider(const Scan& s, FieldRect r) {
   for (const Side side : {Side::Right, Side::Left, Side::Bottom, Side::Top}) {
     const bool across = side == Side::Right || side == Side::Left;
     const int room = across ? r.right - r.left + 1 : r.bottom - r.top + 1;
-    for (int depth = kMaxFrame + 1; depth < room / 4; ++depth) {
+    for (int depth = MaxFrame(s) + 1; depth < room / 4; ++depth) {
       if (!divider(side, depth)) continue;
       (side == Side::Right    ? r.right
        : side == Side::Left   ? r.left
@@ -104,7 +108,7 @@ struct FrameLines {
 FrameLines FrameAt(const Scan& s, const FieldRect& r, Side side) {
   const int room = (side == Side::Top || side == Side::Bottom) ? r.bottom - r.top : r.right - r.left;
   std::vector<TColor> frame;
-  while (static_cast<int>(frame.size()) < std::min(kMaxFrame, room / 4)) {
+  while (static_cast<int>(frame.size()) < std::min(MaxFrame(s), room / 4)) {
     const std::optional<TColor> c =
         UniformColour(SideLine(s, r, side, static_cast<int>(frame.size())), kFrameShare);
     if (!c || Chroma(*c) > kFrameChroma) break;
@@ -128,12 +132,13 @@ FrameLines FrameAt(const Scan& s, const FieldRect& r, Side side) {
 FieldRect WithoutFrame(const Scan& s, FieldRect r) {
   const std::array<Side, 4> sides{Side::Top, Side::Bottom, Side::Left, Side::Right};
   std::array<FrameLines, 4> lines{};
-  int thickness = kMaxFrame + 1;
+  const int maxFrame = MaxFrame(s);
+  int thickness = maxFrame + 1;
   for (int i = 0; i < 4; ++i) {
     lines[i] = FrameAt(s, r, sides[i]);
     if (lines[i].last > 0 && !lines[i].goesOn) thickness = std::min(thickness, lines[i].last);
   }
-  if (thickness > kMaxFrame) thickness = 1;
+  if (thickness > maxFrame) thickness = 1;
   auto depth = [&](int i) {
     return lines[i].blended + (lines[i].mapsOwn ? 0 : std::min(lines[i].last, thickness));
   };
