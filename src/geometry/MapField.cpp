@@ -25,6 +25,8 @@ constexpr double kPatternShare = 0.5;     // of a field's pixels unlike their ne
 constexpr double kLikeSide = 0.8;         // panels whose sides are this alike are of like size
 constexpr int kMaxPanels = 12;
 constexpr double kGoesOnShare = 0.15;  // a map's colours go on beyond a side over this share of it
+constexpr int kMinGoesOn = 5;          // pixels in a run
+constexpr double kOpenShare = 0.06;    // and a side is open where they go on over this share
 constexpr double kGapShare = 0.9;      // a line across the field this much background is a gap
 constexpr int kGapLines = 3;           // in a band of this many lines            // panels named at most
 constexpr double kStripedShare =
@@ -201,30 +203,45 @@ std::string Edges(const FieldRect& r) {
 // pixels is then a part of the map. A side moves out while the line beyond it
 // goes on drawn where its own line is drawn, in much the same colour, over a
 // good share of it.
+// The share of the line beyond the rectangle's side that is drawn where the side
+// is, in much the same colour, in runs: the map going on (not JPEG's faint ringing beside
+// a dark edge, not the background).
+double GoesOnShare(const Scan& s, const FieldRect& r, Side side) {
+  const bool row = side == Side::Top || side == Side::Bottom;
+  const int edge = side == Side::Top      ? r.top
+                   : side == Side::Bottom ? r.bottom
+                   : side == Side::Left   ? r.left
+                                          : r.right;
+  const int next = edge + (side == Side::Top || side == Side::Left ? -1 : 1);
+  const int lines = row ? s.Height() : s.Width();
+  if (edge < 0 || edge >= lines || next < 0 || next >= lines) return 0;
+  const int from = row ? r.left : r.top, to = row ? r.right : r.bottom;
+  auto goes = [&](int x0, int y0, int x1, int y1) {
+    return s.Ink(x0, y0) && s.Ink(x1, y1) && Delta(s.At(x0, y0), s.At(x1, y1)) <= kLineDelta;
+  };
+  // In runs of kMinGoesOn or more: tick marks beside a frame are thin.
+  int on = 0, run = 0;
+  for (int k = from; k <= to + 1; ++k) {
+    if (k <= to && (row ? goes(k, edge, k, next) : goes(edge, k, next, k))) {
+      ++run;
+      continue;
+    }
+    if (run >= kMinGoesOn) on += run;
+    run = 0;
+  }
+  return static_cast<double>(on) / (to - from + 1);
+}
+
+const char* SideName(Side side) {
+  return side == Side::Top ? "top" : side == Side::Bottom ? "bottom" : side == Side::Left ? "left" : "right";
+}
+
 FieldRect GrownOverMap(const Scan& s, FieldRect r) {
   if (!s.HasBackground()) return r;
-  auto goesOn = [&](Side side) {
-    const bool row = side == Side::Top || side == Side::Bottom;
-    const int edge = side == Side::Top      ? r.top
-                     : side == Side::Bottom ? r.bottom
-                     : side == Side::Left   ? r.left
-                                            : r.right;
-    const int next = edge + (side == Side::Top || side == Side::Left ? -1 : 1);
-    if (next < 0 || next >= (row ? s.Height() : s.Width())) return false;
-    const int from = row ? r.left : r.top, to = row ? r.right : r.bottom;
-    // Drawn in both lines, in much the same colour: the map going on, not JPEG's
-    // faint ringing beside a dark edge.
-    auto goes = [&](int x0, int y0, int x1, int y1) {
-      return s.Ink(x0, y0) && s.Ink(x1, y1) && Delta(s.At(x0, y0), s.At(x1, y1)) <= kLineDelta;
-    };
-    int on = 0;
-    for (int k = from; k <= to; ++k) on += row ? goes(k, edge, k, next) : goes(edge, k, next, k);
-    return on >= kGoesOnShare * (to - from + 1);
-  };
   for (bool grown = true; grown;) {
     grown = false;
     for (const Side side : {Side::Top, Side::Bottom, Side::Left, Side::Right}) {
-      if (!goesOn(side)) continue;
+      if (GoesOnShare(s, r, side) < kGoesOnShare) continue;
       grown = true;
       (side == Side::Top      ? r.top
        : side == Side::Bottom ? r.bottom
@@ -233,6 +250,27 @@ FieldRect GrownOverMap(const Scan& s, FieldRect r) {
     }
   }
   return r;
+}
+
+// Why the grown rectangle is not bounded on every side by a frame, tick marks or
+// the end of the map's colours: a side where some of them still go on (a map
+// whose colours there are near the background's), which the field would cut.
+std::string OpenSideRefusal(const Scan& s, const FieldRect& r) {
+  if (!s.HasBackground()) return {};
+  for (const Side side : {Side::Top, Side::Bottom, Side::Left, Side::Right}) {
+    // Three lines on: JPEG's blur at a frameless map's edge is thinner.
+    FieldRect on = r;
+    (side == Side::Top      ? on.top
+     : side == Side::Bottom ? on.bottom
+     : side == Side::Left   ? on.left
+                            : on.right) += side == Side::Top || side == Side::Left ? -2 : 2;
+    const double share = std::min(GoesOnShare(s, r, side), GoesOnShare(s, on, side));
+    if (share >= kOpenShare)
+      return "no clear map found: the map's colours go on past the " + std::string(SideName(side)) +
+             " side of " + Edges(r) + " (" + std::to_string(static_cast<int>(100 * share + 0.5)) +
+             " % of it), near the background's colour; give --field";
+  }
+  return {};
 }
 
 // A band of lines across the field, at least kGapLines wide and away from its
@@ -278,8 +316,10 @@ std::string GapRefusal(const Scan& s, const FieldRect& r) {
 // The rectangle's map without its frame, and why it is no map (empty when it is).
 std::pair<FieldRect, std::string> MapIn(const Scan& scan, FieldRect f) {
   if (f.right < f.left || f.bottom < f.top) return {f, MapRefusal(scan, f)};
-  f = WithoutFrame(scan, CutAtDivider(scan, GrownOverMap(scan, f)));
+  const FieldRect grown = GrownOverMap(scan, f);
+  f = WithoutFrame(scan, CutAtDivider(scan, grown));
   std::string refusal = MapRefusal(scan, f);
+  if (refusal.empty()) refusal = OpenSideRefusal(scan, grown);
   if (refusal.empty()) refusal = GapRefusal(scan, f);
   return {f, refusal};
 }
