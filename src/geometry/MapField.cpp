@@ -26,6 +26,8 @@ constexpr double kLikeSide = 0.8;         // panels whose sides are this alike a
 constexpr int kMaxPanels = 12;
 constexpr double kGoesOnShare = 0.15;  // a map's colours go on beyond a side over this share of it
 constexpr int kMinGoesOn = 5;          // pixels in a run
+constexpr std::size_t kTickWidth = 3;  // pixels across a tick mark
+constexpr double kBlendShare = 0.8;    // of a line's pixels between a frame and the map
 constexpr double kOpenShare = 0.06;    // and a side is open where they go on over this share
 constexpr double kGapShare = 0.9;      // a line across the field this much background is a gap
 constexpr int kGapLines = 3;           // in a band of this many lines            // panels named at most
@@ -101,30 +103,88 @@ FieldRect CutAtDivider(const Scan& s, FieldRect r) {
 // The black or grey lines at one side of the rectangle, each of one colour: the
 // frame, and perhaps the map's own edge where it has the frame's colour.
 struct FrameLines {
-  int blended = 0;       // lines of other colours outside the last colour (anti-aliasing)
-  int last = 0;          // lines of the last colour
-  bool goesOn = false;   // the last colour goes on into the map
-  bool mapsOwn = false;  // and is lighter than the line before it: the map's
+  int blended = 0;          // lines of other colours outside the last colour (anti-aliasing)
+  int last = 0;             // lines of the last colour
+  bool goesOn = false;      // the last colour goes on into the map
+  bool mapsOwn = false;     // and is lighter than the line before it: the map's
+  TColor colour = clBlack;  // the last colour
 };
+
+// The line's colour when it is a frame line: black or grey over nearly all of it,
+// tick marks crossing it (black or grey, darker) included.
+std::optional<TColor> FrameColour(const std::vector<TColor>& line) {
+  std::vector<TColor> copy = line;
+  const TColor median = MedianColour(copy);
+  if (Chroma(median) > kFrameChroma) return std::nullopt;
+  auto sum = [](TColor c) { return RedOf(c) + GreenOf(c) + BlueOf(c); };
+  // Tick marks are thin: a run of darker pixels no longer than kTickWidth.
+  long on = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    if (Delta(line[i], median) <= kLineDelta) {
+      ++on, ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < line.size() && Delta(line[j], median) > kLineDelta && Chroma(line[j]) <= kFrameChroma &&
+           sum(line[j]) < sum(median))
+      ++j;
+    if (j > i && j - i <= kTickWidth) on += static_cast<long>(j - i);
+    i = std::max(j, i + 1);
+  }
+  if (static_cast<double>(on) < kFrameShare * static_cast<double>(line.size())) return std::nullopt;
+  return median;
+}
+
+// Lines inside a frame that blend its colour into the map's (anti-aliasing of a
+// frame line that falls between pixels): each pixel between the frame's colour
+// and the map's two lines further in, and unlike the map's. At most two.
+int InnerBlends(const Scan& s, const FieldRect& r, Side side, int depth, TColor frame) {
+  const int room = (side == Side::Top || side == Side::Bottom) ? r.bottom - r.top : r.right - r.left;
+  int k = 0;
+  for (; k < 2 && depth + k + 2 < room / 4; ++k) {
+    const std::vector<TColor> line = SideLine(s, r, side, depth + k),
+                              map = SideLine(s, r, side, depth + k + 2);
+    long seen = 0, blend = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (Delta(frame, map[i]) <= 2 * kFrameContrast) continue;
+      ++seen;
+      auto between = [&](int p, int f, int m) {
+        return p >= std::min(f, m) - kInkDelta && p <= std::max(f, m) + kInkDelta;
+      };
+      const TColor c = line[i], m = map[i];
+      if (between(RedOf(c), RedOf(frame), RedOf(m)) && between(GreenOf(c), GreenOf(frame), GreenOf(m)) &&
+          between(BlueOf(c), BlueOf(frame), BlueOf(m)) && Delta(c, m) > kInkDelta)
+        ++blend;
+    }
+    if (seen < static_cast<long>(line.size()) / 4 || blend < kBlendShare * static_cast<double>(seen)) break;
+  }
+  return k;
+}
 
 FrameLines FrameAt(const Scan& s, const FieldRect& r, Side side) {
   const int room = (side == Side::Top || side == Side::Bottom) ? r.bottom - r.top : r.right - r.left;
+  // Up to two lines outside the frame that blend it into what lies beyond (a bar
+  // against the map) are the frame's.
+  int lead = 0;
+  while (lead < 2 && lead < room / 4 && !FrameColour(SideLine(s, r, side, lead))) ++lead;
+  if (lead > 0 && (lead >= room / 4 || !FrameColour(SideLine(s, r, side, lead)))) lead = 0;
   std::vector<TColor> frame;
-  while (static_cast<int>(frame.size()) < std::min(MaxFrame(s), room / 4)) {
-    const std::optional<TColor> c =
-        UniformColour(SideLine(s, r, side, static_cast<int>(frame.size())), kFrameShare);
-    if (!c || Chroma(*c) > kFrameChroma) break;
+  while (static_cast<int>(frame.size()) < std::min(MaxFrame(s), room / 4 - lead)) {
+    const std::optional<TColor> c = FrameColour(SideLine(s, r, side, lead + static_cast<int>(frame.size())));
+    if (!c) break;
     frame.push_back(*c);
   }
   const int n = static_cast<int>(frame.size());
   if (n == 0) return {};
   int first = n - 1;
   while (first > 0 && Delta(frame[first - 1], frame[n - 1]) <= kSameLine) --first;
-  const std::optional<TColor> next = UniformColour(SideLine(s, r, side, n));
+  first += lead;
+  const std::optional<TColor> next = UniformColour(SideLine(s, r, side, lead + n));
   const bool goesOn = next && Delta(*next, frame[n - 1]) <= kFrameContrast;
   auto lightness = [](TColor c) { return RedOf(c) + GreenOf(c) + BlueOf(c); };
-  return {first, n - first, goesOn,
-          goesOn && first > 0 && lightness(frame[first]) > lightness(frame[first - 1])};
+  return {first, n + lead - first, goesOn,
+          goesOn && first > lead && lightness(frame[first - lead]) > lightness(frame[first - lead - 1]),
+          frame[n - 1]};
 }
 
 // The rectangle without its frame. A frame is as thick on every side it has, as
@@ -142,7 +202,9 @@ FieldRect WithoutFrame(const Scan& s, FieldRect r) {
   }
   if (thickness > maxFrame) thickness = 1;
   auto depth = [&](int i) {
-    return lines[i].blended + (lines[i].mapsOwn ? 0 : std::min(lines[i].last, thickness));
+    if (lines[i].mapsOwn) return lines[i].blended;
+    const int d = lines[i].blended + std::min(lines[i].last, thickness);
+    return lines[i].last > 0 && !lines[i].goesOn ? d + InnerBlends(s, r, sides[i], d, lines[i].colour) : d;
   };
   return FieldRect{r.left + depth(2), r.top + depth(0), r.right - depth(3), r.bottom - depth(1)};
 }
