@@ -145,15 +145,22 @@ int InnerBlends(const Scan& s, const FieldRect& r, Side side, int depth, TColor 
     const std::vector<TColor> line = SideLine(s, r, side, depth + k),
                               map = SideLine(s, r, side, depth + k + 2);
     long seen = 0, blend = 0;
+    auto sum = [](TColor c) { return RedOf(c) + GreenOf(c) + BlueOf(c); };
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (Delta(frame, map[i]) <= 2 * kFrameContrast) continue;
       ++seen;
       auto between = [&](int p, int f, int m) {
         return p >= std::min(f, m) - kInkDelta && p <= std::max(f, m) + kInkDelta;
       };
+      // A dark frame's line falling between pixels leaves its grey outside it
+      // and a darker shade of the map inside: darker than the map will do.
       const TColor c = line[i], m = map[i];
-      if (between(RedOf(c), RedOf(frame), RedOf(m)) && between(GreenOf(c), GreenOf(frame), GreenOf(m)) &&
-          between(BlueOf(c), BlueOf(frame), BlueOf(m)) && Delta(c, m) > kInkDelta)
+      const bool darker = sum(frame) < sum(m) && RedOf(c) <= RedOf(m) + kInkDelta &&
+                          GreenOf(c) <= GreenOf(m) + kInkDelta && BlueOf(c) <= BlueOf(m) + kInkDelta;
+      if ((darker ||
+           (between(RedOf(c), RedOf(frame), RedOf(m)) && between(GreenOf(c), GreenOf(frame), GreenOf(m)) &&
+            between(BlueOf(c), BlueOf(frame), BlueOf(m)))) &&
+          Delta(c, m) > kInkDelta)
         ++blend;
     }
     if (seen < static_cast<long>(line.size()) / 4 || blend < kBlendShare * static_cast<double>(seen)) break;
@@ -375,11 +382,37 @@ std::string GapRefusal(const Scan& s, const FieldRect& r) {
   return {};
 }
 
+// The rectangle without lines of background at its sides: a gap between the map
+// and a bar parted off it, enclosed where their tick marks meet.
+FieldRect WithoutBackgroundLines(const Scan& s, FieldRect r) {
+  if (!s.HasBackground()) return r;
+  auto background = [&](Side side) {
+    const bool row = side == Side::Top || side == Side::Bottom;
+    if ((row ? r.bottom - r.top : r.right - r.left) < kMinSide) return false;
+    const std::vector<TColor> line = SideLine(s, r, side, 0);
+    const long on = std::count_if(line.begin(), line.end(),
+                                  [&](TColor c) { return Delta(c, s.Background()) <= kInkDelta; });
+    return static_cast<double>(on) >= kGapShare * static_cast<double>(line.size());
+  };
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    for (const Side side : {Side::Top, Side::Bottom, Side::Left, Side::Right}) {
+      if (!background(side)) continue;
+      trimmed = true;
+      (side == Side::Top      ? r.top
+       : side == Side::Bottom ? r.bottom
+       : side == Side::Left   ? r.left
+                              : r.right) += side == Side::Top || side == Side::Left ? 1 : -1;
+    }
+  }
+  return r;
+}
+
 // The rectangle's map without its frame, and why it is no map (empty when it is).
 std::pair<FieldRect, std::string> MapIn(const Scan& scan, FieldRect f) {
   if (f.right < f.left || f.bottom < f.top) return {f, MapRefusal(scan, f)};
   const FieldRect grown = GrownOverMap(scan, f);
-  f = WithoutFrame(scan, CutAtDivider(scan, grown));
+  f = WithoutFrame(scan, WithoutBackgroundLines(scan, CutAtDivider(scan, grown)));
   std::string refusal = MapRefusal(scan, f);
   if (refusal.empty()) refusal = OpenSideRefusal(scan, grown);
   if (refusal.empty()) refusal = GapRefusal(scan, f);
