@@ -194,7 +194,8 @@ void CollectBars(const Scan& scan, const FieldRect& field, bool vertical, std::v
   const Run excluded = vertical ? Run{field.left - kFieldGap, field.right + kFieldGap}
                                 : Run{field.top - kFieldGap, field.bottom + kFieldGap};
   const int side = vertical ? field.bottom - field.top + 1 : field.right - field.left + 1;
-  for (const Strip& s : FindStrips(l, excluded, std::max(kMinBarLength, side / 4))) {
+  // A bar as short as a sixth of the field beside it (a short bar below a wide map).
+  for (const Strip& s : FindStrips(l, excluded, std::max(kMinBarLength, side / 6))) {
     if (s.last - s.first + 1 < kMinBarWidth) continue;
     const std::optional<Run> lines = BarLines(l, s);
     if (!lines) continue;
