@@ -59,7 +59,9 @@ def mpl_map(path, o):
     w, h = o.get("size", (320, 240))
     fig = plt.figure(figsize=(w / dpi, h / dpi), dpi=dpi)
     fig.patch.set_facecolor(o.get("bg", "white"))
-    ax = fig.add_axes([0, 0, 1, 1]) if o.get("full") else fig.add_subplot(111)
+    # "edge": the map against the picture's top and right edges, the bar against its left.
+    ax = (fig.add_axes([0, 0, 1, 1]) if o.get("full") else fig.add_axes([0.2, 0.1, 0.8, 0.9]) if o.get("edge")
+          else fig.add_subplot(111))
     rng = np.random.default_rng(o.get("seed", 1))
     x, y, z = field(120, 90, rng)
     lo, hi = float(z.min()), float(z.max())
@@ -84,7 +86,12 @@ def mpl_map(path, o):
     where = o.get("bar", "right")
     if mappable is not None and where != "none":
         for loc in (["right", "left"] if where == "two" else [where]):
+            if o.get("edge"):  # the bar against the picture's left edge
+                cax = fig.add_axes([0.0, 0.15, 0.05, 0.7])
+                bars.append((loc, fig.colorbar(mappable, cax=cax)))
+                continue
             bars.append((loc, fig.colorbar(mappable, ax=ax, location=loc, pad=0.06, shrink=o.get("shrink", 1.0),
+                                           aspect=o.get("aspect", 20),
                                            extend="both" if o.get("extend") else "neither")))
     if o.get("full"):
         ax.axis("off")
@@ -315,6 +322,13 @@ def test_fixtures(out_dir):
         # White grid lines over the map (a style like R's), a bar of three bands.
         mpl_map(d("mpl-ggplot-below.png"), {"style": "ggplot", "bar": "bottom", "kind": "continuous", "seed": 8}),
         mpl_map(d("mpl-three-bands-below.png"), {"bar": "bottom", "bands": 3, "seed": 10, "cmap": "viridis"}),
+        # A short bar below a wide map; a map and bar reaching the picture's edges
+        # on a grey page, the grey under 40 % of the border.
+        mpl_map(d("mpl-short-bar-below.png"), {"bar": "bottom", "shrink": 0.22, "aspect": 4, "size": (480, 240),
+                                               "seed": 50}),
+        mpl_map(d("mpl-grey-edges-left.png"), {"edge": True, "box": False, "bar": "left", "bg": "#E0E0E0",
+                                               "kind": "continuous", "cmap": "Blues", "seed": 51, "title": False,
+                                               "ticks": "none"}),
         # Panels of one size: refused, naming them (test_map_finder's panel table).
         mpl_map(d("mpl-facets-one-bar.png"), {"panels": (1, 2), "bar": True, "differ": True}),
         mpl_map(d("mpl-nine-maps.png"), {"panels": (3, 3), "bar": False, "size": (320, 320)}),
