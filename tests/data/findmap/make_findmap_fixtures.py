@@ -5,7 +5,8 @@
   make_findmap_fixtures.py --bench DIR N [SEED] N maps from each renderer, for the bench
 
 Renderers: matplotlib, gnuplot's png terminal (libgd, no anti-aliasing) and its
-pngcairo terminal (anti-aliased). A manifest line per picture:
+pngcairo terminal (anti-aliased); for the bench also "mplx", matplotlib layouts that
+were once read wrong or refused (see bench_maps). A manifest line per picture:
 
   file expect field(l t r b) bar(none | vertical/horizontal l t r b) values(first last)
 
@@ -364,6 +365,25 @@ def bench_maps(out_dir, n, seed=17):
              "barframe": r.random() > 0.4, "steps": r.choice([0, 0, 9, 16, 24]), "labels": r.random() > 0.3}
         o["grey"] = r.choice([0, 96, 160]) if o["bg"][0] > 100 else r.choice([255, 160])
         entries.append(drawn_map(os.path.join(out_dir, "drawn-%02d.png" % i), o))
+    # Layouts that took a wrong field or no bar once, drawn after the others so
+    # that those stay as they were: frameless maps with pale edges, styles with
+    # grid lines or a dark page, short bars, a map and bar at the picture's
+    # edges, and panels of one size (to be refused).
+    pale = ["Greys", "Blues", "Purples", "hot_r", "YlOrRd"]
+    for i in range(max(1, n // 2)):
+        o = {"size": sizes[i % len(sizes)], "seed": r.randrange(1 << 30), "cmap": pale[i % len(pale)],
+             "kind": r.choice(["stepped", "continuous"]), "bar": r.choice(["right", "left", "bottom"]),
+             "box": False, "yright": r.random() < 0.5, "dpi": 100}
+        kind = i % 5
+        if kind == 1:
+            o.update({"style": r.choice(["ggplot", "dark_background"]), "cmap": CMAPS[i % len(CMAPS)], "box": True})
+        elif kind == 2:
+            o.update({"bar": "bottom", "shrink": 0.25, "aspect": 5, "bands": r.choice([3, 5, 16])})
+        elif kind == 3:
+            o.update({"edge": True, "bar": "left", "bg": "#E0E0E0", "title": False, "ticks": "none"})
+        elif kind == 4:
+            o.update({"panels": r.choice([(1, 2), (2, 1), (3, 3)]), "bar": r.random() < 0.7, "differ": True})
+        entries.append(mpl_map(os.path.join(out_dir, "mplx-%02d.png" % i), o))
     for e in list(entries):
         path = e[0]
         stem = os.path.basename(path)[:-4]
