@@ -11,6 +11,7 @@ constexpr int kBackgroundChroma = 24;     // the background is white, grey or bl
 constexpr double kBackgroundShare = 0.4;  // of the picture's border pixels
 constexpr double kFlatShare = 0.25;       // of the border near a flat background
 constexpr double kFlatExactShare = 0.2;   // and of it exactly that colour
+constexpr int kBorderRings = 3;           // rings of pixels at the picture's edge that tell the background
 constexpr int kBridge = 2;                // background lines this thin between drawn pixels are inside
 }  // namespace
 
@@ -30,6 +31,8 @@ TColor MedianColour(std::vector<TColor>& colours) {
   return MakeColor(m[0], m[1], m[2]);
 }
 
+int Scan::Rings() const { return std::max(1, std::min(kBorderRings, std::min(w_, h_) / 2)); }
+
 Scan::Scan(const PictureBuffer& picture) : picture_(picture), w_(picture.Width()), h_(picture.Height()) {
   FindBackground();
   FillOutside();
@@ -39,9 +42,13 @@ Scan::Scan(const PictureBuffer& picture) : picture_(picture), w_(picture.Width()
 // it; a coloured border is the map's own.
 void Scan::FindBackground() {
   std::unordered_map<TColor, int> count;
+  // The outer rings of pixels: a picture may have a line of another colour at its
+  // very edge (a renderer's rounding).
   std::vector<TColor> border;
-  for (int x = 0; x < w_; ++x) border.insert(border.end(), {At(x, 0), At(x, h_ - 1)});
-  for (int y = 1; y + 1 < h_; ++y) border.insert(border.end(), {At(0, y), At(w_ - 1, y)});
+  for (int k = 0; k < Rings(); ++k) {
+    for (int x = k; x < w_ - k; ++x) border.insert(border.end(), {At(x, k), At(x, h_ - 1 - k)});
+    for (int y = k + 1; y + 1 < h_ - k; ++y) border.insert(border.end(), {At(k, y), At(w_ - 1 - k, y)});
+  }
   for (const TColor c : border)
     if (Chroma(c) <= kBackgroundChroma) ++count[c];
   if (count.empty()) return;
@@ -114,11 +121,13 @@ void Scan::FillOutside() {
       while (x + 1 <= to && open(x + 1, y)) ++x;
     }
   };
-  seedRuns(0, 0, w_ - 1);
-  seedRuns(h_ - 1, 0, w_ - 1);
-  for (int y = 1; y + 1 < h_; ++y) {
-    if (open(0, y)) stack.emplace_back(0, y);
-    if (open(w_ - 1, y)) stack.emplace_back(w_ - 1, y);
+  for (int k = 0; k < Rings(); ++k) {
+    seedRuns(k, 0, w_ - 1);
+    seedRuns(h_ - 1 - k, 0, w_ - 1);
+    for (int y = 1; y + 1 < h_; ++y) {
+      if (open(k, y)) stack.emplace_back(k, y);
+      if (open(w_ - 1 - k, y)) stack.emplace_back(w_ - 1 - k, y);
+    }
   }
   while (!stack.empty()) {
     const auto [x0, y] = stack.back();

@@ -58,6 +58,7 @@ class Scan {
  private:
   std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * w_ + x; }
   void SetOutside(std::size_t i) { outside_[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  int Rings() const;
   void FindBackground();
   std::vector<std::uint64_t> Passable() const;
   void FillOutside();
