@@ -121,13 +121,11 @@ void Scan::FillOutside() {
       while (x + 1 <= to && open(x + 1, y)) ++x;
     }
   };
-  for (int k = 0; k < Rings(); ++k) {
-    seedRuns(k, 0, w_ - 1);
-    seedRuns(h_ - 1 - k, 0, w_ - 1);
-    for (int y = 1; y + 1 < h_; ++y) {
-      if (open(k, y)) stack.emplace_back(k, y);
-      if (open(w_ - 1 - k, y)) stack.emplace_back(w_ - 1 - k, y);
-    }
+  seedRuns(0, 0, w_ - 1);
+  seedRuns(h_ - 1, 0, w_ - 1);
+  for (int y = 1; y + 1 < h_; ++y) {
+    if (open(0, y)) stack.emplace_back(0, y);
+    if (open(w_ - 1, y)) stack.emplace_back(w_ - 1, y);
   }
   while (!stack.empty()) {
     const auto [x0, y] = stack.back();
