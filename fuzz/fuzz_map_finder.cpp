@@ -31,7 +31,7 @@ void Fill(zs::PictureBuffer& p, int l, int t, int r, int b, auto colour) {
 }
 
 zs::PictureBuffer Picture(Bytes& in) {
-  const int w = 1 + in.Next() % 240, h = 1 + in.Next() % 180;
+  const int w = 1 + in.Next() % 160, h = 1 + in.Next() % 120;
   zs::PictureBuffer p(w, h);
   const int g = in.Next();
   Fill(p, 0, 0, w - 1, h - 1, [&](int, int) { return zs::MakeColor(g, g, g); });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <sstream>
@@ -197,6 +198,58 @@ TEST(MapFinder, TinyAndPlainPicturesAreRefused) {
     EXPECT_FALSE(zs::FindBar(picture, {0, 0, c.w - 1, c.h - 1}).ok);
   }
   EXPECT_FALSE(zs::FindMap(zs::PictureBuffer(), true).ok);
+}
+
+}  // namespace
+
+namespace {
+
+zs::PictureBuffer Fixture(const std::string& name) {
+  return zs::LoadPicture(QString::fromStdString(std::string(ZS_TEST_DATA_DIR) + "/findmap/" + name));
+}
+
+// Pictures without one clear map are refused with what was seen, the field alone
+// asked for or the bar too; a field given by hand still finds the bar that
+// panels share.
+TEST(MapFinder, PanelsAndFinePatternsAreRefusedNamingWhatWasSeen) {
+  zs::PictureBuffer checkerboard(120, 90);
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 120; ++x)
+      checkerboard.SetPixel(x, y, (x + y) % 2 ? zs::MakeColor(200, 30, 30) : zs::MakeColor(30, 200, 30));
+  // A dark page whose frameless map fades into the page's colour at its right but
+  // in a few thin bands: where it ends there is not clear, so it is refused, not cut.
+  zs::PictureBuffer fading(200, 120);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const int t = y % 50 < 6 ? 120 : std::max(0, 120 - x);
+      fading.SetPixel(x, y,
+                      x >= 20 && x < 180 && y >= 10 && y < 110
+                          ? zs::MakeColor(30 + t, 30 + t * y / 120, 30 + t / 3)
+                          : zs::MakeColor(30, 30, 30));
+    }
+  const struct {
+    std::string name;
+    zs::PictureBuffer picture;
+    std::string seen;
+  } cases[] = {
+      {"fading into a dark page", fading, "the map's colours go on past the right side"},
+      {"facets", Fixture("mpl-facets-one-bar.png"),
+       "2 map panels of like size: 41,30,129,213 and 149,30,237,213"},
+      {"nine maps", Fixture("mpl-nine-maps.png"), "9 map panels of like size: 41,39,112,110, "},
+      {"checkerboard", checkerboard, "a fine pattern"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool findBar : {false, true}) {
+      const zs::MapFindResult r = zs::FindMap(c.picture, findBar);
+      EXPECT_FALSE(r.ok);
+      EXPECT_NE(r.message.find(c.seen), std::string::npos) << r.message;
+    }
+  }
+  const zs::MapFindResult bar = zs::FindBar(Fixture("mpl-facets-one-bar.png"), {41, 30, 129, 213});
+  ASSERT_TRUE(bar.ok) << bar.message;
+  EXPECT_TRUE(bar.bar->vertical);
+  EXPECT_GT(bar.bar->rect.left, 237);
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ std::optional<Run> BarLines(const Lines& l, const Strip& s) {
 // The bar's colours along it (the median across its middle lines), its ends left
 // out where its outer lines differ from its middle (the triangles or rounded ends
 // some bars have) and then its frame; nullopt when the colours do not change, or
-// come back.
+// come back (one colour, another, then the first again).
 std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
   const int mid = (lines.begin + lines.end) / 2;
   const int half = std::max(0, (lines.end - lines.begin) / 4);
@@ -148,9 +148,16 @@ std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
   for (int p = s.run.begin; p <= s.run.end; ++p)
     first.push_back(l.At(s.first, p)), last.push_back(l.At(s.last, p));
   const std::optional<TColor> frameA = UniformColour(first), frameB = UniformColour(last);
+  // A frame pixel unlike the frame's colour that is still black or grey and
+  // unlike the background is the frame too (its anti-aliased shade changes along
+  // it where the line falls between pixels).
+  auto off = [&](TColor c, TColor frame) {
+    return Delta(c, frame) > kLineDelta &&
+           (Chroma(c) > kFrameChroma || (l.s.HasBackground() && Delta(c, l.s.Background()) <= kInkDelta));
+  };
   auto unframed = [&](int i) {
     return frameA && frameB && Chroma(*frameA) <= kFrameChroma && Chroma(*frameB) <= kFrameChroma &&
-           (Delta(first[i], *frameA) > kLineDelta || Delta(last[i], *frameB) > kLineDelta);
+           (off(first[i], *frameA) || off(last[i], *frameB));
   };
   while (e - b > kMinBarLength && (unlike(b) || unframed(b))) ++b;
   while (e - b > kMinBarLength && (unlike(e) || unframed(e))) --e;
@@ -172,7 +179,11 @@ std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
   for (int k = 0; k < kBarSegments; ++k)
     for (int m = k + 1; m < kBarSegments; ++m) {
       span = std::max(span, Delta(seg[k], seg[m]));
-      if (m - k >= kReturnGap && Delta(seg[k], seg[m]) <= kReturnDelta) return std::nullopt;
+      if (m - k < kReturnGap || Delta(seg[k], seg[m]) > kReturnDelta) continue;
+      // Alike segments far apart: the colours came back when one between them
+      // is unlike both; a bar of few bands has long runs of one colour.
+      for (int j = k + 1; j < m; ++j)
+        if (Delta(seg[j], seg[k]) > kBarSpan / 2 && Delta(seg[j], seg[m]) > kBarSpan / 2) return std::nullopt;
     }
   if (span < kBarSpan) return std::nullopt;
   return Run{s.run.begin + b, s.run.begin + e};
@@ -183,7 +194,8 @@ void CollectBars(const Scan& scan, const FieldRect& field, bool vertical, std::v
   const Run excluded = vertical ? Run{field.left - kFieldGap, field.right + kFieldGap}
                                 : Run{field.top - kFieldGap, field.bottom + kFieldGap};
   const int side = vertical ? field.bottom - field.top + 1 : field.right - field.left + 1;
-  for (const Strip& s : FindStrips(l, excluded, std::max(kMinBarLength, side / 4))) {
+  // A bar as short as a sixth of the field beside it (a short bar below a wide map).
+  for (const Strip& s : FindStrips(l, excluded, std::max(kMinBarLength, side / 6))) {
     if (s.last - s.first + 1 < kMinBarWidth) continue;
     const std::optional<Run> lines = BarLines(l, s);
     if (!lines) continue;
@@ -214,12 +226,19 @@ void CollectBars(const Scan& scan, const FieldRect& field, bool vertical, std::v
 
 }  // namespace
 
-MapFindResult BarBeside(const Scan& scan, const FieldRect& f) {
+MapFindResult BarBeside(const Scan& scan, const FieldRect& f, const std::vector<FieldRect>& panels) {
   MapFindResult result;
   result.field = f;
   std::vector<BarCandidate> bars;
   CollectBars(scan, f, true, bars);
   CollectBars(scan, f, false, bars);
+  auto onPanel = [&](const BarCandidate& c) {
+    const FieldRect& b = c.bar.rect;
+    return std::any_of(panels.begin(), panels.end(), [&](const FieldRect& p) {
+      return b.left <= p.right && p.left <= b.right && b.top <= p.bottom && p.top <= b.bottom;
+    });
+  };
+  bars.erase(std::remove_if(bars.begin(), bars.end(), onPanel), bars.end());
   std::sort(bars.begin(), bars.end(),
             [](const BarCandidate& a, const BarCandidate& b) { return a.length > b.length; });
   // Pieces of the longest bar (a strip that noise broke in two) are no second bar.
@@ -245,7 +264,13 @@ MapFindResult BarBeside(const Scan& scan, const FieldRect& f) {
 MapFindResult FindBar(const PictureBuffer& picture, const FieldRect& field) {
   if (picture.Empty())
     return MapFindResult{false, field, std::nullopt, "no colour bar found: the picture is empty"};
-  return mapscan::BarBeside(mapscan::Scan(picture), field);
+  // Other panels of the field's size (a faceted figure sharing one bar) are
+  // maps, not bars.
+  const mapscan::Scan scan(picture);
+  using mapscan::kMaxFrame;
+  const FieldRect around{field.left - kMaxFrame, field.top - kMaxFrame, field.right + kMaxFrame,
+                         field.bottom + kMaxFrame};
+  return mapscan::BarBeside(scan, field, mapscan::LikePanels(scan, around, field));
 }
 
 }  // namespace zs

@@ -9,6 +9,9 @@ namespace zs::mapscan {
 namespace {
 constexpr int kBackgroundChroma = 24;     // the background is white, grey or black
 constexpr double kBackgroundShare = 0.4;  // of the picture's border pixels
+constexpr double kFlatShare = 0.25;       // of the border near a flat background
+constexpr double kFlatExactShare = 0.2;   // and of it exactly that colour
+constexpr int kBorderRings = 3;           // rings of pixels at the picture's edge that tell the background
 constexpr int kBridge = 2;                // background lines this thin between drawn pixels are inside
 }  // namespace
 
@@ -28,25 +31,37 @@ TColor MedianColour(std::vector<TColor>& colours) {
   return MakeColor(m[0], m[1], m[2]);
 }
 
+int Scan::Rings() const { return std::max(1, std::min(kBorderRings, std::min(w_, h_) / 2)); }
+
 Scan::Scan(const PictureBuffer& picture) : picture_(picture), w_(picture.Width()), h_(picture.Height()) {
   FindBackground();
   FillOutside();
 }
 
-// The most common colour of the border, when it is neutral and most of the
-// border is near it; a coloured border is the map's own.
+// The most common neutral colour of the border, when most of the border is near
+// it; a coloured border is the map's own.
 void Scan::FindBackground() {
   std::unordered_map<TColor, int> count;
+  // The outer rings of pixels: a picture may have a line of another colour at its
+  // very edge (a renderer's rounding).
   std::vector<TColor> border;
-  for (int x = 0; x < w_; ++x) border.insert(border.end(), {At(x, 0), At(x, h_ - 1)});
-  for (int y = 1; y + 1 < h_; ++y) border.insert(border.end(), {At(0, y), At(w_ - 1, y)});
-  for (const TColor c : border) ++count[c];
+  for (int k = 0; k < Rings(); ++k) {
+    for (int x = k; x < w_ - k; ++x) border.insert(border.end(), {At(x, k), At(x, h_ - 1 - k)});
+    for (int y = k + 1; y + 1 < h_ - k; ++y) border.insert(border.end(), {At(k, y), At(w_ - 1 - k, y)});
+  }
+  for (const TColor c : border)
+    if (Chroma(c) <= kBackgroundChroma) ++count[c];
+  if (count.empty()) return;
   const auto mode = std::max_element(count.begin(), count.end(),
                                      [](const auto& a, const auto& b) { return a.second < b.second; });
   const long near = std::count_if(border.begin(), border.end(),
                                   [&](TColor c) { return Delta(c, mode->first) <= kInkDelta; });
-  hasBackground_ = Chroma(mode->first) <= kBackgroundChroma &&
-                   static_cast<double>(near) >= kBackgroundShare * static_cast<double>(border.size());
+  // Or, where the map and its bar reach the border, a flat colour (one value,
+  // not a map's gradient) over a good part of it.
+  const double n = static_cast<double>(border.size());
+  hasBackground_ = (static_cast<double>(near) >= kBackgroundShare * n ||
+                    (static_cast<double>(near) >= kFlatShare * n &&
+                     static_cast<double>(mode->second) >= kFlatExactShare * n));
   background_ = mode->first;
 }
 

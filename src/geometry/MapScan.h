@@ -58,6 +58,7 @@ class Scan {
  private:
   std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * w_ + x; }
   void SetOutside(std::size_t i) { outside_[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  int Rings() const;
   void FindBackground();
   std::vector<std::uint64_t> Passable() const;
   void FillOutside();
@@ -80,7 +81,14 @@ std::vector<TColor> SideLine(const Scan& s, const FieldRect& r, Side side, int d
 // The line's colour when most of it is one colour.
 std::optional<TColor> UniformColour(const std::vector<TColor>& line, double share = kUniformShare);
 
-// The bar beside the field, or why there is none (MapBar.cpp).
-MapFindResult BarBeside(const Scan& scan, const FieldRect& field);
+// Other maps of the field's size beside it (panels of a faceted figure), each
+// the largest rectangle of inside pixels outside those found before (`found`,
+// the rectangle the field was found in, first); empty when the field is the
+// picture's one map (MapField.cpp).
+std::vector<FieldRect> LikePanels(const Scan& scan, const FieldRect& found, const FieldRect& field);
+
+// The bar beside the field, or why there is none; no bar is looked for over the
+// `panels` (MapBar.cpp).
+MapFindResult BarBeside(const Scan& scan, const FieldRect& field, const std::vector<FieldRect>& panels = {});
 
 }  // namespace zs::mapscan

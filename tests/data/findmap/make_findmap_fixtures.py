@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Maps laid out in many ways, and where their plot area and colour bar lie.
 
-  make_findmap_fixtures.py                      the test fixtures, written here
+  make_findmap_fixtures.py [DIR]                the test fixtures, written here (or in DIR)
   make_findmap_fixtures.py --bench DIR N [SEED] N maps from each renderer, for the bench
 
 Renderers: matplotlib, gnuplot's png terminal (libgd, no anti-aliasing) and its
-pngcairo terminal (anti-aliased). A manifest line per picture:
+pngcairo terminal (anti-aliased); for the bench also "mplx", matplotlib layouts that
+were once read wrong or refused (see bench_maps). A manifest line per picture:
 
   file expect field(l t r b) bar(none | vertical/horizontal l t r b) values(first last)
 
@@ -50,11 +51,18 @@ def mpl_map(path, o):
     box, ticks (in/out/none), bg, title, full, nomap; isolines (black contour lines with their
     labels), extend (the bar's triangles at both ends), shrink (the bar's length against the map's),
     grid (white grid lines over the map)."""
+    if o.get("style"):
+        with plt.style.context(o["style"]):
+            return mpl_map(path, dict(o, style=None))
+    if o.get("panels"):
+        return mpl_panels(path, o)
     dpi = o.get("dpi", 80)
     w, h = o.get("size", (320, 240))
     fig = plt.figure(figsize=(w / dpi, h / dpi), dpi=dpi)
     fig.patch.set_facecolor(o.get("bg", "white"))
-    ax = fig.add_axes([0, 0, 1, 1]) if o.get("full") else fig.add_subplot(111)
+    # "edge": the map against the picture's top and right edges, the bar against its left.
+    ax = (fig.add_axes([0, 0, 1, 1]) if o.get("full") else fig.add_axes([0.2, 0.1, 0.8, 0.9]) if o.get("edge")
+          else fig.add_subplot(111))
     rng = np.random.default_rng(o.get("seed", 1))
     x, y, z = field(120, 90, rng)
     lo, hi = float(z.min()), float(z.max())
@@ -63,7 +71,7 @@ def mpl_map(path, o):
         ax.set_facecolor(o.get("bg", "white"))
         mappable = None
     elif o.get("kind", "stepped") == "stepped":
-        levels = np.linspace(lo, hi, 17)
+        levels = np.linspace(lo, hi, o.get("bands", 16) + 1)
         mappable = ax.contourf(x, y, z, levels=levels, cmap=o.get("cmap", "jet"))
         values = ((levels[0] + levels[1]) / 2, (levels[-2] + levels[-1]) / 2)
     else:
@@ -79,13 +87,20 @@ def mpl_map(path, o):
     where = o.get("bar", "right")
     if mappable is not None and where != "none":
         for loc in (["right", "left"] if where == "two" else [where]):
+            if o.get("edge"):  # the bar against the picture's left edge
+                cax = fig.add_axes([0.0, 0.15, 0.05, 0.7])
+                bars.append((loc, fig.colorbar(mappable, cax=cax)))
+                continue
             bars.append((loc, fig.colorbar(mappable, ax=ax, location=loc, pad=0.06, shrink=o.get("shrink", 1.0),
+                                           aspect=o.get("aspect", 20),
                                            extend="both" if o.get("extend") else "neither")))
     if o.get("full"):
         ax.axis("off")
     if not o.get("box", True):
         for spine in ax.spines.values():
             spine.set_visible(False)
+    if o.get("yright"):
+        ax.yaxis.tick_right()
     ticks = o.get("ticks", "out")
     if ticks == "none":
         ax.set_xticks([])
@@ -109,6 +124,24 @@ def mpl_map(path, o):
     Image.fromarray(rgba[:, :, :3].copy()).save(path)
     expect = "refused" if o.get("nomap") or where == "two" else "ok"
     return entry(path, expect, plot, bar, values if mappable is not None else (0, 1))
+
+
+def mpl_panels(path, o):
+    """o["panels"] = (rows, columns) maps of one size, one bar beside them all when o["bar"]."""
+    rows, cols = o["panels"]
+    w, h = o.get("size", (320, 240))
+    fig, axs = plt.subplots(rows, cols, figsize=(w / 80, h / 80), dpi=80)
+    for i, ax in enumerate(np.atleast_1d(axs).ravel()):
+        x, y, z = field(60, 45, np.random.default_rng(o.get("seed", 1) + (i if o.get("differ") else 0)))
+        m = ax.contourf(x, y, z, levels=10, cmap=o.get("cmap", "viridis"))
+        ax.tick_params(labelsize=5)
+    if o.get("bar"):
+        fig.colorbar(m, ax=list(np.atleast_1d(axs).ravel()))
+    fig.canvas.draw()
+    rgba = np.asarray(fig.canvas.buffer_rgba())
+    plt.close(fig)
+    Image.fromarray(rgba[:, :, :3].copy()).save(path)
+    return entry(path, "refused", (0, 0, 0, 0), None, (0, 1))
 
 
 def border_at(a, predicted, axis, other, outward):
@@ -281,6 +314,25 @@ def test_fixtures(out_dir):
         gnuplot_map(d("gp-png-right.png"), {"terminal": "png", "seed": 6, "kind": "stepped"}),
         gnuplot_map(d("gp-cairo-grey-below.png"), {"terminal": "pngcairo", "seed": 7, "bar": "bottom",
                                                    "bg": "#D8D8D8", "ticks": "out"}),
+        # Maps without a frame whose edge is white or near it in places: the field
+        # is the whole map, not the part the background does not reach.
+        mpl_map(d("mpl-nobox-white-edge-left.png"), {"box": False, "yright": True, "bar": "left", "cmap": "Greys",
+                                                     "seed": 11, "kind": "continuous"}),
+        mpl_map(d("mpl-nobox-white-edge-right.png"), {"box": False, "cmap": "Purples", "seed": 25}),
+        mpl_map(d("mpl-nobox-pale-edge-right.png"), {"box": False, "cmap": "Blues", "seed": 22}),
+        # White grid lines over the map (a style like R's), a bar of three bands.
+        mpl_map(d("mpl-ggplot-below.png"), {"style": "ggplot", "bar": "bottom", "kind": "continuous", "seed": 8}),
+        mpl_map(d("mpl-three-bands-below.png"), {"bar": "bottom", "bands": 3, "seed": 10, "cmap": "viridis"}),
+        # A short bar below a wide map; a map and bar reaching the picture's edges
+        # on a grey page, the grey under 40 % of the border.
+        mpl_map(d("mpl-short-bar-below.png"), {"bar": "bottom", "shrink": 0.22, "aspect": 4, "size": (480, 240),
+                                               "seed": 50}),
+        mpl_map(d("mpl-grey-edges-left.png"), {"edge": True, "box": False, "bar": "left", "bg": "#E0E0E0",
+                                               "kind": "continuous", "cmap": "Blues", "seed": 51, "title": False,
+                                               "ticks": "none"}),
+        # Panels of one size: refused, naming them (test_map_finder's panel table).
+        mpl_map(d("mpl-facets-one-bar.png"), {"panels": (1, 2), "bar": True, "differ": True}),
+        mpl_map(d("mpl-nine-maps.png"), {"panels": (3, 3), "bar": False, "size": (320, 320)}),
     ]
     write_manifest(entries, out_dir)
 
@@ -313,6 +365,25 @@ def bench_maps(out_dir, n, seed=17):
              "barframe": r.random() > 0.4, "steps": r.choice([0, 0, 9, 16, 24]), "labels": r.random() > 0.3}
         o["grey"] = r.choice([0, 96, 160]) if o["bg"][0] > 100 else r.choice([255, 160])
         entries.append(drawn_map(os.path.join(out_dir, "drawn-%02d.png" % i), o))
+    # Layouts that took a wrong field or no bar once, drawn after the others so
+    # that those stay as they were: frameless maps with pale edges, styles with
+    # grid lines or a dark page, short bars, a map and bar at the picture's
+    # edges, and panels of one size (to be refused).
+    pale = ["Greys", "Blues", "Purples", "hot_r", "YlOrRd"]
+    for i in range(max(1, n // 2)):
+        o = {"size": sizes[i % len(sizes)], "seed": r.randrange(1 << 30), "cmap": pale[i % len(pale)],
+             "kind": r.choice(["stepped", "continuous"]), "bar": r.choice(["right", "left", "bottom"]),
+             "box": False, "yright": r.random() < 0.5, "dpi": 100}
+        kind = i % 5
+        if kind == 1:
+            o.update({"style": r.choice(["ggplot", "dark_background"]), "cmap": CMAPS[i % len(CMAPS)], "box": True})
+        elif kind == 2:
+            o.update({"bar": "bottom", "shrink": 0.25, "aspect": 5, "bands": r.choice([3, 5, 16])})
+        elif kind == 3:
+            o.update({"edge": True, "bar": "left", "bg": "#E0E0E0", "title": False, "ticks": "none"})
+        elif kind == 4:
+            o.update({"panels": r.choice([(1, 2), (2, 1), (3, 3)]), "bar": r.random() < 0.7, "differ": True})
+        entries.append(mpl_map(os.path.join(out_dir, "mplx-%02d.png" % i), o))
     for e in list(entries):
         path = e[0]
         stem = os.path.basename(path)[:-4]
@@ -330,4 +401,4 @@ if __name__ == "__main__":
     if len(sys.argv) in (4, 5) and sys.argv[1] == "--bench":
         bench_maps(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]) if len(sys.argv) == 5 else 17)
     else:
-        test_fixtures(os.path.dirname(os.path.abspath(__file__)))
+        test_fixtures(sys.argv[1] if len(sys.argv) == 2 else os.path.dirname(os.path.abspath(__file__)))
