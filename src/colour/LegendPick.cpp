@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "colour/LegendPickInternal.h"
 
@@ -110,12 +108,68 @@ double RelocateEnd(const std::vector<TColor>& samples, const std::vector<LabColo
   return located;
 }
 
+// Whether the bar is narrower across at sample `t` than its sides at the middle
+// show: the tip of an extended end's triangle.
+bool Narrower(const PictureBuffer& picture, const Line& line, const Paper& paper, double t) {
+  const PicturePoint p = line.At(t);
+  const double nx = -line.dy, ny = line.dx;
+  const LabColor own =
+      SrgbToLab(picture.ReadPixel(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))));
+  for (int k = 0; k < 2; ++k) {
+    const int sign = k == 0 ? -1 : 1;
+    int d = 1;
+    while (d <= paper.side[k] &&
+           DeltaE2000(SrgbToLab(picture.ReadPixel(static_cast<int>(std::lround(p.x + sign * d * nx)),
+                                                  static_cast<int>(std::lround(p.y + sign * d * ny)))),
+                      own) < kPaperLeave)
+      ++d;
+    if (d > kTriangleWidth * paper.side[k]) return false;
+  }
+  return true;
+}
+
+struct Extended {
+  Cells cells;
+  bool start = false, end = false;
+};
+
+// A stepped bar with an extended end or two (a triangle past its first or last
+// band, for the values beyond them): its cells between the first steps in from
+// those ends, when they tile that and each end part is shorter than a cell and
+// narrower across than the bar.
+std::optional<Extended> ReadExtended(const PictureBuffer& picture, const Line& line, const Paper& paper,
+                                     const std::vector<TColor>& pixels, const Strengths& strengths,
+                                     const BarSpan& span, double start, double end) {
+  if (!paper.seen) return std::nullopt;
+  std::vector<double> inStarts = FirstSteps(strengths, span.first, span.last, 1, span.speckled);
+  std::vector<double> inEnds = FirstSteps(strengths, span.first, span.last, -1, span.speckled);
+  inStarts.push_back(start);  // not extended
+  inEnds.push_back(end);
+  std::optional<Extended> best;
+  for (const double from : inStarts)
+    for (const double to : inEnds) {
+      const bool atStart = from != start, atEnd = to != end;
+      if ((!atStart && !atEnd) || to - from < kMinBar) continue;
+      auto cells = ReadCells(pixels, strengths, from, to, span.speckled);
+      if (!cells) continue;
+      const double cell = (to - from) / static_cast<double>(cells->colours.size());
+      auto fits = [&](bool trimmed, double outer, double inner) {
+        return !trimmed || (std::abs(inner - outer) < cell && std::abs(inner - outer) > kMinCellLength &&
+                            Narrower(picture, line, paper, (outer + inner) / 2));
+      };
+      if (!fits(atStart, start, from) || !fits(atEnd, end, to)) continue;
+      if (!best || cells->colours.size() > best->cells.colours.size())
+        best = Extended{*cells, atStart, atEnd};
+    }
+  return best;
+}
+
 // Reads the bar within `span`: its cells when it has them (unless it is to be
 // read as smooth), or as a smooth bar (unless it is to be read as stepped or
 // shows steps that no cells explain).
-LegendPickResult ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& pixels,
-                         const std::vector<LabColor>& lab, const BarSpan& span, const Line& line,
-                         LegendBar kind) {
+LegendPickResult ReadBar(const PictureBuffer& picture, const std::vector<TColor>& samples,
+                         const std::vector<TColor>& pixels, const std::vector<LabColor>& lab,
+                         const BarSpan& span, const Line& line, LegendBar kind) {
   LegendPickResult result;
   const Paper& paper = span.paper;
   const Strengths strengths = StepStrengths(pixels);
@@ -134,9 +188,6 @@ LegendPickResult ReadBar(const std::vector<TColor>& samples, const std::vector<T
     const double end = std::isnan(span.outlineEnd)
                            ? LocateEnd(samples, lab, paper, span.last, 1, [&](double) { return endColour; })
                            : span.outlineEnd;
-    if (std::getenv("ZS_PICK_DEBUG"))
-      std::fprintf(stderr, "span %d..%d speckled %d paper %06X ends %.2f %.2f\n", span.first, span.last,
-                   span.speckled, paper.colour, start, end);
     if (auto cells = ReadCells(pixels, strengths, start, end, span.speckled)) {
       // The ends again, from the end cells' colours as read: past the pixels
       // near the end still far from them (a JPEG's blurred frame).
@@ -148,7 +199,23 @@ LegendPickResult ReadBar(const std::vector<TColor>& samples, const std::vector<T
       Place(result, line, cells->edges.front(), cells->edges.back(), cells->edges);
       return result;
     }
+    if (auto extended = ReadExtended(picture, line, paper, pixels, strengths, span, start, end)) {
+      result.colours = extended->cells.colours;
+      result.extendedStart = extended->start;
+      result.extendedEnd = extended->end;
+      Place(result, line, extended->cells.edges.front(), extended->cells.edges.back(), extended->cells.edges);
+      return result;
+    }
     if (kind == LegendBar::kStepped || ShowsSteps(strengths, span.first, span.last)) return result;
+    // Cells of one length that could not be read (too short, or their steps
+    // too weak for the noise) are not a smooth bar.
+    if (kind == LegendBar::kDetect) {
+      if (const auto cells = PeriodicSteps(strengths, start, end)) {
+        result.found = *cells;
+        result.periodic = true;
+        return result;
+      }
+    }
   }
   const SmoothProfile bar(samples, span.first, span.last, span.speckled);
   const auto colourAt = [&](double t) { return bar.At(t); };
@@ -223,7 +290,11 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
     result.message = LegendRefusalText(0);  // no end of a bar near the line's ends
     return result;
   }
-  LegendPickResult read = ReadBar(samples, pixels, lab, span, line, bar);
+  LegendPickResult read = ReadBar(picture, samples, pixels, lab, span, line, bar);
+  if (read.periodic) {
+    read.message = LegendRefusalText(read.found);
+    return read;
+  }
   if (read.ok && NarrowAcross(picture, line, paper, span.first, span.last)) return read;
   result.found = CountCells(samples);
   result.message = LegendRefusalText(result.found);

@@ -51,6 +51,16 @@ struct LegendPickResult {
   PicturePoint start, end;
   int found = 0;        // entries found: N when ok; else the bands counted between colour steps
   std::string message;  // why the drag was refused; empty when ok
+
+  // What was seen, for the readers of the legend's numbers and for a refusal.
+  bool keys = false;  // separate keys with gaps between them, one entry each
+  // A stepped bar's extended ends (the triangles of values beyond its first or
+  // last band) lie past `start` and `end` and are not among its entries.
+  bool extendedStart = false, extendedEnd = false;
+  // Each end closed by the bar's outline (a frame line with the paper past it).
+  bool outlinedStart = false, outlinedEnd = false;
+  bool endsFound = false;  // refused: the bar's ends were found (at `start` and `end`)
+  bool periodic = false;   // refused: `found` cells of one length seen but not read
 };
 
 // Reads the colour bar under the line from `from` to `to` (picture pixels), in a

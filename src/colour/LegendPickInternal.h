@@ -62,8 +62,14 @@ inline constexpr double kSameCell = 1.0;      // neighbouring cells differ by mo
 inline constexpr double kSmoothDelta = 0.25;  // a smooth bar's polyline keeps this close to its colours
 inline constexpr int kNoisyMean =
     6;  // a smooth JPEG bar's colour: the mean of the band's medians over 13 steps
-inline constexpr double kIsolatedStep = 4.0;  // a step from pixel to pixel that no smooth bar makes
-inline constexpr double kStill = 0.25;        // beside a pixel that changes less than this share of it
+inline constexpr double kIsolatedStep = 4.0;   // a step from pixel to pixel that no smooth bar makes
+inline constexpr double kPeriodicSteps = 3.0;  // a stepped bar's boundaries against its cells' middles
+inline constexpr int kMaxPeriodicCells = 200;
+inline constexpr double kMinPeriod = 1.8;
+inline constexpr double kTriangleWidth =
+    0.8;                                // an extended end is narrower across than this share of the bar
+inline constexpr int kEndSteps = 3;     // steps in from an end tried as an extended end's inner edge
+inline constexpr double kStill = 0.25;  // beside a pixel that changes less than this share of it
 
 struct Line {
   double x0 = 0, y0 = 0;  // the drag's start
@@ -154,6 +160,18 @@ std::optional<Cells> ReadCells(const std::vector<TColor>& pixels, const Strength
 
 // Whether the bar shows steps that no smooth bar makes.
 bool ShowsSteps(const Strengths& s, int first, int last);
+
+// The count of cells of one length between the ends whose boundaries carry
+// kPeriodicSteps times the change between them (a stepped bar's, JPEG's noise or
+// cells too short to read taken in), of 2 to kMaxPeriodicCells cells of
+// kMinPeriod pixels or more; none when no count shows that. A smooth bar changes
+// about as much everywhere; above kMaxPeriodicCells its colour map's own entries
+// show as steps.
+std::optional<int> PeriodicSteps(const Strengths& s, double start, double end);
+
+// The first kEndSteps colour steps in from the bar's end at `first` (step +1)
+// or `last` (step -1), before its middle, in samples.
+std::vector<double> FirstSteps(const Strengths& s, int first, int last, int step, bool noisy);
 
 // The longest chain of runs of about one length between colour steps, for a
 // refusal's message.

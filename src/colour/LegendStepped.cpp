@@ -316,4 +316,56 @@ bool ShowsSteps(const Strengths& s, int first, int last) {
   return count >= std::max(2, (last - first) / 50);
 }
 
+std::vector<double> FirstSteps(const Strengths& s, int first, int last, int step, bool noisy) {
+  const std::vector<double>& d = s[2];
+  const double least = noisy ? 2 * kStepDelta : kStepDelta;
+  const int n = static_cast<int>(d.size());
+  std::vector<double> steps;
+  // Splits from the end inward; a split i lies between samples i - 1 and i.
+  for (int k = 2; k < (last - first) / 2 && static_cast<int>(steps.size()) < kEndSteps; ++k) {
+    const int i = step > 0 ? first + k : last + 1 - k;
+    if (i < 2 || i + 2 >= n || d[i] < least) continue;
+    if (d[i] >= d[i - 1] && d[i] >= d[i + 1]) steps.push_back(i - 0.5);
+  }
+  return steps;
+}
+
+}  // namespace zs::legend
+
+namespace zs::legend {
+
+std::optional<int> PeriodicSteps(const Strengths& s, double start, double end) {
+  int best = 0;
+  double bestScore = kPeriodicSteps;
+  for (int cells = kMinLegendEntries; cells <= kMaxPeriodicCells; ++cells) {
+    const double cell = (end - start) / cells;
+    if (cell < kMinPeriod) break;
+    const std::vector<double>& strength = s[WindowFor(cell)];
+    double across = 0, between = 0;
+    for (int k = 1; k < cells; ++k) {
+      const int i = StrongestSplit(strength, start + k * cell, cell >= 4 ? 1.0 : 0.5);
+      across += i < 0 ? 0 : strength[i];
+    }
+    for (int k = 0; k < cells; ++k) {
+      const int i = StrongestSplit(strength, start + (k + 0.5) * cell, 0.5);
+      between += i < 0 ? 0 : strength[i];
+    }
+    across /= cells - 1;
+    between /= cells;
+    // Across the boundaries most steps at least twice as strong as between them.
+    int present = 0;
+    for (int k = 1; k < cells; ++k) {
+      const int i = StrongestSplit(strength, start + k * cell, cell >= 4 ? 1.0 : 0.5);
+      present += i >= 0 && strength[i] >= 2 * between && strength[i] >= kCrispStepDelta;
+    }
+    const double score = across / (between + 0.1);
+    if (score > bestScore && present >= 0.75 * (cells - 1)) {
+      best = cells;
+      bestScore = score;
+    }
+  }
+  if (best == 0) return std::nullopt;
+  return best;
+}
+
 }  // namespace zs::legend
