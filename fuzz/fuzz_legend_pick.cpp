@@ -87,7 +87,8 @@ Bar MakeBar(Bytes& in) {
     for (int x = 0; x < w; ++x) {
       const zs::TColor p = picture.ReadPixel(x, y);
       auto jitter = [&](int v) { return std::clamp(v + in.Next() % (2 * noise + 1) - noise, 0, 255); };
-      picture.SetPixel(x, y, zs::MakeColor(jitter(zs::RedOf(p)), jitter(zs::GreenOf(p)), jitter(zs::BlueOf(p))));
+      picture.SetPixel(x, y,
+                       zs::MakeColor(jitter(zs::RedOf(p)), jitter(zs::GreenOf(p)), jitter(zs::BlueOf(p))));
     }
   if (blur > 0) {
     zs::PictureBuffer blurred(w, h);
@@ -96,7 +97,8 @@ Bar MakeBar(Bytes& in) {
         int r = 0, g = 0, b = 0, n = 0;
         for (int dy = -blur; dy <= blur; ++dy)
           for (int dx = -blur; dx <= blur; ++dx) {
-            const zs::TColor p = picture.ReadPixel(std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1));
+            const zs::TColor p =
+                picture.ReadPixel(std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1));
             r += zs::RedOf(p);
             g += zs::GreenOf(p);
             b += zs::BlueOf(p);
@@ -114,7 +116,8 @@ Bar MakeBar(Bytes& in) {
   }
   const int mid = margin + across / 2;
   const int overshoot = in.Next() % 12;
-  const zs::PixelPoint low = vertical ? zs::PixelPoint{mid, margin - overshoot} : zs::PixelPoint{margin - overshoot, mid};
+  const zs::PixelPoint low =
+      vertical ? zs::PixelPoint{mid, margin - overshoot} : zs::PixelPoint{margin - overshoot, mid};
   const zs::PixelPoint high = vertical ? zs::PixelPoint{mid, margin + along + overshoot}
                                        : zs::PixelPoint{margin + along + overshoot, mid};
   bar.from = reversed ? high : low;
