@@ -116,6 +116,23 @@ Shares Split(const Rgb& pixel, const Rgb& colour, const std::optional<Rgb>& pape
 // side, without the white that JPEG tints, the frame (up to kFrameWidth pixels)
 // and the blurred edge: pixels whose colour breaks off from the bar's or lies far
 // from it two pixels further in.
+// A pixel off the paper within a pixel or two of where the sides lie at the middle.
+bool SidesFramed(const PictureBuffer& picture, const Line& line, const Paper& paper, int t) {
+  const PicturePoint p = line.At(t);
+  const double nx = -line.dy, ny = line.dx;
+  for (int k = 0; k < 2; ++k) {
+    const int sign = k == 0 ? -1 : 1;
+    bool framed = false;
+    for (int d = paper.side[k] - 2; d <= paper.side[k] + 2 && !framed; ++d)
+      framed = d > 0 &&
+               DeltaE2000(SrgbToLab(picture.ReadPixel(static_cast<int>(std::lround(p.x + sign * d * nx)),
+                                                      static_cast<int>(std::lround(p.y + sign * d * ny)))),
+                          paper.lab) > kPaperLeave;
+    if (!framed) return false;
+  }
+  return true;
+}
+
 Paper FindPaper(const PictureBuffer& picture, const Line& line) {
   const double nx = -line.dy, ny = line.dx;
   const int reach = std::max(kMinReach, line.length / 4);
@@ -154,24 +171,6 @@ Paper FindPaper(const PictureBuffer& picture, const Line& line) {
 }
 
 namespace {
-
-// Whether the bar's outline runs along both its sides at sample `t`: a pixel
-// off the paper within a pixel or two of where the sides lie at the middle.
-bool SidesFramed(const PictureBuffer& picture, const Line& line, const Paper& paper, int t) {
-  const PicturePoint p = line.At(t);
-  const double nx = -line.dy, ny = line.dx;
-  for (int k = 0; k < 2; ++k) {
-    const int sign = k == 0 ? -1 : 1;
-    bool framed = false;
-    for (int d = paper.side[k] - 2; d <= paper.side[k] + 2 && !framed; ++d)
-      framed = d > 0 &&
-               DeltaE2000(SrgbToLab(picture.ReadPixel(static_cast<int>(std::lround(p.x + sign * d * nx)),
-                                                      static_cast<int>(std::lround(p.y + sign * d * ny)))),
-                          paper.lab) > kPaperLeave;
-    if (!framed) return false;
-  }
-  return true;
-}
 
 // Past the bar's end `end` (going `step`): an end band of the paper's colour
 // closed by the bar's outline, which also runs along its sides there. Gives the

@@ -164,6 +164,18 @@ std::optional<Extended> ReadExtended(const PictureBuffer& picture, const Line& l
   return best;
 }
 
+// Whether two or more inner cells have the paper's colour without the bar's
+// outline along their sides: the gaps between separate keys, not a bar's bands.
+bool PaperShowsThrough(const PictureBuffer& picture, const Line& line, const Paper& paper,
+                       const Cells& cells) {
+  int gaps = 0;
+  for (std::size_t k = 1; k + 1 < cells.colours.size(); ++k)
+    gaps += paper.Whitish(SrgbToLab(cells.colours[k])) &&
+            !SidesFramed(picture, line, paper,
+                         static_cast<int>(std::lround((cells.edges[k] + cells.edges[k + 1]) / 2)));
+  return gaps >= 2;
+}
+
 // Reads the bar within `span`: its cells when it has them (unless it is to be
 // read as smooth), or as a smooth bar (unless it is to be read as stepped or
 // shows steps that no cells explain).
@@ -189,6 +201,11 @@ LegendPickResult ReadBar(const PictureBuffer& picture, const std::vector<TColor>
                            ? LocateEnd(samples, lab, paper, span.last, 1, [&](double) { return endColour; })
                            : span.outlineEnd;
     if (auto cells = ReadCells(pixels, strengths, start, end, span.speckled)) {
+      if (PaperShowsThrough(picture, line, paper, *cells)) {
+        result.keys = true;
+        result.found = static_cast<int>(cells->colours.size());
+        return result;
+      }
       // The ends again, from the end cells' colours as read: past the pixels
       // near the end still far from them (a JPEG's blurred frame).
       if (std::isnan(span.outlineStart))
@@ -228,6 +245,36 @@ LegendPickResult ReadBar(const PictureBuffer& picture, const std::vector<TColor>
   result.colours = ReadSmooth(bar, start, end);
   result.continuous = true;
   Place(result, line, start, end, {});
+  return result;
+}
+
+// Separate keys along the line, with gaps of the paper between them that the
+// bar's outline does not enclose: read when they are of one length and spacing,
+// else refused; none when there are none.
+std::optional<LegendPickResult> ReadKeys(const PictureBuffer& picture, const Line& line, const Paper& paper,
+                                         const std::vector<TColor>& samples,
+                                         const std::vector<TColor>& pixels, const std::vector<LabColor>& lab,
+                                         LegendPickResult result) {
+  // JPEG speckles the paper between the keys.
+  int speckles = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    speckles += paper.Whitish(lab[i]) && samples[i] != paper.colour;
+  const bool noisy = speckles > 2;
+  const auto keys = FindKeys(pixels, lab, paper, line.reach, line.reach + line.length, noisy);
+  if (!keys) return std::nullopt;
+  for (std::size_t k = 1; k + 1 < keys->edges.size(); ++k)
+    if (paper.seen && SidesFramed(picture, line, paper, static_cast<int>(std::lround(keys->edges[k]))))
+      return std::nullopt;
+  result.keys = true;
+  result.found = keys->count;
+  result.cellLengths.assign(keys->lengths.begin(), keys->lengths.end());
+  if (!keys->regular || keys->count > kMaxLegendEntries) {
+    result.message = LegendRefusalText(result.found);
+    return result;
+  }
+  result.colours = keys->colours;
+  Place(result, line, keys->edges.front(), keys->edges.back(), keys->edges);
+  for (int k = 0; k < keys->count; ++k) result.positions[k] = line.At(keys->centres[k]);
   return result;
 }
 
@@ -285,6 +332,7 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
   std::vector<LabColor> lab(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) lab[i] = SrgbToLab(samples[i]);
   const Paper paper = FindPaper(picture, line);
+  if (auto keys = ReadKeys(picture, line, paper, samples, pixels, lab, result)) return *keys;
   const BarSpan span = FindBarSpan(picture, line, samples, lab, paper, line.reach, line.reach + line.length);
   if (!span.ok) {
     result.message = LegendRefusalText(0);  // no end of a bar near the line's ends

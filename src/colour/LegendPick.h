@@ -59,8 +59,9 @@ struct LegendPickResult {
   bool extendedStart = false, extendedEnd = false;
   // Each end closed by the bar's outline (a frame line with the paper past it).
   bool outlinedStart = false, outlinedEnd = false;
-  bool endsFound = false;  // refused: the bar's ends were found (at `start` and `end`)
-  bool periodic = false;   // refused: `found` cells of one length seen but not read
+  bool endsFound = false;           // refused: the bar's ends were found (at `start` and `end`)
+  bool periodic = false;            // refused: `found` cells of one length seen but not read
+  std::vector<double> cellLengths;  // refused: the lengths of the cells or keys counted, in pixels
 };
 
 // Reads the colour bar under the line from `from` to `to` (picture pixels), in a

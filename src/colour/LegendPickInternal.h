@@ -67,8 +67,9 @@ inline constexpr double kPeriodicSteps = 3.0;  // a stepped bar's boundaries aga
 inline constexpr int kMaxPeriodicCells = 200;
 inline constexpr double kMinPeriod = 1.8;
 inline constexpr double kTriangleWidth =
-    0.8;                                // an extended end is narrower across than this share of the bar
-inline constexpr int kEndSteps = 3;     // steps in from an end tried as an extended end's inner edge
+    0.8;                             // an extended end is narrower across than this share of the bar
+inline constexpr int kEndSteps = 3;  // steps in from an end tried as an extended end's inner edge
+inline constexpr int kMinKeys = 3;   // fewer keys with a gap could be a bar with a band of the paper's colour
 inline constexpr double kStill = 0.25;  // beside a pixel that changes less than this share of it
 
 struct Line {
@@ -141,6 +142,26 @@ BarSpan FindBarSpan(const PictureBuffer& picture, const Line& line, const std::v
 // (+1 or -1), to a fraction of a pixel; `barColour` gives the bar's colour at a sample.
 double LocateEnd(const std::vector<TColor>& samples, const std::vector<LabColor>& lab, const Paper& paper,
                  int inner, int step, const std::function<Rgb(double)>& barColour);
+
+// Whether the bar's outline runs along both its sides at sample `t`.
+bool SidesFramed(const PictureBuffer& picture, const Line& line, const Paper& paper, int t);
+
+// ---- Separate keys (LegendKeys.cpp) ----
+
+struct Keys {
+  int count = 0;
+  bool regular = false;         // of one length, with gaps of one length
+  std::vector<int> lengths;     // each key's length in pixels
+  std::vector<TColor> colours;  // each key's
+  std::vector<double> centres;  // in samples
+  std::vector<double> edges;    // the first key's outer edge, the gaps' middles, the last key's outer edge
+};
+
+// kMinKeys or more swatches along the line, each of one colour unlike its
+// neighbours', with gaps of the paper between them; none when there are fewer
+// or any is not one colour.
+std::optional<Keys> FindKeys(const std::vector<TColor>& pixels, const std::vector<LabColor>& lab,
+                             const Paper& paper, int dragBegin, int dragEnd, bool noisy);
 
 // ---- A stepped bar (LegendStepped.cpp) ----
 
