@@ -70,6 +70,20 @@ std::optional<Keys> FindKeys(const std::vector<TColor>& pixels, const std::vecto
     if (!keys.colours.empty() && DeltaE(keys.colours.back(), colour) < kSameCell) return std::nullopt;
     keys.colours.push_back(colour);
   }
+  // Each key's length: its pixels nearer its colour than the paper's (JPEG
+  // blurs a dark key's edges out into the paper).
+  keys.lengths.clear();
+  for (std::size_t k = 0; k < swatches.size(); ++k) {
+    Run& r = swatches[k];
+    const LabColor own = SrgbToLab(keys.colours[k]);
+    auto nearer = [&](int i) { return DeltaE2000(lab[i], own) < DeltaE2000(lab[i], paper.lab); };
+    while (r.begin < r.end && !nearer(r.begin)) ++r.begin;
+    while (r.end > r.begin && !nearer(r.end)) --r.end;
+    keys.lengths.push_back(r.Length());
+  }
+  gaps.clear();
+  for (std::size_t k = 1; k < swatches.size(); ++k)
+    gaps.push_back(swatches[k].begin - swatches[k - 1].end - 1);
   const int length = Median(keys.lengths), gap = Median(gaps);
   keys.regular = gap >= 2;
   for (int l : keys.lengths) keys.regular = keys.regular && Within(l, length);

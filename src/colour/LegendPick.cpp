@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "colour/LegendPickInternal.h"
 
@@ -270,6 +271,9 @@ std::optional<LegendPickResult> ReadKeys(const PictureBuffer& picture, const Lin
   result.cellLengths.assign(keys->lengths.begin(), keys->lengths.end());
   if (!keys->regular || keys->count > kMaxLegendEntries) {
     result.message = LegendRefusalText(result.found);
+    result.start = line.At(keys->edges.front());
+    result.end = line.At(keys->edges.back());
+    result.endsFound = true;
     return result;
   }
   result.colours = keys->colours;
@@ -284,6 +288,54 @@ std::string LegendRefusalText(int found) {
   const std::string advice = ": drag from the first colour to the last";
   if (found < kMinLegendEntries) return "no colour bar found along the line" + advice;
   return "found " + std::to_string(found) + " bands, but not as one bar's cells of one length" + advice;
+}
+
+namespace {
+
+std::string Point(PicturePoint p) {
+  return std::to_string(std::lround(p.x)) + "," + std::to_string(std::lround(p.y));
+}
+
+// "12, 12, 25 pixels", at most 12 of them.
+std::string Lengths(const std::vector<double>& lengths) {
+  std::string text;
+  for (std::size_t i = 0; i < lengths.size() && i < 12; ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(std::lround(lengths[i]));
+  }
+  if (lengths.size() > 12) text += ", ...";
+  return text + " pixels";
+}
+
+}  // namespace
+
+std::string LegendSeenText(const LegendPickResult& pick, PixelPoint from, PixelPoint to) {
+  if (pick.ok) return {};
+  const std::string line =
+      Point({double(from.x), double(from.y)}) + " to " + Point({double(to.x), double(to.y)});
+  const std::string ends = "between the bar's ends at " + Point(pick.start) + " and " + Point(pick.end);
+  const std::string n = std::to_string(pick.found);
+  if (pick.keys)
+    return n + " separate keys along the line from " + line + ", not of one length and spacing" +
+           (pick.cellLengths.empty() ? std::string() : " (of " + Lengths(pick.cellLengths) + ")");
+  if (!pick.endsFound)
+    return "no colour bar along the line from " + line +
+           ": no run of colours there that stops at the paper " + "on both sides";
+  if (pick.notNarrow)
+    return "the colours along the line from " + line + " do not stop across it within a quarter of its " +
+           "length, as a colour bar's do";
+  if (pick.periodic) {
+    const double cell =
+        std::hypot(pick.end.x - pick.start.x, pick.end.y - pick.start.y) / std::max(1, pick.found);
+    char length[32];
+    std::snprintf(length, sizeof length, "%.1f", cell);
+    return n + " cells of " + length + " pixels " + ends +
+           ": too short or too faint to tell each band's colour";
+  }
+  if (pick.found >= kMinLegendEntries)
+    return n + " bands " + ends + ", not cells of one length" +
+           (pick.cellLengths.empty() ? std::string() : " (of " + Lengths(pick.cellLengths) + ")");
+  return "a colour bar " + ends + " that is neither cells of one length nor smooth";
 }
 
 std::string LegendPickedText(const LegendPickResult& pick) {
@@ -316,6 +368,7 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
   const double length = std::hypot(ex, ey);
   if (picture.Empty() || length < kMinBar) {
     result.message = LegendRefusalText(0);
+    result.seen = LegendSeenText(result, from, to);
     return result;
   }
   Line line;
@@ -332,21 +385,43 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
   std::vector<LabColor> lab(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) lab[i] = SrgbToLab(samples[i]);
   const Paper paper = FindPaper(picture, line);
-  if (auto keys = ReadKeys(picture, line, paper, samples, pixels, lab, result)) return *keys;
-  const BarSpan span = FindBarSpan(picture, line, samples, lab, paper, line.reach, line.reach + line.length);
-  if (!span.ok) {
-    result.message = LegendRefusalText(0);  // no end of a bar near the line's ends
-    return result;
+  if (auto keys = ReadKeys(picture, line, paper, samples, pixels, lab, result)) {
+    if (!keys->ok) keys->seen = LegendSeenText(*keys, from, to);
+    return *keys;
   }
+  const BarSpan span = FindBarSpan(picture, line, samples, lab, paper, line.reach, line.reach + line.length);
+  auto refuse = [&](LegendPickResult r) {
+    r.ok = false;
+    r.colours.clear();
+    r.positions.clear();
+    r.edges.clear();
+    r.message = LegendRefusalText(r.found);
+    r.seen = LegendSeenText(r, from, to);
+    return r;
+  };
+  if (!span.ok) return refuse(result);  // no end of a bar near the line's ends
+  result.endsFound = true;
+  result.start = line.At(span.first - 0.5);
+  result.end = line.At(span.last + 0.5);
   LegendPickResult read = ReadBar(picture, samples, pixels, lab, span, line, bar);
-  if (read.periodic) {
-    read.message = LegendRefusalText(read.found);
+  if (read.periodic || read.keys) {
+    if (read.start.x == 0 && read.start.y == 0) {
+      read.start = result.start;
+      read.end = result.end;
+    }
+    read.endsFound = true;
+    if (read.keys) read.cellLengths = RunLengths(samples, span.first, span.last);
+    return refuse(read);
+  }
+  if (read.ok && NarrowAcross(picture, line, paper, span.first, span.last)) {
+    read.outlinedStart = !std::isnan(span.outlineStart);
+    read.outlinedEnd = !std::isnan(span.outlineEnd);
     return read;
   }
-  if (read.ok && NarrowAcross(picture, line, paper, span.first, span.last)) return read;
+  result.notNarrow = read.ok;
   result.found = CountCells(samples);
-  result.message = LegendRefusalText(result.found);
-  return result;
+  result.cellLengths = RunLengths(samples, span.first, span.last);
+  return refuse(result);
 }
 
 }  // namespace zs

@@ -50,16 +50,21 @@ struct LegendPickResult {
   // middle of the frame drawn over that edge. `start` is the end nearer `from`.
   PicturePoint start, end;
   int found = 0;        // entries found: N when ok; else the bands counted between colour steps
-  std::string message;  // why the drag was refused; empty when ok
+  std::string message;  // why the drag was refused (LegendRefusalText); empty when ok
+  // What a refusal saw, in words for the command line and the window alike
+  // (LegendSeenText): no advice, no "drag"; empty when ok.
+  std::string seen;
 
   // What was seen, for the readers of the legend's numbers and for a refusal.
   bool keys = false;  // separate keys with gaps between them, one entry each
   // A stepped bar's extended ends (the triangles of values beyond its first or
   // last band) lie past `start` and `end` and are not among its entries.
   bool extendedStart = false, extendedEnd = false;
-  // Each end closed by the bar's outline (a frame line with the paper past it).
+  // An end band (or a smooth bar's end) of the paper's colour, kept up to the
+  // bar's outline, which closes it and runs along its sides.
   bool outlinedStart = false, outlinedEnd = false;
   bool endsFound = false;           // refused: the bar's ends were found (at `start` and `end`)
+  bool notNarrow = false;           // refused: the colours do not stop across the line, as a bar's do
   bool periodic = false;            // refused: `found` cells of one length seen but not read
   std::vector<double> cellLengths;  // refused: the lengths of the cells or keys counted, in pixels
 };
@@ -96,6 +101,14 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
 // between colour steps, "found 11 bands, but not as one bar's cells of one
 // length: ...".
 std::string LegendRefusalText(int found);
+
+// What a refused pick saw: "no colour bar along the line from 672,502 to
+// 672,58: ...", "11 bands between the bar's ends at 190,160 and 190,21, not
+// cells of one length (of 12, 12, 25, 12, ... pixels)", "120 cells of 2.0
+// pixels between ...: too short or too faint to tell each band's colour", "7
+// separate keys, not of one length and spacing (of 6, 6, 12, ... pixels)".
+// `from` and `to` are the line's ends.
+std::string LegendSeenText(const LegendPickResult& pick, PixelPoint from, PixelPoint to);
 
 // "picked 24 legend colours" ("... from a smooth bar" for one): what the
 // progress line and the status bar say after a pick.

@@ -198,6 +198,9 @@ std::vector<double> FirstSteps(const Strengths& s, int first, int last, int step
 // refusal's message.
 int CountCells(const std::vector<TColor>& samples);
 
+// The lengths of the runs between colour steps from sample `first` to `last`.
+std::vector<double> RunLengths(const std::vector<TColor>& samples, int first, int last);
+
 // ---- A smooth bar (LegendSmooth.cpp) ----
 
 // A smooth bar's colour at any place between and just past its pixels: inside,

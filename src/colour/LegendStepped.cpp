@@ -122,6 +122,13 @@ bool CellLike(const Run& r, int median) {
 
 // The longest chain of runs of about one length between colour steps, grey ones
 // at its ends left out.
+std::vector<double> RunLengths(const std::vector<TColor>& samples, int first, int last) {
+  const std::vector<TColor> bar(samples.begin() + first, samples.begin() + last + 1);
+  std::vector<double> lengths;
+  for (const Run& r : AbsorbShort(FindRuns(bar), bar, 3.0)) lengths.push_back(r.Length());
+  return lengths;
+}
+
 int CountCells(const std::vector<TColor>& samples) {
   const std::vector<Run> runs = AbsorbShort(FindRuns(samples), samples, 3.0);
   const int count = static_cast<int>(runs.size());
