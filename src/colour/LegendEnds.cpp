@@ -184,7 +184,7 @@ std::optional<std::pair<int, double>> OutlinedEndBand(const PictureBuffer& pictu
   int j = end + step;
   while (inside(j) && std::abs(j - end) <= reach && paper.Whitish(lab[j])) j += step;
   const int band = j - step;  // the band's last pixel
-  if (std::abs(band - end) < kBackgroundRun) return std::nullopt;
+  if (band == end) return std::nullopt;
   int frameEnd = j;
   while (inside(frameEnd) && std::abs(frameEnd - j) < kFrameWidth + 1 && !paper.Whitish(lab[frameEnd]))
     frameEnd += step;
@@ -202,6 +202,25 @@ std::optional<std::pair<int, double>> OutlinedEndBand(const PictureBuffer& pictu
 }
 
 }  // namespace
+
+std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper& paper, int inner, int step) {
+  const int n = static_cast<int>(lab.size());
+  auto inside = [n](int i) { return i >= 0 && i < n; };
+  int j = inner + step;
+  for (int k = 0; k < kEndSearch && inside(j) && paper.Whitish(lab[j]); ++k) j += step;
+  const int frame = j;
+  while (inside(j) && std::abs(j - frame) < kFrameWidth + 1 && !paper.Whitish(lab[j])) j += step;
+  if (j == frame || !inside(j + 2 * step)) return std::nullopt;
+  for (int k = 0; k < 3; ++k)
+    if (!paper.Background(lab[j + k * step])) return std::nullopt;
+  double sum = 0, weighted = 0;
+  for (int i = frame; i != j; i += step) {
+    const double w = DeltaE2000(lab[i], paper.lab);
+    sum += w;
+    weighted += w * i;
+  }
+  return weighted / sum;
+}
 
 BarSpan FindBarSpan(const PictureBuffer& picture, const Line& line, const std::vector<TColor>& samples,
                     const std::vector<LabColor>& lab, const Paper& paper, int dragBegin, int dragEnd) {

@@ -165,6 +165,20 @@ std::optional<Extended> ReadExtended(const PictureBuffer& picture, const Line& l
   return best;
 }
 
+bool Pale(const Paper& paper, const Rgb& c) { return paper.Whitish(SrgbToLab(c.r, c.g, c.b)); }
+
+// Where the bar ends past sample `inner` going `step`: at the outline found
+// past an end band of the paper's colour; past an end of a colour near the
+// paper's, which the pixels' shares cannot tell from it, at the frame beyond;
+// else from the shares of the pixels out to the background.
+double EndAt(const std::vector<TColor>& samples, const std::vector<LabColor>& lab, const Paper& paper,
+             double outline, int inner, int step, const std::function<Rgb(double)>& colour) {
+  if (!std::isnan(outline)) return outline;
+  if (Pale(paper, colour(inner)))
+    if (const auto frame = FrameBeyond(lab, paper, inner, step)) return *frame;
+  return LocateEnd(samples, lab, paper, inner, step, colour);
+}
+
 // Whether two or more inner cells have the paper's colour without the bar's
 // outline along their sides: the gaps between separate keys, not a bar's bands.
 bool PaperShowsThrough(const PictureBuffer& picture, const Line& line, const Paper& paper,
@@ -195,12 +209,10 @@ LegendPickResult ReadBar(const PictureBuffer& picture, const std::vector<TColor>
           MedianColour(samples, std::min(end, end + 2 * inward), std::max(end, end + 2 * inward) + 1));
     };
     const Rgb startColour = cellColour(span.first, 1), endColour = cellColour(span.last, -1);
-    const double start = std::isnan(span.outlineStart) ? LocateEnd(samples, lab, paper, span.first, -1,
-                                                                   [&](double) { return startColour; })
-                                                       : span.outlineStart;
-    const double end = std::isnan(span.outlineEnd)
-                           ? LocateEnd(samples, lab, paper, span.last, 1, [&](double) { return endColour; })
-                           : span.outlineEnd;
+    const double start =
+        EndAt(samples, lab, paper, span.outlineStart, span.first, -1, [&](double) { return startColour; });
+    const double end =
+        EndAt(samples, lab, paper, span.outlineEnd, span.last, 1, [&](double) { return endColour; });
     if (auto cells = ReadCells(pixels, strengths, start, end, span.speckled)) {
       if (PaperShowsThrough(picture, line, paper, *cells)) {
         result.keys = true;
@@ -209,9 +221,9 @@ LegendPickResult ReadBar(const PictureBuffer& picture, const std::vector<TColor>
       }
       // The ends again, from the end cells' colours as read: past the pixels
       // near the end still far from them (a JPEG's blurred frame).
-      if (std::isnan(span.outlineStart))
+      if (std::isnan(span.outlineStart) && !Pale(paper, startColour))
         cells->edges.front() = RelocateEnd(samples, lab, paper, span.first, 1, cells->colours.front(), start);
-      if (std::isnan(span.outlineEnd))
+      if (std::isnan(span.outlineEnd) && !Pale(paper, endColour))
         cells->edges.back() = RelocateEnd(samples, lab, paper, span.last, -1, cells->colours.back(), end);
       result.colours = cells->colours;
       Place(result, line, cells->edges.front(), cells->edges.back(), cells->edges);
@@ -237,11 +249,8 @@ LegendPickResult ReadBar(const PictureBuffer& picture, const std::vector<TColor>
   }
   const SmoothProfile bar(samples, span.first, span.last, span.speckled);
   const auto colourAt = [&](double t) { return bar.At(t); };
-  const double start = std::isnan(span.outlineStart)
-                           ? LocateEnd(samples, lab, paper, span.first, -1, colourAt)
-                           : span.outlineStart;
-  const double end =
-      std::isnan(span.outlineEnd) ? LocateEnd(samples, lab, paper, span.last, 1, colourAt) : span.outlineEnd;
+  const double start = EndAt(samples, lab, paper, span.outlineStart, span.first, -1, colourAt);
+  const double end = EndAt(samples, lab, paper, span.outlineEnd, span.last, 1, colourAt);
   if (kind == LegendBar::kDetect && RevisitsColours(bar, start, end)) return result;
   result.colours = ReadSmooth(bar, start, end);
   result.continuous = true;

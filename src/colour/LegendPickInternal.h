@@ -146,6 +146,11 @@ double LocateEnd(const std::vector<TColor>& samples, const std::vector<LabColor>
 // Whether the bar's outline runs along both its sides at sample `t`.
 bool SidesFramed(const PictureBuffer& picture, const Line& line, const Paper& paper, int t);
 
+// Past a bar's end pixel `inner` (going `step`) whose colour is near the
+// paper's: the middle of the frame line beyond it (and beyond a few more pixels
+// near the paper's colour), with the paper past the frame; none without one.
+std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper& paper, int inner, int step);
+
 // ---- Separate keys (LegendKeys.cpp) ----
 
 struct Keys {
