@@ -339,7 +339,8 @@ std::string LegendSeenText(const LegendPickResult& pick, PixelPoint from, PixelP
     char length[32];
     std::snprintf(length, sizeof length, "%.1f", cell);
     return n + " cells of " + length + " pixels " + ends +
-           ": too short or too faint to tell each band's colour";
+           ", steps of a stepped bar whose cells could not be read (too short, too faint or too uneven for "
+           "the picture's noise)";
   }
   if (pick.found >= kMinLegendEntries)
     return n + " bands " + ends + ", not cells of one length" +

@@ -105,7 +105,8 @@ std::string LegendRefusalText(int found);
 // What a refused pick saw: "no colour bar along the line from 672,502 to
 // 672,58: ...", "11 bands between the bar's ends at 190,160 and 190,21, not
 // cells of one length (of 12, 12, 25, 12, ... pixels)", "120 cells of 2.0
-// pixels between ...: too short or too faint to tell each band's colour", "7
+// pixels between ..., steps of a stepped bar whose cells could not be read
+// (...)", "7
 // separate keys, not of one length and spacing (of 6, 6, 12, ... pixels)".
 // `from` and `to` are the line's ends.
 std::string LegendSeenText(const LegendPickResult& pick, PixelPoint from, PixelPoint to);

@@ -64,6 +64,7 @@ inline constexpr int kNoisyMean =
     6;  // a smooth JPEG bar's colour: the mean of the band's medians over 13 steps
 inline constexpr double kIsolatedStep = 4.0;   // a step from pixel to pixel that no smooth bar makes
 inline constexpr double kPeriodicSteps = 3.0;  // a stepped bar's boundaries against its cells' middles
+inline constexpr int kMinPeriodicCells = 4;    // fewer show no period
 inline constexpr int kMaxPeriodicCells = 200;
 inline constexpr double kMinPeriod = 1.8;
 inline constexpr double kTriangleWidth =
@@ -189,7 +190,7 @@ bool ShowsSteps(const Strengths& s, int first, int last);
 
 // The count of cells of one length between the ends whose boundaries carry
 // kPeriodicSteps times the change between them (a stepped bar's, JPEG's noise or
-// cells too short to read taken in), of 2 to kMaxPeriodicCells cells of
+// cells too short to read taken in), of kMinPeriodicCells to kMaxPeriodicCells cells of
 // kMinPeriod pixels or more; none when no count shows that. A smooth bar changes
 // about as much everywhere; above kMaxPeriodicCells its colour map's own entries
 // show as steps.

@@ -344,7 +344,7 @@ namespace zs::legend {
 std::optional<int> PeriodicSteps(const Strengths& s, double start, double end) {
   int best = 0;
   double bestScore = kPeriodicSteps;
-  for (int cells = kMinLegendEntries; cells <= kMaxPeriodicCells; ++cells) {
+  for (int cells = kMinPeriodicCells; cells <= kMaxPeriodicCells; ++cells) {
     const double cell = (end - start) / cells;
     if (cell < kMinPeriod) break;
     const std::vector<double>& strength = s[WindowFor(cell)];
