@@ -40,24 +40,29 @@ struct Truth {
   std::vector<zs::TColor> colours;
 };
 
+// The fixtures of make_legend_fixtures.py (manifest.txt) and of
+// make_pick_cases.py (cases/cases.txt, named "cases/..." here).
 const std::map<std::string, Truth>& Manifest() {
   static const auto table = [] {
     std::map<std::string, Truth> t;
-    std::ifstream in(std::string(ZS_TEST_DATA_DIR) + "/legend/manifest.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      std::istringstream s(line);
-      std::string file, skip;
-      s >> file;
-      for (int i = 0; i < 11; ++i) s >> skip;
-      Truth& truth = t[file];
-      int count = 0;
-      s >> truth.low.x >> truth.low.y >> truth.high.x >> truth.high.y >> count;
-      truth.colours.resize(static_cast<std::size_t>(count));
-      for (auto& c : truth.colours) {
-        s >> skip;
-        c = FromHex(skip);
+    for (const std::string manifest : {"manifest.txt", "cases/cases.txt"}) {
+      std::ifstream in(std::string(ZS_TEST_DATA_DIR) + "/legend/" + manifest);
+      const std::string prefix = manifest.substr(0, manifest.find_last_of('/') + 1);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        std::string file, skip;
+        s >> file;
+        for (int i = 0; i < 11; ++i) s >> skip;
+        Truth& truth = t[prefix + file];
+        int count = 0;
+        s >> truth.low.x >> truth.low.y >> truth.high.x >> truth.high.y >> count;
+        truth.colours.resize(static_cast<std::size_t>(count));
+        for (auto& c : truth.colours) {
+          s >> skip;
+          c = FromHex(skip);
+        }
       }
     }
     return t;
@@ -106,6 +111,43 @@ class FixturePick : public ::testing::TestWithParam<PickCase> {};
 
 // Every band, in order, with its colour; a smooth bar's polyline along the true
 // colour map; the ends where the bar's ends are, the bands' edges between them.
+void CheckPick(const zs::LegendPickResult& r, const Truth& truth, bool reversed, double maxDelta,
+               double maxEnd) {
+  const zs::PicturePoint low = reversed ? truth.high : truth.low;
+  const zs::PicturePoint high = reversed ? truth.low : truth.high;
+  EXPECT_LE(std::abs(AlongBar(r.start, low, low, high)), maxEnd) << r.start.x << "," << r.start.y;
+  EXPECT_LE(std::abs(AlongBar(r.end, high, low, high)), maxEnd) << r.end.x << "," << r.end.y;
+  const int n = static_cast<int>(r.colours.size());
+  ASSERT_EQ(static_cast<int>(r.positions.size()), n);
+  const bool smooth = truth.colours.size() == 256;
+  EXPECT_EQ(r.continuous, smooth);
+  if (smooth) {
+    EXPECT_TRUE(r.edges.empty());
+    for (int i = 0; i <= 200; ++i) {
+      const double u = i / 200.0;
+      const double along = reversed ? 1 - u : u;
+      const zs::TColor want = truth.colours[std::min(255, static_cast<int>(along * 256))];
+      EXPECT_LE(DeltaE(PolylineAt(r.colours, u), want), maxDelta)
+          << "at " << u << " of " << n << " entries: " << Hex(PolylineAt(r.colours, u)) << " against "
+          << Hex(want);
+    }
+    return;
+  }
+  auto colours = truth.colours;
+  if (reversed) std::reverse(colours.begin(), colours.end());
+  ASSERT_EQ(n, static_cast<int>(colours.size()));
+  ASSERT_EQ(static_cast<int>(r.edges.size()), n + 1);
+  const double cell = Distance(low, high) / n;
+  for (int i = 0; i < n; ++i) {
+    EXPECT_LE(DeltaE(r.colours[i], colours[i]), maxDelta)
+        << "entry " << i + 1 << ": " << Hex(r.colours[i]) << " against " << Hex(colours[i]);
+    if (r.keys) continue;  // a key's place is its middle, the edges the gaps' middles
+    // Edges of one length from end to end; each entry between its edges.
+    EXPECT_NEAR(Distance(r.edges[i], r.edges[i + 1]), cell, 1.0) << "band " << i + 1;
+    EXPECT_NEAR(Distance(r.positions[i], r.edges[i]), Distance(r.positions[i], r.edges[i + 1]), 1e-9);
+  }
+}
+
 TEST_P(FixturePick, FindsTheTrueColoursOrRefuses) {
   const PickCase& c = GetParam();
   const auto r = zs::PickLegend(Fixture(c.file), c.from, c.to, c.bar);
@@ -115,39 +157,7 @@ TEST_P(FixturePick, FindsTheTrueColoursOrRefuses) {
     return;
   }
   ASSERT_TRUE(r.ok) << r.message;
-  const Truth& truth = Manifest().at(c.file);
-  const zs::PicturePoint low = c.reversed ? truth.high : truth.low;
-  const zs::PicturePoint high = c.reversed ? truth.low : truth.high;
-  EXPECT_LE(std::abs(AlongBar(r.start, low, low, high)), c.maxEnd) << r.start.x << "," << r.start.y;
-  EXPECT_LE(std::abs(AlongBar(r.end, high, low, high)), c.maxEnd) << r.end.x << "," << r.end.y;
-  const int n = static_cast<int>(r.colours.size());
-  ASSERT_EQ(static_cast<int>(r.positions.size()), n);
-  const bool smooth = truth.colours.size() == 256;
-  EXPECT_EQ(r.continuous, smooth);
-  if (smooth) {
-    EXPECT_TRUE(r.edges.empty());
-    for (int i = 0; i <= 200; ++i) {
-      const double u = i / 200.0;
-      const double along = c.reversed ? 1 - u : u;
-      const zs::TColor want = truth.colours[std::min(255, static_cast<int>(along * 256))];
-      EXPECT_LE(DeltaE(PolylineAt(r.colours, u), want), c.maxDelta)
-          << "at " << u << " of " << n << " entries: " << Hex(PolylineAt(r.colours, u)) << " against "
-          << Hex(want);
-    }
-    return;
-  }
-  auto colours = truth.colours;
-  if (c.reversed) std::reverse(colours.begin(), colours.end());
-  ASSERT_EQ(n, static_cast<int>(colours.size()));
-  ASSERT_EQ(static_cast<int>(r.edges.size()), n + 1);
-  const double cell = Distance(low, high) / n;
-  for (int i = 0; i < n; ++i) {
-    EXPECT_LE(DeltaE(r.colours[i], colours[i]), c.maxDelta)
-        << "entry " << i + 1 << ": " << Hex(r.colours[i]) << " against " << Hex(colours[i]);
-    // Edges of one length from end to end; each entry between its edges.
-    EXPECT_NEAR(Distance(r.edges[i], r.edges[i + 1]), cell, 1.0) << "band " << i + 1;
-    EXPECT_NEAR(Distance(r.positions[i], r.edges[i]), Distance(r.positions[i], r.edges[i + 1]), 1e-9);
-  }
+  CheckPick(r, Manifest().at(c.file), c.reversed, c.maxDelta, c.maxEnd);
 }
 
 // The vertical bars lie at x 189..194, y 23..159 (high end at the top); the
@@ -216,6 +226,80 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{
             "AcrossTheHeatMap", "continuous.png", {35, 100}, {172, 100}, LegendBar::kDetect, false, -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The cases seen read wrong or refused (tests/data/legend/cases, made by
+// make_pick_cases.py), picked along the bar's true middle line from its low
+// end to its high end as the map finder gives it: each read right, with what
+// was seen beside it, or refused with what was seen.
+struct SeenCase {
+  const char* name;
+  const char* file;
+  double maxDelta;  // < 0: refused
+  double maxEnd;
+  // What the result says of the bar beside its entries.
+  bool keys = false, extended = false;
+};
+
+std::ostream& operator<<(std::ostream& os, const SeenCase& c) { return os << c.name; }
+
+class CasePick : public ::testing::TestWithParam<SeenCase> {};
+
+TEST_P(CasePick, ReadsEveryBandOrRefusesWithWhatItSaw) {
+  const SeenCase& c = GetParam();
+  const std::string file = std::string("cases/") + c.file;
+  const Truth& truth = Manifest().at(file);
+  auto pixel = [](zs::PicturePoint p) {
+    return PixelPoint{static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))};
+  };
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "from the high end" : "from the low end");
+    const PixelPoint low = pixel(truth.low), high = pixel(truth.high);
+    const auto r = zs::PickLegend(Fixture(file), reversed ? high : low, reversed ? low : high);
+    if (c.maxDelta < 0) {
+      EXPECT_FALSE(r.ok) << r.colours.size() << " entries";
+      EXPECT_EQ(r.message, zs::LegendRefusalText(r.found));
+      EXPECT_FALSE(r.seen.empty());
+      EXPECT_EQ(r.seen.find("drag"), std::string::npos) << r.seen;
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << r.seen;
+    EXPECT_TRUE(r.seen.empty());
+    EXPECT_EQ(r.keys, c.keys);
+    EXPECT_EQ(r.extendedStart && r.extendedEnd, c.extended);
+    CheckPick(r, truth, reversed, c.maxDelta, c.maxEnd);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seen, CasePick,
+                         ::testing::Values(
+                             // The bands the colour of the paper and of the outline counted.
+                             SeenCase{"BlackToWhite8", "gray8.png", 1.0, 1.0},
+                             SeenCase{"WhiteToBlack8Across", "gray8-h.png", 1.0, 1.0},
+                             SeenCase{"NearWhiteBand10", "blues10.png", 1.0, 1.0},
+                             SeenCase{"PaleBand8DecimalComma", "ylorrd8-comma.png", 1.0, 1.0},
+                             SeenCase{"Bands32", "rdylbu32.png", 1.0, 1.0},
+                             // Many short bands: stepped, not smooth.
+                             SeenCase{"Bands60", "viridis60.png", 1.0, 1.0},
+                             SeenCase{"Bands100", "jet100.png", 1.0, 1.0},
+                             // Smooth bars' pale and dark ends kept up to the outline.
+                             SeenCase{"SmoothGray", "smooth-gray.png", 2.5, 1.0},
+                             SeenCase{"SmoothHot", "smooth-hot.png", 2.5, 1.0},
+                             SeenCase{"SmoothCubehelix", "smooth-cubehelix.png", 3.0, 1.5},
+                             SeenCase{"SmoothGreysRefused", "smooth-greys.png", -1, 0},
+                             // Resampled pictures: the bands, not a smooth bar.
+                             SeenCase{"Bands16Lanczos07", "jet16-lanczos0.7.png", 1.0, 1.0},
+                             SeenCase{"Bands16Bicubic13", "viridis16-bicubic1.3.png", 1.0, 1.0},
+                             // Extended ends, dark and grey figures, a short bar, JPEG.
+                             SeenCase{"ExtendedBothEnds", "extend-both-h.png", 1.0, 1.0, false, true},
+                             SeenCase{"DarkTheme", "dark-h.png", 1.0, 1.0},
+                             SeenCase{"DarkThemeSmooth", "dark-smooth.png", 2.0, 1.0},
+                             SeenCase{"LightGreyFigure", "grey-face.png", 1.0, 1.0},
+                             SeenCase{"DarkGreyFigure", "dark-face.png", 1.0, 1.0},
+                             SeenCase{"ShortBottomBar", "short-h.png", 1.0, 1.0},
+                             SeenCase{"Jpeg75", "jet16-q75.jpg", 4.0, 1.0},
+                             // A legend of separate keys, one entry each.
+                             SeenCase{"SeparateKeys", "keys6.png", 1.0, 1.0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A bar drawn here on white, from (10, 10) along x or y: `cells` flat cells of
 // `cell` pixels, each edge pixel between two colours blended by how much of it

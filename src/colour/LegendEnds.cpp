@@ -38,7 +38,7 @@ bool EndsBar(const Paper& paper, const std::vector<LabColor>& lab, int i, int st
 
 // The paper one probe meets going out across the line from `p`: past where the
 // colour leaves the line's (the bar's side) and up to kFrameWidth + 1 pixels more
-// (its frame, a tick), the first 4 pixels in a row of one colour (within
+// (its frame), the first kPaperRun pixels in a row of one colour (within
 // kPaperSame of their median, or within kNoisyPaper when none are: JPEG's paper).
 std::optional<TColor> ProbePaper(const PictureBuffer& picture, PicturePoint p, double nx, double ny,
                                  int reach, int& sideAt) {
@@ -55,8 +55,8 @@ std::optional<TColor> ProbePaper(const PictureBuffer& picture, PicturePoint p, d
   std::optional<TColor> best;
   for (int d = side; d <= std::min(reach, side + kFrameWidth + kPaperSearch); ++d) {
     std::vector<TColor> run;
-    for (int k = 0; k < 4; ++k) run.push_back(at(d + k));
-    const TColor median = MedianColour(run, 0, 4);
+    for (int k = 0; k < kPaperRun; ++k) run.push_back(at(d + k));
+    const TColor median = MedianColour(run, 0, kPaperRun);
     double spread = 0;
     for (const TColor c : run) spread = std::max(spread, DeltaE(c, median));
     if (spread < kPaperSame && d <= side + kFrameWidth + 1) return median;
@@ -137,25 +137,34 @@ Paper FindPaper(const PictureBuffer& picture, const Line& line) {
   const double nx = -line.dy, ny = line.dx;
   const int reach = std::max(kMinReach, line.length / 4);
   std::vector<TColor> seen;
+  std::vector<int> seenSide;
   std::vector<int> sides[2];
   for (double share : {0.25, 0.5, 0.75})
     for (int side : {-1, 1}) {
       int at = 0;
-      if (const auto c =
-              ProbePaper(picture, line.At(line.reach + share * line.length), side * nx, side * ny, reach, at))
+      if (const auto c = ProbePaper(picture, line.At(line.reach + share * line.length), side * nx, side * ny,
+                                    reach, at)) {
         seen.push_back(*c);
+        seenSide.push_back(side);
+      }
       sides[side > 0].push_back(at);
     }
   Paper paper;
-  int best = 0;
-  for (const TColor c : seen) {
+  // The candidate most others agree with; of equals, one met on both sides (a
+  // tick mark beside the labels meets only one).
+  double best = 0;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
     int agree = 0;
-    for (const TColor d : seen) agree += DeltaE(c, d) < kPaperAgree;
-    // Of agreeing candidates, the one agreeing with most; JPEG's noise may
-    // leave each probe's paper a little off.
-    if (agree > best) {
-      best = agree;
-      paper.colour = c;
+    bool both[2] = {false, false};
+    for (std::size_t j = 0; j < seen.size(); ++j)
+      if (DeltaE(seen[i], seen[j]) < kPaperAgree) {
+        ++agree;
+        both[seenSide[j] > 0] = true;
+      }
+    const double score = agree + (both[0] && both[1] ? 0.5 : 0.0);
+    if (score > best) {
+      best = score;
+      paper.colour = seen[i];
     }
   }
   if (best < 2) return Paper{};  // white, as a bar is mostly drawn on

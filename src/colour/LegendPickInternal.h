@@ -38,6 +38,7 @@ inline constexpr double kWhitishLightness = 8.0;     // and darkens it by up to 
 inline constexpr int kFrameRun = 24;           // a dark stretch this long ends the bar like the background
 inline constexpr double kPaperLeave = 10.0;    // a probe across the line has left the bar
 inline constexpr double kPaperSame = 2.0;      // the paper's pixels in a row differ by less than this
+inline constexpr int kPaperRun = 6;            // pixels in a row of the paper (longer than a tick mark)
 inline constexpr double kNoisyPaper = 5.0;     // or than this in a JPEG
 inline constexpr int kPaperSearch = 6;         // pixels searched past the frame for JPEG's paper
 inline constexpr double kPaperAgree = 6.0;     // probes that meet one paper

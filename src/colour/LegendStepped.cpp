@@ -332,7 +332,14 @@ std::vector<double> FirstSteps(const Strengths& s, int first, int last, int step
   for (int k = 2; k < (last - first) / 2 && static_cast<int>(steps.size()) < kEndSteps; ++k) {
     const int i = step > 0 ? first + k : last + 1 - k;
     if (i < 2 || i + 2 >= n || d[i] < least) continue;
-    if (d[i] >= d[i - 1] && d[i] >= d[i + 1]) steps.push_back(i - 0.5);
+    if (d[i] < d[i - 1] || d[i] < d[i + 1]) continue;
+    // Where the step's change is centred, as a lattice's inner edges are.
+    double sum = 0, weighted = 0;
+    for (int j = std::max(1, i - 2); j <= std::min(i + 2, n - 1); ++j) {
+      sum += s[1][j];
+      weighted += s[1][j] * (j - 0.5);
+    }
+    steps.push_back(sum > 0 ? weighted / sum : i - 0.5);
   }
   return steps;
 }
