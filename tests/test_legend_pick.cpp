@@ -424,6 +424,111 @@ TEST(DrawnBar, RefusesCellsItCannotResolve) {
     }
 }
 
+// A bar of whole-pixel cells from (20, 20) along x or y, 12 pixels across, on
+// `paper`, with a one-pixel `outline` around it (none when `outlined` is off).
+zs::PictureBuffer FramedBar(const std::vector<zs::TColor>& colours, int cell, bool vertical, zs::TColor paper,
+                            zs::TColor outline, bool outlined = true) {
+  const int along = static_cast<int>(colours.size()) * cell;
+  zs::PictureBuffer picture(vertical ? 52 : along + 40, vertical ? along + 40 : 52);
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) picture.SetPixel(x, y, paper);
+  for (int a = 19; a <= 20 + along; ++a)
+    for (int b = 19; b <= 32; ++b) {
+      const bool edge = a == 19 || a == 20 + along || b == 19 || b == 32;
+      if (edge && !outlined) continue;
+      picture.SetPixel(vertical ? b : a, vertical ? a : b, edge ? outline : colours[(a - 20) / cell]);
+    }
+  return picture;
+}
+
+// The cells tile the bar from end to end: an end band of the paper's colour
+// closed by the outline, one of the outline's colour, on white, light grey and
+// dark paper (whose outline is white), along x and y.
+TEST(DrawnBar, CountsEndBandsOfThePapersAndTheOutlinesColour) {
+  const zs::TColor grey = zs::MakeColor(229, 229, 229), dark = zs::MakeColor(20, 20, 20);
+  const struct {
+    zs::TColor paper, outline;
+  } figures[] = {
+      {zs::clWhite, zs::clBlack}, {grey, zs::clBlack}, {zs::clBlack, zs::clWhite}, {dark, zs::clWhite}};
+  for (const auto& f : figures)
+    for (bool vertical : {true, false}) {
+      std::vector<zs::TColor> colours = {f.paper,
+                                         zs::MakeColor(70, 110, 200),
+                                         zs::MakeColor(40, 170, 120),
+                                         zs::MakeColor(230, 200, 40),
+                                         zs::MakeColor(200, 60, 50),
+                                         f.outline};
+      SCOPED_TRACE(Hex(f.paper) + (vertical ? " down" : " across"));
+      const auto picture = FramedBar(colours, 18, vertical, f.paper, f.outline);
+      auto at = [&](int a) { return vertical ? PixelPoint{26, a} : PixelPoint{a, 26}; };
+      const auto r = zs::PickLegend(picture, at(20), at(20 + 6 * 18 - 1));
+      ASSERT_TRUE(r.ok) << r.seen;
+      ASSERT_EQ(r.colours.size(), colours.size());
+      for (std::size_t k = 0; k < colours.size(); ++k) EXPECT_EQ(Hex(r.colours[k]), Hex(colours[k])) << k;
+      auto along = [&](zs::PicturePoint p) { return vertical ? p.y : p.x; };
+      EXPECT_NEAR(along(r.start), 19.5, 1.0);
+      EXPECT_NEAR(along(r.end), 20 + 6 * 18 - 0.5, 1.0);
+    }
+}
+
+// Separate keys: of one length and spacing read one entry each; else refused,
+// saying how many were seen; with gaps that the bar's outline encloses, the
+// paper's colour inside a bar is not a gap (such a bar, whose inner bands stop
+// the bar's run of colours, is refused).
+TEST(DrawnBar, ReadsSeparateKeysOrRefusesThemWithWhatItSaw) {
+  const std::vector<zs::TColor> keys = {zs::MakeColor(70, 20, 110), zs::MakeColor(60, 80, 140),
+                                        zs::MakeColor(40, 125, 140), zs::MakeColor(30, 165, 135),
+                                        zs::MakeColor(90, 200, 100)};
+  auto draw = [&](const std::vector<int>& lengths, int gap) {
+    zs::PictureBuffer picture(60, 200);
+    int y = 20;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      for (int i = 0; i < lengths[k]; ++i, ++y)
+        for (int x = 20; x < 34; ++x) picture.SetPixel(x, y, keys[k]);
+      y += gap;
+    }
+    return picture;
+  };
+  const auto even = zs::PickLegend(draw({8, 8, 8, 8, 8}, 6), {27, 20}, {27, 87});
+  ASSERT_TRUE(even.ok) << even.seen;
+  EXPECT_TRUE(even.keys);
+  ASSERT_EQ(even.colours.size(), keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    EXPECT_EQ(Hex(even.colours[k]), Hex(keys[k]));
+    EXPECT_NEAR(even.positions[k].y, 23.5 + 14.0 * k, 0.01);
+  }
+  const auto uneven = zs::PickLegend(draw({8, 8, 16, 8, 8}, 6), {27, 20}, {27, 95});
+  EXPECT_FALSE(uneven.ok);
+  EXPECT_TRUE(uneven.keys);
+  EXPECT_EQ(uneven.found, 5);
+  EXPECT_EQ(uneven.message, zs::LegendRefusalText(uneven.found));
+  EXPECT_NE(uneven.seen.find("5 separate keys"), std::string::npos) << uneven.seen;
+  EXPECT_NE(uneven.seen.find("8, 8, 16, 8, 8 pixels"), std::string::npos) << uneven.seen;
+  // A bar of bands with two of the paper's colour inside its outline.
+  const std::vector<zs::TColor> bands = {keys[0], zs::clWhite, keys[2], zs::clWhite, keys[4]};
+  const auto bar = zs::PickLegend(FramedBar(bands, 10, true, zs::clWhite, zs::clBlack), {26, 20}, {26, 69});
+  EXPECT_FALSE(bar.ok) << bar.colours.size() << " entries";
+  EXPECT_FALSE(bar.keys);
+}
+
+// What a refusal saw, without advice: where no bar was, the line; where cells
+// are too short to read (2 pixels), their count (give or take the few that the
+// ends, found less well there, leave out) and length.
+TEST(DrawnBar, SaysWhatARefusalSaw) {
+  const DrawnBar fine(120, 2, false);
+  const auto r = zs::PickLegend(fine.picture, fine.Point(fine.Start() - 3), fine.Point(fine.End() + 3));
+  ASSERT_FALSE(r.ok);
+  EXPECT_TRUE(r.periodic);
+  EXPECT_NEAR(r.found, 120, 4);
+  EXPECT_NE(r.seen.find(std::to_string(r.found) + " cells of 2.0 pixels"), std::string::npos) << r.seen;
+  const auto none = zs::PickLegend(zs::PictureBuffer(100, 100), {10, 50}, {90, 50});
+  EXPECT_EQ(
+      none.seen,
+      "no colour bar along the line from 10,50 to 90,50: no run of colours there that stops at the paper on "
+      "both sides");
+  for (const auto* seen : {&r.seen, &none.seen}) EXPECT_EQ(seen->find("drag"), std::string::npos);
+}
+
 TEST(DrawnBar, RefusesADragOfNoLengthAndAnEmptyPicture) {
   const DrawnBar bar(16, 7, true);
   EXPECT_FALSE(zs::PickLegend(bar.picture, {16, 40}, {16, 40}).ok);

@@ -236,16 +236,14 @@ LegendPickResult ReadBar(const PictureBuffer& picture, const std::vector<TColor>
       Place(result, line, extended->cells.edges.front(), extended->cells.edges.back(), extended->cells.edges);
       return result;
     }
-    if (kind == LegendBar::kStepped || ShowsSteps(strengths, span.first, span.last)) return result;
     // Cells of one length that could not be read (too short, or their steps
     // too weak for the noise) are not a smooth bar.
-    if (kind == LegendBar::kDetect) {
-      if (const auto cells = PeriodicSteps(strengths, start, end)) {
-        result.found = *cells;
-        result.periodic = true;
-        return result;
-      }
+    if (const auto cells = PeriodicSteps(strengths, start, end)) {
+      result.found = *cells;
+      result.periodic = true;
+      return result;
     }
+    if (kind == LegendBar::kStepped || ShowsSteps(strengths, span.first, span.last)) return result;
   }
   const SmoothProfile bar(samples, span.first, span.last, span.speckled);
   const auto colourAt = [&](double t) { return bar.At(t); };

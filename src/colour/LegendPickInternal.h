@@ -65,6 +65,7 @@ inline constexpr int kNoisyMean =
     6;  // a smooth JPEG bar's colour: the mean of the band's medians over 13 steps
 inline constexpr double kIsolatedStep = 4.0;   // a step from pixel to pixel that no smooth bar makes
 inline constexpr double kPeriodicSteps = 3.0;  // a stepped bar's boundaries against its cells' middles
+inline constexpr double kRegularSteps = 4.0;   // a pixel step that stands out from a smooth change
 inline constexpr int kMinPeriodicCells = 4;    // fewer show no period
 inline constexpr int kMaxPeriodicCells = 200;
 inline constexpr double kMinPeriod = 1.8;

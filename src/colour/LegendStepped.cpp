@@ -348,6 +348,46 @@ std::vector<double> FirstSteps(const Strengths& s, int first, int last, int step
 
 namespace zs::legend {
 
+namespace {
+
+// The count of cells between splits `first` and `last` when the pixel steps
+// there stand out (kRegularSteps times the quietest quarter's change) at one
+// spacing (three quarters of them within a pixel or a quarter of it), the
+// pixels between them flat; else 0.
+// Unlike a lattice fitted between the located ends, this holds where the ends
+// themselves cannot be told to a pixel: cells of 2 pixels.
+int RegularSteps(const std::vector<double>& d, int first, int last) {
+  if (last - first < 2 * kMinPeriodicCells) return 0;
+  std::vector<double> sorted(d.begin() + first, d.begin() + last);
+  std::sort(sorted.begin(), sorted.end());
+  const double quiet = sorted[sorted.size() / 4];
+  std::vector<int> steps;
+  for (int i = first + 1; i + 1 < last; ++i)
+    if (d[i] >= kRegularSteps * (quiet + 0.1) && d[i] >= d[i - 1] && d[i] > d[i + 1]) steps.push_back(i);
+  if (static_cast<int>(steps.size()) + 1 < kMinPeriodicCells) return 0;
+  std::vector<int> spacing;
+  for (std::size_t k = 1; k < steps.size(); ++k) spacing.push_back(steps[k] - steps[k - 1]);
+  std::vector<int> order = spacing;
+  std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2), order.end());
+  const int median = order[order.size() / 2];
+  int regular = 0, flat = 0;
+  for (int g : spacing) regular += std::abs(g - median) <= std::max(1.0, 0.25 * median);
+  // Flat between the steps, as cells are: a smooth bar of more colour map
+  // entries than pixels changes there too.
+  for (std::size_t k = 1; k < steps.size(); ++k) {
+    bool still = true;
+    // Beside a step its blend with the next cell, unless the cells are that short.
+    const int margin = steps[k] - steps[k - 1] >= 4 ? 2 : 1;
+    for (int i = steps[k - 1] + margin; i <= steps[k] - margin; ++i) still = still && d[i] < kFineFlat;
+    flat += still;
+  }
+  if (regular < 0.75 * spacing.size() || flat < 0.9 * spacing.size()) return 0;
+  return std::max(static_cast<int>(steps.size()) + 1,
+                  static_cast<int>(std::lround((last - first) / static_cast<double>(median))));
+}
+
+}  // namespace
+
 std::optional<int> PeriodicSteps(const Strengths& s, double start, double end) {
   int best = 0;
   double bestScore = kPeriodicSteps;
@@ -378,6 +418,7 @@ std::optional<int> PeriodicSteps(const Strengths& s, double start, double end) {
       bestScore = score;
     }
   }
+  if (best == 0) best = RegularSteps(s[1], static_cast<int>(std::ceil(start)) + 1, static_cast<int>(end));
   if (best == 0) return std::nullopt;
   return best;
 }
