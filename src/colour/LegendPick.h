@@ -104,6 +104,8 @@ struct LegendPickResult {
 // between them, not enclosed by an outline, of one length and spacing, give one
 // entry each (`keys`); of uneven lengths or spacing they are refused.
 //
+// A bar is narrow across the line (its colour stops within a quarter of its
+// length on either side), which a stretch of the map is not.
 LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, PixelPoint to,
                             LegendBar bar = LegendBar::kDetect);
 
