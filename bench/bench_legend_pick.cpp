@@ -140,7 +140,7 @@ int LineMode(const std::string& manifest) {
     std::printf("%-34s %-8s %3zu  ", e.file.c_str(), e.kind.c_str(), e.colours.size());
     if (!r.ok) {
       ++refused;
-      std::printf("refused: %s\n", r.message.c_str());
+      std::printf("refused: %s\n", r.seen.c_str());
       continue;
     }
     const double length = std::hypot(e.ends[2] - e.ends[0], e.ends[3] - e.ends[1]);

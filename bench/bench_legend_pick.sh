@@ -3,7 +3,8 @@
 # (several colour maps, sizes and both bar orientations), each as PNG and JPEG at
 # quality 70 and 50, 40 random drags per picture; then the same with drags that
 # stop up to one cell short of the ends; then lines across the maps, which must
-# all be refused.
+# all be refused; then the kinds of bar once read wrong (make_pick_cases.py:
+# right, refused, wrong).
 #   bench/bench_legend_pick.sh [BUILD_DIR] [MAPS_PER_KIND] [DRAGS] [SEED]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,3 +26,6 @@ echo "drags stopping 0 to 1 cell short of each end:"
 "$build/bench/bench_legend_pick" "$work/manifest.txt" "$drags" 2 short
 echo "lines across the maps instead of the bar (found: wrong picks):"
 "$build/bench/bench_legend_pick" "$work/manifest.txt" "$drags" 3 plot
+echo "the cases once read wrong (make_pick_cases.py --all), one pick along each bar's true line:"
+/usr/bin/python3 tests/data/legend/make_pick_cases.py --all "$work/cases" "$seed"
+"$build/bench/bench_legend_pick" "$work/cases/cases.txt" line | tail -1

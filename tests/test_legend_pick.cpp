@@ -40,24 +40,29 @@ struct Truth {
   std::vector<zs::TColor> colours;
 };
 
+// The fixtures of make_legend_fixtures.py (manifest.txt) and of
+// make_pick_cases.py (cases/cases.txt, named "cases/..." here).
 const std::map<std::string, Truth>& Manifest() {
   static const auto table = [] {
     std::map<std::string, Truth> t;
-    std::ifstream in(std::string(ZS_TEST_DATA_DIR) + "/legend/manifest.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      std::istringstream s(line);
-      std::string file, skip;
-      s >> file;
-      for (int i = 0; i < 11; ++i) s >> skip;
-      Truth& truth = t[file];
-      int count = 0;
-      s >> truth.low.x >> truth.low.y >> truth.high.x >> truth.high.y >> count;
-      truth.colours.resize(static_cast<std::size_t>(count));
-      for (auto& c : truth.colours) {
-        s >> skip;
-        c = FromHex(skip);
+    for (const std::string manifest : {"manifest.txt", "cases/cases.txt"}) {
+      std::ifstream in(std::string(ZS_TEST_DATA_DIR) + "/legend/" + manifest);
+      const std::string prefix = manifest.substr(0, manifest.find_last_of('/') + 1);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        std::string file, skip;
+        s >> file;
+        for (int i = 0; i < 11; ++i) s >> skip;
+        Truth& truth = t[prefix + file];
+        int count = 0;
+        s >> truth.low.x >> truth.low.y >> truth.high.x >> truth.high.y >> count;
+        truth.colours.resize(static_cast<std::size_t>(count));
+        for (auto& c : truth.colours) {
+          s >> skip;
+          c = FromHex(skip);
+        }
       }
     }
     return t;
@@ -106,6 +111,43 @@ class FixturePick : public ::testing::TestWithParam<PickCase> {};
 
 // Every band, in order, with its colour; a smooth bar's polyline along the true
 // colour map; the ends where the bar's ends are, the bands' edges between them.
+void CheckPick(const zs::LegendPickResult& r, const Truth& truth, bool reversed, double maxDelta,
+               double maxEnd) {
+  const zs::PicturePoint low = reversed ? truth.high : truth.low;
+  const zs::PicturePoint high = reversed ? truth.low : truth.high;
+  EXPECT_LE(std::abs(AlongBar(r.start, low, low, high)), maxEnd) << r.start.x << "," << r.start.y;
+  EXPECT_LE(std::abs(AlongBar(r.end, high, low, high)), maxEnd) << r.end.x << "," << r.end.y;
+  const int n = static_cast<int>(r.colours.size());
+  ASSERT_EQ(static_cast<int>(r.positions.size()), n);
+  const bool smooth = truth.colours.size() == 256;
+  EXPECT_EQ(r.continuous, smooth);
+  if (smooth) {
+    EXPECT_TRUE(r.edges.empty());
+    for (int i = 0; i <= 200; ++i) {
+      const double u = i / 200.0;
+      const double along = reversed ? 1 - u : u;
+      const zs::TColor want = truth.colours[std::min(255, static_cast<int>(along * 256))];
+      EXPECT_LE(DeltaE(PolylineAt(r.colours, u), want), maxDelta)
+          << "at " << u << " of " << n << " entries: " << Hex(PolylineAt(r.colours, u)) << " against "
+          << Hex(want);
+    }
+    return;
+  }
+  auto colours = truth.colours;
+  if (reversed) std::reverse(colours.begin(), colours.end());
+  ASSERT_EQ(n, static_cast<int>(colours.size()));
+  ASSERT_EQ(static_cast<int>(r.edges.size()), n + 1);
+  const double cell = Distance(low, high) / n;
+  for (int i = 0; i < n; ++i) {
+    EXPECT_LE(DeltaE(r.colours[i], colours[i]), maxDelta)
+        << "entry " << i + 1 << ": " << Hex(r.colours[i]) << " against " << Hex(colours[i]);
+    if (r.keys) continue;  // a key's place is its middle, the edges the gaps' middles
+    // Edges of one length from end to end; each entry between its edges.
+    EXPECT_NEAR(Distance(r.edges[i], r.edges[i + 1]), cell, 1.0) << "band " << i + 1;
+    EXPECT_NEAR(Distance(r.positions[i], r.edges[i]), Distance(r.positions[i], r.edges[i + 1]), 1e-9);
+  }
+}
+
 TEST_P(FixturePick, FindsTheTrueColoursOrRefuses) {
   const PickCase& c = GetParam();
   const auto r = zs::PickLegend(Fixture(c.file), c.from, c.to, c.bar);
@@ -115,39 +157,7 @@ TEST_P(FixturePick, FindsTheTrueColoursOrRefuses) {
     return;
   }
   ASSERT_TRUE(r.ok) << r.message;
-  const Truth& truth = Manifest().at(c.file);
-  const zs::PicturePoint low = c.reversed ? truth.high : truth.low;
-  const zs::PicturePoint high = c.reversed ? truth.low : truth.high;
-  EXPECT_LE(std::abs(AlongBar(r.start, low, low, high)), c.maxEnd) << r.start.x << "," << r.start.y;
-  EXPECT_LE(std::abs(AlongBar(r.end, high, low, high)), c.maxEnd) << r.end.x << "," << r.end.y;
-  const int n = static_cast<int>(r.colours.size());
-  ASSERT_EQ(static_cast<int>(r.positions.size()), n);
-  const bool smooth = truth.colours.size() == 256;
-  EXPECT_EQ(r.continuous, smooth);
-  if (smooth) {
-    EXPECT_TRUE(r.edges.empty());
-    for (int i = 0; i <= 200; ++i) {
-      const double u = i / 200.0;
-      const double along = c.reversed ? 1 - u : u;
-      const zs::TColor want = truth.colours[std::min(255, static_cast<int>(along * 256))];
-      EXPECT_LE(DeltaE(PolylineAt(r.colours, u), want), c.maxDelta)
-          << "at " << u << " of " << n << " entries: " << Hex(PolylineAt(r.colours, u)) << " against "
-          << Hex(want);
-    }
-    return;
-  }
-  auto colours = truth.colours;
-  if (c.reversed) std::reverse(colours.begin(), colours.end());
-  ASSERT_EQ(n, static_cast<int>(colours.size()));
-  ASSERT_EQ(static_cast<int>(r.edges.size()), n + 1);
-  const double cell = Distance(low, high) / n;
-  for (int i = 0; i < n; ++i) {
-    EXPECT_LE(DeltaE(r.colours[i], colours[i]), c.maxDelta)
-        << "entry " << i + 1 << ": " << Hex(r.colours[i]) << " against " << Hex(colours[i]);
-    // Edges of one length from end to end; each entry between its edges.
-    EXPECT_NEAR(Distance(r.edges[i], r.edges[i + 1]), cell, 1.0) << "band " << i + 1;
-    EXPECT_NEAR(Distance(r.positions[i], r.edges[i]), Distance(r.positions[i], r.edges[i + 1]), 1e-9);
-  }
+  CheckPick(r, Manifest().at(c.file), c.reversed, c.maxDelta, c.maxEnd);
 }
 
 // The vertical bars lie at x 189..194, y 23..159 (high end at the top); the
@@ -216,6 +226,80 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{
             "AcrossTheHeatMap", "continuous.png", {35, 100}, {172, 100}, LegendBar::kDetect, false, -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The cases seen read wrong or refused (tests/data/legend/cases, made by
+// make_pick_cases.py), picked along the bar's true middle line from its low
+// end to its high end as the map finder gives it: each read right, with what
+// was seen beside it, or refused with what was seen.
+struct SeenCase {
+  const char* name;
+  const char* file;
+  double maxDelta;  // < 0: refused
+  double maxEnd;
+  // What the result says of the bar beside its entries.
+  bool keys = false, extended = false;
+};
+
+std::ostream& operator<<(std::ostream& os, const SeenCase& c) { return os << c.name; }
+
+class CasePick : public ::testing::TestWithParam<SeenCase> {};
+
+TEST_P(CasePick, ReadsEveryBandOrRefusesWithWhatItSaw) {
+  const SeenCase& c = GetParam();
+  const std::string file = std::string("cases/") + c.file;
+  const Truth& truth = Manifest().at(file);
+  auto pixel = [](zs::PicturePoint p) {
+    return PixelPoint{static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))};
+  };
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "from the high end" : "from the low end");
+    const PixelPoint low = pixel(truth.low), high = pixel(truth.high);
+    const auto r = zs::PickLegend(Fixture(file), reversed ? high : low, reversed ? low : high);
+    if (c.maxDelta < 0) {
+      EXPECT_FALSE(r.ok) << r.colours.size() << " entries";
+      EXPECT_EQ(r.message, zs::LegendRefusalText(r.found));
+      EXPECT_FALSE(r.seen.empty());
+      EXPECT_EQ(r.seen.find("drag"), std::string::npos) << r.seen;
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << r.seen;
+    EXPECT_TRUE(r.seen.empty());
+    EXPECT_EQ(r.keys, c.keys);
+    EXPECT_EQ(r.extendedStart && r.extendedEnd, c.extended);
+    CheckPick(r, truth, reversed, c.maxDelta, c.maxEnd);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seen, CasePick,
+                         ::testing::Values(
+                             // The bands the colour of the paper and of the outline counted.
+                             SeenCase{"BlackToWhite8", "gray8.png", 1.0, 1.0},
+                             SeenCase{"WhiteToBlack8Across", "gray8-h.png", 1.0, 1.0},
+                             SeenCase{"NearWhiteBand10", "blues10.png", 1.0, 1.0},
+                             SeenCase{"PaleBand8DecimalComma", "ylorrd8-comma.png", 1.0, 1.0},
+                             SeenCase{"Bands32", "rdylbu32.png", 1.0, 1.0},
+                             // Many short bands: stepped, not smooth.
+                             SeenCase{"Bands60", "viridis60.png", 1.0, 1.0},
+                             SeenCase{"Bands100", "jet100.png", 1.0, 1.0},
+                             // Smooth bars' pale and dark ends kept up to the outline.
+                             SeenCase{"SmoothGray", "smooth-gray.png", 2.5, 1.0},
+                             SeenCase{"SmoothHot", "smooth-hot.png", 2.5, 1.0},
+                             SeenCase{"SmoothCubehelix", "smooth-cubehelix.png", 3.0, 1.5},
+                             SeenCase{"SmoothGreysRefused", "smooth-greys.png", -1, 0},
+                             // Resampled pictures: the bands, not a smooth bar.
+                             SeenCase{"Bands16Lanczos07", "jet16-lanczos0.7.png", 1.0, 1.0},
+                             SeenCase{"Bands16Bicubic13", "viridis16-bicubic1.3.png", 1.0, 1.0},
+                             // Extended ends, dark and grey figures, a short bar, JPEG.
+                             SeenCase{"ExtendedBothEnds", "extend-both-h.png", 1.0, 1.0, false, true},
+                             SeenCase{"DarkTheme", "dark-h.png", 1.0, 1.0},
+                             SeenCase{"DarkThemeSmooth", "dark-smooth.png", 2.0, 1.0},
+                             SeenCase{"LightGreyFigure", "grey-face.png", 1.0, 1.0},
+                             SeenCase{"DarkGreyFigure", "dark-face.png", 1.0, 1.0},
+                             SeenCase{"ShortBottomBar", "short-h.png", 1.0, 1.0},
+                             SeenCase{"Jpeg75", "jet16-q75.jpg", 4.0, 1.0},
+                             // A legend of separate keys, one entry each.
+                             SeenCase{"SeparateKeys", "keys6.png", 1.0, 1.0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A bar drawn here on white, from (10, 10) along x or y: `cells` flat cells of
 // `cell` pixels, each edge pixel between two colours blended by how much of it
@@ -338,6 +422,111 @@ TEST(DrawnBar, RefusesCellsItCannotResolve) {
       EXPECT_TRUE(r.colours.empty());
       EXPECT_EQ(r.message, zs::LegendRefusalText(r.found));
     }
+}
+
+// A bar of whole-pixel cells from (20, 20) along x or y, 12 pixels across, on
+// `paper`, with a one-pixel `outline` around it (none when `outlined` is off).
+zs::PictureBuffer FramedBar(const std::vector<zs::TColor>& colours, int cell, bool vertical, zs::TColor paper,
+                            zs::TColor outline, bool outlined = true) {
+  const int along = static_cast<int>(colours.size()) * cell;
+  zs::PictureBuffer picture(vertical ? 52 : along + 40, vertical ? along + 40 : 52);
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) picture.SetPixel(x, y, paper);
+  for (int a = 19; a <= 20 + along; ++a)
+    for (int b = 19; b <= 32; ++b) {
+      const bool edge = a == 19 || a == 20 + along || b == 19 || b == 32;
+      if (edge && !outlined) continue;
+      picture.SetPixel(vertical ? b : a, vertical ? a : b, edge ? outline : colours[(a - 20) / cell]);
+    }
+  return picture;
+}
+
+// The cells tile the bar from end to end: an end band of the paper's colour
+// closed by the outline, one of the outline's colour, on white, light grey and
+// dark paper (whose outline is white), along x and y.
+TEST(DrawnBar, CountsEndBandsOfThePapersAndTheOutlinesColour) {
+  const zs::TColor grey = zs::MakeColor(229, 229, 229), dark = zs::MakeColor(20, 20, 20);
+  const struct {
+    zs::TColor paper, outline;
+  } figures[] = {
+      {zs::clWhite, zs::clBlack}, {grey, zs::clBlack}, {zs::clBlack, zs::clWhite}, {dark, zs::clWhite}};
+  for (const auto& f : figures)
+    for (bool vertical : {true, false}) {
+      std::vector<zs::TColor> colours = {f.paper,
+                                         zs::MakeColor(70, 110, 200),
+                                         zs::MakeColor(40, 170, 120),
+                                         zs::MakeColor(230, 200, 40),
+                                         zs::MakeColor(200, 60, 50),
+                                         f.outline};
+      SCOPED_TRACE(Hex(f.paper) + (vertical ? " down" : " across"));
+      const auto picture = FramedBar(colours, 18, vertical, f.paper, f.outline);
+      auto at = [&](int a) { return vertical ? PixelPoint{26, a} : PixelPoint{a, 26}; };
+      const auto r = zs::PickLegend(picture, at(20), at(20 + 6 * 18 - 1));
+      ASSERT_TRUE(r.ok) << r.seen;
+      ASSERT_EQ(r.colours.size(), colours.size());
+      for (std::size_t k = 0; k < colours.size(); ++k) EXPECT_EQ(Hex(r.colours[k]), Hex(colours[k])) << k;
+      auto along = [&](zs::PicturePoint p) { return vertical ? p.y : p.x; };
+      EXPECT_NEAR(along(r.start), 19.5, 1.0);
+      EXPECT_NEAR(along(r.end), 20 + 6 * 18 - 0.5, 1.0);
+    }
+}
+
+// Separate keys: of one length and spacing read one entry each; else refused,
+// saying how many were seen; with gaps that the bar's outline encloses, the
+// paper's colour inside a bar is not a gap (such a bar, whose inner bands stop
+// the bar's run of colours, is refused).
+TEST(DrawnBar, ReadsSeparateKeysOrRefusesThemWithWhatItSaw) {
+  const std::vector<zs::TColor> keys = {zs::MakeColor(70, 20, 110), zs::MakeColor(60, 80, 140),
+                                        zs::MakeColor(40, 125, 140), zs::MakeColor(30, 165, 135),
+                                        zs::MakeColor(90, 200, 100)};
+  auto draw = [&](const std::vector<int>& lengths, int gap) {
+    zs::PictureBuffer picture(60, 200);
+    int y = 20;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      for (int i = 0; i < lengths[k]; ++i, ++y)
+        for (int x = 20; x < 34; ++x) picture.SetPixel(x, y, keys[k]);
+      y += gap;
+    }
+    return picture;
+  };
+  const auto even = zs::PickLegend(draw({8, 8, 8, 8, 8}, 6), {27, 20}, {27, 87});
+  ASSERT_TRUE(even.ok) << even.seen;
+  EXPECT_TRUE(even.keys);
+  ASSERT_EQ(even.colours.size(), keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    EXPECT_EQ(Hex(even.colours[k]), Hex(keys[k]));
+    EXPECT_NEAR(even.positions[k].y, 23.5 + 14.0 * k, 0.01);
+  }
+  const auto uneven = zs::PickLegend(draw({8, 8, 16, 8, 8}, 6), {27, 20}, {27, 95});
+  EXPECT_FALSE(uneven.ok);
+  EXPECT_TRUE(uneven.keys);
+  EXPECT_EQ(uneven.found, 5);
+  EXPECT_EQ(uneven.message, zs::LegendRefusalText(uneven.found));
+  EXPECT_NE(uneven.seen.find("5 separate keys"), std::string::npos) << uneven.seen;
+  EXPECT_NE(uneven.seen.find("8, 8, 16, 8, 8 pixels"), std::string::npos) << uneven.seen;
+  // A bar of bands with two of the paper's colour inside its outline.
+  const std::vector<zs::TColor> bands = {keys[0], zs::clWhite, keys[2], zs::clWhite, keys[4]};
+  const auto bar = zs::PickLegend(FramedBar(bands, 10, true, zs::clWhite, zs::clBlack), {26, 20}, {26, 69});
+  EXPECT_FALSE(bar.ok) << bar.colours.size() << " entries";
+  EXPECT_FALSE(bar.keys);
+}
+
+// What a refusal saw, without advice: where no bar was, the line; where cells
+// are too short to read (2 pixels), their count (give or take the few that the
+// ends, found less well there, leave out) and length.
+TEST(DrawnBar, SaysWhatARefusalSaw) {
+  const DrawnBar fine(120, 2, false);
+  const auto r = zs::PickLegend(fine.picture, fine.Point(fine.Start() - 3), fine.Point(fine.End() + 3));
+  ASSERT_FALSE(r.ok);
+  EXPECT_TRUE(r.periodic);
+  EXPECT_NEAR(r.found, 120, 4);
+  EXPECT_NE(r.seen.find(std::to_string(r.found) + " cells of 2.0 pixels"), std::string::npos) << r.seen;
+  const auto none = zs::PickLegend(zs::PictureBuffer(100, 100), {10, 50}, {90, 50});
+  EXPECT_EQ(
+      none.seen,
+      "no colour bar along the line from 10,50 to 90,50: no run of colours there that stops at the paper on "
+      "both sides");
+  for (const auto* seen : {&r.seen, &none.seen}) EXPECT_EQ(seen->find("drag"), std::string::npos);
 }
 
 TEST(DrawnBar, RefusesADragOfNoLengthAndAnEmptyPicture) {

@@ -38,7 +38,7 @@ bool EndsBar(const Paper& paper, const std::vector<LabColor>& lab, int i, int st
 
 // The paper one probe meets going out across the line from `p`: past where the
 // colour leaves the line's (the bar's side) and up to kFrameWidth + 1 pixels more
-// (its frame, a tick), the first 4 pixels in a row of one colour (within
+// (its frame), the first kPaperRun pixels in a row of one colour (within
 // kPaperSame of their median, or within kNoisyPaper when none are: JPEG's paper).
 std::optional<TColor> ProbePaper(const PictureBuffer& picture, PicturePoint p, double nx, double ny,
                                  int reach, int& sideAt) {
@@ -55,8 +55,8 @@ std::optional<TColor> ProbePaper(const PictureBuffer& picture, PicturePoint p, d
   std::optional<TColor> best;
   for (int d = side; d <= std::min(reach, side + kFrameWidth + kPaperSearch); ++d) {
     std::vector<TColor> run;
-    for (int k = 0; k < 4; ++k) run.push_back(at(d + k));
-    const TColor median = MedianColour(run, 0, 4);
+    for (int k = 0; k < kPaperRun; ++k) run.push_back(at(d + k));
+    const TColor median = MedianColour(run, 0, kPaperRun);
     double spread = 0;
     for (const TColor c : run) spread = std::max(spread, DeltaE(c, median));
     if (spread < kPaperSame && d <= side + kFrameWidth + 1) return median;
@@ -116,47 +116,7 @@ Shares Split(const Rgb& pixel, const Rgb& colour, const std::optional<Rgb>& pape
 // side, without the white that JPEG tints, the frame (up to kFrameWidth pixels)
 // and the blurred edge: pixels whose colour breaks off from the bar's or lies far
 // from it two pixels further in.
-Paper FindPaper(const PictureBuffer& picture, const Line& line) {
-  const double nx = -line.dy, ny = line.dx;
-  const int reach = std::max(kMinReach, line.length / 4);
-  std::vector<TColor> seen;
-  std::vector<int> sides[2];
-  for (double share : {0.25, 0.5, 0.75})
-    for (int side : {-1, 1}) {
-      int at = 0;
-      if (const auto c =
-              ProbePaper(picture, line.At(line.reach + share * line.length), side * nx, side * ny, reach, at))
-        seen.push_back(*c);
-      sides[side > 0].push_back(at);
-    }
-  Paper paper;
-  int best = 0;
-  for (const TColor c : seen) {
-    int agree = 0;
-    for (const TColor d : seen) agree += DeltaE(c, d) < kPaperAgree;
-    // Of agreeing candidates, the one agreeing with most; JPEG's noise may
-    // leave each probe's paper a little off.
-    if (agree > best) {
-      best = agree;
-      paper.colour = c;
-    }
-  }
-  if (best < 2) return Paper{};  // white, as a bar is mostly drawn on
-  paper.seen = true;
-  for (int k = 0; k < 2; ++k) {
-    std::sort(sides[k].begin(), sides[k].end());
-    paper.side[k] = sides[k][1];
-  }
-  paper.rgb = RgbOf(paper.colour);
-  paper.lab = SrgbToLab(paper.colour);
-  if (paper.Dark()) paper.frame = {255, 255, 255};
-  return paper;
-}
-
-namespace {
-
-// Whether the bar's outline runs along both its sides at sample `t`: a pixel
-// off the paper within a pixel or two of where the sides lie at the middle.
+// A pixel off the paper within a pixel or two of where the sides lie at the middle.
 bool SidesFramed(const PictureBuffer& picture, const Line& line, const Paper& paper, int t) {
   const PicturePoint p = line.At(t);
   const double nx = -line.dy, ny = line.dx;
@@ -173,6 +133,54 @@ bool SidesFramed(const PictureBuffer& picture, const Line& line, const Paper& pa
   return true;
 }
 
+Paper FindPaper(const PictureBuffer& picture, const Line& line) {
+  const double nx = -line.dy, ny = line.dx;
+  const int reach = std::max(kMinReach, line.length / 4);
+  std::vector<TColor> seen;
+  std::vector<int> seenSide;
+  std::vector<int> sides[2];
+  for (double share : {0.25, 0.5, 0.75})
+    for (int side : {-1, 1}) {
+      int at = 0;
+      if (const auto c = ProbePaper(picture, line.At(line.reach + share * line.length), side * nx, side * ny,
+                                    reach, at)) {
+        seen.push_back(*c);
+        seenSide.push_back(side);
+      }
+      sides[side > 0].push_back(at);
+    }
+  Paper paper;
+  // The candidate most others agree with; of equals, one met on both sides (a
+  // tick mark beside the labels meets only one).
+  double best = 0;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    int agree = 0;
+    bool both[2] = {false, false};
+    for (std::size_t j = 0; j < seen.size(); ++j)
+      if (DeltaE(seen[i], seen[j]) < kPaperAgree) {
+        ++agree;
+        both[seenSide[j] > 0] = true;
+      }
+    const double score = agree + (both[0] && both[1] ? 0.5 : 0.0);
+    if (score > best) {
+      best = score;
+      paper.colour = seen[i];
+    }
+  }
+  if (best < 2) return Paper{};  // white, as a bar is mostly drawn on
+  paper.seen = true;
+  for (int k = 0; k < 2; ++k) {
+    std::sort(sides[k].begin(), sides[k].end());
+    paper.side[k] = sides[k][1];
+  }
+  paper.rgb = RgbOf(paper.colour);
+  paper.lab = SrgbToLab(paper.colour);
+  if (paper.Dark()) paper.frame = {255, 255, 255};
+  return paper;
+}
+
+namespace {
+
 // Past the bar's end `end` (going `step`): an end band of the paper's colour
 // closed by the bar's outline, which also runs along its sides there. Gives the
 // last sample of the band and the frame's middle (its pixels weighted by how far
@@ -185,7 +193,7 @@ std::optional<std::pair<int, double>> OutlinedEndBand(const PictureBuffer& pictu
   int j = end + step;
   while (inside(j) && std::abs(j - end) <= reach && paper.Whitish(lab[j])) j += step;
   const int band = j - step;  // the band's last pixel
-  if (std::abs(band - end) < kBackgroundRun) return std::nullopt;
+  if (band == end) return std::nullopt;
   int frameEnd = j;
   while (inside(frameEnd) && std::abs(frameEnd - j) < kFrameWidth + 1 && !paper.Whitish(lab[frameEnd]))
     frameEnd += step;
@@ -203,6 +211,25 @@ std::optional<std::pair<int, double>> OutlinedEndBand(const PictureBuffer& pictu
 }
 
 }  // namespace
+
+std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper& paper, int inner, int step) {
+  const int n = static_cast<int>(lab.size());
+  auto inside = [n](int i) { return i >= 0 && i < n; };
+  int j = inner + step;
+  for (int k = 0; k < kEndSearch && inside(j) && paper.Whitish(lab[j]); ++k) j += step;
+  const int frame = j;
+  while (inside(j) && std::abs(j - frame) < kFrameWidth + 1 && !paper.Whitish(lab[j])) j += step;
+  if (j == frame || !inside(j + 2 * step)) return std::nullopt;
+  for (int k = 0; k < 3; ++k)
+    if (!paper.Background(lab[j + k * step])) return std::nullopt;
+  double sum = 0, weighted = 0;
+  for (int i = frame; i != j; i += step) {
+    const double w = DeltaE2000(lab[i], paper.lab);
+    sum += w;
+    weighted += w * i;
+  }
+  return weighted / sum;
+}
 
 BarSpan FindBarSpan(const PictureBuffer& picture, const Line& line, const std::vector<TColor>& samples,
                     const std::vector<LabColor>& lab, const Paper& paper, int dragBegin, int dragEnd) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "legend/LegendPickInternal.h"
 
@@ -110,12 +109,94 @@ double RelocateEnd(const std::vector<TColor>& samples, const std::vector<LabColo
   return located;
 }
 
+// Whether the bar is narrower across at sample `t` than its sides at the middle
+// show: the tip of an extended end's triangle.
+bool Narrower(const PictureBuffer& picture, const Line& line, const Paper& paper, double t) {
+  const PicturePoint p = line.At(t);
+  const double nx = -line.dy, ny = line.dx;
+  const LabColor own =
+      SrgbToLab(picture.ReadPixel(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))));
+  for (int k = 0; k < 2; ++k) {
+    const int sign = k == 0 ? -1 : 1;
+    int d = 1;
+    while (d <= paper.side[k] &&
+           DeltaE2000(SrgbToLab(picture.ReadPixel(static_cast<int>(std::lround(p.x + sign * d * nx)),
+                                                  static_cast<int>(std::lround(p.y + sign * d * ny)))),
+                      own) < kPaperLeave)
+      ++d;
+    if (d > kTriangleWidth * paper.side[k]) return false;
+  }
+  return true;
+}
+
+struct Extended {
+  Cells cells;
+  bool start = false, end = false;
+};
+
+// A stepped bar with an extended end or two (a triangle past its first or last
+// band, for the values beyond them): its cells between the first steps in from
+// those ends, when they tile that and each end part is shorter than a cell and
+// narrower across than the bar.
+std::optional<Extended> ReadExtended(const PictureBuffer& picture, const Line& line, const Paper& paper,
+                                     const std::vector<TColor>& pixels, const Strengths& strengths,
+                                     const BarSpan& span, double start, double end) {
+  if (!paper.seen) return std::nullopt;
+  std::vector<double> inStarts = FirstSteps(strengths, span.first, span.last, 1, span.speckled);
+  std::vector<double> inEnds = FirstSteps(strengths, span.first, span.last, -1, span.speckled);
+  inStarts.push_back(start);  // not extended
+  inEnds.push_back(end);
+  std::optional<Extended> best;
+  for (const double from : inStarts)
+    for (const double to : inEnds) {
+      const bool atStart = from != start, atEnd = to != end;
+      if ((!atStart && !atEnd) || to - from < kMinBar) continue;
+      auto cells = ReadCells(pixels, strengths, from, to, span.speckled);
+      if (!cells) continue;
+      const double cell = (to - from) / static_cast<double>(cells->colours.size());
+      auto fits = [&](bool trimmed, double outer, double inner) {
+        return !trimmed || (std::abs(inner - outer) < cell && std::abs(inner - outer) > kMinCellLength &&
+                            Narrower(picture, line, paper, (outer + inner) / 2));
+      };
+      if (!fits(atStart, start, from) || !fits(atEnd, end, to)) continue;
+      if (!best || cells->colours.size() > best->cells.colours.size())
+        best = Extended{*cells, atStart, atEnd};
+    }
+  return best;
+}
+
+bool Pale(const Paper& paper, const Rgb& c) { return paper.Whitish(SrgbToLab(c.r, c.g, c.b)); }
+
+// Where the bar ends past sample `inner` going `step`: at the outline found
+// past an end band of the paper's colour; past an end of a colour near the
+// paper's, which the pixels' shares cannot tell from it, at the frame beyond;
+// else from the shares of the pixels out to the background.
+double EndAt(const std::vector<TColor>& samples, const std::vector<LabColor>& lab, const Paper& paper,
+             double outline, int inner, int step, const std::function<Rgb(double)>& colour) {
+  if (!std::isnan(outline)) return outline;
+  if (Pale(paper, colour(inner)))
+    if (const auto frame = FrameBeyond(lab, paper, inner, step)) return *frame;
+  return LocateEnd(samples, lab, paper, inner, step, colour);
+}
+
+// Whether two or more inner cells have the paper's colour without the bar's
+// outline along their sides: the gaps between separate keys, not a bar's bands.
+bool PaperShowsThrough(const PictureBuffer& picture, const Line& line, const Paper& paper,
+                       const Cells& cells) {
+  int gaps = 0;
+  for (std::size_t k = 1; k + 1 < cells.colours.size(); ++k)
+    gaps += paper.Whitish(SrgbToLab(cells.colours[k])) &&
+            !SidesFramed(picture, line, paper,
+                         static_cast<int>(std::lround((cells.edges[k] + cells.edges[k + 1]) / 2)));
+  return gaps >= 2;
+}
+
 // Reads the bar within `span`: its cells when it has them (unless it is to be
 // read as smooth), or as a smooth bar (unless it is to be read as stepped or
 // shows steps that no cells explain).
-LegendPickResult ReadBar(const std::vector<TColor>& samples, const std::vector<TColor>& pixels,
-                         const std::vector<LabColor>& lab, const BarSpan& span, const Line& line,
-                         LegendBar kind) {
+LegendPickResult ReadBar(const PictureBuffer& picture, const std::vector<TColor>& samples,
+                         const std::vector<TColor>& pixels, const std::vector<LabColor>& lab,
+                         const BarSpan& span, const Line& line, LegendBar kind) {
   LegendPickResult result;
   const Paper& paper = span.paper;
   const Strengths strengths = StepStrengths(pixels);
@@ -128,39 +209,83 @@ LegendPickResult ReadBar(const std::vector<TColor>& samples, const std::vector<T
           MedianColour(samples, std::min(end, end + 2 * inward), std::max(end, end + 2 * inward) + 1));
     };
     const Rgb startColour = cellColour(span.first, 1), endColour = cellColour(span.last, -1);
-    const double start = std::isnan(span.outlineStart) ? LocateEnd(samples, lab, paper, span.first, -1,
-                                                                   [&](double) { return startColour; })
-                                                       : span.outlineStart;
-    const double end = std::isnan(span.outlineEnd)
-                           ? LocateEnd(samples, lab, paper, span.last, 1, [&](double) { return endColour; })
-                           : span.outlineEnd;
-    if (std::getenv("ZS_PICK_DEBUG"))
-      std::fprintf(stderr, "span %d..%d speckled %d paper %06X ends %.2f %.2f\n", span.first, span.last,
-                   span.speckled, paper.colour, start, end);
+    const double start =
+        EndAt(samples, lab, paper, span.outlineStart, span.first, -1, [&](double) { return startColour; });
+    const double end =
+        EndAt(samples, lab, paper, span.outlineEnd, span.last, 1, [&](double) { return endColour; });
     if (auto cells = ReadCells(pixels, strengths, start, end, span.speckled)) {
+      if (PaperShowsThrough(picture, line, paper, *cells)) {
+        result.keys = true;
+        result.found = static_cast<int>(cells->colours.size());
+        return result;
+      }
       // The ends again, from the end cells' colours as read: past the pixels
       // near the end still far from them (a JPEG's blurred frame).
-      if (std::isnan(span.outlineStart))
+      if (std::isnan(span.outlineStart) && !Pale(paper, startColour))
         cells->edges.front() = RelocateEnd(samples, lab, paper, span.first, 1, cells->colours.front(), start);
-      if (std::isnan(span.outlineEnd))
+      if (std::isnan(span.outlineEnd) && !Pale(paper, endColour))
         cells->edges.back() = RelocateEnd(samples, lab, paper, span.last, -1, cells->colours.back(), end);
       result.colours = cells->colours;
       Place(result, line, cells->edges.front(), cells->edges.back(), cells->edges);
+      return result;
+    }
+    if (auto extended = ReadExtended(picture, line, paper, pixels, strengths, span, start, end)) {
+      result.colours = extended->cells.colours;
+      result.extendedStart = extended->start;
+      result.extendedEnd = extended->end;
+      Place(result, line, extended->cells.edges.front(), extended->cells.edges.back(), extended->cells.edges);
+      return result;
+    }
+    // Cells of one length that could not be read (too short, or their steps
+    // too weak for the noise) are not a smooth bar.
+    if (const auto cells = PeriodicSteps(strengths, start, end)) {
+      result.found = *cells;
+      result.periodic = true;
       return result;
     }
     if (kind == LegendBar::kStepped || ShowsSteps(strengths, span.first, span.last)) return result;
   }
   const SmoothProfile bar(samples, span.first, span.last, span.speckled);
   const auto colourAt = [&](double t) { return bar.At(t); };
-  const double start = std::isnan(span.outlineStart)
-                           ? LocateEnd(samples, lab, paper, span.first, -1, colourAt)
-                           : span.outlineStart;
-  const double end =
-      std::isnan(span.outlineEnd) ? LocateEnd(samples, lab, paper, span.last, 1, colourAt) : span.outlineEnd;
+  const double start = EndAt(samples, lab, paper, span.outlineStart, span.first, -1, colourAt);
+  const double end = EndAt(samples, lab, paper, span.outlineEnd, span.last, 1, colourAt);
   if (kind == LegendBar::kDetect && RevisitsColours(bar, start, end)) return result;
   result.colours = ReadSmooth(bar, start, end);
   result.continuous = true;
   Place(result, line, start, end, {});
+  return result;
+}
+
+// Separate keys along the line, with gaps of the paper between them that the
+// bar's outline does not enclose: read when they are of one length and spacing,
+// else refused; none when there are none.
+std::optional<LegendPickResult> ReadKeys(const PictureBuffer& picture, const Line& line, const Paper& paper,
+                                         const std::vector<TColor>& samples,
+                                         const std::vector<TColor>& pixels, const std::vector<LabColor>& lab,
+                                         LegendPickResult result) {
+  // JPEG speckles the paper between the keys.
+  int speckles = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    speckles += paper.Whitish(lab[i]) && samples[i] != paper.colour;
+  const bool noisy = speckles > 2;
+  const auto keys = FindKeys(pixels, lab, paper, line.reach, line.reach + line.length, noisy);
+  if (!keys) return std::nullopt;
+  for (std::size_t k = 1; k + 1 < keys->edges.size(); ++k)
+    if (paper.seen && SidesFramed(picture, line, paper, static_cast<int>(std::lround(keys->edges[k]))))
+      return std::nullopt;
+  result.keys = true;
+  result.found = keys->count;
+  result.cellLengths.assign(keys->lengths.begin(), keys->lengths.end());
+  if (!keys->regular || keys->count > kMaxLegendEntries) {
+    result.message = LegendRefusalText(result.found);
+    result.start = line.At(keys->edges.front());
+    result.end = line.At(keys->edges.back());
+    result.endsFound = true;
+    return result;
+  }
+  result.colours = keys->colours;
+  Place(result, line, keys->edges.front(), keys->edges.back(), keys->edges);
+  for (int k = 0; k < keys->count; ++k) result.positions[k] = line.At(keys->centres[k]);
   return result;
 }
 
@@ -170,6 +295,55 @@ std::string LegendRefusalText(int found) {
   const std::string advice = ": drag from the first colour to the last";
   if (found < kMinLegendEntries) return "no colour bar found along the line" + advice;
   return "found " + std::to_string(found) + " bands, but not as one bar's cells of one length" + advice;
+}
+
+namespace {
+
+std::string Point(PicturePoint p) {
+  return std::to_string(std::lround(p.x)) + "," + std::to_string(std::lround(p.y));
+}
+
+// "12, 12, 25 pixels", at most 12 of them.
+std::string Lengths(const std::vector<double>& lengths) {
+  std::string text;
+  for (std::size_t i = 0; i < lengths.size() && i < 12; ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(std::lround(lengths[i]));
+  }
+  if (lengths.size() > 12) text += ", ...";
+  return text + " pixels";
+}
+
+}  // namespace
+
+std::string LegendSeenText(const LegendPickResult& pick, PixelPoint from, PixelPoint to) {
+  if (pick.ok) return {};
+  const std::string line =
+      Point({double(from.x), double(from.y)}) + " to " + Point({double(to.x), double(to.y)});
+  const std::string ends = "between the bar's ends at " + Point(pick.start) + " and " + Point(pick.end);
+  const std::string n = std::to_string(pick.found);
+  if (pick.keys)
+    return n + " separate keys along the line from " + line + ", not of one length and spacing" +
+           (pick.cellLengths.empty() ? std::string() : " (of " + Lengths(pick.cellLengths) + ")");
+  if (!pick.endsFound)
+    return "no colour bar along the line from " + line +
+           ": no run of colours there that stops at the paper " + "on both sides";
+  if (pick.notNarrow)
+    return "the colours along the line from " + line + " do not stop across it within a quarter of its " +
+           "length, as a colour bar's do";
+  if (pick.periodic) {
+    const double cell =
+        std::hypot(pick.end.x - pick.start.x, pick.end.y - pick.start.y) / std::max(1, pick.found);
+    char length[32];
+    std::snprintf(length, sizeof length, "%.1f", cell);
+    return n + " cells of " + length + " pixels " + ends +
+           ", steps of a stepped bar whose cells could not be read (too short, too faint or too uneven for "
+           "the picture's noise)";
+  }
+  if (pick.found >= kMinLegendEntries)
+    return n + " bands " + ends + ", not cells of one length" +
+           (pick.cellLengths.empty() ? std::string() : " (of " + Lengths(pick.cellLengths) + ")");
+  return "a colour bar " + ends + " that is neither cells of one length nor smooth";
 }
 
 std::string LegendPickedText(const LegendPickResult& pick) {
@@ -202,6 +376,7 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
   const double length = std::hypot(ex, ey);
   if (picture.Empty() || length < kMinBar) {
     result.message = LegendRefusalText(0);
+    result.seen = LegendSeenText(result, from, to);
     return result;
   }
   Line line;
@@ -218,16 +393,43 @@ LegendPickResult PickLegend(const PictureBuffer& picture, PixelPoint from, Pixel
   std::vector<LabColor> lab(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) lab[i] = SrgbToLab(samples[i]);
   const Paper paper = FindPaper(picture, line);
-  const BarSpan span = FindBarSpan(picture, line, samples, lab, paper, line.reach, line.reach + line.length);
-  if (!span.ok) {
-    result.message = LegendRefusalText(0);  // no end of a bar near the line's ends
-    return result;
+  if (auto keys = ReadKeys(picture, line, paper, samples, pixels, lab, result)) {
+    if (!keys->ok) keys->seen = LegendSeenText(*keys, from, to);
+    return *keys;
   }
-  LegendPickResult read = ReadBar(samples, pixels, lab, span, line, bar);
-  if (read.ok && NarrowAcross(picture, line, paper, span.first, span.last)) return read;
+  const BarSpan span = FindBarSpan(picture, line, samples, lab, paper, line.reach, line.reach + line.length);
+  auto refuse = [&](LegendPickResult r) {
+    r.ok = false;
+    r.colours.clear();
+    r.positions.clear();
+    r.edges.clear();
+    r.message = LegendRefusalText(r.found);
+    r.seen = LegendSeenText(r, from, to);
+    return r;
+  };
+  if (!span.ok) return refuse(result);  // no end of a bar near the line's ends
+  result.endsFound = true;
+  result.start = line.At(span.first - 0.5);
+  result.end = line.At(span.last + 0.5);
+  LegendPickResult read = ReadBar(picture, samples, pixels, lab, span, line, bar);
+  if (read.periodic || read.keys) {
+    if (read.start.x == 0 && read.start.y == 0) {
+      read.start = result.start;
+      read.end = result.end;
+    }
+    read.endsFound = true;
+    if (read.keys) read.cellLengths = RunLengths(samples, span.first, span.last);
+    return refuse(read);
+  }
+  if (read.ok && NarrowAcross(picture, line, paper, span.first, span.last)) {
+    read.outlinedStart = !std::isnan(span.outlineStart);
+    read.outlinedEnd = !std::isnan(span.outlineEnd);
+    return read;
+  }
+  result.notNarrow = read.ok;
   result.found = CountCells(samples);
-  result.message = LegendRefusalText(result.found);
-  return result;
+  result.cellLengths = RunLengths(samples, span.first, span.last);
+  return refuse(result);
 }
 
 }  // namespace zs

@@ -38,6 +38,7 @@ inline constexpr double kWhitishLightness = 8.0;     // and darkens it by up to 
 inline constexpr int kFrameRun = 24;           // a dark stretch this long ends the bar like the background
 inline constexpr double kPaperLeave = 10.0;    // a probe across the line has left the bar
 inline constexpr double kPaperSame = 2.0;      // the paper's pixels in a row differ by less than this
+inline constexpr int kPaperRun = 6;            // pixels in a row of the paper (longer than a tick mark)
 inline constexpr double kNoisyPaper = 5.0;     // or than this in a JPEG
 inline constexpr int kPaperSearch = 6;         // pixels searched past the frame for JPEG's paper
 inline constexpr double kPaperAgree = 6.0;     // probes that meet one paper
@@ -62,8 +63,17 @@ inline constexpr double kSameCell = 1.0;      // neighbouring cells differ by mo
 inline constexpr double kSmoothDelta = 0.25;  // a smooth bar's polyline keeps this close to its colours
 inline constexpr int kNoisyMean =
     6;  // a smooth JPEG bar's colour: the mean of the band's medians over 13 steps
-inline constexpr double kIsolatedStep = 4.0;  // a step from pixel to pixel that no smooth bar makes
-inline constexpr double kStill = 0.25;        // beside a pixel that changes less than this share of it
+inline constexpr double kIsolatedStep = 4.0;   // a step from pixel to pixel that no smooth bar makes
+inline constexpr double kPeriodicSteps = 3.0;  // a stepped bar's boundaries against its cells' middles
+inline constexpr double kRegularSteps = 4.0;   // a pixel step that stands out from a smooth change
+inline constexpr int kMinPeriodicCells = 4;    // fewer show no period
+inline constexpr int kMaxPeriodicCells = 200;
+inline constexpr double kMinPeriod = 1.8;
+inline constexpr double kTriangleWidth =
+    0.8;                             // an extended end is narrower across than this share of the bar
+inline constexpr int kEndSteps = 3;  // steps in from an end tried as an extended end's inner edge
+inline constexpr int kMinKeys = 3;   // fewer keys with a gap could be a bar with a band of the paper's colour
+inline constexpr double kStill = 0.25;  // beside a pixel that changes less than this share of it
 
 struct Line {
   double x0 = 0, y0 = 0;  // the drag's start
@@ -136,6 +146,31 @@ BarSpan FindBarSpan(const PictureBuffer& picture, const Line& line, const std::v
 double LocateEnd(const std::vector<TColor>& samples, const std::vector<LabColor>& lab, const Paper& paper,
                  int inner, int step, const std::function<Rgb(double)>& barColour);
 
+// Whether the bar's outline runs along both its sides at sample `t`.
+bool SidesFramed(const PictureBuffer& picture, const Line& line, const Paper& paper, int t);
+
+// Past a bar's end pixel `inner` (going `step`) whose colour is near the
+// paper's: the middle of the frame line beyond it (and beyond a few more pixels
+// near the paper's colour), with the paper past the frame; none without one.
+std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper& paper, int inner, int step);
+
+// ---- Separate keys (LegendKeys.cpp) ----
+
+struct Keys {
+  int count = 0;
+  bool regular = false;         // of one length, with gaps of one length
+  std::vector<int> lengths;     // each key's length in pixels
+  std::vector<TColor> colours;  // each key's
+  std::vector<double> centres;  // in samples
+  std::vector<double> edges;    // the first key's outer edge, the gaps' middles, the last key's outer edge
+};
+
+// kMinKeys or more swatches along the line, each of one colour unlike its
+// neighbours', with gaps of the paper between them; none when there are fewer
+// or any is not one colour.
+std::optional<Keys> FindKeys(const std::vector<TColor>& pixels, const std::vector<LabColor>& lab,
+                             const Paper& paper, int dragBegin, int dragEnd, bool noisy);
+
 // ---- A stepped bar (LegendStepped.cpp) ----
 
 // The step strength at each split i (between samples i - 1 and i) for windows of
@@ -155,9 +190,24 @@ std::optional<Cells> ReadCells(const std::vector<TColor>& pixels, const Strength
 // Whether the bar shows steps that no smooth bar makes.
 bool ShowsSteps(const Strengths& s, int first, int last);
 
+// The count of cells of one length between the ends whose boundaries carry
+// kPeriodicSteps times the change between them (a stepped bar's, JPEG's noise or
+// cells too short to read taken in), of kMinPeriodicCells to kMaxPeriodicCells cells of
+// kMinPeriod pixels or more; none when no count shows that. A smooth bar changes
+// about as much everywhere; above kMaxPeriodicCells its colour map's own entries
+// show as steps.
+std::optional<int> PeriodicSteps(const Strengths& s, double start, double end);
+
+// The first kEndSteps colour steps in from the bar's end at `first` (step +1)
+// or `last` (step -1), before its middle, in samples.
+std::vector<double> FirstSteps(const Strengths& s, int first, int last, int step, bool noisy);
+
 // The longest chain of runs of about one length between colour steps, for a
 // refusal's message.
 int CountCells(const std::vector<TColor>& samples);
+
+// The lengths of the runs between colour steps from sample `first` to `last`.
+std::vector<double> RunLengths(const std::vector<TColor>& samples, int first, int last);
 
 // ---- A smooth bar (LegendSmooth.cpp) ----
 

@@ -122,6 +122,13 @@ bool CellLike(const Run& r, int median) {
 
 // The longest chain of runs of about one length between colour steps, grey ones
 // at its ends left out.
+std::vector<double> RunLengths(const std::vector<TColor>& samples, int first, int last) {
+  const std::vector<TColor> bar(samples.begin() + first, samples.begin() + last + 1);
+  std::vector<double> lengths;
+  for (const Run& r : AbsorbShort(FindRuns(bar), bar, 3.0)) lengths.push_back(r.Length());
+  return lengths;
+}
+
 int CountCells(const std::vector<TColor>& samples) {
   const std::vector<Run> runs = AbsorbShort(FindRuns(samples), samples, 3.0);
   const int count = static_cast<int>(runs.size());
@@ -314,6 +321,106 @@ bool ShowsSteps(const Strengths& s, int first, int last) {
     if (beside >= kIsolatedStep && d[i] < kStill * beside) ++count;
   }
   return count >= std::max(2, (last - first) / 50);
+}
+
+std::vector<double> FirstSteps(const Strengths& s, int first, int last, int step, bool noisy) {
+  const std::vector<double>& d = s[2];
+  const double least = noisy ? 2 * kStepDelta : kStepDelta;
+  const int n = static_cast<int>(d.size());
+  std::vector<double> steps;
+  // Splits from the end inward; a split i lies between samples i - 1 and i.
+  for (int k = 2; k < (last - first) / 2 && static_cast<int>(steps.size()) < kEndSteps; ++k) {
+    const int i = step > 0 ? first + k : last + 1 - k;
+    if (i < 2 || i + 2 >= n || d[i] < least) continue;
+    if (d[i] < d[i - 1] || d[i] < d[i + 1]) continue;
+    // Where the step's change is centred, as a lattice's inner edges are.
+    double sum = 0, weighted = 0;
+    for (int j = std::max(1, i - 2); j <= std::min(i + 2, n - 1); ++j) {
+      sum += s[1][j];
+      weighted += s[1][j] * (j - 0.5);
+    }
+    steps.push_back(sum > 0 ? weighted / sum : i - 0.5);
+  }
+  return steps;
+}
+
+}  // namespace zs::legend
+
+namespace zs::legend {
+
+namespace {
+
+// The count of cells between splits `first` and `last` when the pixel steps
+// there stand out (kRegularSteps times the quietest quarter's change) at one
+// spacing (three quarters of them within a pixel or a quarter of it), the
+// pixels between them flat; else 0.
+// Unlike a lattice fitted between the located ends, this holds where the ends
+// themselves cannot be told to a pixel: cells of 2 pixels.
+int RegularSteps(const std::vector<double>& d, int first, int last) {
+  if (last - first < 2 * kMinPeriodicCells) return 0;
+  std::vector<double> sorted(d.begin() + first, d.begin() + last);
+  std::sort(sorted.begin(), sorted.end());
+  const double quiet = sorted[sorted.size() / 4];
+  std::vector<int> steps;
+  for (int i = first + 1; i + 1 < last; ++i)
+    if (d[i] >= kRegularSteps * (quiet + 0.1) && d[i] >= d[i - 1] && d[i] > d[i + 1]) steps.push_back(i);
+  if (static_cast<int>(steps.size()) + 1 < kMinPeriodicCells) return 0;
+  std::vector<int> spacing;
+  for (std::size_t k = 1; k < steps.size(); ++k) spacing.push_back(steps[k] - steps[k - 1]);
+  std::vector<int> order = spacing;
+  std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2), order.end());
+  const int median = order[order.size() / 2];
+  int regular = 0, flat = 0;
+  for (int g : spacing) regular += std::abs(g - median) <= std::max(1.0, 0.25 * median);
+  // Flat between the steps, as cells are: a smooth bar of more colour map
+  // entries than pixels changes there too.
+  for (std::size_t k = 1; k < steps.size(); ++k) {
+    bool still = true;
+    // Beside a step its blend with the next cell, unless the cells are that short.
+    const int margin = steps[k] - steps[k - 1] >= 4 ? 2 : 1;
+    for (int i = steps[k - 1] + margin; i <= steps[k] - margin; ++i) still = still && d[i] < kFineFlat;
+    flat += still;
+  }
+  if (regular < 0.75 * spacing.size() || flat < 0.9 * spacing.size()) return 0;
+  return std::max(static_cast<int>(steps.size()) + 1,
+                  static_cast<int>(std::lround((last - first) / static_cast<double>(median))));
+}
+
+}  // namespace
+
+std::optional<int> PeriodicSteps(const Strengths& s, double start, double end) {
+  int best = 0;
+  double bestScore = kPeriodicSteps;
+  for (int cells = kMinPeriodicCells; cells <= kMaxPeriodicCells; ++cells) {
+    const double cell = (end - start) / cells;
+    if (cell < kMinPeriod) break;
+    const std::vector<double>& strength = s[WindowFor(cell)];
+    double across = 0, between = 0;
+    for (int k = 1; k < cells; ++k) {
+      const int i = StrongestSplit(strength, start + k * cell, cell >= 4 ? 1.0 : 0.5);
+      across += i < 0 ? 0 : strength[i];
+    }
+    for (int k = 0; k < cells; ++k) {
+      const int i = StrongestSplit(strength, start + (k + 0.5) * cell, 0.5);
+      between += i < 0 ? 0 : strength[i];
+    }
+    across /= cells - 1;
+    between /= cells;
+    // Across the boundaries most steps at least twice as strong as between them.
+    int present = 0;
+    for (int k = 1; k < cells; ++k) {
+      const int i = StrongestSplit(strength, start + k * cell, cell >= 4 ? 1.0 : 0.5);
+      present += i >= 0 && strength[i] >= 2 * between && strength[i] >= kCrispStepDelta;
+    }
+    const double score = across / (between + 0.1);
+    if (score > bestScore && present >= 0.75 * (cells - 1)) {
+      best = cells;
+      bestScore = score;
+    }
+  }
+  if (best == 0) best = RegularSteps(s[1], static_cast<int>(std::ceil(start)) + 1, static_cast<int>(end));
+  if (best == 0) return std::nullopt;
+  return best;
 }
 
 }  // namespace zs::legend
