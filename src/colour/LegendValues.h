@@ -46,6 +46,7 @@ struct LegendValues {
   bool ok = false;
   std::vector<double> values;  // per entry, entry 1 first; filled when ok
   LegendScale scale = LegendScale::kLinear;
+  bool intervals = false;   // each band the middle of its two labelled edges, no scale fitted
   double low = 0;           // the fitted scale at the end of entry 1
   double high = 0;          // ... and at the end of the last entry
   int labels = 0;           // labels found beside the bar
