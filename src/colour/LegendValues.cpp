@@ -1,6 +1,7 @@
 #include "colour/LegendValues.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -439,6 +440,30 @@ std::vector<double> EdgeIntervals(const std::vector<Point>& pts, const std::vect
   return values;
 }
 
+// Takes the unit after each text's number ("2 mm" to "2"), and gives the most
+// common one.
+std::string SplitUnits(std::vector<std::string>& texts) {
+  std::vector<std::pair<std::string, int>> units;
+  for (std::string& t : texts) {
+    const std::string_view trimmed = Trim(t);
+    const std::size_t space = trimmed.rfind(' ');
+    if (space == std::string_view::npos || space + 1 >= trimmed.size()) continue;
+    const auto first = static_cast<unsigned char>(trimmed[space + 1]);
+    if (!(std::isalpha(first) || first == '%' || first >= 0x80)) continue;
+    const std::string unit(trimmed.substr(space + 1));
+    t = std::string(Trim(trimmed.substr(0, space)));
+    auto it = std::find_if(units.begin(), units.end(), [&](const auto& u) { return u.first == unit; });
+    if (it == units.end()) {
+      units.push_back({unit, 1});
+    } else {
+      ++it->second;
+    }
+  }
+  const auto most = std::max_element(units.begin(), units.end(),
+                                     [](const auto& p, const auto& q) { return p.second < q.second; });
+  return most == units.end() ? std::string() : most->first;
+}
+
 // Scientific notation has one digit before its point: "15e+03" is 1.5e+03 read
 // without it, no number as printed (but a text for the mending).
 void LeaveOutUnprinted(const std::vector<std::string>& texts, std::vector<std::optional<double>>& numbers) {
@@ -568,6 +593,7 @@ LegendValues FitLegendValues(const std::vector<LegendLabel>& labels, const Legen
   r.labels = static_cast<int>(labels.size());
   std::vector<std::string> texts;
   for (const LegendLabel& l : labels) texts.push_back(l.text);
+  r.unit = SplitUnits(texts);
   std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
   const std::string read = "read " + std::to_string(labels.size()) + " of the legend's numbers" +
                            (labels.empty() ? std::string() : " (" + ReadList(labels, numbers) + ")");
@@ -675,7 +701,8 @@ LegendValues FitLegendValues(const std::vector<LegendLabel>& labels, const Legen
     r.droppedText = std::string(Trim(labels[r.dropped].text));
   } else if (unread == 1) {
     for (std::size_t i = 0; i < labels.size(); ++i)
-      if (!numbers[i]) r.dropped = static_cast<int>(i), r.droppedText = std::string(Trim(labels[i].text));
+      if (!numbers[i] || !(std::abs(*numbers[i]) <= std::numeric_limits<float>::max()))
+        r.dropped = static_cast<int>(i), r.droppedText = std::string(Trim(labels[i].text));
   }
   return r;
 }
@@ -700,6 +727,7 @@ std::string LegendValuesSummary(const LegendValues& fit, const LegendBarLayout& 
   s += fit.intervals                       ? ", the labelled edges' intervals, "
        : fit.scale == LegendScale::kLinear ? ", linear, "
                                            : ", logarithmic, ";
+  if (!fit.unit.empty()) s += "in " + fit.unit + ", ";
   s += std::to_string(fit.labels) + (fit.labels == 1 ? " label read" : " labels read");
   if (fit.dropped >= 0) s += ", left out " + fit.droppedText;
   for (const std::string& m : fit.mended) s += ", " + m;

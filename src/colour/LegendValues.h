@@ -58,6 +58,7 @@ struct LegendValues {
   // ("45 as 4.5"): a lost decimal point or a doubtful reading that the
   // progression of the rest confirms.
   std::vector<std::string> mended;
+  std::string unit;     // the unit printed after the numbers ("mm"), the most common one; empty for none
   std::string message;  // why the reading was refused; empty when ok
 };
 
@@ -74,6 +75,10 @@ struct LegendValues {
 // number; labels on a stepped bar's band edges that disagree with equal bands; an
 // entry farther than 1.5 spacings beyond the outermost labels, or one whose value
 // is not finite.
+//
+// A label's text may end in a unit after a space ("2 mm", "2? mm"): a word that
+// starts with a letter, '%' or a sign beyond ASCII (micro, degree). It is kept
+// out of the number and named in `unit`.
 //
 // The labels of one bar share one format: when two or more read surely show a
 // number of decimals, a label read without the decimal point (or a doubtful one's

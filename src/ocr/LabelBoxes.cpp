@@ -267,6 +267,56 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
   return side;
 }
 
+// The widest run of empty columns inside a label's box (ink darker than halfway
+// from the box's lightest to its darkest pixel): {first column, last column}, or
+// {-1, -1} when none is as wide as a word's space (0.3 of the text's height).
+std::pair<int, int> WordGap(const PictureBuffer& picture, const LabelBox& b) {
+  int darkest = 255, lightest = 0;
+  for (int y = b.top; y <= b.bottom; ++y)
+    for (int x = b.left; x <= b.right; ++x) {
+      const int lum = Luminance(picture.ReadPixel(x, y));
+      darkest = std::min(darkest, lum), lightest = std::max(lightest, lum);
+    }
+  const int inkBelow = (darkest + lightest) / 2;
+  const int height = b.bottom - b.top + 1;
+  std::pair<int, int> widest{-1, -1};
+  for (int x = b.left, start = -1; x <= b.right; ++x) {
+    bool ink = false;
+    for (int y = b.top; y <= b.bottom && !ink; ++y) ink = Luminance(picture.ReadPixel(x, y)) < inkBelow;
+    if (!ink && start < 0) start = x;
+    if (ink && start >= 0) {
+      if (x - start > widest.second - widest.first + 1 && 10 * (x - start) >= 3 * height)
+        widest = {start, x - 1};
+      start = -1;
+    }
+  }
+  return widest;
+}
+
+// Marks the unit after each label's number: a word after a space that all labels
+// but one end with, and within a fifth (or 2 pixels) of one width in all of them.
+void SplitUnits(const PictureBuffer& picture, std::vector<LabelBox>& boxes) {
+  if (boxes.size() < 2) return;
+  std::vector<std::pair<int, int>> gaps;
+  std::vector<int> widths;
+  for (const LabelBox& b : boxes) {
+    gaps.push_back(WordGap(picture, b));
+    if (gaps.back().first >= 0) widths.push_back(b.right - gaps.back().second);
+  }
+  if (widths.size() + 1 < boxes.size() || widths.size() < 2) return;
+  const int median = Median(widths);
+  int alike = 0;
+  for (const int w : widths) alike += std::abs(w - median) <= std::max(2, median / 5);
+  if (alike + 1 < static_cast<int>(boxes.size())) return;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    LabelBox& b = boxes[i];
+    if (gaps[i].first < 0 || std::abs(b.right - gaps[i].second - median) > std::max(2, median / 5)) continue;
+    b.unitLeft = gaps[i].second + 1;
+    b.unitRight = b.right;
+    b.right = gaps[i].first - 1;
+  }
+}
+
 }  // namespace
 
 std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint from, PicturePoint to) {
@@ -283,6 +333,7 @@ std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint 
     if (side.boxes.size() < 2) continue;
     if (best.boxes.size() < 2 || side.gap < best.gap) best = std::move(side);
   }
+  SplitUnits(picture, best.boxes);
   return best.boxes;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -28,7 +29,12 @@ struct Engine {
   std::string failure;  // why it could not be set up; empty when it was
 };
 
-Engine MakeEngine() {
+// Characters of a unit after the number: letters, digits (for "m2", and so that
+// a digit mistaken for a unit reads as one), and the signs units are written with.
+constexpr const char* kUnitCharacters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789%/\xC2\xB5\xC2\xB0\xCE\xBC";
+
+Engine MakeEngine(const char* characters = kNumberCharacters) {
   Engine e;
   e.module = LoadTessModule(&e.failure);
   if (!e.module) return e;
@@ -36,7 +42,7 @@ Engine MakeEngine() {
   // engines are set up one at a time, never while another thread sets up its own.
   static std::mutex setUp;
   const std::lock_guard<std::mutex> lock(setUp);
-  e.api = {e.module->create(kNumberCharacters), e.module->destroy};
+  e.api = {e.module->create(characters), e.module->destroy};
   if (!e.api)
     e.failure =
         "the legend's numbers cannot be read: Tesseract's English data is missing (Debian's "
@@ -46,6 +52,12 @@ Engine MakeEngine() {
 
 Engine& ThreadEngine() {
   thread_local Engine engine = MakeEngine();
+  return engine;
+}
+
+// The engine for units, set up on the first label with one.
+Engine& ThreadUnitEngine() {
+  thread_local Engine engine = MakeEngine(kUnitCharacters);
   return engine;
 }
 
@@ -154,6 +166,35 @@ LegendLabel ReadText(const Engine& engine, const QImage& grey, const LabelBox& b
   return {0, any.text + '?', any.text};
 }
 
+// The unit's text ("mm"), read as one line; empty when it is not read surely or
+// does not start as a unit does (a letter, %, a degree or micro sign).
+std::string ReadUnit(const PictureBuffer& picture, const LabelBox& box) {
+  const Engine& engine = ThreadUnitEngine();
+  if (!engine.api) return {};
+  LabelBox unit = box;
+  unit.left = box.unitLeft, unit.right = box.unitRight;
+  const Reading r =
+      Recognise(engine, Scaled(LabelGrey(picture, unit), box.bottom - box.top + 1, 40.0), false);
+  const unsigned char first = r.text.empty() ? 0 : static_cast<unsigned char>(r.text[0]);
+  const bool unitLike = std::isalpha(first) || first == '%' || first >= 0x80;
+  return r.confidence >= kLeastConfidence && unitLike ? r.text : std::string();
+}
+
+// A label's number, and its unit after a space when it has one; a label whose
+// unit does not read as one is read whole.
+LegendLabel ReadLabel(const Engine& engine, const PictureBuffer& picture, LabelBox box) {
+  if (box.unitLeft >= 0) {
+    const std::string unit = ReadUnit(picture, box);
+    if (!unit.empty()) {
+      LegendLabel label = ReadText(engine, LabelGrey(picture, box), box);
+      label.text += " " + unit;
+      return label;
+    }
+    box.right = box.unitRight;
+  }
+  return ReadText(engine, LabelGrey(picture, box), box);
+}
+
 }  // namespace
 
 bool LegendOcrAvailable(std::string* why) {
@@ -179,7 +220,7 @@ LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, PicturePoint fro
   // Along the bar from `from`: the label's place in picture pixels projected on the line.
   const double direction = upright ? dy / std::abs(dy) : dx / std::abs(dx);
   for (const LabelBox& box : FindLabelBoxes(picture, from, to)) {
-    LegendLabel label = ReadText(engine, LabelGrey(picture, box), box);
+    LegendLabel label = ReadLabel(engine, picture, box);
     label.position = (box.along - (upright ? from.y : from.x)) * direction;
     r.labels.push_back(label);
   }

@@ -20,13 +20,19 @@ struct LabelBox {
   double along = 0;  // the tick mark's place when one is drawn beside it, else the box's middle
   int dots = 0;      // decimal points seen in the ink (a faint one may be missed)
   int dashes = 0;    // minus signs seen in the ink
+  // A unit printed after the number ("2 mm"): its columns, after a word's space;
+  // left..right is then the number's. -1 when there is none.
+  int unitLeft = -1;
+  int unitRight = -1;
 };
 
 // The label boxes beside the bar whose middle line runs from `from` to `to`: on
 // the side of an upright bar, or above or below a level one, whichever side holds
 // a column (a row) of text; sorted along the bar. `along` is measured in picture
 // pixels along the line (x for a level bar, y for an upright one). Empty when
-// neither side has any. Pure pixel work, no OCR.
+// neither side has any. A word that every label (but one) ends with, of one
+// width in all of them, is a unit, kept apart from the number. Pure pixel work,
+// no OCR.
 std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint from, PicturePoint to);
 
 struct LegendLabelsRead {
@@ -36,7 +42,8 @@ struct LegendLabelsRead {
 };
 
 // Finds the labels beside the bar and reads each one's text; a text read with
-// little confidence ends in '?', so that it does not count as a number. Refuses a
+// little confidence ends in '?', so that it does not count as a number. A unit is
+// read apart and follows the number after a space ("2 mm"). Refuses a
 // bar that is neither upright nor level, and says so when Tesseract's English data
 // is missing. Each thread keeps one engine, set up on its first reading.
 LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, PicturePoint from, PicturePoint to);
