@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 6) return 0;
   const int w = 8 + data[0] % 120, h = 8 + data[1] % 120;
   zs::PictureBuffer picture(w, h);
-  static constexpr zs::TColor kColours[] = {
-      zs::MakeColor(255, 255, 255), zs::MakeColor(0, 0, 0),     zs::MakeColor(128, 128, 128),
-      zs::MakeColor(200, 200, 200), zs::MakeColor(60, 60, 60),  zs::MakeColor(220, 40, 30),
-      zs::MakeColor(30, 90, 220),   zs::MakeColor(250, 230, 40)};
+  static constexpr zs::TColor kColours[] = {zs::MakeColor(255, 255, 255), zs::MakeColor(0, 0, 0),
+                                            zs::MakeColor(128, 128, 128), zs::MakeColor(200, 200, 200),
+                                            zs::MakeColor(60, 60, 60),    zs::MakeColor(220, 40, 30),
+                                            zs::MakeColor(30, 90, 220),   zs::MakeColor(250, 230, 40)};
   std::size_t pixel = 0;
   const std::size_t pixels = static_cast<std::size_t>(w) * h;
   for (std::size_t at = 6; at + 1 < size && pixel < pixels; at += 2) {

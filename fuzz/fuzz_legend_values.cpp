@@ -36,7 +36,9 @@ std::string Text(std::string_view bytes) {
   return text;
 }
 
-double ModelOf(zs::LegendScale scale, double v) { return scale == zs::LegendScale::kLinear ? v : std::log10(v); }
+double ModelOf(zs::LegendScale scale, double v) {
+  return scale == zs::LegendScale::kLinear ? v : std::log10(v);
+}
 
 // The kept labels lie on the fit: the entries' values are on one line in the
 // model (the bar's equal bands make band indices and pixels one line), so each
@@ -45,7 +47,9 @@ void CheckLabelsOnFit(const std::vector<zs::LegendLabel>& labels, const zs::Lege
                       const zs::LegendValues& fit) {
   const int n = bar.Entries();
   if (fit.intervals || n < 2) return;
-  auto placeOf = [&](int k) { return bar.smooth ? bar.positions[k] : 0.5 * (bar.edges[k] + bar.edges[k + 1]); };
+  auto placeOf = [&](int k) {
+    return bar.smooth ? bar.positions[k] : 0.5 * (bar.edges[k] + bar.edges[k + 1]);
+  };
   const double g0 = ModelOf(fit.scale, fit.values.front()), g1 = ModelOf(fit.scale, fit.values.back());
   const double x0 = placeOf(0), x1 = placeOf(n - 1);
   if (g0 == g1) return;
@@ -64,9 +68,15 @@ void CheckLabelsOnFit(const std::vector<zs::LegendLabel>& labels, const zs::Lege
     if (static_cast<int>(i) == fit.dropped || !numbers[i] || !fit.mended.empty()) continue;
     const double v = *numbers[i];
     if (fit.scale == zs::LegendScale::kLogarithmic && !(v > 0)) std::abort();
-    // The label's printed precision: half its last digit, as a number of the model.
-    const double unit = std::pow(10.0, -static_cast<double>(fit.decimals)) * (fit.exponent ? std::abs(v) : 1);
-    const double rounding = std::abs(ModelOf(fit.scale, v + 0.5 * unit) - ModelOf(fit.scale, v)) / std::abs(slope);
+    // The label's printed precision: half its last digit, as a number of the model
+    // (with an exponent, a tenth of the number is more than that).
+    const std::string& t = labels[i].text;
+    const std::size_t sep = t.find_first_of(".,"), exp = t.find_first_of("eE");
+    const std::size_t end = exp == std::string::npos ? t.size() : exp;
+    const double decimals = sep == std::string::npos || sep > end ? 0 : static_cast<double>(end - sep - 1);
+    const double unit = exp != std::string::npos ? 0.1 * std::abs(v) : std::pow(10.0, -decimals);
+    const double rounding =
+        std::abs(ModelOf(fit.scale, v + 0.5 * unit) - ModelOf(fit.scale, v)) / std::abs(slope);
     const double place = x0 + (ModelOf(fit.scale, v) - g0) / slope;
     Check(std::abs(place - labels[i].position) <= spacing / 4 + rounding + 1e-6 * (1 + std::abs(place)));
   }

@@ -33,7 +33,7 @@ struct TextForm {
 TextForm FormOf(std::string_view text) {
   TextForm f;
   const std::size_t sep = text.find_first_of(".,");
-  const std::size_t exp = text.find_first_of("eE");
+  const std::size_t exp = text.find_first_of("eE^");
   f.exponent = exp != std::string_view::npos;
   if (sep != std::string_view::npos && (exp == std::string_view::npos || sep < exp)) {
     std::size_t i = sep + 1;
@@ -554,6 +554,15 @@ std::string EntryValues(const std::vector<Point>& pts, const LegendBarLayout& ba
 
 std::optional<double> ParseLabelNumber(std::string_view text, bool decimalComma) {
   text = Trim(text);
+  // A power of ten with its exponent typeset raised: "10^-1".
+  if (text.substr(0, 3) == "10^") {
+    const std::string_view e = text.substr(3);
+    if (e.empty() ||
+        e.find_first_not_of("0123456789", e[0] == '-' || e[0] == '+') != std::string_view::npos ||
+        e.size() == static_cast<std::size_t>(e[0] == '-' || e[0] == '+'))
+      return std::nullopt;
+    return ParseLabelNumber(std::string("1e") + std::string(e), false);
+  }
   std::string plain;
   if (text.substr(0, kUnicodeMinus.size()) == kUnicodeMinus) {
     plain = "-";

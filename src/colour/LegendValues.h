@@ -14,7 +14,8 @@ namespace zs {
 // A label's number text as printed: an optional sign ('+', '-' or U+2212), digits
 // with at most one decimal separator, an optional exponent (e or E, optional sign,
 // digits). The separator is a comma when `decimalComma`, else a point; blanks
-// around are allowed. nullopt when the text is not such a number.
+// around are allowed; or a power of ten as "10^-3" (a raised exponent, as read).
+// nullopt when the text is not such a number.
 std::optional<double> ParseLabelNumber(std::string_view text, bool decimalComma);
 
 // The numbers of a legend's label texts, all read with a decimal comma when one of

@@ -248,8 +248,17 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
     const int c0 = cEdge + s * (k0 + l.c0), c1 = cEdge + s * (k0 + l.c1);
     box.along = 0.5 * (l.a0 + l.a1);
     if (box.along < aLo - 12 || box.along > aHi + 12) continue;  // a title or text beyond the bar
-    for (const double at : tickPlaces) {
-      if (at >= l.a0 - 1 && at <= l.a1 + 1 && std::abs(at - box.along) <= 0.5 * alongSize) box.along = at;
+    // Of the ticks beside it, the longest (a logarithmic bar's minor ticks stand
+    // beside its labels too), then the nearest to its middle.
+    const double middle = box.along;
+    int longest = -1;
+    for (std::size_t t = 0; t < ticks.size(); ++t) {
+      const double at = tickPlaces[t];
+      if (at < l.a0 - 1 || at > l.a1 + 1 || std::abs(at - middle) > 0.5 * alongSize) continue;
+      const int length = ticks[t].c1 - ticks[t].c0;
+      if (longest < 0 || length > longest ||
+          (length == longest && std::abs(at - middle) < std::abs(box.along - middle)))
+        box.along = at, longest = length;
     }
     if (f.upright) {
       box.left = std::min(c0, c1), box.right = std::max(c0, c1), box.top = l.a0, box.bottom = l.a1;
@@ -280,10 +289,12 @@ std::pair<int, int> WordGap(const PictureBuffer& picture, const LabelBox& b) {
   const int inkBelow = (darkest + lightest) / 2;
   const int height = b.bottom - b.top + 1;
   std::pair<int, int> widest{-1, -1};
+  bool seen = false;  // ink before the gap: a gap at the box's edge is no space between words
   for (int x = b.left, start = -1; x <= b.right; ++x) {
     bool ink = false;
     for (int y = b.top; y <= b.bottom && !ink; ++y) ink = Luminance(picture.ReadPixel(x, y)) < inkBelow;
-    if (!ink && start < 0) start = x;
+    if (!ink && start < 0 && seen) start = x;
+    seen = seen || ink;
     if (ink && start >= 0) {
       if (x - start > widest.second - widest.first + 1 && 10 * (x - start) >= 3 * height)
         widest = {start, x - 1};
@@ -317,6 +328,45 @@ void SplitUnits(const PictureBuffer& picture, std::vector<LabelBox>& boxes) {
   }
 }
 
+// Marks a raised exponent at the end of each label: the last columns whose ink
+// all lies in the upper 60 % of the box, after columns that reach its foot (the
+// base's digits). The base's top is then its own ink's.
+void SplitExponents(const PictureBuffer& picture, std::vector<LabelBox>& boxes) {
+  for (LabelBox& b : boxes) {
+    int darkest = 255, lightest = 0;
+    for (int y = b.top; y <= b.bottom; ++y)
+      for (int x = b.left; x <= b.right; ++x) {
+        const int lum = Luminance(picture.ReadPixel(x, y));
+        darkest = std::min(darkest, lum), lightest = std::max(lightest, lum);
+      }
+    const int inkBelow = (darkest + lightest) / 2, height = b.bottom - b.top + 1;
+    if (height < 8) continue;
+    auto lowest = [&](int x) {  // the column's lowest ink row, -1 for none
+      for (int y = b.bottom; y >= b.top; --y)
+        if (Luminance(picture.ReadPixel(x, y)) < inkBelow) return y;
+      return -1;
+    };
+    int x = b.right, raisedColumns = 0, raisedBottom = -1;
+    for (; x >= b.left; --x) {
+      const int low = lowest(x);
+      if (low < 0) continue;
+      if (low > b.bottom - height * 2 / 5) break;
+      ++raisedColumns, raisedBottom = std::max(raisedBottom, low);
+    }
+    // Not the top bar of a 7 or a 5's overhang: an exponent is a third of the
+    // label's height at least.
+    if (x < b.left || raisedColumns < 2 || 3 * (raisedBottom - b.top + 1) < height) continue;
+    int baseTop = b.bottom;
+    for (int c = b.left; c <= x; ++c)
+      for (int y = b.top; y <= b.bottom; ++y)
+        if (Luminance(picture.ReadPixel(c, y)) < inkBelow) baseTop = std::min(baseTop, y);
+    if (baseTop - b.top < std::max(2, height / 8)) continue;  // not raised above the base: a 7's bar
+    b.exponentLeft = x + 1, b.exponentRight = b.right, b.exponentTop = b.top, b.exponentBottom = raisedBottom;
+    b.right = x, b.top = baseTop;
+    b.dashes = 0;  // a minus sign is the exponent's
+  }
+}
+
 }  // namespace
 
 std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint from, PicturePoint to) {
@@ -334,6 +384,7 @@ std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint 
     if (best.boxes.size() < 2 || side.gap < best.gap) best = std::move(side);
   }
   SplitUnits(picture, best.boxes);
+  SplitExponents(picture, best.boxes);
   return best.boxes;
 }
 

@@ -61,10 +61,11 @@ Engine& ThreadUnitEngine() {
   return engine;
 }
 
-// The label's box in grey with a margin, stretched from the ink's grey to the
-// background's (squared, which darkens a faint point or thin stroke), the faint
-// speckle of a JPEG around the text made white.
-QImage LabelGrey(const PictureBuffer& picture, const LabelBox& box) {
+// The label's box in grey with a margin (the picture's `margin` pixels around the
+// box, white beyond), stretched from the ink's grey to the background's (squared,
+// which darkens a faint point or thin stroke), the faint speckle of a JPEG around
+// the text made white.
+QImage LabelGrey(const PictureBuffer& picture, const LabelBox& box, int margin = 1) {
   const int height = box.bottom - box.top + 1;
   const int pad = std::max(2, height / 3);
   const int w = box.right - box.left + 1 + 2 * pad, h = height + 2 * pad;
@@ -74,8 +75,8 @@ QImage LabelGrey(const PictureBuffer& picture, const LabelBox& box) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const int px = box.left - pad + x, py = box.top - pad + y;
-      const bool inside =
-          px >= box.left - 1 && px <= box.right + 1 && py >= box.top - 1 && py <= box.bottom + 1;
+      const bool inside = px >= box.left - margin && px <= box.right + margin && py >= box.top - margin &&
+                          py <= box.bottom + margin;
       const TColor c = inside ? picture.ReadPixel(px, py) : clWhite;
       lum[y * w + x] = (299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c)) / 1000;
     }
@@ -180,9 +181,30 @@ std::string ReadUnit(const PictureBuffer& picture, const LabelBox& box) {
   return r.confidence >= kLeastConfidence && unitLike ? r.text : std::string();
 }
 
+// A power of ten typeset with a raised exponent, as "10^-1": the base must read
+// "10" and the exponent as an integer, else the label is doubtful.
+LegendLabel ReadPower(const Engine& engine, const PictureBuffer& picture, const LabelBox& box) {
+  LegendLabel base = ReadText(engine, LabelGrey(picture, box), box);
+  LabelBox raised = box;
+  raised.left = box.exponentLeft, raised.right = box.exponentRight;
+  raised.top = box.exponentTop, raised.bottom = box.exponentBottom, raised.dots = 0, raised.dashes = 0;
+  // Without the pixel around it: that is the base's last digit's.
+  LegendLabel exponent = ReadText(engine, LabelGrey(picture, raised, 0), raised);
+  const auto plain = [](const LegendLabel& l) { return l.guess.empty() ? l.text : l.guess; };
+  const std::string e = plain(exponent);
+  const bool integer = !e.empty() && e.find_first_not_of("0123456789", e[0] == '-') == std::string::npos &&
+                       e.size() > static_cast<std::size_t>(e[0] == '-');
+  const bool sure = base.guess.empty() && exponent.guess.empty();
+  LegendLabel label;
+  const std::string text = plain(base) + "^" + e;
+  label.text = sure && plain(base) == "10" && integer ? text : text + "?";
+  return label;
+}
+
 // A label's number, and its unit after a space when it has one; a label whose
 // unit does not read as one is read whole.
 LegendLabel ReadLabel(const Engine& engine, const PictureBuffer& picture, LabelBox box) {
+  if (box.exponentLeft >= 0) return ReadPower(engine, picture, box);
   if (box.unitLeft >= 0) {
     const std::string unit = ReadUnit(picture, box);
     if (!unit.empty()) {

@@ -24,6 +24,13 @@ struct LabelBox {
   // left..right is then the number's. -1 when there is none.
   int unitLeft = -1;
   int unitRight = -1;
+  // A raised exponent after the number (10 with a superscript 2, as a logarithmic
+  // bar's labels are typeset): its columns and rows; left..right and top are then
+  // the base's. -1 when there is none.
+  int exponentLeft = -1;
+  int exponentRight = -1;
+  int exponentTop = -1;
+  int exponentBottom = -1;
 };
 
 // The label boxes beside the bar whose middle line runs from `from` to `to`: on
