@@ -360,3 +360,48 @@ TEST(LegendValues, RefusesBandsThatTheLabelsDoNotCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LegendValues, MendsOneDigitSlipThatTheOthersSettle) {
+  // A monospaced font's dotted zero read as 8, among eight labels in one format.
+  std::vector<LegendLabel> at;
+  char text[16];
+  for (int k = 0; k <= 8; ++k) {
+    std::snprintf(text, sizeof text, "%.3f", k / 8.0);
+    at.push_back({40.0 * k, text});
+  }
+  at[1].text = "8.125";
+  const zs::LegendValues fit = zs::FitLegendValues(Guessed(at), Smooth(9, 320));
+  ASSERT_TRUE(fit.ok) << fit.message;
+  EXPECT_EQ(fit.mended, std::vector<std::string>{"8.125 as 0.125"});
+  EXPECT_EQ(fit.dropped, -1);
+  EXPECT_NEAR(fit.values[1], 0.125, 1e-3);
+  // Two digits off is no slip: left out as misread.
+  at[1].text = "8.725";
+  const zs::LegendValues far = zs::FitLegendValues(Guessed(at), Smooth(9, 320));
+  ASSERT_TRUE(far.ok) << far.message;
+  EXPECT_TRUE(far.mended.empty());
+  EXPECT_EQ(far.dropped, 1);
+}
+
+TEST(LegendValues, ReadsUnitsAndRaisedPowersOfTen) {
+  const LegendBarLayout bar = Smooth(7, 300);
+  const zs::LegendValues mm = zs::FitLegendValues(
+      Labels({{0, "0 mm"}, {60, "2 mm"}, {120, "4 mm"}, {180, "6? mm"}, {240, "8 mm"}, {300, "10 mm"}}), bar);
+  ASSERT_TRUE(mm.ok) << mm.message;
+  EXPECT_EQ(mm.unit, "mm");
+  EXPECT_EQ(mm.dropped, 3);
+  EXPECT_NEAR(mm.values[6], 10, 0.05);
+  EXPECT_EQ(zs::LegendValuesSummary(mm, bar),
+            "7 entries, 0 to 10, linear, in mm, 6 labels read, left out 6? mm");
+  const zs::LegendValues powers =
+      zs::FitLegendValues(Labels({{0, "10^-1"}, {100, "10^0"}, {200, "10^1"}, {300, "10^2"}}), bar);
+  ASSERT_TRUE(powers.ok) << powers.message;
+  EXPECT_EQ(powers.scale, LegendScale::kLogarithmic);
+  EXPECT_NEAR(powers.values[6], 100, 1);
+  for (const char* text : {"10^", "10^-", "10^1.5", "100^2", "10^+-1"})
+    EXPECT_FALSE(zs::ParseLabelNumber(text, false)) << text;
+}
+
+}  // namespace

@@ -314,6 +314,48 @@ std::string InForm(std::string_view text, const SharedForm& form, char separator
   return s + exponent;
 }
 
+// The fit with each label left out in turn, when one stands out as misread once
+// the rest agree; else `choice`.
+Choice LeaveOneOut(const std::vector<Point>& pts, double tolerance, double spacing, const Choice& choice) {
+  Choice best;
+  for (int i = 0; i < static_cast<int>(pts.size()); ++i) {
+    const Choice c = BestFit(pts, i, tolerance);
+    if (c.found && (!best.found || c.line.worst < best.line.worst)) best = c;
+  }
+  if (best.found && (!choice.found || best.line.worst * 4 < choice.line.worst)) {
+    // NaN for a number <= 0 on a logarithmic bar: that one is misread too.
+    const double off =
+        std::abs(pts[best.skip].x - (Model(best.scale, pts[best.skip].v) - best.line.a) / best.line.b);
+    if (!choice.found || !(off <= 0.1 * spacing)) return best;
+  }
+  return choice;
+}
+
+// The text one digit away from `read` that lies on `fit` at `place` (within the
+// tolerance, less its rounding), when exactly one does; empty otherwise.
+std::string OneDigitSlip(const std::string& read, const Choice& fit, double place, double tolerance,
+                         bool comma) {
+  std::string found;
+  int count = 0;
+  for (std::size_t at = 0; at < read.size(); ++at) {
+    if (!IsDigit(read[at])) continue;
+    for (char d = '0'; d <= '9'; ++d) {
+      if (d == read[at]) continue;
+      std::string t = read;
+      t[at] = d;
+      const std::optional<double> v = ParseLabelNumber(t, comma);
+      if (!v || (fit.scale == LegendScale::kLogarithmic && !(*v > 0))) continue;
+      const Point p{place, *v, 0, FormOf(t).unit};
+      const double rounding =
+          std::abs(Model(fit.scale, p.v + RoundedOff(fit.scale, p)) - Model(fit.scale, p.v)) /
+          std::abs(fit.line.b);
+      if (std::abs((Model(fit.scale, *v) - fit.line.a) / fit.line.b - place) - rounding <= tolerance)
+        found = t, ++count;
+    }
+  }
+  return count == 1 ? found : std::string();
+}
+
 // Mends the readings that the shared format and the others' progression settle
 // (FitLegendValues): the fit of the labels read surely in that format, then each
 // other label's text with the point put in, or a doubtful one's guess as read,
@@ -348,6 +390,18 @@ void MendByFormat(const std::vector<LegendLabel>& labels, std::vector<std::strin
   // The nearest candidate first, then the fit again with it: a scale fitted to a
   // few labels, their last digits rounded, is surest near them.
   std::vector<bool> newly(n);
+  // One label of five or more in the form that the others' fit leaves out is
+  // mended too, if it is one digit away from what they say (a slip).
+  std::vector<Point> inForm;
+  for (std::size_t i = 0; i < n; ++i)
+    if (taken[i])
+      inForm.push_back({labels[i].position, *numbers[i], static_cast<int>(i), FormOf(texts[i]).unit});
+  std::stable_sort(inForm.begin(), inForm.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+  if (inForm.size() >= 5 && !BestFit(inForm, -1, tolerance).found) {
+    const Choice without = LeaveOneOut(inForm, tolerance, spacing, Choice{});
+    if (without.found) taken[inForm[without.skip].label] = false;
+  }
+  std::vector<std::string> slip(n);  // what the others say, one digit from the text
   for (;;) {
     std::vector<Point> fixed;
     for (std::size_t i = 0; i < n; ++i)
@@ -359,19 +413,28 @@ void MendByFormat(const std::vector<LegendLabel>& labels, std::vector<std::strin
     if (!fit.found) break;
     int best = -1;
     double bestOff = tolerance;
+    const std::string* bestText = nullptr;
+    auto p0 = [&](std::size_t i) { return labels[i].position; };
     for (std::size_t i = 0; i < n; ++i) {
-      const double v =
-          candidate[i].empty() ? std::nan("") : ParseLabelNumber(candidate[i], comma).value_or(std::nan(""));
-      if (taken[i] || std::isnan(v) || (numbers[i] && v == *numbers[i])) continue;
-      // Off where the fit puts it, less what its printing rounded.
-      const Point p{labels[i].position, v, 0, FormOf(candidate[i]).unit};
-      const double rounding =
-          std::abs(Model(fit.scale, p.v + RoundedOff(fit.scale, p)) - Model(fit.scale, p.v)) /
-          std::abs(fit.line.b);
-      const double off = std::abs((Model(fit.scale, v) - fit.line.a) / fit.line.b - p.x) - rounding;
-      if (off <= bestOff) best = static_cast<int>(i), bestOff = off;
+      if (taken[i]) continue;
+      if (fixed.size() >= 4 && !form->exponent)
+        slip[i] = OneDigitSlip(candidate[i].empty() ? std::string(Trim(texts[i])) : candidate[i], fit, p0(i),
+                               tolerance, comma);
+      for (const std::string* c : {&candidate[i], &slip[i]}) {
+        const double v = c->empty() ? std::nan("") : ParseLabelNumber(*c, comma).value_or(std::nan(""));
+        if (std::isnan(v) || (numbers[i] && v == *numbers[i])) continue;
+        // Off where the fit puts it, less what its printing rounded.
+        const Point p{labels[i].position, v, 0, FormOf(*c).unit};
+        const double rounding =
+            std::abs(Model(fit.scale, p.v + RoundedOff(fit.scale, p)) - Model(fit.scale, p.v)) /
+            std::abs(fit.line.b);
+        const double off = std::abs((Model(fit.scale, v) - fit.line.a) / fit.line.b - p.x) - rounding;
+        if (off <= bestOff) best = static_cast<int>(i), bestOff = off, bestText = c;
+        if (off <= tolerance) break;  // the slip only when the text in the form is off
+      }
     }
     if (best < 0) break;
+    candidate[best] = *bestText;
     newly[best] = true;
     texts[best] = candidate[best];
     numbers[best] = ParseLabelNumber(candidate[best], comma);
@@ -490,23 +553,6 @@ std::string TooFewReason(const std::vector<std::string>& texts,
   if (large > 0 && 2 * large >= static_cast<int>(texts.size()))
     return ": " + first + " is beyond single precision (about 3.4e38), the largest thickness there is";
   return ": not enough to trust";
-}
-
-// The fit with each label left out in turn, when one stands out as misread once
-// the rest agree; else `choice`.
-Choice LeaveOneOut(const std::vector<Point>& pts, double tolerance, double spacing, const Choice& choice) {
-  Choice best;
-  for (int i = 0; i < static_cast<int>(pts.size()); ++i) {
-    const Choice c = BestFit(pts, i, tolerance);
-    if (c.found && (!best.found || c.line.worst < best.line.worst)) best = c;
-  }
-  if (best.found && (!choice.found || best.line.worst * 4 < choice.line.worst)) {
-    // NaN for a number <= 0 on a logarithmic bar: that one is misread too.
-    const double off =
-        std::abs(pts[best.skip].x - (Model(best.scale, pts[best.skip].v) - best.line.a) / best.line.b);
-    if (!choice.found || !(off <= 0.1 * spacing)) return best;
-  }
-  return choice;
 }
 
 // Each entry's value from the fit: the middle of its band's edges (against band
