@@ -405,3 +405,21 @@ TEST(LegendValues, ReadsUnitsAndRaisedPowersOfTen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LegendValues, TakesTwoLabelsAsLinearAndRefusesValuesPastSinglePrecision) {
+  // Two numbers fit both models exactly; which one came out depended on rounding noise.
+  const zs::LegendValues two =
+      zs::FitLegendValues(Labels({{20, "4.0e-303"}, {230, "6.0e-03"}}), Smooth(16, 232));
+  EXPECT_FALSE(two.ok && two.scale == LegendScale::kLogarithmic);
+  // A logarithmic scale whose end falls below what a float holds.
+  const zs::LegendValues tiny =
+      zs::FitLegendValues(Labels({{100, "1e-30"}, {200, "1e-20"}, {300, "1e-10"}}), Smooth(16, 300));
+  EXPECT_FALSE(tiny.ok);
+  EXPECT_EQ(tiny.message,
+            "read 3 of the legend's numbers (1e-30, 1e-20, 1e-10): entry 1's value is below single precision "
+            "(about 1.2e-38)");
+}
+
+}  // namespace

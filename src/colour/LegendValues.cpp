@@ -155,7 +155,10 @@ Choice BestFit(const std::vector<Point>& pts, int skip, double tolerance) {
   const bool linOk = lin.ok && lin.worst <= tolerance;
   // A logarithmic scale's labels are round numbers at their ticks: they lie on
   // it to a pixel or two, or an uneven series (2 3 5 8 12) would pass for one.
-  const bool logOk = log.ok && log.worst <= std::max(1.5, tolerance / 4);
+  // Two numbers fit either model exactly: they cannot tell a logarithmic scale.
+  int kept = 0;
+  for (std::size_t i = 0; i < pts.size(); ++i) kept += static_cast<int>(i) != skip;
+  const bool logOk = log.ok && kept >= 3 && log.worst <= std::max(1.5, tolerance / 4);
   if (logOk && (!linOk || log.worst < 0.5 * lin.worst)) {
     c = {true, LegendScale::kLogarithmic, skip, log};
   } else if (linOk) {
@@ -589,6 +592,9 @@ std::string EntryValues(const std::vector<Point>& pts, const LegendBarLayout& ba
     const std::string entry = (bar.smooth ? "entry " : "band ") + std::to_string(k + 1);
     if (std::isfinite(v) && !(std::abs(v) <= std::numeric_limits<float>::max()))
       return ": " + entry + "'s value is beyond single precision (about 3.4e38)";
+    if ((v != 0 || choice.scale == LegendScale::kLogarithmic) &&
+        std::abs(v) < std::numeric_limits<float>::min())
+      return ": " + entry + "'s value is below single precision (about 1.2e-38)";
     if (!std::isfinite(v) || x < firstLabel - beyond || x > lastLabel + beyond)
       return ": " + entry + " lies beyond the labels and gets no value";
     values.push_back(v);
