@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "colour/Ciede2000.h"
-#include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
 #include "geometry/MapFinder.h"
+#include "legend/LegendPick.h"
 
 namespace {
 

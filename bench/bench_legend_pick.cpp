@@ -3,6 +3,7 @@
 // bar's colour map at 64 places against the picked polyline).
 //
 //   bench_legend_pick MANIFEST [DRAGS_PER_PICTURE] [SEED] [short | plot]
+//   bench_legend_pick MANIFEST line
 //
 // MANIFEST is written by tests/data/legend/make_legend_fixtures.py. Each drag's ends
 // lie anywhere across the bar (so the line may slant) and overshoot the bar's ends
@@ -17,6 +18,11 @@
 // refusals); and, for bars of 16 bands, the share of the map's nodes (40 x 30,
 // 5 x 5 pixels, scale values 1..16) whose thickness with the picked scale equals
 // that with the true scale, exactly and within 0.05.
+//
+// With "line", one pick per picture along the bar's true middle line from end
+// to end, as the map finder gives it: a row per picture with the truth, what was
+// read (count, smooth, the ends' distance to the true ends, the worst colour) or
+// the refusal, and a verdict (right, refused, wrong); then the three counts.
 #include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
@@ -31,9 +37,9 @@
 
 #include "base/PictureBuffer.h"
 #include "colour/Ciede2000.h"
-#include "colour/LegendPick.h"
-#include "colour/NodeSampling.h"
 #include "decode/PictureDecode.h"
+#include "legend/LegendPick.h"
+#include "sampling/NodeSampling.h"
 
 namespace {
 
@@ -103,10 +109,68 @@ struct Tally {
 // A pick is close when every colour is within this of the true one.
 constexpr double kClose = 2.75;
 
+// The colour of a smooth pick's polyline at share u of the way from its start.
+zs::TColor PolylineAt(const std::vector<zs::TColor>& entries, double u) {
+  const double x = u * (entries.size() - 1);
+  const int i = std::min(static_cast<int>(x), static_cast<int>(entries.size()) - 2);
+  const zs::TColor a = entries[i], b = entries[i + 1];
+  auto mix = [&](int p, int q) { return static_cast<int>(std::lround(p + (x - i) * (q - p))); };
+  return zs::MakeColor(mix(zs::RedOf(a), zs::RedOf(b)), mix(zs::GreenOf(a), zs::GreenOf(b)),
+                       mix(zs::BlueOf(a), zs::BlueOf(b)));
+}
+
+double DeltaE(zs::TColor a, zs::TColor b) { return zs::DeltaE2000(zs::SrgbToLab(a), zs::SrgbToLab(b)); }
+
+// One pick per picture along the bar's true line: right when it has the true
+// count (a smooth bar: read as smooth), every colour within kLineClose and both
+// ends within a cell's fifth (2 pixels for a smooth bar).
+constexpr double kLineClose = 5.0;
+
+int LineMode(const std::string& manifest) {
+  const std::string base = manifest.substr(0, manifest.find_last_of('/') + 1);
+  int right = 0, refused = 0, wrong = 0;
+  for (const Entry& e : ReadManifest(manifest)) {
+    const zs::PictureBuffer picture = zs::LoadPicture(QString::fromStdString(base + e.file));
+    const zs::PixelPoint from{static_cast<int>(std::lround(e.ends[0])),
+                              static_cast<int>(std::lround(e.ends[1]))};
+    const zs::PixelPoint to{static_cast<int>(std::lround(e.ends[2])),
+                            static_cast<int>(std::lround(e.ends[3]))};
+    const auto r = zs::PickLegend(picture, from, to);
+    const bool smooth = e.colours.size() == 256;
+    std::printf("%-34s %-8s %3zu  ", e.file.c_str(), e.kind.c_str(), e.colours.size());
+    if (!r.ok) {
+      ++refused;
+      std::printf("refused: %s\n", r.message.c_str());
+      continue;
+    }
+    const double length = std::hypot(e.ends[2] - e.ends[0], e.ends[3] - e.ends[1]);
+    const double startOff = std::hypot(r.start.x - e.ends[0], r.start.y - e.ends[1]);
+    const double endOff = std::hypot(r.end.x - e.ends[2], r.end.y - e.ends[3]);
+    double worst = 0;
+    if (smooth) {
+      for (int k = 0; k <= 100; ++k)
+        worst = std::max(worst,
+                         DeltaE(PolylineAt(r.colours, k / 100.0), e.colours[std::min(255, k * 256 / 100)]));
+    } else if (r.colours.size() == e.colours.size()) {
+      for (std::size_t i = 0; i < e.colours.size(); ++i)
+        worst = std::max(worst, DeltaE(r.colours[i], e.colours[i]));
+    }
+    const double endLimit = smooth ? 2.0 : std::max(1.0, 0.2 * length / e.colours.size());
+    const bool ok = r.continuous == smooth && (smooth || r.colours.size() == e.colours.size()) &&
+                    worst <= kLineClose && startOff <= endLimit && endOff <= endLimit;
+    (ok ? right : wrong)++;
+    std::printf("%s %3zu%s ends %.1f %.1f dE %.1f\n", ok ? "right" : "WRONG", r.colours.size(),
+                r.continuous ? " smooth" : "", startOff, endOff, worst);
+  }
+  std::printf("right %d, refused %d, wrong %d\n", right, refused, wrong);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
+  if (argc == 3 && std::string(argv[2]) == "line") return LineMode(argv[1]);
   if (argc < 2) {
     std::fprintf(stderr, "usage: bench_legend_pick MANIFEST [DRAGS] [SEED] [short]\n");
     return 2;

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
+#include "legend/LegendPick.h"
 #include "legend_value_maps.h"
 #include "ocr/LegendOcr.h"
 #include "settings/ConfigFile.h"

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "colour/Matching.h"
 #include "large_job.h"
 #include "output/CalculationRun.h"
 #include "output/ResultFile.h"
+#include "sampling/Matching.h"
 
 namespace {
 

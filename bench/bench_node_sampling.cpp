@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/PictureBuffer.h"
-#include "colour/NodeSampling.h"
+#include "sampling/NodeSampling.h"
 
 namespace {
 

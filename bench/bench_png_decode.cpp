@@ -3,6 +3,7 @@
 // The best of RUNS runs (default 7) of each, in one process, so that the ratios are
 // side by side. Qt's path is LoadPicture with the fast reader off: Qt's reader and
 // the conversion to the 24-bit buffer.
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <png.h>
 #include <spng.h>
@@ -138,6 +139,18 @@ int main(int argc, char** argv) {
          std::size_t produced = 0;
          libdeflate_zlib_decompress(inflater, idat.data(), idat.size(), raw.data(), raw.size(), &produced);
          libdeflate_free_decompressor(inflater);
+       }));
+  // The streaming inflater of the banded path, in one call: whether it could serve
+  // the one-call path too.
+  line("ISA-L inflation alone, one call, warm buffer", Best(runs, [&] {
+         inflate_state state;
+         isal_inflate_init(&state);
+         state.next_in = reinterpret_cast<std::uint8_t*>(idat.data());
+         state.avail_in = static_cast<std::uint32_t>(idat.size());
+         state.next_out = raw.data();
+         state.avail_out = static_cast<std::uint32_t>(raw.size());
+         state.crc_flag = ISAL_ZLIB;
+         isal_inflate_stateless(&state);
        }));
   line("fast reader, 1 thread, from memory", Best(runs, [&] { zs::TryDecodePngFast(data, size, path, 1); }));
   line("fast reader, 1 thread, LoadPicture", Best(runs, [&] { zs::LoadPicture(path, 1); }));

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/PictureBuffer.h"
-#include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
 #include "output/ResultFile.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs {
 

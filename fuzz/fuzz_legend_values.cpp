@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "colour/LegendValues.h"
+#include "legend/LegendValues.h"
 
 namespace {
 

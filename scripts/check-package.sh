@@ -65,7 +65,8 @@ done
 [ "$(MANWIDTH=80 man -l "$root/usr/share/man/man1/zendrasolt-cli.1.gz" 2>/dev/null | col -bx | grep -ci "exit status")" -eq 1 ] ||
   fail "the manual page of zendrasolt-cli does not list the exit status once"
 
-# The bash completion: options from --help, pictures, any file for -c and -o,
+# The bash completion: options from --help, pictures, configuration files for -c,
+# any file for -o,
 # directories for --output-dir.
 mkdir "$tmp/comp" "$tmp/comp/results"
 touch "$tmp/comp/"{a.png,b.TIF,job.cfg,notes.txt}
@@ -86,7 +87,8 @@ expect() {
 expect "--output --output-dir" zendrasolt-cli --outp
 expect "--force" zendrasolt-cli a.png --forc
 expect "a.png b.TIF results" zendrasolt-cli ""
-expect "a.png b.TIF job.cfg notes.txt results" zendrasolt-cli -c ""
+expect "job.cfg results" zendrasolt-cli -c ""
+expect "a.png b.TIF job.cfg notes.txt results" zendrasolt-cli -o ""
 expect "results" zendrasolt-cli --output-dir ""
 expect "" zendrasolt-cli --jobs ""
 expect "ciede2000 rgb" zendrasolt-cli --match ""
@@ -95,7 +97,7 @@ expect "csv tsv" zendrasolt-cli --format ""
 expect "csv" zendrasolt-cli --format=c
 expect "auto" zendrasolt-cli --field ""  # or the edges, which are no words
 expect "auto" zendrasolt-cli --pick-legend=a
-for option in --tolerance --no-data --grid --node-size --decimals --fill-values; do
+for option in --tolerance --no-data --grid --node-size --decimals --fill-values --bar-range; do
   expect "" zendrasolt-cli "$option" ""
 done
 touch "$tmp/comp/"{c.jpg,d.jpeg}

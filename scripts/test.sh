@@ -11,7 +11,7 @@ jobs=${ZS_JOBS:-$(nproc)}
 scripts/check-format.sh
 scripts/check-function-length.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENDRASOLT_WERROR=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENDRASOLT_WERROR=ON -DZENDRASOLT_BENCH=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 scripts/check-package.sh build
@@ -23,12 +23,15 @@ ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBS
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # ThreadSanitizer: every test without widgets (the calculation, the result file,
-# the command line and its batches on several threads). The single-threaded
-# number-text references are left out: they take most of the time and share nothing.
+# the command line and its batches on several threads). Left out: the
+# single-threaded number-text references, which share nothing, and the race of two
+# processes for one result file (CliTest.ConcurrentRunsWithoutForceWriteOnce), a
+# race of processes, not of threads, whose million-node runs took 50 of the
+# stage's 60 s; the normal and sanitizer builds run both.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENDRASOLT_WERROR=ON \
   -DZENDRASOLT_TSAN=ON -DZENDRASOLT_BENCH=OFF
 cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -E '^IndependentNumberText\.'
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -E '^(IndependentNumberText\.|CliTest\.ConcurrentRunsWithoutForceWriteOnce$)'
 
 scripts/fuzz.sh 30

@@ -12,6 +12,7 @@ function(zs_cli_test name)
 endfunction()
 
 zs_cli_test(test_cli test_cli.cpp)
+target_link_libraries(test_cli PRIVATE Qt6::Gui)  # the previews compared as pixels
 
 # The matching flags and the quality file.
 zs_cli_test(test_cli_matching test_cli_matching.cpp)
@@ -38,5 +39,9 @@ target_link_libraries(test_cli_find_map PRIVATE zendrasolt_decode)
 # wait, the umask and standard error in a concurrent batch.
 zs_cli_test(test_cli_outputs test_cli_outputs.cpp)
 
-# --read-legend-values on maps with number labels.
+# --read-legend-values on maps with number labels, and where its module may come from.
+add_library(zs_planted_module MODULE planted_module.cpp)
 zs_cli_test(test_cli_legend_values test_cli_legend_values.cpp)
+add_dependencies(test_cli_legend_values zs_planted_module)
+target_compile_definitions(test_cli_legend_values PRIVATE ZS_TESS_MODULE_PATH="$<TARGET_FILE:zendrasolt_tesseract>"
+                           ZS_PLANTED_MODULE_PATH="$<TARGET_FILE:zs_planted_module>")

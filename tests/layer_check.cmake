@@ -2,9 +2,12 @@
 #   core folders: no Qt header, no Tesseract, nothing from decode/, render/, ocr/, app/ or cli/;
 #   decode/, render/, ocr/ and cli/: no widget header, nothing from app/;
 #   ocr/: nothing from decode/, render/ or cli/ either (it reads a picture buffer it is given);
-#   render/: nothing from decode/ or cli/ either (it draws results, whoever read the picture).
+#   render/: nothing from decode/ or cli/ either (it draws results, whoever read the picture);
+#   inside the core, base < colour < sampling < legend < geometry, output < settings
+#   < setup (the set-up pipeline): a folder includes only from the folders before it
+#   (geometry and output not from each other).
 # Run as: cmake -DSRC=<src folder> -P layer_check.cmake
-set(core_folders base colour geometry output settings)
+set(core_folders base colour sampling legend geometry output settings setup)
 set(violations "")
 
 function(check_folder folder pattern what)
@@ -28,6 +31,14 @@ foreach(folder decode render ocr cli)
     "[<\"](QtWidgets/|QApplication|QWidget|QDialog|QMainWindow|QLabel|QPushButton|QMessageBox|app/)"
     "no widgets below the window")
 endforeach()
+
+check_folder(base "[<\"](colour|sampling|legend|geometry|output|settings|setup)/" "the base of the core uses nothing above it")
+check_folder(colour "[<\"](sampling|legend|geometry|output|settings|setup)/" "the colour conversions use only the base")
+check_folder(sampling "[<\"](legend|geometry|output|settings|setup)/" "the sampling uses no legend, map finding, run, settings or set-up")
+check_folder(legend "[<\"](geometry|output|settings|setup)/" "the legend's reading uses no map finding, run, settings or set-up")
+check_folder(geometry "[<\"](output|settings|setup)/" "the picture's geometry uses no run, settings or set-up")
+check_folder(output "[<\"](geometry|settings|setup)/" "the run uses no map finding, settings or set-up")
+check_folder(settings "[<\"](geometry|setup)/" "the settings use no map finding or set-up")
 
 check_folder(render "[<\"](decode/|cli/)" "the result pictures need no decoder and no command line")
 check_folder(ocr "[<\"](decode/|render/|cli/)" "the reading of the legend's numbers needs no decoder, no result pictures, no command line")

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "colour/LegendValues.h"
+#include "legend/LegendValues.h"
 #include "ocr/LegendOcr.h"
 
 namespace zs_test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "literal_sampling.h"
+#include "naive_conversions.h"
 #include "output/CalculationRun.h"
 #include "output/NodeResults.h"
 
@@ -17,29 +17,9 @@ namespace zs {
 namespace {
 
 // ---------------------------------------------------------------------------
-// A literal reference of the whole run, written straight from the algorithm
-// (the node sampling from literal_sampling.h): slow, plain, independent of the
-// engine's code paths.
-
-TPoint RefMap(const TImgToFileOpt& o, int i, int j, int nx, int ny) {
-  const int NX = nx - 1;
-  const int NY = ny - 1;
-  int X = i;
-  int Y = j;
-  if (o.Rotation == 1) {
-    X = NX - j;
-    Y = i;
-  } else if (o.Rotation == 2) {
-    X = NX - i;
-    Y = NY - j;
-  } else if (o.Rotation == 3) {
-    X = j;
-    Y = NY - i;
-  }
-  if (o.FlipV) X = NX - X;
-  if (o.FlipH) Y = NY - Y;
-  return {X, Y};
-}
+// The whole run written straight from the algorithm with the naive reference's
+// node order, squares, labels and sampling (naive_reference.h): slow, plain,
+// sharing nothing with the engine's code paths.
 
 struct RunCase {
   PictureBuffer picture;
@@ -52,6 +32,9 @@ struct RunCase {
 std::optional<std::string> ReferenceRun(const RunCase& c) {
   const RunParameters& p = c.params;
   const TImgToFileOpt& o = c.options;
+  const naive::Picture picture = naive::FromOurs(c.picture);
+  const naive::Scale scale = naive::FromOurs(c.scale);
+  const naive::Options options = naive::FromOurs(o);
   const int W = p.Right - p.Left + 1;
   const int H = p.Bottom - p.Top + 1;
   const float cw = static_cast<float>(static_cast<long double>(W) / p.nx);
@@ -62,22 +45,24 @@ std::optional<std::string> ReferenceRun(const RunCase& c) {
   std::string file;
   for (int j = 0; j < R; ++j) {
     for (int i = 0; i < C; ++i) {
-      const TPoint n = RefMap(o, i, j, p.nx, p.ny);
-      const double l = p.Left + static_cast<double>(cw) * 0.5 + n.X * static_cast<double>(cw) - s * 0.5;
-      const double t = p.Top + static_cast<double>(ch) * 0.5 + n.Y * static_cast<double>(ch) - s * 0.5;
+      const naive::Node n = naive::MapNodeIndex(options, i, j, p.nx, p.ny);
+      const double l = p.Left + static_cast<double>(cw) * 0.5 + n.x * static_cast<double>(cw) - s * 0.5;
+      const double t = p.Top + static_cast<double>(ch) * 0.5 + n.y * static_cast<double>(ch) - s * 0.5;
       const int left = static_cast<int>(std::trunc(l));
       const int top = static_cast<int>(std::trunc(t));
-      const float value = static_cast<float>(
-          literal::RefNodeThickness(c.picture, c.scale, {left, top, left + p.s, top + p.s}));
+      const float value =
+          static_cast<float>(naive::NodeThickness(picture, scale, left, top, left + p.s, top + p.s));
       if (!std::isfinite(value)) return std::nullopt;
       std::string label;
       if (o.InOneCol && o.LabelsEnable) {
         const int px =
-            static_cast<int>(std::trunc(n.X * static_cast<double>(cw) + static_cast<double>(cw) * 0.5));
+            static_cast<int>(std::trunc(n.x * static_cast<double>(cw) + static_cast<double>(cw) * 0.5));
         const int py =
-            static_cast<int>(std::trunc(n.Y * static_cast<double>(ch) + static_cast<double>(ch) * 0.5));
+            static_cast<int>(std::trunc(n.y * static_cast<double>(ch) + static_cast<double>(ch) * 0.5));
         if (W == 0 || H == 0) return std::nullopt;
-        label = NodeLabelText(o, px, py, W, H);
+        const std::optional<std::string> text = naive::NodeLabelText(options, px, py, W, H);
+        if (!text) return std::nullopt;
+        label = *text;
       }
       if (!o.InOneCol && i > 0) file += '\t';
       char text[512];
@@ -423,7 +408,6 @@ TEST(CalculationRunTest, FailuresOfTheComputation) {
          c.params.Right = 11;
          c.params.nx = 1;
        }},
-      {"sum overflows single precision", [](RunCase& c) { c.scale.values[0] = 3e38f; }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -445,6 +429,18 @@ TEST(CalculationRunTest, FailuresOfTheComputation) {
   c.params.Right = 5;
   c.options.InOneCol = c.options.LabelsEnable = true;
   EXPECT_EQ(SequentialRun(c), ReferenceRun(c));
+}
+
+// Finite values whose float sum overflows give their mean, on both runs; what
+// does not overflow keeps the float sum's result.
+TEST(CalculationRunTest, ValuesWhoseSumOverflowsSinglePrecisionGiveTheirMean) {
+  RunCase c = TwoColourCase();
+  c.scale.values[0] = 3e38f;
+  c.scale.values[1] = -3e38f;
+  const std::string value = "300000000549775575777803994281145270272.0000";  // 3e38f in full
+  const std::string expected = value + "\t-" + value + "\r\n";
+  EXPECT_EQ(SequentialRun(c), expected);
+  EXPECT_EQ(ParallelRunText(c, 3), expected);
 }
 
 TEST(CalculationRunTest, FailureInALateBlockOfAParallelRun) {

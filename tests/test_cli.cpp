@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -383,13 +384,25 @@ TEST_F(CliTest, LongPictureName) {
 // ---------------------------------------------------------------------------
 // --preview
 
+namespace {
+
+// Two pictures with the same pixels, whatever the encoder made of them.
+bool SamePixels(const fs::path& a, const fs::path& b) {
+  const QImage first(QString::fromStdString(a.string()));
+  const QImage second(QString::fromStdString(b.string()));
+  return !first.isNull() &&
+         first.convertToFormat(QImage::Format_ARGB32) == second.convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
 TEST_F(CliTest, PreviewOfOnePictureMatchesItsGoldenFile) {
   const std::string cfg = (kData / "cli-map.cfg").string();
   const Result r = Run({"-c", cfg, "--preview", "check.png", "map.png"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ReadAll(dir_ / "map.txt") == ReadAll(kData / "cli-map.txt"));  // the result as without it
-  // The exact PNG: picture, node squares at half cover, legend of the 16 entries.
-  EXPECT_TRUE(ReadAll(dir_ / "check.png") == ReadAll(kData / "cli-map.preview.png"));
+  // The exact pixels: picture, node squares at half cover, legend of the 16 entries.
+  EXPECT_TRUE(SamePixels(dir_ / "check.png", kData / "cli-map.preview.png"));
 
   // An existing preview is kept without --force, as a result is.
   fs::remove(dir_ / "map.txt");
@@ -404,20 +417,20 @@ TEST_F(CliTest, PreviewsOfSeveralPicturesGoToADirectory) {
   const std::string cfg = (kData / "cli-map.cfg").string();
   fs::create_directory(dir_ / "pics");
   fs::copy_file(kData / "cli-map.png", dir_ / "pics" / "second.map.png");
-  const std::string golden = ReadAll(kData / "cli-map.preview.png");
+  const fs::path golden = kData / "cli-map.preview.png";
   // Several pictures: the value is a directory, made when missing, with or without '/'.
   for (const char* dir : {"checks", "more/checks/"}) {
     SCOPED_TRACE(dir);
     const Result r =
         Run({"-c", cfg, "--force", "-j", "2", "--preview", dir, "map.png", "pics/second.map.png"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(ReadAll(dir_ / dir / "map.preview.png") == golden);
-    EXPECT_TRUE(ReadAll(dir_ / dir / "second.map.preview.png") == golden);
+    EXPECT_TRUE(SamePixels(dir_ / dir / "map.preview.png", golden));
+    EXPECT_TRUE(SamePixels(dir_ / dir / "second.map.preview.png", golden));
   }
   // One picture and a directory: NAME.preview.png in it.
   EXPECT_EQ(Run({"-c", cfg, "--force", "--preview", "checks", "map.png"}).status, 0);
   EXPECT_EQ(Run({"-c", cfg, "--force", "--preview", "single/", "map.png"}).status, 0);
-  EXPECT_TRUE(ReadAll(dir_ / "single" / "map.preview.png") == golden);
+  EXPECT_TRUE(SamePixels(dir_ / "single" / "map.preview.png", golden));
 
   // Two pictures of one name would share a preview.
   fs::copy_file(kData / "cli-map.png", dir_ / "pics" / "map.png");
@@ -438,7 +451,7 @@ TEST_F(CliTest, APreviewThatCannotBeWrittenExitsWithTwo) {
       {{"--preview", "missing/check.png", "map.png"},
        "cannot write the preview \"missing/check.png\": no directory"},
       {{"--preview", "plain/", "map.png"}, "not a directory: plain/"},
-      {{"--preview", "plain", "map.png", "map.png"}, "several pictures are given; \"plain\" is a file"},
+      {{"--preview", "plain", "map.png", "other.png"}, "several pictures are given; \"plain\" is a file"},
       {{"--preview", "map.png", "map.png"}, "would replace the picture \"map.png\""},
       {{"--preview", "", "map.png"}, "--preview needs a file or directory name"},
   };
@@ -521,9 +534,11 @@ TEST_F(CliTest, ALegendOfAnotherCountTakesItsValuesFromFillValues) {
   };
   const Result refused = run({"-c", (kData / "cli-map.cfg").string(), "--pick-legend", line, "bar.png"});
   EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.err.find(
-                "bar.png: the legend has 9 colours and the scale 16 values: give --fill-values FIRST,LAST"),
-            std::string::npos)
+  EXPECT_NE(
+      refused.err.find(
+          "bar.png: --pick-legend: the legend has 9 colours and the scale 16 values: give --fill-values "
+          "FIRST,LAST"),
+      std::string::npos)
       << refused.err;
   EXPECT_FALSE(fs::exists(dir_ / "bar.txt"));
 
@@ -563,10 +578,38 @@ TEST_F(CliTest, ALegendOfAnotherCountTakesItsValuesFromFillValues) {
   EXPECT_FALSE(fs::exists(dir_ / "c.txt"));
 }
 
+// --bar-range takes the values printed at the bar's ends: on a 9-band bar from 0
+// to 18 the bands' centres are 1, 3, ..., 17, so it equals --fill-values 1,17. The
+// refusal without values names both.
+TEST_F(CliTest, BarRangeGivesTheBandsCentresFromTheBarsEnds) {
+  fs::copy_file(kData / "legend" / "bands9.png", dir_ / "bar.png");
+  const std::vector<std::string> common = {"--field", "30,22,215,117", "--grid",        "12x8", "--node-size",
+                                           "3",       "--pick-legend", "25,143,225,144"};
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), common.begin(), common.end());
+    return Run(args);
+  };
+  const Result ends = run({"--bar-range", "0,18", "-o", "ends.txt", "bar.png"});
+  ASSERT_EQ(ends.status, 0) << ends.err;
+  const Result centres = run({"--fill-values", "1,17", "-o", "centres.txt", "bar.png"});
+  ASSERT_EQ(centres.status, 0) << centres.err;
+  EXPECT_FALSE(ReadAll(dir_ / "ends.txt").empty());
+  EXPECT_TRUE(ReadAll(dir_ / "ends.txt") == ReadAll(dir_ / "centres.txt"));
+  const Result printed = run({"--bar-range", "0,18", "--print-legend=cfg", "bar.png"});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_NE(printed.out.find("Depth0=1\r\n"), std::string::npos) << printed.out;
+  EXPECT_NE(printed.out.find("Depth8=17\r\n"), std::string::npos) << printed.out;
+  const Result refused = run({"-c", (kData / "cli-map.cfg").string(), "bar.png"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("or --bar-range LOW,HIGH (the values printed at the bar's two ends)"),
+            std::string::npos)
+      << refused.err;
+}
+
 TEST_F(CliTest, ARefusedLegendPickStopsThatPicture) {
   fs::copy_file(kData / "legend" / "stepped.png", dir_ / "bar.png");
-  const std::string refusal =
-      "bar.png: no colour bar found along the line: drag from the first colour to the last";
+  // The step and the line it tried, and nothing of a mouse.
+  const std::string refusal = "bar.png: --pick-legend: no colour bar along 192,130,192,60\n";
   const Result printed = Run({"--pick-legend", "192,130,192,60", "--print-legend", "bar.png"});
   EXPECT_EQ(printed.status, 2);
   EXPECT_EQ(printed.out, "");
@@ -731,6 +774,9 @@ TEST_F(CliTest, CsvResults) {
     const std::vector<std::string> cells = SplitOn(lines[n], ',');
     ASSERT_EQ(cells.size(), 3u) << lines[n];
     places.insert(cells[0] + "," + cells[1]);
+    // The shortest text that reads back as the coordinate's float: 42.568966, not
+    // 42.5689659118652.
+    for (const std::string& coordinate : {cells[0], cells[1]}) EXPECT_LE(coordinate.size(), 10u) << lines[n];
     EXPECT_EQ(cells[2] + "\r", SplitOn(text[n - 1], '\t')[2]) << n;  // --decimals 4: the same value text
   }
   EXPECT_EQ(places.size(), 600u);  // the text form's two digits give duplicates

@@ -1,7 +1,12 @@
 // --field auto, --pick-legend auto and --print-field, run as a process on maps of
 // data/findmap (make_findmap_fixtures.py).
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <QString>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_process.h"
@@ -15,23 +20,24 @@ class CliFindMap : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
-    for (const char* name : {"mpl-white-box-out-right.png", "gp-cairo-grey-below.png", "gp-png-right.png",
-                             "mpl-no-map.png", "mpl-two-bars.png"})
+    for (const char* name :
+         {"mpl-white-box-out-right.png", "gp-png-right.png", "mpl-no-map.png", "mpl-two-bars.png"})
       fs::copy_file(kData / "findmap" / name, dir_ / name);
     fs::copy_file(kData / "cli-map.cfg", dir_ / "job.cfg");
   }
 };
 
 TEST_F(CliFindMap, PrintFieldGivesEachPicturesFieldAndBarLineAndRefusesTheUnclearOnes) {
-  const CliResult r = Run(Words(
-      "--print-field --pick-legend auto mpl-white-box-out-right.png mpl-no-map.png gp-cairo-grey-below.png "
-      "mpl-two-bars.png"));
+  const CliResult r = Run(
+      Words("--print-field --pick-legend auto mpl-white-box-out-right.png mpl-no-map.png gp-png-right.png "
+            "mpl-two-bars.png"));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out,
             "mpl-white-box-out-right.png:\n41,30,235,213\n256,213,256,30\n"
-            "gp-cairo-grey-below.png:\n39,30,299,152\n39,216,299,216\n");
-  EXPECT_NE(r.err.find("mpl-no-map.png: no map found"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("mpl-two-bars.png: two colour bars"), std::string::npos) << r.err;
+            "gp-png-right.png:\n46,30,254,204\n278,206,278,30\n");
+  // Each refusal names the step's option and what it saw, on the program's one stream.
+  EXPECT_NE(r.err.find("mpl-no-map.png: --field auto: no map found"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mpl-two-bars.png: --pick-legend auto: two colour bars"), std::string::npos) << r.err;
 
   // Without --pick-legend only the field; a field given is printed as given, and
   // the bar is looked for beside it.
@@ -50,7 +56,7 @@ TEST_F(CliFindMap, AutoBatchMatchesTheHandMadeSetUpAndOutlinesItInThePreview) {
       Run(Words("-q -c job.cfg --field auto --pick-legend auto --output-dir auto --preview previews/ "
                 "mpl-white-box-out-right.png gp-png-right.png mpl-no-map.png"));
   EXPECT_EQ(batch.status, 2);
-  EXPECT_NE(batch.err.find("mpl-no-map.png: no map found"), std::string::npos) << batch.err;
+  EXPECT_NE(batch.err.find("mpl-no-map.png: --field auto: no map found"), std::string::npos) << batch.err;
   EXPECT_FALSE(fs::exists(dir_ / "auto" / "mpl-no-map.txt"));
   struct {
     const char* picture;
@@ -92,6 +98,77 @@ TEST_F(CliFindMap, ScalePickedAndFilledWithTheGridGivenNeedsNoConfiguration) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Words(ReadAll(dir_ / name)).size(), 80u);
   }
+}
+
+// A printing run over a large batch stops as a run does: at the signal, with its
+// status, printing nothing more (what it printed before comes whole).
+TEST_F(CliFindMap, PrintingRunsStopAtASignal) {
+  fs::copy_file(kData / "legend" / "stepped.png", dir_ / "bar.png");
+  const struct {
+    const char* args;
+    const char* picture;
+    const char* block;  // what each picture prints after its "NAME:" line
+    int signal;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"--print-field", "gp-png-right.png", "46,30,254,204\n", SIGTERM, 143, "terminated"},
+      {"--print-legend --pick-legend 192,170,191,15", "bar.png", nullptr, SIGINT, 130, "aborted by the user"},
+  };
+  constexpr int kPictures = 600;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::vector<std::string> args = Words(c.args);
+    for (int i = 0; i < kPictures; ++i) {
+      const std::string name = "p" + std::to_string(i) + ".png";
+      fs::copy_file(dir_ / c.picture, dir_ / name, fs::copy_options::overwrite_existing);
+      args.push_back(name);
+    }
+    const pid_t pid = Start(args);
+    // Once the first lines are out (the first buffer full), the run is well under way.
+    struct stat st {};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((::stat((dir_ / ".stdout").c_str(), &st) != 0 || st.st_size == 0) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(pid, c.signal);
+    const CliResult r = Wait(pid);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.err.ends_with(std::string("zendrasolt-cli: ") + c.message + "\n")) << r.err;
+    // Whole blocks, in order, for fewer pictures than given.
+    const std::string one = Run(Words(std::string(c.args) + " p0.png p1.png")).out;
+    const std::size_t start = one.find('\n') + 1;
+    const std::string block = c.block ? c.block : one.substr(start, one.find("p1.png:") - start);
+    std::string expected;
+    int printed = 0;
+    while (expected.size() < r.out.size()) expected += "p" + std::to_string(printed++) + ".png:\n" + block;
+    EXPECT_EQ(r.out, expected);
+    EXPECT_LT(printed, kPictures);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The check of the whole: a field found that the scale's colours do not describe
+// is refused with the share seen; the same set-up given by hand runs, with the
+// run's own note.
+TEST_F(CliFindMap, AFoundSetUpThatTheScaleDoesNotDescribeIsRefusedAHandMadeOneRuns) {
+  const CliResult found = Run(Words("-c job.cfg --field auto mpl-white-box-out-right.png"));
+  EXPECT_EQ(found.status, 2);
+  EXPECT_NE(found.err.find(
+                "mpl-white-box-out-right.png: --field auto: the legend does not describe the map: "
+                "47.0 % of the field's sampled pixels far from every scale colour (field 41,30,235,213)\n"),
+            std::string::npos)
+      << found.err;
+  EXPECT_FALSE(fs::exists(dir_ / "mpl-white-box-out-right.txt"));
+
+  const CliResult hand = Run(Words("-c job.cfg --field 41,30,235,213 mpl-white-box-out-right.png"));
+  EXPECT_EQ(hand.status, 0) << hand.err;
+  EXPECT_NE(hand.err.find("48.1 % of the sampled pixels are far from every scale colour"), std::string::npos)
+      << hand.err;
+  EXPECT_TRUE(fs::exists(dir_ / "mpl-white-box-out-right.txt"));
 }
 
 }  // namespace

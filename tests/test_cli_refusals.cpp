@@ -38,4 +38,33 @@ TEST_F(CliRefusals, DamagedPicturesAndUnreadableConfigurations) {
   EXPECT_FALSE(fs::exists(dir_ / "jpeg-header-only.txt"));
 }
 
+// A mistyped option is named with the one meant, and a value of the wrong form with
+// the form wanted.
+TEST_F(CliRefusals, MistypedOptionsAndValuesSayWhatIsWanted) {
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"--gird", "40x30", "map.png"}, "Unknown option 'gird'. Did you mean --grid?"},
+      {{"--feild", "auto", "map.png"}, "Did you mean --field?"},
+      {{"--read-legend", "map.png"}, "Did you mean --read-legend-values?"},
+      {{"--grid", "20", "map.png"}, "--grid 20: give WxH, e.g. 40x30"},
+      {{"--grid", "20xa", "map.png"}, "--grid 20xa: give WxH, e.g. 40x30"},
+      {{"--field", "1,2,3", "map.png"}, "--field 1,2,3: give L,T,R,B"},
+      {{"--pick-legend", "1,2,3,x", "map.png"}, "--pick-legend 1,2,3,x: give X1,Y1,X2,Y2"},
+      {{"--pick-legend", "auto", "--bar-range", "0", "map.png"}, "for --bar-range: LOW,HIGH, two numbers"},
+      {{"--bar-range", "0,1", "map.png"}, "--bar-range needs --pick-legend"},
+      {{"--pick-legend", "auto", "--bar-range", "0,1", "--fill-values", "0,1", "map.png"},
+       "--bar-range and --fill-values exclude each other"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const CliResult r = Run(c.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  const CliResult far = Run({"--zzzzzz", "map.png"});
+  EXPECT_EQ(far.err.find("Did you mean"), std::string::npos) << far.err;
+}
+
 }  // namespace

@@ -347,6 +347,77 @@ TEST(ConfigFile, ValuesThatDoNotReadAreNoted) {
   EXPECT_TRUE(NotesOf(ReadAll(std::string(ZS_TEST_DATA_DIR) + "/cli-map.cfg")).empty());
 }
 
+// Keys that are missing from a stored scale, or given twice, read as they always
+// have (stored files rely on it), and each is named in a warning.
+TEST(ConfigFile, MissingAndRepeatedKeysReadAsBeforeAndAreNamed) {
+  // A scale of two entries, each line given; `drop` leaves lines out, `add` adds some.
+  auto scale = [](const std::vector<std::string>& drop, const std::string& add = "") {
+    std::string text = "[Scale]\r\n";
+    for (const std::string line :
+         {"Count=3", "Color0=255", "Depth0=1.5", "Color1=65280", "Depth1=2.5", "Color2=7", "Depth2=4"})
+      if (std::find(drop.begin(), drop.end(), line.substr(0, line.find('='))) == drop.end())
+        text += line + "\r\n";
+    return text + add;
+  };
+  struct Case {
+    std::string file;
+    std::vector<std::string> messages;
+    std::vector<TColor> colours;  // what is read, as before
+    std::vector<double> depths;
+  };
+  const Case cases[] = {
+      {scale({"Depth1"}), {"[Scale] Depth1 is missing: read as 0"}, {255, 65280, 7}, {1.5, 0, 4}},
+      {scale({"Depth0", "Depth1", "Depth2"}),
+       {"[Scale] Depth0..Depth2 are missing: read as 0"},
+       {255, 65280, 7},
+       {0, 0, 0}},
+      // Without Count a colour may be missing: white, with the depth the file gives.
+      {scale({"Count", "Color1"}),
+       {"[Scale] Color1 is missing: read as white (16777215) with the depth given",
+        "[Scale] Color3..Color15 and Depth3..Depth15 are missing: read as white (16777215) and 0"},
+       {},
+       {}},
+      {scale({}, "Depth1=9\r\nColor0=1\r\n"),
+       {"[Scale] Color0 is given 2 times: the first, 255, is read",
+        "[Scale] Depth1 is given 2 times: the first, 2.5, is read"},
+       {255, 65280, 7},
+       {1.5, 2.5, 4}},
+      {scale({"Depth2"}, "[Grig]\r\nWidth=7\r\n[Scale]\r\nDepth2=8\r\n[grig]\r\nwidth=9\r\n"),
+       {"[Scale] Depth2 is missing: read as 0",
+        "[Scale] Depth2 lies under a second [Scale] header: not read (only the first one is)",
+        "[Grig] Width is given 2 times: the first, 7, is read"},
+       {255, 65280, 7},
+       {1.5, 2.5, 0}},
+      {"[Transformations]\r\nFlipH=1\r\nFlipH=0\r\n[Matching]\r\nNoData=-\r\nnodata=x\r\n",
+       {"[Transformations] FlipH is given 2 times: the first, 1, is read",
+        "[Matching] NoData is given 2 times: the first, -, is read"},
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> messages;
+    for (const ConfigNote& note : NotesOf(c.file)) {
+      EXPECT_EQ(note.kind, ConfigNote::Kind::Warning);
+      messages.push_back(note.Message());
+    }
+    EXPECT_EQ(messages, c.messages);
+    const MainSettings s = ReadMainSettings(IniFile(c.file));
+    if (!c.colours.empty()) {
+      EXPECT_EQ(s.colours, c.colours);
+      EXPECT_EQ(s.depths, c.depths);
+    }
+  }
+  // Without Count, a missing colour is white and keeps its depth; the rest as before.
+  const MainSettings noCount = ReadMainSettings(IniFile(scale({"Count", "Color1"})));
+  ASSERT_EQ(noCount.colours.size(), 16u);
+  EXPECT_EQ(noCount.colours[1], clWhite);
+  EXPECT_EQ(noCount.depths[1], 2.5);
+  EXPECT_EQ(ReadOutputOptions(IniFile(cases[5].file)).FlipH, 1);
+  // A file without [Scale] keeps the default scale without a word.
+  EXPECT_TRUE(NotesOf("[Grig]\r\nWidth=7\r\n").empty());
+}
+
 // A refused value leaves the default for itself alone: the rest of the file is read.
 TEST(ConfigFile, RefusedValuesKeepTheDefaults) {
   const IniFile ini(

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "colour/Matching.h"
-#include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
 #include "output/NodeResults.h"
 #include "output/ResultFile.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "colour/Ciede2000.h"
-#include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
+#include "legend/LegendPick.h"
 
 namespace {
 

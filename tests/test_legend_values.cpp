@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "colour/LegendValues.h"
+#include "legend/LegendValues.h"
 
 namespace {
 

@@ -13,8 +13,10 @@
 #include "app/ScalePanel.h"
 #include "app/SetUpHistory.h"
 #include "decode/PictureDecode.h"
+#include "ocr/LegendOcr.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
+#include "setup/SetUpPipeline.h"
 
 namespace {
 
@@ -46,6 +48,35 @@ TEST(LegendValuesWindow, APickReadsTheValuesIntoTheEditsAndOneUndoTakesAllBack) 
   EXPECT_EQ(scale.State(), before);
   history.redo();
   EXPECT_EQ(scale.State().texts, values);
+}
+
+// Ctrl+F with "Read the legend's numbers" on runs the whole set-up, the numbers
+// included, as the command line's --field auto --pick-legend auto
+// --read-legend-values does: the same field, colours and values, in one step.
+TEST(LegendValuesWindow, FindTheMapReadsTheNumbersAsTheCommandLineDoes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  {
+    TMainWnd window;
+    window.findChild<QAction*>("ReadLegendValuesMnu")->setChecked(true);
+    ASSERT_TRUE(window.LoadPictureFile(QString::fromStdString(kMaps + "pil-stepped-v.png")));
+    window.FindMapMnu->trigger();
+    zs::SetUpRequest request;
+    request.legend = zs::LegendLine::kFound;
+    request.readNumbers = zs::ReadLegendValues;
+    const zs::SetUpReport report = zs::RunSetUp(zs::LoadPicture(kMaps + "pil-stepped-v.png"), request);
+    ASSERT_TRUE(report.ok) << report.Refusal()->reason;
+    const ScalePanel& scale = *window.findChild<ScalePanel*>();
+    EXPECT_EQ(scale.State().colours, report.setUp.pick->colours);
+    const std::vector<std::string> values{"0.625", "0.875", "1.125", "1.375", "1.625", "1.875", "2.125"};
+    EXPECT_EQ(scale.State().texts, values);
+    EXPECT_EQ(scale.Scale().values, report.setUp.scale.values);
+    EXPECT_EQ(scale.NotReadMark(), "");  // all of it read from this picture
+    window.close();
+  }
+  QDir::setCurrent(previous);
 }
 
 TEST(LegendValuesWindow, TheSettingIsWrittenOnlyWhenOn) {

@@ -41,13 +41,14 @@
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
-#include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
+#include "legend/LegendPick.h"
 #include "output/NodeResults.h"
 #include "render/QtColor.h"
 #include "render/ResultPicture.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
+#include "setup/SetUpPipeline.h"
 
 namespace {
 
@@ -1296,4 +1297,101 @@ TEST_F(MainWindowTest, FindTheMapSetsTheFieldAndPicksTheBarOrKeepsTheFieldAndSay
   QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
   EXPECT_EQ(colours(), hand.colours);
+}
+
+// A find is put in whole or not at all: a photograph, a map without a bar and a
+// find that changes nothing leave the field, the scale and the history alone.
+TEST_F(MainWindowTest, AFindThatFailsOrChangesNothingLeavesTheSetUpAndTheHistoryAlone) {
+  TestMainForm& form = OpenWindow();
+  QImage photo(400, 300, QImage::Format_RGB32);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      photo.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * x / 50 + y) % 256, (y * 5 + x / 3) % 256));
+  const QString data = QString(ZS_TEST_DATA_DIR) + "/findmap/";
+  for (const QString& picture : {Picture("photo.png", photo), data + "mpl-full.png"}) {
+    SCOPED_TRACE(picture.toStdString());
+    ASSERT_TRUE(form.LoadPictureFile(picture));
+    SetField(5, 6, 70, 80);
+    const ScaleState scale = form.Scale->State();
+    form.History->clear();
+    form.FindMapMnu->trigger();
+    EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
+    EXPECT_TRUE(form.Scale->State() == scale);
+    EXPECT_FALSE(form.History->canUndo());
+    EXPECT_TRUE(form.StatusBar->Message().contains("nothing changed"))
+        << form.StatusBar->Message().toStdString();
+  }
+
+  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-white-box-out-right.png"));
+  form.History->clear();
+  form.FindMapMnu->trigger();
+  ASSERT_EQ(form.History->count(), 1);
+  EXPECT_EQ(form.History->undoText(), "Find the map");
+  form.FindMapMnu->trigger();
+  EXPECT_EQ(form.History->count(), 1);
+  EXPECT_TRUE(form.StatusBar->Message().endsWith("; nothing to change"))
+      << form.StatusBar->Message().toStdString();
+}
+
+// A scale not read from the picture shown says so until a pick replaces it or
+// Keep confirms it; Ctrl+Z puts the mark back with the scale.
+TEST_F(MainWindowTest, AScaleNotReadFromThisPictureIsMarked) {
+  TestMainForm& form = OpenWindow();
+  const QString data = QString(ZS_TEST_DATA_DIR) + "/findmap/";
+  EXPECT_EQ(form.Scale->NotReadMark(), "");
+  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-white-box-out-right.png"));
+  EXPECT_EQ(form.Scale->NotReadMark(), "Scale from the configuration: not read from this picture");
+  auto* mark = form.Scale->findChild<QLabel*>("NotReadMark");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(mark->isVisible());
+
+  // The colours picked, the values kept (as many entries): the values are marked.
+  form.FindMapMnu->trigger();
+  EXPECT_EQ(form.Scale->NotReadMark(), "Values from the configuration: not read from this picture");
+  emit mark->linkActivated("keep");
+  EXPECT_EQ(form.Scale->NotReadMark(), "");
+  EXPECT_FALSE(mark->isVisible());
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form.Scale->NotReadMark(), "Scale from the configuration: not read from this picture");
+
+  // The next picture: the scale is the previous picture's.
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(form.LoadPictureFile(data + "gp-png-right.png"));
+  EXPECT_EQ(form.Scale->NotReadMark(), "Scale from the previous picture: not read from this picture");
+}
+
+// A find whose bar has another count asks for the values with the a..b fill and
+// fills them at full precision, as the command line's --fill-values does; a
+// cancelled fill changes nothing.
+TEST_F(MainWindowTest, AFindOfAnotherCountTakesTheFillAtFullPrecisionOrNothing) {
+  TestMainForm& form = OpenWindow();
+  const QString map = QString(ZS_TEST_DATA_DIR) + "/findmap/mpl-white-box-out-right.png";
+  ASSERT_TRUE(form.LoadPictureFile(map));
+  form.Scale->SetCount(9);
+  const ScaleState nine = form.Scale->State();
+  form.History->clear();
+  OnModal<TRangeDlg>([](TRangeDlg* dialog) { QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton); });
+  form.FindMapMnu->trigger();
+  EXPECT_TRUE(form.Scale->State() == nine);
+  EXPECT_FALSE(form.History->canUndo());
+  EXPECT_TRUE(
+      form.StatusBar->Message().contains("the legend has 16 colours and the scale 9 values; nothing changed"))
+      << form.StatusBar->Message().toStdString();
+
+  OnModal<TRangeDlg>([](TRangeDlg* dialog) {
+    dialog->Min->setText("0");
+    dialog->Max->setText("1");
+    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+  });
+  form.FindMapMnu->trigger();
+  ASSERT_EQ(form.Scale->Count(), 16);
+  zs::SetUpRequest request;
+  request.legend = zs::LegendLine::kFound;
+  request.fill = [](const zs::LegendPickResult&) { return zs::FillValues{0, 1}; };
+  const zs::SetUpReport cli = zs::RunSetUp(zs::LoadPicture(map), request);
+  ASSERT_TRUE(cli.ok);
+  EXPECT_EQ(form.CurrentScale().values, cli.setUp.scale.values);
+  EXPECT_EQ(form.Scale->Entries[1].Edit->text(), "0.0666666666666667");  // 1/15, not 0.0667
+  EXPECT_EQ(form.Scale->NotReadMark(), "");
+  EXPECT_EQ(form.History->count(), 1);
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "colour/LegendPick.h"
 #include "decode/PictureDecode.h"
 #include "geometry/MapFinder.h"
+#include "legend/LegendPick.h"
 
 namespace {
 

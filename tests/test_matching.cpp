@@ -13,10 +13,10 @@
 
 #include "base/NumberText.h"
 #include "colour/Ciede2000.h"
-#include "colour/Matching.h"
-#include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
 #include "output/NodeResults.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 
@@ -594,12 +594,12 @@ TEST(MatchedRun, CsvInBothLayouts) {
   m.noDataText = "n/a, masked";
   EXPECT_EQ(RunText(HalfMasked(), HalfMaskedParams(), s, column, m, 2, &quality),
             "x,y,value\n"
-            "0.0750000029802322,0.200000002980232,3\n"
-            "0.225000008940697,0.200000002980232,\"n/a, masked\"\n"
-            "0.0750000029802322,0.699999988079071,3\n"
-            "0.225000008940697,0.699999988079071,\"n/a, masked\"\n");
+            "0.075,0.2,3\n"
+            "0.22500001,0.2,\"n/a, masked\"\n"
+            "0.075,0.7,3\n"
+            "0.22500001,0.7,\"n/a, masked\"\n");
   EXPECT_EQ(quality.substr(0, quality.find('\n', quality.find('\n') + 1) + 1),
-            "x,y,masked_percent,spread\n0.0750000029802322,0.200000002980232,0,0\n");
+            "x,y,masked_percent,spread\n0.075,0.2,0,0\n");
 }
 
 TEST(MatchedRun, OffIsTodaysRunAndCrispPicturesGiveTodaysBytes) {

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "colour/Colorproc.h"
-#include "colour/NodeSampling.h"
-#include "literal_sampling.h"
+#include "naive_conversions.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs {
 namespace {
 
 using LD = long double;
-using literal::RefNodeAverageColor;
-using literal::RefNodeThickness;
+using naive::RefNodeAverageColor;
+using naive::RefNodeThickness;
 
 // Long doubles compared by their 80 significant bits.
 bool SameBits(LD a, LD b) { return std::memcmp(&a, &b, 10) == 0; }
@@ -110,6 +110,49 @@ TEST(NodeSampling, TrimmedMean) {
   }
 }
 
+// A node whose float sum overflows though every value is finite is summed wide: its
+// mean is the values' own, on the single and the batched path and for uniform nodes.
+TEST(NodeSampling, ASumBeyondSinglePrecisionGivesTheMean) {
+  const ScaleSnapshot s = RampScale({3e38f, 2e38f, 1e35f, -3e38f, 1.5f});
+  // Alternating entries a and b over w x h pixels; the trimming drops one of each.
+  auto mixed = [&](int a, int b, int w, int h) {
+    std::vector<int> entries(static_cast<std::size_t>(w) * h);
+    for (std::size_t k = 0; k < entries.size(); ++k) entries[k] = k % 2 == 0 ? a : b;
+    return PictureOfEntries(s, w, h, entries);
+  };
+  auto mean = [&](int a, int b, int count) {  // count values, half each, two dropped
+    const double half = count / 2 - 1;
+    return static_cast<float>((half * s.values[a] + half * s.values[b]) / (count - 2));
+  };
+  struct Case {
+    const char* name;
+    PictureBuffer picture;
+    float expected;
+  };
+  const Case cases[] = {
+      {"3e38 everywhere", PictureOfEntries(s, 10, 10, std::vector<int>(100, 0)), 3e38f},
+      {"1e35 over 100 x 100", PictureOfEntries(s, 100, 100, std::vector<int>(10000, 2)), 1e35f},
+      {"-3e38 everywhere", PictureOfEntries(s, 10, 10, std::vector<int>(100, 3)), -3e38f},
+      {"3e38 and 2e38", mixed(0, 1, 10, 10), mean(0, 1, 100)},
+      {"1e35 and 1.5 over 100 x 100", mixed(2, 4, 100, 100), mean(2, 4, 10000)},
+  };
+  NodeSampler sampler;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NodeRect r{0, 0, c.picture.Width() - 1, c.picture.Height() - 1};
+    const LD single = sampler.NodeThickness(c.picture, s, r);
+    EXPECT_EQ(static_cast<float>(single), c.expected);
+    const std::vector<NodeRect> rects(9, r);  // a full group of the interleaved sums
+    std::vector<LD> batch(rects.size());
+    sampler.NodeThicknessBatch(c.picture, s, rects.data(), static_cast<int>(rects.size()), batch.data());
+    for (const LD v : batch) EXPECT_TRUE(SameBits(v, single));
+  }
+  // A sum that stays finite is the float sum, as always.
+  const PictureBuffer small = mixed(2, 4, 4, 4);
+  EXPECT_TRUE(
+      SameBits(sampler.NodeThickness(small, s, {0, 0, 3, 3}), RefNodeThickness(small, s, {0, 0, 3, 3})));
+}
+
 TEST(NodeSampling, OutsideThePictureIsWhite) {
   ScaleSnapshot s = RampScale({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
   s.colours[15] = clWhite;  // value 16
@@ -190,7 +233,7 @@ TEST(NodeSampling, ReadScale) {
   EXPECT_EQ(ReadScale(colours, texts).values[9], -3.4028234e38f);
 }
 
-// ---- The optimised routines against the literal ones. ----
+// ---- The optimised routines against the naive reference. ----
 
 class Random {
  public:

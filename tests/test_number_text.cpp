@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -324,6 +326,47 @@ TEST(FormatGeneral, FloatsSurviveTheDefaultConversion) {
     ASSERT_TRUE(parsed.has_value()) << text;
     ASSERT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(*parsed)), std::bit_cast<std::uint32_t>(v))
         << text;
+  }
+}
+
+// The shortest text of a float: it reads back as the same float, and one digit
+// fewer would not (std::to_chars' shortest form, an independent rule, has as many
+// significant digits).
+TEST(ShortestFloatText, ReadsBackWithTheFewestDigits) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {{4.3933053f, "4.3933053"},
+               {0.1f, "0.1"},
+               {1234.5f, "1234.5"},
+               {-2.0f, "-2"},
+               {1e-5f, "1E-5"},
+               {3.4028235e38f, "3.4028235E38"},
+               {0.0f, "0"},
+               {16777216.0f, "16777216"}};
+  for (const auto& c : cases) EXPECT_EQ(ShortestFloatText(c.value), c.text) << c.value;
+  auto significantDigits = [](const std::string& text) {
+    std::string digits;
+    for (const char ch : text.substr(0, text.find_first_of("eE"))) {
+      if (ch >= '0' && ch <= '9') digits.push_back(ch);
+    }
+    digits.erase(0, digits.find_first_not_of('0'));
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return std::max<std::size_t>(digits.size(), 1);
+  };
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const float v = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    if (!std::isfinite(v)) continue;
+    const std::string text = ShortestFloatText(v);
+    const auto parsed = ParseFloat(text);
+    ASSERT_TRUE(parsed.has_value()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(*parsed)), std::bit_cast<std::uint32_t>(v))
+        << text;
+    char shortest[64];
+    const std::string reference(
+        shortest, std::to_chars(shortest, shortest + sizeof shortest, v, std::chars_format::scientific).ptr);
+    ASSERT_EQ(significantDigits(text), significantDigits(reference)) << text << " " << reference;
   }
 }
 

@@ -26,8 +26,8 @@
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
-#include "colour/Matching.h"
 #include "render/ResultPicture.h"
+#include "sampling/Matching.h"
 
 namespace {
 

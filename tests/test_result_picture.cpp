@@ -11,10 +11,10 @@
 
 #include "app/PictureView.h"
 #include "colour/Ciede2000.h"
-#include "colour/Matching.h"
 #include "output/CalculationRun.h"
 #include "output/NodeResults.h"
 #include "render/ResultPicture.h"
+#include "sampling/Matching.h"
 
 namespace {
 

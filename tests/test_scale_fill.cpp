@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "colour/ScaleFill.h"
+#include "legend/ScaleFill.h"
 
 namespace {
 

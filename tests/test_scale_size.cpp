@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "colour/Matching.h"
-#include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs {
 namespace {

@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "base/PictureBuffer.h"
-#include "colour/Matching.h"
-#include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
 
 class QWidget;
 

@@ -148,8 +148,8 @@ void TMainWnd::BuildMenus() {
   connect(MatchingMnu, &QAction::triggered, this, &TMainWnd::MatchingMnuClick);
   connect(FindMapMnu, &QAction::triggered, this, [this] {
     const zs::LegendBar bar = Matching.continuous ? zs::LegendBar::kContinuous : zs::LegendBar::kDetect;
-    StatusBar->ShowMessage(
-        FindTheMap(PictureBitmap, {LeftCrd, TopCrd, RightCrd, BottomCrd}, *Scale, bar, History));
+    StatusBar->ShowMessage(FindTheMap(PictureBitmap, {LeftCrd, TopCrd, RightCrd, BottomCrd}, *Scale, bar,
+                                      History, Matching.readLegendValues));
   });
   connect(AboutMnu, &QAction::triggered, this, &TMainWnd::AboutMnuClick);
 }
@@ -333,8 +333,10 @@ zs::MainSettings TMainWnd::SaveSettings() const {
 void TMainWnd::FormDestroy() {
   if (settingsSaved_) return;
   settingsSaved_ = true;
-  if (const auto error = settings_->Save({SaveSettings(), OutputOptions, Matching}))
+  std::string merged;  // what another program changed in the file meanwhile
+  if (const auto error = settings_->Save({SaveSettings(), OutputOptions, Matching}, &merged))
     ShowErrorMessage(QString::fromStdString(*error));
+  if (!merged.empty()) ShowStatusMessage(QString::fromStdString(merged));
 }
 
 bool TMainWnd::AskAbortRun() {
@@ -396,6 +398,7 @@ bool TMainWnd::LoadPictureFile(const QString& fileName) {
   PictureBitmap = std::move(loaded->buffer);
   PaintBox->SetPictureImage(loaded->image);
   picturePath_ = fileName;
+  Scale->PictureReplaced();
   setWindowTitle(QFileInfo(fileName).fileName() + " - " + kCaption);
   StatusBar->ShowPictureSize(PictureBitmap.Width(), PictureBitmap.Height());
   Label48->hide();

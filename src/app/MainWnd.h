@@ -12,10 +12,10 @@
 #include "app/PictureScrollArea.h"
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
-#include "colour/Matching.h"
-#include "colour/NodeSampling.h"
 #include "geometry/PictureGeometry.h"
 #include "output/ImgToFileOpt.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
 #include "settings/ConfigFile.h"
 
 class QAction;

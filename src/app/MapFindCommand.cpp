@@ -5,15 +5,8 @@
 #include "app/ScalePanel.h"
 #include "app/SetUpHistory.h"
 #include "app/SpinEdit.h"
-#include "geometry/MapFinder.h"
-
-namespace {
-
-QString Edges(const zs::FieldRect& r) {
-  return QString("%1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
-}
-
-}  // namespace
+#include "ocr/LegendOcr.h"
+#include "setup/SetUpPipeline.h"
 
 namespace {
 
@@ -28,45 +21,79 @@ void SetValues(const FieldEdits& f, const std::array<int, 4>& v) {
   f.bottom->SetValue(v[3]);
 }
 
-// The field's edges and the pick inside it, one step of the history.
-class Step {
- public:
-  explicit Step(SetUpHistory* history) : history_(history) {
-    if (history_) history_->beginMacro("Find the map");
-  }
-  ~Step() {
-    if (history_) history_->endMacro();
-  }
-  Step(const Step&) = delete;
-  Step& operator=(const Step&) = delete;
-
- private:
-  SetUpHistory* history_;
+// The field, the scale and the scale's mark: what a find changes, together.
+struct WindowSetUp {
+  std::array<int, 4> field{};
+  ScaleState scale;
+  QString mark;
+  bool operator==(const WindowSetUp&) const = default;
 };
+
+WindowSetUp Current(const FieldEdits& field, const ScalePanel& scale) {
+  return {Values(field), scale.State(), scale.NotReadMark()};
+}
+
+void Show(const FieldEdits& field, ScalePanel& scale, const WindowSetUp& s) {
+  SetValues(field, s.field);
+  scale.Restore(s.scale);
+  scale.SetNotReadMark(s.mark);
+}
+
+QString Capitalised(QString text) {
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text;
+}
+
+// What was found before the step that refused, as the status bar says it.
+QString FoundSoFar(const zs::SetUp& setUp) {
+  QString text;
+  if (setUp.fieldFound) text = "Field " + QString::fromStdString(zs::EdgesText(setUp.field));
+  if (setUp.bar) text += "; bar " + QString::fromStdString(zs::EdgesText(setUp.bar->rect));
+  return text;
+}
+
+// A refusal worded for the window: what was found, the step's reason, and that
+// nothing changed; a bar that is not read is left to a Ctrl+drag along it.
+QString Refusal(const zs::SetUpReport& report, bool readNumbers) {
+  const zs::SetUpStepReport& refused = *report.Refusal();
+  const QString found = FoundSoFar(report.setUp);
+  QString text = found.isEmpty() ? Capitalised(QString::fromStdString(refused.reason))
+                                 : found + ": " + QString::fromStdString(refused.reason);
+  text += "; nothing changed";
+  if (refused.step == zs::SetUpStep::kBar || refused.step == zs::SetUpStep::kBands)
+    text += " (Ctrl+drag along the bar from its first colour to its last)";
+  if (refused.step == zs::SetUpStep::kNumbers && !readNumbers)
+    text += " (fill in the values (a..b), or turn on \"Read the legend's numbers\")";
+  return text;
+}
 
 }  // namespace
 
 QString FindTheMap(const zs::PictureBuffer& picture, const FieldEdits& field, ScalePanel& scale,
-                   zs::LegendBar bar, SetUpHistory* history) {
-  const zs::MapFindResult map = zs::FindMap(picture, false);
-  if (!map.ok) {
-    QString why = QString::fromStdString(map.message);
-    if (!why.isEmpty()) why[0] = why[0].toUpper();
-    return why;
-  }
-  const zs::FieldRect& f = map.field;
-  const Step step(history);
-  const std::array<int, 4> before = Values(field);
+                   zs::LegendBar bar, SetUpHistory* history, bool readNumbers) {
+  zs::SetUpRequest request;
+  request.legend = zs::LegendLine::kFound;
+  request.bar = bar;
+  request.scale = scale.Scale();
+  if (readNumbers)
+    request.readNumbers = zs::ReadLegendValues;
+  else
+    request.fill = scale.AskFillValues();
+  const zs::SetUpReport report = zs::RunSetUp(picture, request);
+  if (!report.ok) return Refusal(report, readNumbers);
+  const zs::SetUp& setUp = report.setUp;
+  const QString found = FoundSoFar(setUp) + ": " + QString::fromStdString(zs::PickSummary(setUp));
+
+  const WindowSetUp before = Current(field, scale);
+  const zs::FieldRect& f = setUp.field;
   SetValues(field, {f.left, f.top, f.right, f.bottom});
-  const std::array<int, 4> after = Values(field);
-  if (history && after != before)
+  scale.Restore(scale.PickedState(setUp));
+  scale.TakePickOrigin(setUp);
+  const WindowSetUp after = Current(field, scale);
+  if (after == before) return found + "; nothing to change";
+  if (history)
     history->Record(
-        "Field", [field, before] { SetValues(field, before); }, [field, after] { SetValues(field, after); });
-  const QString found = "Field " + Edges(f);
-  const zs::MapFindResult withBar = zs::FindBar(picture, f);
-  if (!withBar.ok) return found + "; " + QString::fromStdString(withBar.message);
-  const ScalePick pick = scale.PickLegend(picture, withBar.bar->from, withBar.bar->to, bar);
-  const QString barText = "bar " + Edges(withBar.bar->rect);
-  if (!pick.ok) return found + "; " + barText + ": " + pick.message;
-  return found + "; " + barText + ": " + pick.message;
+        "Find the map", [field, &scale, before] { Show(field, scale, before); },
+        [field, &scale, after] { Show(field, scale, after); });
+  return found;
 }

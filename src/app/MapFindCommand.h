@@ -1,10 +1,12 @@
 #pragma once
-// "Find the map": the field's four edges set to the map found in the picture, and
-// the legend picked along the colour bar found beside it.
+// "Find the map" (Ctrl+F): the whole set-up found in the picture by the set-up
+// pipeline (src/setup/SetUpPipeline.h), as the command line's --field auto
+// --pick-legend auto finds it, and put into the window's field and scale whole
+// or not at all.
 #include <QString>
 
 #include "base/PictureBuffer.h"
-#include "colour/LegendPick.h"
+#include "legend/LegendPick.h"
 
 class ScalePanel;
 class SetUpHistory;
@@ -18,11 +20,12 @@ struct FieldEdits {
   SpinEdit* bottom = nullptr;
 };
 
-// Sets the field to the map found in `picture` and picks the scale's colours along
-// its bar (read as `bar`) when one is found clearly. Returns the status bar's text:
-// what was found, or why nothing was (the field then stays as it was). A bar that
-// is not found, or whose colours the pick refuses, leaves the scale as it was and
-// is said so; the field is set all the same. The field and the pick are one step
-// of `history` (when given), which one Ctrl+Z takes back.
+// Finds the field, the colour bar beside it, its bands (read as `bar`), their
+// values (read from the legend's numbers with `readNumbers`; else the scale's own,
+// or asked with the a..b fill for another count) and checks the whole. Returns
+// the status bar's text: what was found, or which step refused and why. Only a
+// set-up found whole changes anything: the field and the scale together, one step
+// of `history` (when given), which one Ctrl+Z takes back; a find that changes
+// nothing is no step.
 QString FindTheMap(const zs::PictureBuffer& picture, const FieldEdits& field, ScalePanel& scale,
-                   zs::LegendBar bar, SetUpHistory* history);
+                   zs::LegendBar bar, SetUpHistory* history, bool readNumbers = false);

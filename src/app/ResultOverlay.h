@@ -16,8 +16,8 @@
 #include <optional>
 
 #include "app/CalculationWnd.h"
-#include "colour/PixelMask.h"
 #include "output/NodeResults.h"
+#include "sampling/PixelMask.h"
 
 class PictureView;
 

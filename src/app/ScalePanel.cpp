@@ -15,7 +15,7 @@
 #include "app/SetUpHistory.h"
 #include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
-#include "colour/ScaleFill.h"
+#include "legend/ScaleFill.h"
 #include "ocr/LegendOcr.h"
 #include "render/QtColor.h"
 #include "settings/ConfigFile.h"
@@ -146,35 +146,110 @@ void ScalePanel::contextMenuEvent(QContextMenuEvent* event) {
 
 ScalePick ScalePanel::PickLegend(const zs::PictureBuffer& picture, zs::PixelPoint from, zs::PixelPoint to,
                                  zs::LegendBar bar, bool readValues) {
-  const zs::LegendPickResult pick = zs::PickLegend(picture, from, to, bar);
-  if (!pick.ok) return {false, QString::fromStdString(pick.message)};
-  zs::LegendValues values;
-  if (readValues) {
-    values = zs::ReadLegendValues(picture, pick);
-    if (!values.ok) return {false, QString::fromStdString(values.message)};
-  }
-  const ScaleState before = State();
-  const bool otherCount = static_cast<int>(pick.colours.size()) != Count();
-  SetCount(static_cast<int>(pick.colours.size()));
-  building_ = true;
-  for (int i = 0; i < Count(); ++i) Entries[i].Shape->SetBrushColor(pick.colours[i]);
+  // The set-up's own steps along a line given: no field, nothing found to check.
+  zs::SetUpRequest request;
+  request.field = zs::FieldRect{};
+  request.legend = zs::LegendLine::kGiven;
+  request.line = {from, to};
+  request.bar = bar;
+  request.scale = scale_;
   if (readValues)
-    for (int i = 0; i < Count(); ++i) SetEditText(Entries[i].Edit, zs::FloatToStr(values.values[i]));
-  building_ = false;
-  Refresh();
-  QString message = QString::fromStdString(zs::LegendPickedText(pick));
-  if (readValues) {
-    message = QString::fromStdString("legend: " + zs::LegendValuesSummary(values, zs::PickLayout(pick)));
-  } else if (otherCount) {
-    // The values of another count's entries: the first and last given, the rest linear.
-    float a = EditNumber(Entries.front().Edit), b = EditNumber(Entries.back().Edit);
-    if (RunRangeDialog(a, b, window()))
-      FillTexts(a, b);
-    else
-      message += ": fill in the values (a..b)";
+    request.readNumbers = zs::ReadLegendValues;
+  else
+    request.fill = AskFillValues();
+  const zs::SetUpReport report = zs::RunSetUp(picture, request);
+  const zs::SetUp& setUp = report.setUp;
+  const zs::SetUpStepReport* refused = report.Refusal();
+  // A pick of another count whose a..b fill was cancelled still takes the colours.
+  const bool unfilled = refused && refused->step == zs::SetUpStep::kNumbers && !readValues;
+  if (refused && !unfilled)
+    return {false, QString::fromStdString(refused->step == zs::SetUpStep::kBands ? setUp.pick->message
+                                                                                 : refused->reason)};
+  const ScaleState before = State();
+  const QString markBefore = notRead_;
+  Restore(PickedState(setUp));
+  TakePickOrigin(setUp);
+  QString message = QString::fromStdString(zs::PickSummary(setUp));
+  if (unfilled) message += ": fill in the values (a..b)";
+  if (history_ && State() != before) {
+    const ScaleState after = State();
+    const QString markAfter = notRead_;
+    history_->Record(
+        "Pick the legend",
+        [this, before, markBefore] {
+          Restore(before);
+          SetNotReadMark(markBefore);
+        },
+        [this, after, markAfter] {
+          Restore(after);
+          SetNotReadMark(markAfter);
+        });
   }
-  Record("Pick the legend", before);
   return {true, message};
+}
+
+zs::GivenFillValues ScalePanel::AskFillValues() {
+  return [this](const zs::LegendPickResult& pick) -> std::optional<zs::FillValues> {
+    const int count = static_cast<int>(pick.colours.size());
+    if (count == Count()) return std::nullopt;
+    // Shown: the first entry's value and the last one's of the new count (a row
+    // added is 0).
+    float a = EditNumber(Entries.front().Edit);
+    float b = count <= Count() ? EditNumber(Entries[count - 1].Edit) : 0.0f;
+    if (!RunRangeDialog(a, b, window())) return std::nullopt;
+    return zs::FillValues{a, b};
+  };
+}
+
+ScaleState ScalePanel::PickedState(const zs::SetUp& setUp) const {
+  ScaleState state;
+  state.colours = setUp.pick->colours;
+  for (std::size_t i = 0; i < state.colours.size(); ++i)
+    state.texts.push_back(!setUp.values.empty() ? zs::FloatToStr(setUp.values[i])
+                          : i < Entries.size()  ? Entries[i].Edit->text().toStdString()
+                                                : std::string(kNewText));
+  return state;
+}
+
+void ScalePanel::SetNotReadMark(const QString& text) {
+  notRead_ = text;
+  if (!notReadLabel_) {
+    notReadLabel_ = new QLabel(this);
+    notReadLabel_->setObjectName("NotReadMark");
+    notReadLabel_->setWordWrap(true);
+    notReadLabel_->setTextFormat(Qt::RichText);
+    connect(notReadLabel_, &QLabel::linkActivated, this, [this] { SetNotReadMark({}); });
+  }
+  if (text.isEmpty()) {
+    notReadLabel_->hide();
+    setViewportMargins(0, 0, 0, 0);
+    return;
+  }
+  // Above the entries, in a margin of its own: the rows keep their places.
+  notReadLabel_->setText(text.toHtmlEscaped() + " <a href=\"keep\">Keep</a>");
+  const int w = std::max(width() - 4, 60);
+  const int h = notReadLabel_->heightForWidth(w);
+  notReadLabel_->setGeometry(2, 2, w, h);
+  setViewportMargins(0, h + 4, 0, 0);
+  notReadLabel_->show();
+}
+
+QString ScalePanel::Origin(int picture) const {
+  if (picture == 0) return "the configuration";
+  return picture == picture_ - 1 ? "the previous picture" : "an earlier picture";
+}
+
+void ScalePanel::PictureReplaced() {
+  ++picture_;
+  SetNotReadMark("Scale from " + Origin(coloursFrom_) + ": not read from this picture");
+}
+
+void ScalePanel::TakePickOrigin(const zs::SetUp& setUp) {
+  coloursFrom_ = picture_;
+  if (!setUp.values.empty()) valuesFrom_ = picture_;
+  SetNotReadMark(valuesFrom_ == picture_
+                     ? QString()
+                     : "Values from " + Origin(valuesFrom_) + ": not read from this picture");
 }
 
 bool ScalePanel::eventFilter(QObject* watched, QEvent* event) {

@@ -16,8 +16,9 @@
 
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
-#include "colour/LegendPick.h"
-#include "colour/NodeSampling.h"
+#include "legend/LegendPick.h"
+#include "sampling/NodeSampling.h"
+#include "setup/SetUpPipeline.h"
 
 class QAction;
 class QColorDialog;
@@ -100,6 +101,26 @@ class ScalePanel : public QScrollArea {
   ScalePick PickLegend(const zs::PictureBuffer& picture, zs::PixelPoint from, zs::PixelPoint to,
                        zs::LegendBar bar = zs::LegendBar::kDetect, bool readValues = false);
 
+  // For a set-up's pick (zs::RunSetUp): the values of a pick of another count,
+  // asked with the a..b fill (none when cancelled); none for a pick of as many
+  // entries, whose values stay.
+  zs::GivenFillValues AskFillValues();
+  // The panel's state after a set-up's pick: its colours, and the texts of its
+  // values when it has them (read or given, at full precision); else the texts
+  // as they are.
+  ScaleState PickedState(const zs::SetUp& setUp) const;
+
+  // The line above the entries that says the scale was not read from the picture
+  // shown: "Scale from the configuration: not read from this picture", with a
+  // Keep link that confirms it. Empty: no line. A pick that reads the scale from
+  // the picture takes it away; PictureReplaced puts it up for a new picture.
+  void SetNotReadMark(const QString& text);
+  QString NotReadMark() const { return notRead_; }
+  void PictureReplaced();
+  // A set-up's pick went into the scale: its colours, and its values when it had
+  // them, are from this picture; the mark says what is not.
+  void TakePickOrigin(const zs::SetUp& setUp);
+
  signals:
   void ScaleChanged();
 
@@ -116,6 +137,14 @@ class ScalePanel : public QScrollArea {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
   QWidget* rows_ = nullptr;
+  QLabel* notReadLabel_ = nullptr;
+  QString notRead_;
+  // The pictures shown so far, and the one whose pick gave the colours and the
+  // values (0: none, the configuration's).
+  int picture_ = 0;
+  int coloursFrom_ = 0;
+  int valuesFrom_ = 0;
+  QString Origin(int picture) const;
   std::vector<ScaleEntry> spare_;  // rows taken away, hidden, for the count to grow again
   SetUpHistory* history_ = nullptr;
   bool building_ = true;

@@ -9,8 +9,8 @@
 
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
-#include "colour/Matching.h"
-#include "colour/NodeSampling.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
 
 class StatusPanels : public QStatusBar {
   Q_OBJECT

@@ -332,4 +332,14 @@ long double StrToFloatDef(std::string_view text, long double fallback) {
   return ParseFloat(text).value_or(fallback);
 }
 
+std::string ShortestFloatText(float value) {
+  // Nine significant digits always read back as the same float.
+  for (int digits = 1; digits < 9; ++digits) {
+    std::string text = FormatGeneral(value, digits);
+    const std::optional<long double> back = ParseFloat(text);
+    if (back && static_cast<float>(*back) == value) return text;
+  }
+  return FormatGeneral(value, 9);
+}
+
 }  // namespace zs

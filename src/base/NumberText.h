@@ -18,6 +18,11 @@ std::string FormatGeneral(long double value, int digits);
 // The default float-to-text conversion (15 significant digits).
 inline std::string FloatToStr(long double value) { return FormatGeneral(value, 15); }
 
+// The shortest FormatGeneral text (fewest significant digits) that reads back as
+// the same single-precision value: 4.3933053, not 4.39330530166626; 0.1, not
+// 0.100000001490116.
+std::string ShortestFloatText(float value);
+
 // printf("%0.4f", value) of a single-precision value widened to double, byte for
 // byte the same, without going through printf on the common range.
 // `out` must hold at least kFixed4MaxLength bytes; returns the length written.

@@ -1,64 +1,32 @@
 #include "cli/CliBatch.h"
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QFile>
-#include <QtGlobal>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <future>
-#include <map>
 #include <memory>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "base/StopRequest.h"
-#include "cli/CliMapFind.h"
+#include "cli/CliMessages.h"
+#include "cli/CliPictureRun.h"
+#include "cli/CliReport.h"
 #include "cli/OutputPlan.h"
-#include "colour/LegendPick.h"
-#include "colour/LegendValues.h"
-#include "decode/PictureDecode.h"
-#include "ocr/LegendOcr.h"
-#include "output/NodeResults.h"
 #include "output/ResultFile.h"
 #include "output/ResultFormat.h"
-#include "render/ResultPicture.h"
-#include "settings/ConfigFile.h"
 
 namespace zs::cli {
 
 namespace {
-
-int g_messageFd = STDERR_FILENO;  // set once at start, before any other thread
-std::FILE* g_messages = stderr;
-
-// The first Ctrl-C or SIGTERM stops the runs between values; a second one ends
-// the program at once.
-extern "C" void OnStopSignal(int signal) {
-  const int savedErrno = errno;
-  if (StopSignal() != 0) {
-    static constexpr char kText[] = "zendrasolt-cli: stopped at once\n";
-    [[maybe_unused]] const ssize_t n = ::write(g_messageFd, kText, sizeof kText - 1);
-    ::_exit(signal == SIGTERM ? kTerminated : kInterrupted);
-  }
-  RequestStop(signal);
-  errno = savedErrno;
-}
-
-void Error(const std::string& text) { std::fprintf(MessageStream(), "%s: %s\n", kProgram, text.c_str()); }
 
 std::string BaseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -106,337 +74,6 @@ std::string PreviewPath(const CliOptions& o, const std::string& picture) {
 std::string Lowered(std::string reason) {
   if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
   return reason;
-}
-
-// The format of a preview file by its name's extension: PNG, JPEG, or empty for
-// any other.
-std::string PreviewFormat(const std::string& path) {
-  std::string base = BaseName(path);
-  for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  auto endsWith = [&base](const std::string& tail) {
-    return base.size() > tail.size() && base.compare(base.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  if (endsWith(".png")) return "PNG";
-  if (endsWith(".jpg") || endsWith(".jpeg")) return "JPEG";
-  return {};
-}
-
-// Writes the preview as a result file is written: complete or not at all, and not
-// over an existing file without --force. Returns the reason of a failure.
-// `scale` is the picture's own: the job's, or the one picked from its legend.
-// `marks` outline what was found in the picture.
-std::string WritePreview(const std::string& path, const PictureBuffer& picture, const CliJob& job,
-                         const ScaleSnapshot& scale, const PreviewMarks& marks, bool force, int threads) {
-  const QImage image = RenderResultPreview(
-      picture, ComputeNodeResults(job.params, picture, scale, job.matching, threads), scale, marks);
-  // A directory of previews holds PNGs; a preview file is of its name's kind.
-  const std::string format = PreviewFormat(path) == "JPEG" ? "JPEG" : "PNG";
-  QByteArray png;
-  QBuffer buffer(&png);
-  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format.c_str(), format == "JPEG" ? 90 : -1))
-    return "the " + format + " encoder failed";
-  try {
-    ResultFile file(path, force ? IfExists::Replace : IfExists::Refuse);
-    file.Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
-    file.Commit();
-  } catch (const ResultExistsError&) {
-    return "it exists; use --force to replace it";
-  } catch (const ResultFileError& e) {
-    return e.what();
-  }
-  return {};
-}
-
-std::string FormatDuration(double seconds) {
-  const long total = static_cast<long>(seconds + 0.5);
-  char text[32];
-  if (total >= 3600)
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-  else
-    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-  return text;
-}
-
-// One picture's progress, written by its run and read by the reporting thread.
-struct Progress {
-  std::atomic<std::int64_t> done{0};
-  std::atomic<std::int64_t> total{0};
-};
-
-class ProgressObserver : public RunObserver {
- public:
-  explicit ProgressObserver(Progress& progress) : progress_(progress) {}
-  bool ValueWritten(std::int64_t index, std::int64_t total) override {
-    progress_.total.store(total, std::memory_order_relaxed);
-    progress_.done.store(index + 1, std::memory_order_relaxed);
-    return StopSignal() != 0;
-  }
-
- private:
-  Progress& progress_;
-};
-
-// The progress line on a terminal: "k/n name [####....]  42%  0:03 left".
-class ProgressLine {
- public:
-  void Start(std::string name) {
-    name_ = std::move(name);
-    start_ = Clock::now();
-  }
-
-  void Draw(std::int64_t done, std::int64_t total) {
-    if (total <= 0) return;
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-    int columns = 80;
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns = size.ws_col;
-    const int percent = static_cast<int>(done * 100 / total);
-    // The estimate waits for enough progress to mean something.
-    const bool estimable = done > 0 && (elapsed >= 0.5 || done * 100 >= total);
-    const std::string left =
-        done >= total ? "done"
-        : estimable   ? FormatDuration(elapsed * static_cast<double>(total - done) / done) + " left"
-                      : "--:-- left";
-    char tail[64];
-    std::snprintf(tail, sizeof tail, "] %3d%%  %s", percent, left.c_str());
-    std::string name = name_;
-    const int width = std::clamp(columns - 1 - static_cast<int>(std::strlen(tail)) - 2 - 20, 10, 40);
-    const int room = columns - 1 - width - static_cast<int>(std::strlen(tail)) - 2;
-    if (room < 4)
-      name.clear();
-    else if (static_cast<int>(name.size()) > room)
-      name = "..." + name.substr(name.size() - (room - 3));
-    const int filled = static_cast<int>(done * width / total);
-    const std::string line = "\r" + name + (name.empty() ? "[" : " [") + std::string(filled, '#') +
-                             std::string(width - filled, '.') + tail + "\x1b[K";
-    std::fputs(line.c_str(), MessageStream());
-    std::fflush(MessageStream());
-    drawn_ = true;
-  }
-
-  void Finish() {
-    if (drawn_) std::fputs("\n", MessageStream());
-    drawn_ = false;
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  std::string name_;
-  Clock::time_point start_ = Clock::now();
-  bool drawn_ = false;
-};
-
-// What one picture's run reports, printed by the reporting thread in order.
-struct PictureOutcome {
-  int status = kOk;
-  bool stopped = false;
-  bool skipped = false;               // --skip-existing: its result exists
-  std::string error;                  // one line, without the program's prefix
-  std::string success;                // shown with the progress, and in a batch's log
-  std::vector<std::string> warnings;  // the result stands
-  std::string farNote;                // after the result: the far pixels' share, or empty
-};
-
-struct PictureTask {
-  std::string picture;
-  std::string target;
-  std::string quality;   // empty: none
-  std::string preview;   // empty: none
-  bool skipped = false;  // --skip-existing and its result exists: not run
-  int threads = 1;
-  Progress progress;
-  std::promise<PictureOutcome> outcome;
-  // Set by its worker: the picture is being run, and within that, decoded.
-  std::atomic<bool> running{false};
-  std::atomic<bool> decoding{false};
-};
-
-// A scale marked continuous takes its colours from a smooth bar; otherwise the
-// pick tells the kind of bar itself.
-LegendPickResult PickOnLine(const PictureBuffer& picture, const std::array<int, 4>& line, bool continuous) {
-  return PickLegend(picture, {line[0], line[1]}, {line[2], line[3]},
-                    continuous ? LegendBar::kContinuous : LegendBar::kDetect);
-}
-
-// The values of a pick's entries read beside its bar (--read-legend-values), with
-// `summary` saying what was read and fitted; refused with the reason in `message`.
-LegendValues ReadPickValues(const PictureBuffer& picture, const LegendPickResult& pick,
-                            std::string& summary) {
-  LegendValues fit = ReadLegendValues(picture, pick);
-  if (fit.ok && !std::all_of(fit.values.begin(), fit.values.end(),
-                             [](double v) { return std::isfinite(static_cast<float>(v)); })) {
-    fit.ok = false;
-    fit.message = "a legend value read lies beyond the range of the program's numbers";
-  }
-  if (fit.ok) summary = "legend: " + LegendValuesSummary(fit, PickLayout(pick));
-  return fit;
-}
-
-bool IsFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A result that exists: with --skip-existing the picture is done, else an error.
-PictureOutcome ExistingResult(const CliOptions& options, const std::string& target) {
-  PictureOutcome r;
-  if (options.skipExisting) {
-    r.skipped = true;
-  } else {
-    r.status = kBadUsage;
-    r.error = "\"" + target + "\" exists; use --force to replace it";
-  }
-  return r;
-}
-
-// Made-up numbers that the user should hear of.
-void WarnOfTheSetUp(const CliJob& job, const PictureBuffer& picture, PictureOutcome& r) {
-  try {
-    if (!AnyNodeInPicture(MakeRunGeometry(job.params, job.output), picture.Width(), picture.Height()))
-      r.warnings.push_back("every node lies outside the picture: they all read white");
-  } catch (const CalculationError&) {  // the run itself reports it
-  }
-}
-
-PreviewMarks MarksOf(const PictureSetUp& setUp) {
-  PreviewMarks marks;
-  marks.field = setUp.field;
-  if (setUp.bar) marks.barLine = std::array{setUp.bar->from, setUp.bar->to};
-  return marks;
-}
-
-// The picture's scale: the job's, or the legend picked along its line with the
-// values the options give (the job's when the count is the same, --fill-values,
-// or the legend's numbers). The refusal's text when the pick or its values fail.
-std::string PictureScale(const PictureBuffer& buffer, const CliOptions& options, const PictureSetUp& setUp,
-                         const CliJob& job, ScaleSnapshot& scale, std::string& pickedText) {
-  const auto line = LegendLine(setUp, options);
-  if (!line) return {};
-  const LegendPickResult pick = PickOnLine(buffer, *line, job.matching.continuous);
-  if (!pick.ok) return pick.message;
-  if (options.readLegendValues) {
-    const LegendValues fit = ReadPickValues(buffer, pick, pickedText);
-    if (!fit.ok) return fit.message + "; give --fill-values FIRST,LAST";
-    scale = ScaleSnapshot(static_cast<int>(pick.colours.size()));
-    scale.colours = pick.colours;
-    for (std::size_t i = 0; i < fit.values.size(); ++i) scale.values[i] = static_cast<float>(fit.values[i]);
-    return {};
-  }
-  const std::optional<ScaleSnapshot> picked = ScaleOfPick(scale, pick.colours, options.fillValues);
-  if (!picked)
-    return "the legend has " + std::to_string(pick.colours.size()) + " colours and the scale " +
-           std::to_string(scale.colours.size()) + " values: give --fill-values FIRST,LAST";
-  scale = *picked;
-  pickedText = LegendPickedText(pick);
-  return {};
-}
-
-// Without --force: the picture's files that exist already, as its outcome, or nothing.
-std::optional<PictureOutcome> ExistingFiles(const CliOptions& options, const PictureTask& task) {
-  if (options.force) return std::nullopt;
-  if (task.target != "-" && IsFile(task.target)) return ExistingResult(options, task.target);
-  for (const std::string& other : {task.quality, task.preview}) {
-    if (other.empty() || !IsFile(other)) continue;
-    PictureOutcome r;
-    r.status = kBadUsage;
-    r.error = "\"" + other + "\" exists; use --force to replace it";
-    return r;
-  }
-  return std::nullopt;
-}
-
-PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, PictureTask& task) {
-  if (auto existing = ExistingFiles(options, task)) return *existing;
-  PictureOutcome r;
-  if (StopSignal() != 0) {
-    r.stopped = true;
-    return r;
-  }
-  PictureBuffer buffer;
-  try {
-    task.decoding = true;
-    buffer = LoadPicture(task.picture, task.threads);
-    task.decoding = false;
-  } catch (const std::exception& e) {
-    task.decoding = false;
-    r.status = kBadUsage;
-    r.error = e.what();
-    return r;
-  }
-  if (StopSignal() != 0) {
-    r.stopped = true;
-    return r;
-  }
-  const PictureSetUp setUp = FindSetUp(buffer, options, FieldOf(givenJob.params));
-  if (!setUp.error.empty()) {
-    r.status = kBadUsage;
-    r.error = task.picture + ": " + setUp.error;
-    return r;
-  }
-  CliJob job = givenJob;
-  job.params = PictureParameters(setUp, job.params);
-  WarnOfTheSetUp(job, buffer, r);
-  ScaleSnapshot scale = job.scale;
-  std::string pickedText;  // "picked 24 legend colours" on the progress line, or what was read beside it
-  if (const std::string why = PictureScale(buffer, options, setUp, job, scale, pickedText); !why.empty()) {
-    r.status = kBadUsage;
-    r.error = task.picture + ": " + why;
-    return r;
-  }
-  ProgressObserver observer(task.progress);
-  try {
-    ResultFile file(task.target, options.force ? IfExists::Replace : IfExists::Refuse);
-    std::optional<ResultFile> quality;
-    if (!task.quality.empty())
-      quality.emplace(task.quality, options.force ? IfExists::Replace : IfExists::Refuse);
-    // The program's own matching gives every pixel a value; the share of those far
-    // from every scale colour says how far to trust it.
-    FarPixelCount far;
-    const RunOutcome outcome = RunCalculationParallel(job.params, buffer, scale, job.output, job.matching,
-                                                      task.threads, file, quality ? &*quality : nullptr,
-                                                      observer, job.matching.Accurate() ? nullptr : &far);
-    if (outcome == RunOutcome::Stopped) {
-      file.Discard();
-      if (quality) quality->Discard();
-      r.stopped = true;
-      return r;
-    }
-    // A result and its quality file are put in place together, so that concurrent
-    // runs never leave one run's result beside another's quality file.
-    if (quality)
-      ResultFile::CommitTogether({&file, &*quality});
-    else
-      file.Commit();
-    r.success = task.picture + " -> " + task.target + ": Results are successfully saved to the file";
-    if (!job.matching.Accurate())
-      r.farNote = FarPixelsNote(far, "--match ciede2000 --tolerance 5 leaves them out.");
-    if (const std::string found = SetUpSummary(setUp); !found.empty()) r.success += "; " + found;
-    if (!pickedText.empty()) r.success += "; " + pickedText;
-  } catch (const ResultExistsError& e) {  // it appeared while the result was calculated
-    PictureOutcome existing = ExistingResult(options, e.Path());
-    existing.warnings = r.warnings;
-    return existing;
-  } catch (const std::exception& e) {
-    r.status = kCalculationFailed;
-    r.error = task.picture + ": Calculation is aborted by error: " + e.what();
-    return r;
-  }
-  // The result stands whatever happens to its preview.
-  if (!task.preview.empty()) {
-    std::string why;
-    try {
-      why = WritePreview(task.preview, buffer, job, scale, MarksOf(setUp), options.force, task.threads);
-    } catch (const std::exception& e) {
-      why = e.what();
-    }
-    if (!why.empty()) {
-      r.status = kBadUsage;
-      r.error = task.picture + ": cannot write the preview \"" + task.preview + "\": " + why;
-    } else {
-      r.success += "; preview " + task.preview;
-    }
-  }
-  return r;
 }
 
 void MakeOutputDirectory(const std::string& dir) {
@@ -491,10 +128,6 @@ void CheckPreviewPlace(const CliOptions& options) {
                      "\": " + std::strerror(errno));
 }
 
-std::string StopText() {
-  return StopSignal() == SIGTERM ? "Calculation is terminated" : "Calculation is aborted by the user";
-}
-
 // Where each picture's result, quality file and preview go. Checked before any
 // picture runs (CheckOutputs): the output directory is made, no two files of the
 // batch are one, none replaces an input, and each can be made where it goes.
@@ -504,6 +137,7 @@ struct BatchPlaces {
 };
 
 BatchPlaces PlanPlaces(const CliOptions& options, const CliJob& job) {
+  CheckPicturesApart(options);
   if (options.outputDir) MakeOutputDirectory(*options.outputDir);
   CheckPreviewPlace(options);
   BatchPlaces places;
@@ -521,9 +155,10 @@ BatchPlaces PlanPlaces(const CliOptions& options, const CliJob& job) {
   return places;
 }
 
-// A task per picture. With --skip-existing a picture whose result exists is done
-// at once, and the threads go to the others: up to `jobs` pictures at once, and
-// the threads to the calculation when there are fewer pictures than jobs.
+// A task per picture. With --skip-existing a picture whose result exists (with the
+// quality file and preview asked for) is done at once, and the threads go to the
+// others: up to `jobs` pictures at once, and the threads to the calculation when
+// there are fewer pictures than jobs.
 std::vector<std::unique_ptr<PictureTask>> MakeTasks(const CliOptions& options, const BatchPlaces& places) {
   std::vector<std::unique_ptr<PictureTask>> tasks;
   std::size_t toRun = 0;
@@ -533,7 +168,12 @@ std::vector<std::unique_ptr<PictureTask>> MakeTasks(const CliOptions& options, c
     task->target = places.outputs[i].result;
     task->quality = places.outputs[i].quality;
     task->preview = places.outputs[i].preview;
-    task->skipped = options.skipExisting && task->target != "-" && IsFile(task->target);
+    if (options.skipExisting && Exists(task->target)) {
+      const bool whole = (task->quality.empty() || Exists(task->quality)) &&
+                         (task->preview.empty() || IsWrittenInPlace(task->preview) || Exists(task->preview));
+      task->skipped = whole;
+      task->redo = !whole;
+    }
     if (!task->skipped) ++toRun;
     tasks.push_back(std::move(task));
   }
@@ -571,123 +211,7 @@ void AwaitOutcome(const std::vector<std::unique_ptr<PictureTask>>& tasks,
   }
 }
 
-// The tally of a batch, for its last line: "46 written, 4 failed, 0 skipped".
-struct BatchTally {
-  int written = 0;
-  int failed = 0;
-  int skipped = 0;
-  std::string Line() const {
-    return std::to_string(written) + " written, " + std::to_string(failed) + " failed, " +
-           std::to_string(skipped) + " skipped";
-  }
-};
-
-// One picture's lines, in the order the pictures were given. `log`: a line for
-// each picture written, on a terminal (under its progress line) and in a batch.
-void Report(const CliOptions& options, const PictureTask& task, const PictureOutcome& r, bool log,
-            BatchTally& tally) {
-  for (const std::string& warning : r.warnings) Warn(task.picture + ": " + warning);
-  if (r.skipped) {
-    ++tally.skipped;
-    if (!options.quiet)
-      std::fprintf(MessageStream(), "%s -> %s: skipped, the result exists\n", task.picture.c_str(),
-                   task.target.c_str());
-    return;
-  }
-  if (!r.error.empty()) {
-    ++tally.failed;
-    Error(r.error);
-  } else {
-    ++tally.written;
-  }
-  if (log && !r.success.empty()) std::fprintf(MessageStream(), "%s\n", r.success.c_str());
-  if (!options.quiet && !r.farNote.empty())
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, task.picture.c_str(), r.farNote.c_str());
-}
-
 }  // namespace
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A result past `ulimit -f` fails its write with EFBIG, reported, instead of
-  // killing the process with its temporary file left behind.
-  std::signal(SIGXFSZ, SIG_IGN);
-}
-
-void OpenMessageStream() {
-  const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0) return;  // no standard error: the messages go where stderr goes
-  std::FILE* stream = ::fdopen(fd, "w");
-  if (stream == nullptr) {
-    ::close(fd);
-    return;
-  }
-  std::setvbuf(stream, nullptr, _IOLBF, 0);
-  g_messageFd = fd;
-  g_messages = stream;
-}
-
-std::FILE* MessageStream() { return g_messages; }
-
-int StopExitCode() { return StopSignal() == SIGTERM ? kTerminated : kInterrupted; }
-
-void SilenceQtMessages() {
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg)
-      std::fprintf(MessageStream(), "%s: %s\n", kProgram, message.toLocal8Bit().constData());
-  });
-}
-
-int PrintLegends(const CliOptions& options) {
-  int status = kOk;
-  for (const std::string& picture : options.pictures) {
-    try {
-      const PictureBuffer buffer = LoadPicture(picture, options.jobs);
-      const PictureSetUp setUp =
-          options.pickLegendAuto ? FindWithoutConfiguration(buffer, options) : PictureSetUp{};
-      if (!setUp.error.empty()) {
-        std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), setUp.error.c_str());
-        status = kBadUsage;
-        continue;
-      }
-      const LegendPickResult pick = PickOnLine(buffer, *LegendLine(setUp, options), options.continuous);
-      if (!pick.ok) {
-        std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), pick.message.c_str());
-        status = kBadUsage;
-        continue;
-      }
-      std::optional<std::vector<double>> values;
-      if (options.readLegendValues) {
-        std::string summary;
-        const LegendValues fit = ReadPickValues(buffer, pick, summary);
-        if (!fit.ok) {
-          std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), fit.message.c_str());
-          status = kBadUsage;
-          continue;
-        }
-        if (!options.quiet)
-          std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), summary.c_str());
-        values = fit.values;
-      }
-      if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
-      if (options.printLegendCfg) {
-        const auto depths = values ? values : KnownLegendDepths(options, pick.colours);
-        std::fputs(ScaleSectionText(pick.colours, depths ? &*depths : nullptr).c_str(), stdout);
-      } else {
-        std::fputs(LegendLines(pick.colours, values ? &*values : nullptr).c_str(), stdout);
-      }
-    } catch (const std::exception& e) {
-      std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
-      status = kBadUsage;
-    }
-  }
-  std::fflush(stdout);
-  return status;
-}
 
 int RunBatch(const CliOptions& options, const CliJob& job) {
   const BatchPlaces places = PlanPlaces(options, job);
@@ -727,7 +251,7 @@ int RunBatch(const CliOptions& options, const CliJob& job) {
       }
     });
 
-  const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  const bool terminal = ::isatty(::fileno(MessageStream())) != 0;
   const bool showProgress = !options.quiet && terminal;
   const bool log = !options.quiet && (terminal || count > 1);
   int status = kOk;

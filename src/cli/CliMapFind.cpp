@@ -1,87 +1,177 @@
 #include "cli/CliMapFind.h"
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
+#include "cli/CliBatch.h"
+#include "cli/CliMessages.h"
 #include "decode/PictureDecode.h"
+#include "legend/ScaleFill.h"
+#include "ocr/LegendOcr.h"
+#include "settings/ConfigFile.h"
 
 namespace zs::cli {
 
 namespace {
 
-std::string Joined(const std::array<int, 4>& v) {
-  return std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]) + "," +
-         std::to_string(v[3]);
+// What the options ask of the legend, for every kind of run.
+SetUpRequest LegendRequest(const CliOptions& options, bool continuous) {
+  SetUpRequest request;
+  request.bar = continuous ? LegendBar::kContinuous : LegendBar::kDetect;
+  if (options.pickLegendAuto) {
+    request.legend = LegendLine::kFound;
+  } else if (options.pickLegend) {
+    const auto& l = *options.pickLegend;
+    request.legend = LegendLine::kGiven;
+    request.line = {PixelPoint{l[0], l[1]}, PixelPoint{l[2], l[3]}};
+  }
+  if (options.readLegendValues) request.readNumbers = ReadLegendValues;
+  request.fill = [fill = options.fillValues, ends = options.barRange](const LegendPickResult& pick) {
+    return ends ? std::optional(
+                      EntriesOfBarEnds(*ends, static_cast<int>(pick.colours.size()), pick.continuous))
+                : fill;
+  };
+  return request;
 }
 
-std::array<int, 4> Edges(const FieldRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+std::optional<FieldRect> GivenField(const CliOptions& options) {
+  if (!options.field) return std::nullopt;
+  const auto& f = *options.field;
+  return FieldRect{f[0], f[1], f[2], f[3]};
+}
 
-std::array<int, 4> BarLine(const FoundBar& bar) { return {bar.from.x, bar.from.y, bar.to.x, bar.to.y}; }
+// The option whose step refused, as the user gave it.
+std::string StepOption(SetUpStep step, const CliOptions& o) {
+  const std::string pick = o.pickLegendAuto ? "--pick-legend auto" : "--pick-legend";
+  switch (step) {
+    case SetUpStep::kField:
+      return "--field auto";
+    case SetUpStep::kBar:
+    case SetUpStep::kBands:
+      return pick;
+    case SetUpStep::kNumbers:
+      return o.readLegendValues ? "--read-legend-values" : pick;
+    case SetUpStep::kCheck:
+      break;
+  }
+  std::string found;
+  if (o.fieldAuto || !o.field) found = "--field auto";
+  if (o.pickLegendAuto) found += (found.empty() ? "" : " ") + pick;
+  return found;
+}
+
+// What settles a refusal, where an option does.
+std::string Advice(const SetUpReport& report, const CliOptions& o) {
+  const SetUpStepReport& refused = *report.Refusal();
+  if (refused.step == SetUpStep::kNumbers)
+    return (o.readLegendValues ? "; " : ": ") +
+           std::string(
+               "give --fill-values FIRST,LAST (the first and last entries' values) or --bar-range "
+               "LOW,HIGH (the values printed at the bar's two ends)");
+  if (refused.step == SetUpStep::kCheck) return " (" + FoundSummary(report.setUp) + ")";
+  return {};
+}
+
+// The set-up of a printing run, which reads no configuration: the field is found
+// unless --field gives it. Without a field and with the legend's line given, the
+// field is not needed and not looked for.
+SetUpReport PrintingSetUp(const PictureBuffer& picture, const CliOptions& options, bool readNumbers) {
+  SetUpRequest request = LegendRequest(options, options.continuous);
+  if (!readNumbers) request.readNumbers = nullptr;
+  request.runs = false;
+  request.field = GivenField(options);
+  if (!request.field && request.legend == LegendLine::kGiven) request.field = FieldRect{};
+  return RunSetUp(picture, request);
+}
+
+// A picture's line on the program's message stream.
+void Tell(const std::string& picture, const std::string& text) {
+  std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), text.c_str());
+}
 
 }  // namespace
 
-PictureSetUp FindSetUp(const PictureBuffer& picture, const CliOptions& options, const FieldRect& given) {
-  PictureSetUp setUp;
-  if (!options.fieldAuto && !options.pickLegendAuto) return setUp;
-  MapFindResult found;
-  if (options.fieldAuto) {
-    found = FindMap(picture, options.pickLegendAuto);
-  } else {
-    found = FindBar(picture, given);
-  }
-  if (!found.ok) {
-    setUp.error = found.message;
-    return setUp;
-  }
-  if (options.fieldAuto) setUp.field = found.field;
-  setUp.bar = found.bar;
-  return setUp;
+SetUpReport FindSetUp(const PictureBuffer& picture, const CliOptions& options, const CliJob& job) {
+  SetUpRequest request = LegendRequest(options, job.matching.continuous);
+  if (!options.fieldAuto) request.field = FieldOf(job.params);
+  request.scale = job.scale;
+  return RunSetUp(picture, request);
 }
 
-std::string SetUpSummary(const PictureSetUp& setUp) {
-  std::string text;
-  if (setUp.field) text = "field " + Joined(Edges(*setUp.field));
-  if (setUp.bar) text += (text.empty() ? "bar " : "; bar ") + Joined(Edges(setUp.bar->rect));
-  return text;
-}
-
-std::optional<std::array<int, 4>> LegendLine(const PictureSetUp& setUp, const CliOptions& options) {
-  if (setUp.bar) return BarLine(*setUp.bar);
-  return options.pickLegend;
-}
-
-RunParameters PictureParameters(const PictureSetUp& setUp, RunParameters params) {
-  if (setUp.field) SetField(params, *setUp.field);
-  return params;
-}
-
-PictureSetUp FindWithoutConfiguration(const PictureBuffer& picture, const CliOptions& options) {
-  CliOptions finding = options;
-  if (!finding.field) finding.fieldAuto = true;
-  const std::array<int, 4> f = options.field.value_or(std::array<int, 4>{});
-  return FindSetUp(picture, finding, FieldRect{f[0], f[1], f[2], f[3]});
+std::string RefusalText(const SetUpReport& report, const CliOptions& options) {
+  const SetUpStepReport* refused = report.Refusal();
+  if (!refused) return {};
+  return StepOption(refused->step, options) + ": " + refused->reason + Advice(report, options);
 }
 
 int PrintFields(const CliOptions& options) {
   int status = kOk;
+  // The bar's line is printed as found, or as given.
+  CliOptions finding = options;
+  if (options.pickLegend) finding.pickLegend.reset();
   for (const std::string& picture : options.pictures) {
+    if (SayStopped()) break;
     try {
       const PictureBuffer buffer = LoadPicture(picture, options.jobs);
-      const PictureSetUp setUp = FindWithoutConfiguration(buffer, options);
-      if (!setUp.error.empty()) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, picture.c_str(), setUp.error.c_str());
+      const SetUpReport report = PrintingSetUp(buffer, finding, false);
+      if (SayStopped()) break;
+      if (!report.ok) {
+        Tell(picture, RefusalText(report, options));
         status = kBadUsage;
         continue;
       }
       if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
-      std::printf("%s\n", Joined(setUp.field ? Edges(*setUp.field) : *options.field).c_str());
-      if (const auto line = LegendLine(setUp, options)) std::printf("%s\n", Joined(*line).c_str());
+      std::printf("%s\n", EdgesText(report.setUp.field).c_str());
+      if (report.setUp.line)
+        std::printf("%s\n", LineText(*report.setUp.line).c_str());
+      else if (options.pickLegend)
+        std::printf("%s\n", LineText({PixelPoint{(*options.pickLegend)[0], (*options.pickLegend)[1]},
+                                      PixelPoint{(*options.pickLegend)[2], (*options.pickLegend)[3]}})
+                                .c_str());
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+      if (SayStopped()) break;
+      std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
       status = kBadUsage;
     }
   }
   std::fflush(stdout);
-  return status;
+  return SayStopped() ? StopExitCode() : status;
+}
+
+int PrintLegends(const CliOptions& options) {
+  int status = kOk;
+  for (const std::string& picture : options.pictures) {
+    if (SayStopped()) break;
+    try {
+      const PictureBuffer buffer = LoadPicture(picture, options.jobs);
+      const SetUpReport report = PrintingSetUp(buffer, options, options.readLegendValues);
+      if (SayStopped()) break;
+      if (!report.ok) {
+        Tell(picture, RefusalText(report, options));
+        status = kBadUsage;
+        continue;
+      }
+      const SetUp& setUp = report.setUp;
+      const std::vector<TColor>& colours = setUp.pick->colours;
+      if (setUp.numbers && !options.quiet) Tell(picture, PickSummary(setUp));
+      const std::vector<double>* values = setUp.numbers ? &setUp.numbers->values : nullptr;
+      if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
+      if (options.printLegendCfg) {
+        const auto depths =
+            values ? std::optional(*values) : KnownLegendDepths(options, colours, setUp.pick->continuous);
+        std::fputs(ScaleSectionText(colours, depths ? &*depths : nullptr).c_str(), stdout);
+      } else {
+        std::fputs(LegendLines(colours, values).c_str(), stdout);
+      }
+    } catch (const std::exception& e) {
+      if (SayStopped()) break;
+      std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
+      status = kBadUsage;
+    }
+  }
+  std::fflush(stdout);
+  return SayStopped() ? StopExitCode() : status;
 }
 
 }  // namespace zs::cli

@@ -1,44 +1,35 @@
 #pragma once
-// Each picture's field and legend line found in the picture itself, for
-// --field auto and --pick-legend auto, so that a batch of maps laid out
-// differently runs in one call.
-#include <array>
-#include <optional>
+// Each picture's set-up on the command line: the options turned into the set-up
+// pipeline's request (src/setup/SetUpPipeline.h), its report worded for the
+// command line, and the printing runs --print-field and --print-legend.
+// --field auto and --pick-legend auto let a batch of maps laid out differently
+// run in one call.
 #include <string>
 
 #include "base/PictureBuffer.h"
 #include "cli/CliOptions.h"
-#include "geometry/MapFinder.h"
+#include "setup/SetUpPipeline.h"
 
 namespace zs::cli {
 
-struct PictureSetUp {
-  std::optional<FieldRect> field;  // found (--field auto)
-  std::optional<FoundBar> bar;     // found (--pick-legend auto)
-  std::string error;               // why the picture is refused; empty when found
-};
+// A picture's set-up for the run: the field given (the job's, or --field) or
+// found (--field auto), the legend picked along --pick-legend's line or the bar
+// found, the values of the job's scale, --fill-values or the legend's numbers.
+SetUpReport FindSetUp(const PictureBuffer& picture, const CliOptions& options, const CliJob& job);
 
-// Finds what the options leave to the picture; nothing when neither is auto. The
-// bar is looked for beside the found field, or beside `given` when the field is
-// not found (--field L,T,R,B or the configuration's).
-PictureSetUp FindSetUp(const PictureBuffer& picture, const CliOptions& options, const FieldRect& given);
-
-// For the printing runs, which read no configuration: the field is found unless
-// --field gives it (and then printed as given).
-PictureSetUp FindWithoutConfiguration(const PictureBuffer& picture, const CliOptions& options);
-
-// What was found, for the progress line: "field 60,50,509,349; bar 540,50,557,349"
-// (inclusive edges, the bar's as its rectangle); empty when nothing was looked for.
-std::string SetUpSummary(const PictureSetUp& setUp);
-
-// The picture's field and legend line, as the run takes them: found, or given.
-std::optional<std::array<int, 4>> LegendLine(const PictureSetUp& setUp, const CliOptions& options);
-RunParameters PictureParameters(const PictureSetUp& setUp, RunParameters params);
+// The refusal of a set-up for the command line: the option whose step refused and
+// what it tried, e.g. "--pick-legend auto: no colour bar along 672,502,672,58",
+// with the option that would settle it where there is one.
+std::string RefusalText(const SetUpReport& report, const CliOptions& options);
 
 // --print-field: each picture's field (L,T,R,B) on a line and, with --pick-legend,
 // the bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next.
 // With several pictures each block is headed by "PICTURE:". Returns the exit
-// status: 2 when a picture is unreadable or its map not found.
+// status: 2 when a picture is unreadable or its set-up refused.
 int PrintFields(const CliOptions& options);
+
+// --print-legend: the colours picked from each picture (a "picture:" line before
+// each when there are several); 2 when a picture is refused or unreadable.
+int PrintLegends(const CliOptions& options);
 
 }  // namespace zs::cli

@@ -15,6 +15,9 @@
 
 #include "base/FileIo.h"
 #include "base/NumberText.h"
+#include "cli/CliMessages.h"
+#include "legend/ScaleFill.h"
+#include "output/ResultFormat.h"
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 
@@ -54,19 +57,54 @@ int ParseInt(const std::string& text, const std::string& option) {
   return value;
 }
 
+// N whole numbers between separators; a value of another form is refused naming the
+// form wanted (`form`: "WxH, e.g. 40x30").
 template <std::size_t N>
-std::array<int, N> ParseList(const std::string& text, char separator, const std::string& option) {
+std::array<int, N> ParseList(const std::string& text, char separator, const std::string& option,
+                             const char* form) {
   std::array<int, N> values{};
   std::size_t start = 0;
+  const std::string refusal = option + " " + text + ": give " + form;
   for (std::size_t i = 0; i < N; ++i) {
     const std::size_t end = text.find(separator, start);
-    if ((end == std::string::npos) != (i + 1 == N))
-      throw UsageError("invalid value \"" + text + "\" for " + option);
-    values[i] =
-        ParseInt(text.substr(start, end == std::string::npos ? std::string::npos : end - start), option);
+    if ((end == std::string::npos) != (i + 1 == N)) throw UsageError(refusal);
+    const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (part.empty() || ec != std::errc() || ptr != part.data() + part.size()) throw UsageError(refusal);
+    values[i] = value;
     start = end + 1;
   }
   return values;
+}
+
+// The option names nearest a mistyped one (at most two edits away, or the one it
+// begins), for "did you mean --grid?".
+std::string NearestOptionName(const std::string& typed, const std::vector<std::string>& names) {
+  auto distance = [](const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      std::size_t diagonal = row[0];
+      row[0] = i;
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t substitution = diagonal + (a[i - 1] != b[j - 1]);
+        diagonal = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, substitution});
+      }
+    }
+    return row[b.size()];
+  };
+  std::string best;
+  std::size_t bestDistance = 3;
+  for (const std::string& name : names) {
+    const std::size_t d = name.rfind(typed, 0) == 0 && typed.size() >= 3 ? 1 : distance(typed, name);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = name;
+    }
+  }
+  return best;
 }
 
 int AvailableCores() {
@@ -126,19 +164,35 @@ double ParseTolerance(const std::string& text) {
   return value;
 }
 
-// "FIRST,LAST": two finite numbers.
-FillValues ParseFillValues(const std::string& text) {
+// "FIRST,LAST" (or "LOW,HIGH" for `option`): two finite numbers.
+FillValues ParseFillValues(const std::string& text, const char* option = "--fill-values",
+                           const char* form = "FIRST,LAST") {
   const std::size_t comma = text.find(',');
   auto number = [&](const std::string& part) {
     float value = 0;
     const char* end = part.data() + part.size();
     const auto [ptr, ec] = std::from_chars(part.data(), end, value);
     if (part.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
-      throw UsageError("invalid value \"" + text + "\" for --fill-values: FIRST,LAST, two numbers");
+      throw UsageError("invalid value \"" + text + "\" for " + option + ": " + form + ", two numbers");
     return value;
   };
   if (comma == std::string::npos) number("");
   return {number(text.substr(0, comma)), number(text.substr(comma + 1))};
+}
+
+// "Result file format: tsv (the program's own text file, the default) or csv (...)":
+// from the table of formats.
+const char* FormatHelp() {
+  static const std::string help = [] {
+    std::string text = "Result file format: ";
+    const auto formats = ResultFormats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+      if (i > 0) text += i + 1 == formats.size() ? " or " : ", ";
+      text.append(formats[i].name).append(" (").append(formats[i].summary).append(")");
+    }
+    return text + "; overrides the configuration's [Transformations] Format.";
+  }();
+  return help.c_str();
 }
 
 static_assert(kMaxDecimals == 12, "--decimals' help names the range");
@@ -166,7 +220,7 @@ const Flag kFlags[] = {
      [](CliOptions& o, const std::string&) { o.force = true; }},
     {nullptr, "skip-existing", nullptr,
      "Skip a picture whose result file exists, as one done: a batch run again calculates only the "
-     "pictures still missing.",
+     "pictures still missing (and those without the quality file or preview asked for).",
      [](CliOptions& o, const std::string&) { o.skipExisting = true; }},
     {"j", "jobs", "N", "Threads (default: all cores); several pictures run at once.",
      [](CliOptions& o, const std::string& v) {
@@ -175,7 +229,7 @@ const Flag kFlags[] = {
      }},
     {nullptr, "grid", "WxH", "Grid cells across and down (1..10000 each).",
      [](CliOptions& o, const std::string& v) {
-       o.grid = ParseList<2>(v, v.find('x') != std::string::npos ? 'x' : 'X', "--grid");
+       o.grid = ParseList<2>(v, v.find('x') != std::string::npos ? 'x' : 'X', "--grid", "WxH, e.g. 40x30");
        CheckRange((*o.grid)[0], kGridRange, "--grid width");
        CheckRange((*o.grid)[1], kGridRange, "--grid height");
      }},
@@ -191,7 +245,7 @@ const Flag kFlags[] = {
        o.fieldAuto = v == "auto";
        o.field.reset();
        if (o.fieldAuto) return;
-       o.field = ParseList<4>(v, ',', "--field");
+       o.field = ParseList<4>(v, ',', "--field", "L,T,R,B, e.g. 60,50,509,349, or auto");
        CheckRange((*o.field)[0], kLeftTopRange, "--field left");
        CheckRange((*o.field)[1], kLeftTopRange, "--field top");
        CheckRange((*o.field)[2], kRightBottomRange, "--field right");
@@ -201,19 +255,34 @@ const Flag kFlags[] = {
      "Nearest scale colour by rgb (the program's own rule) or ciede2000 (perceptual); overrides the "
      "configuration's [Matching] section, as the next five options do.",
      [](CliOptions& o, const std::string& v) {
-       o.match = MatchMethodFromName(v);
-       if (!o.match) throw UsageError("invalid value \"" + v + "\" for --match: rgb or ciede2000");
+       const std::optional<MatchMethod> method = MatchMethodFromName(v);
+       if (!method) throw UsageError("invalid value \"" + v + "\" for --match: rgb or ciede2000");
+       o.matching.push_back([m = *method](MatchingOptions& matching) { matching.method = m; });
      }},
     {nullptr, "tolerance", "DE",
      "Leave out pixels farther than DE (CIEDE2000) from the scale: isolines, text, background.",
-     [](CliOptions& o, const std::string& v) { o.tolerance = ParseTolerance(v); }},
+     [](CliOptions& o, const std::string& v) {
+       o.tolerance = true;
+       o.matching.push_back([t = ParseTolerance(v)](MatchingOptions& m) {
+         m.toleranceOn = true;
+         m.tolerance = t;
+       });
+     }},
     {nullptr, "no-tolerance", nullptr, "Keep every pixel.",
-     [](CliOptions& o, const std::string&) { o.noTolerance = true; }},
+     [](CliOptions& o, const std::string&) {
+       o.noTolerance = true;
+       o.matching.push_back([](MatchingOptions& m) { m.toleranceOn = false; });
+     }},
     {nullptr, "continuous", nullptr,
      "The scale samples a continuous colour map: values are interpolated between entries.",
-     [](CliOptions& o, const std::string&) { o.continuous = true; }},
+     [](CliOptions& o, const std::string&) {
+       o.continuous = true;
+       o.matching.push_back([](MatchingOptions& m) { m.continuous = true; });
+     }},
     {nullptr, "no-data", "TEXT", "Text of a node whose pixels are all left out (default NaN).",
-     [](CliOptions& o, const std::string& v) { o.noData = v; }},
+     [](CliOptions& o, const std::string& v) {
+       o.matching.push_back([v](MatchingOptions& m) { m.noDataText = v; });
+     }},
     {nullptr, "quality", nullptr,
      "Also write NAME.quality.txt beside each result: per node the share of pixels left out (%) and "
      "the spread of the rest; without accurate matching, the share of pixels far from every scale "
@@ -228,13 +297,19 @@ const Flag kFlags[] = {
      [](CliOptions& o, const std::string& v) {
        o.pickLegendAuto = v == "auto";
        o.pickLegend.reset();
-       if (!o.pickLegendAuto) o.pickLegend = ParseList<4>(v, ',', "--pick-legend");
+       if (!o.pickLegendAuto)
+         o.pickLegend = ParseList<4>(v, ',', "--pick-legend", "X1,Y1,X2,Y2, e.g. 540,349,540,50, or auto");
      }},
     {nullptr, "fill-values", "FIRST,LAST",
      "The picked scale's values: FIRST for its first entry, LAST for its last, the others linear "
      "between (the centres of a stepped bar's first and last band, a smooth bar's two ends). With "
      "--pick-legend and --grid no configuration file is needed.",
      [](CliOptions& o, const std::string& v) { o.fillValues = ParseFillValues(v); }},
+    {nullptr, "bar-range", "LOW,HIGH",
+     "The picked scale's values from the values at the colour bar's two ends, as printed there: LOW at "
+     "its first colour's end, HIGH at its last's; a stepped bar's entries get their bands' centres, a "
+     "smooth bar's the values along it. Like --fill-values, it needs no configuration file.",
+     [](CliOptions& o, const std::string& v) { o.barRange = ParseFillValues(v, "--bar-range", "LOW,HIGH"); }},
     {nullptr, "read-legend-values", nullptr,
      "With --pick-legend: the scale's values read from the numbers printed beside the bar (a linear or "
      "logarithmic scale fitted to them); a picture whose numbers are not read with certainty is refused.",
@@ -248,13 +323,10 @@ const Flag kFlags[] = {
      "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
      "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, and stop.",
      [](CliOptions& o, const std::string&) { o.printField = true; }},
-    {nullptr, "format", "FORMAT",
-     "Result file format: tsv (the program's own text file, the default) or csv (comma-separated, a "
-     "header row, values with six significant digits, coordinates in full; named with .csv); overrides "
-     "the configuration's [Transformations] Format.",
+    {nullptr, "format", "FORMAT", FormatHelp(),
      [](CliOptions& o, const std::string& v) {
        o.format = ResultFormatFromName(v);
-       if (!o.format) throw UsageError("invalid value \"" + v + "\" for --format: tsv or csv");
+       if (!o.format) throw UsageError("invalid value \"" + v + "\" for --format: " + ResultFormatNames());
      }},
     {nullptr, "decimals", "N", "Values (and the quality file's figures) with N decimals (0..12).",
      [](CliOptions& o, const std::string& v) {
@@ -321,6 +393,10 @@ void CheckCombinations(CliOptions& o) {
     throw UsageError("--read-legend-values needs --pick-legend");
   if (o.readLegendValues && o.fillValues)
     throw UsageError("--read-legend-values and --fill-values exclude each other");
+  if (o.barRange && !o.pickLegend && !o.pickLegendAuto) throw UsageError("--bar-range needs --pick-legend");
+  if (o.barRange && o.fillValues) throw UsageError("--bar-range and --fill-values exclude each other");
+  if (o.barRange && o.readLegendValues)
+    throw UsageError("--read-legend-values and --bar-range exclude each other");
   if (o.pictures.empty()) throw UsageError("no picture given");
   if (o.output && o.outputDir) throw UsageError("--output and --output-dir exclude each other");
   if (o.output && o.pictures.size() > 1)
@@ -359,9 +435,18 @@ bool TakePrintLegendForm(QStringList& arguments) {
   return cfg;
 }
 
-}  // namespace
+// " Did you mean --grid?" for an unknown option near a known one's name.
+std::string Suggestion(const QCommandLineParser& parser) {
+  const QStringList unknown = parser.unknownOptionNames();
+  if (unknown.isEmpty()) return {};
+  std::vector<std::string> names = {"help", "version"};
+  for (const Flag& flag : kFlags) names.push_back(flag.longName);
+  const std::string typed = Bytes(unknown.first());
+  const std::string nearest = NearestOptionName(typed, names);
+  return nearest.empty() ? std::string() : " Did you mean --" + nearest + "?";
+}
 
-void Warn(const std::string& text) { std::fprintf(stderr, "%s: warning: %s\n", kProgram, text.c_str()); }
+}  // namespace
 
 std::optional<CliOptions> ParseArguments(int argc, char** argv) {
   QCommandLineParser parser;
@@ -376,7 +461,7 @@ std::optional<CliOptions> ParseArguments(int argc, char** argv) {
 
   QStringList arguments = ByteArguments(argc, argv);
   const bool printLegendCfg = TakePrintLegendForm(arguments);
-  if (!parser.parse(arguments)) throw UsageError(Bytes(parser.errorText()));
+  if (!parser.parse(arguments)) throw UsageError(Bytes(parser.errorText()) + Suggestion(parser));
   if (parser.isSet(help)) {
     PrintHelp(parser);
     return std::nullopt;
@@ -428,12 +513,17 @@ double ShortestDepth(float value) {
 
 }  // namespace
 
+std::optional<FillValues> PickFillValues(const CliOptions& options, int count, bool smooth) {
+  if (options.barRange) return EntriesOfBarEnds(*options.barRange, count, smooth);
+  return options.fillValues;
+}
+
 std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options,
-                                                     const std::vector<TColor>& colours) {
+                                                     const std::vector<TColor>& colours, bool smooth) {
   const int count = static_cast<int>(colours.size());
-  if (options.fillValues) {
-    // The same values as a run with the pick and --fill-values takes.
-    const auto scale = ScaleOfPick(ScaleSnapshot(count), colours, options.fillValues);
+  if (const std::optional<FillValues> fill = PickFillValues(options, count, smooth)) {
+    // The same values as a run with the pick and --fill-values (or --bar-range) takes.
+    const auto scale = ScaleOfPick(ScaleSnapshot(count), colours, fill);
     std::vector<double> depths;
     for (const float value : scale->values) depths.push_back(ShortestDepth(value));
     return depths;
@@ -451,8 +541,8 @@ std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options,
 CliJob LoadJob(const CliOptions& options) {
   // The scale wholly picked and filled needs no configuration: without one the
   // grid, field and output options are the defaults and the flags.
-  const bool pickedScale =
-      (options.pickLegend || options.pickLegendAuto) && (options.fillValues || options.readLegendValues);
+  const bool pickedScale = (options.pickLegend || options.pickLegendAuto) &&
+                           (options.fillValues || options.barRange || options.readLegendValues);
   const bool withoutConfig = pickedScale && !options.config && !std::filesystem::exists(kConfigFileName);
   const IniFile ini(withoutConfig ? std::string() : ReadConfigText(options.config));
   ConfigNotes notes;
@@ -466,14 +556,7 @@ CliJob LoadJob(const CliOptions& options) {
   if (!options.pickLegend && !options.pickLegendAuto && !HasScale(job.scale))
     throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +
                      "\" is empty: it holds no two different colours");
-  if (options.match) job.matching.method = *options.match;
-  if (options.tolerance) {
-    job.matching.toleranceOn = true;
-    job.matching.tolerance = *options.tolerance;
-  }
-  if (options.noTolerance) job.matching.toleranceOn = false;
-  if (options.continuous) job.matching.continuous = true;
-  if (options.noData) job.matching.noDataText = *options.noData;
+  for (const auto& change : options.matching) change(job.matching);
   if (options.quality) job.matching.qualityFile = true;
   CheckQualityFile(options, job);
   if (options.format) job.output.Format = *options.format;

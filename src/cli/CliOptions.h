@@ -3,17 +3,18 @@
 // it gives (the run's parameters, scale and output options from the configuration
 // file, with the overrides applied).
 #include <array>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "colour/LegendPick.h"
-#include "colour/Matching.h"
-#include "colour/NodeSampling.h"
+#include "legend/LegendPick.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
 #include "output/ResultFormat.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs::cli {
 
@@ -50,12 +51,12 @@ struct CliOptions {
   std::optional<int> nodeSize;
   std::optional<std::array<int, 4>> field;
   bool fieldAuto = false;  // --field auto: each picture's own, found in it
-  // Overrides of the configuration's [Matching] section.
-  std::optional<MatchMethod> match;
-  std::optional<double> tolerance;  // --tolerance DE
-  bool noTolerance = false;
-  bool continuous = false;
-  std::optional<std::string> noData;
+  // Overrides of the configuration's [Matching] section, each a change of the
+  // options read from it: a new matching flag is its entry in kFlags alone.
+  std::vector<std::function<void(MatchingOptions&)>> matching;
+  bool tolerance = false;    // --tolerance DE given (it excludes --no-tolerance)
+  bool noTolerance = false;  // --no-tolerance given
+  bool continuous = false;   // --continuous given (a picked legend is then read as smooth)
   bool quality = false;
   std::optional<ResultFormatKind> format;  // --format
   std::optional<int> decimals;             // --decimals N
@@ -65,6 +66,9 @@ struct CliOptions {
   bool pickLegendAuto = false;  // --pick-legend auto: each picture's bar, found in it
   // The picked scale's first and last entry's values, the others linear between.
   std::optional<FillValues> fillValues;
+  // --bar-range LOW,HIGH: the values at the bar's two ends, from which the entries'
+  // values are computed (a stepped bar's first and last bands' centres).
+  std::optional<FillValues> barRange;
   bool readLegendValues = false;  // the scale's values from the numbers beside the picked bar
   bool printLegend = false;       // print the picked colours and stop
   bool printLegendCfg = false;    // --print-legend=cfg: as the [Scale] lines of a configuration
@@ -72,13 +76,15 @@ struct CliOptions {
   std::vector<std::string> pictures;
 };
 
+// The picked scale's first and last entries' values the options give: --fill-values
+// as given, or the entries of --bar-range's ends for a bar of `count` entries; none
+// when neither is given.
+std::optional<FillValues> PickFillValues(const CliOptions& options, int count, bool smooth);
+
 // Parses the arguments. Returns nullopt when the program should end at once with
 // success (--help and --version, whose texts it has printed). Throws UsageError.
 // Warns of an option whose value is given more than once.
 std::optional<CliOptions> ParseArguments(int argc, char** argv);
-
-// A warning on standard error, also with -q: the run goes on and its result stands.
-void Warn(const std::string& text);
 
 struct CliJob {
   RunParameters params;
@@ -97,7 +103,7 @@ std::string LegendLines(const std::vector<TColor>& colours, const std::vector<do
 // is there) when its scale has as many entries; else none. Throws UsageError for a
 // configuration that cannot be read or is refused.
 std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options,
-                                                     const std::vector<TColor>& colours);
+                                                     const std::vector<TColor>& colours, bool smooth);
 
 // Reads the configuration file (never writes it) and applies the overrides.
 // Throws UsageError for a missing or unreadable file, one without a colour scale,

@@ -68,6 +68,13 @@ struct Planned {
 
 }  // namespace
 
+void CheckPicturesApart(const CliOptions& options) {
+  std::map<std::string, const std::string*> pictures;
+  for (const std::string& picture : options.pictures)
+    if (const auto [it, inserted] = pictures.emplace(KeyOf(picture), &picture); !inserted)
+      throw UsageError("\"" + *it->second + "\" and \"" + picture + "\" are the same picture, given twice");
+}
+
 std::vector<std::string> CheckOutputs(const CliOptions& options, std::vector<PictureOutputs>& outputs) {
   std::vector<std::string> notes;
   std::vector<Planned> files;

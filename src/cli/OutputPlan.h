@@ -16,6 +16,11 @@ struct PictureOutputs {
   std::string preview;
 };
 
+// Throws UsageError when a picture is given twice: the same name, another spelling
+// of it, or a link to it (one file: the same device and inode). Called first, before
+// any directory is made, since the picture would be written twice.
+void CheckPicturesApart(const CliOptions& options);
+
 // Drops the quality files of results that are written in place (standard output,
 // a device, a named pipe, a descriptor of the process), returning a note for each
 // ("no quality file beside ..."). Then checks the set, and throws UsageError (exit

@@ -1,14 +1,13 @@
 // zendrasolt-cli: the field calculation without windows, for batches and scripts.
 #include <QCoreApplication>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "base/FileIo.h"
-#include "base/StopRequest.h"
 #include "cli/CliBatch.h"
 #include "cli/CliMapFind.h"
+#include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "decode/PictureDecode.h"
 #include "ocr/LegendOcr.h"
@@ -20,11 +19,7 @@ namespace {
 // A stop that came while the configuration was read (a named pipe that no one
 // writes) ends the program as a stop, not as an unreadable file.
 int Refused(const UsageError& e) {
-  if (zs::StopSignal() != 0) {
-    std::fprintf(MessageStream(), "%s: %s\n", kProgram,
-                 zs::StopSignal() == SIGTERM ? "terminated" : "aborted by the user");
-    return StopExitCode();
-  }
+  if (SayStopped()) return StopExitCode();
   std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
   return kBadUsage;
 }

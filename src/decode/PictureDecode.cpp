@@ -20,6 +20,7 @@
 
 #include "decode/HeaderPromise.h"
 #include "decode/PngDecode.h"
+#include "decode/RowBands.h"
 
 namespace zs {
 
@@ -112,8 +113,8 @@ extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
 class CaptureDecoderMessages {
  public:
-  // `printing`: the file is for a decoder that prints (PNG, TIFF, ICO holding
-  // PNG); only those decodes wait for each other, for standard error.
+  // `printing`: the file is for a decoder that prints (PNG, TIFF, ICO or ICNS
+  // holding PNG); only those decodes wait for each other, for standard error.
   CaptureDecoderMessages(DecoderMessages& messages, bool printing) : messages_(messages) {
     t_messages = &messages_;
     {
@@ -164,7 +165,10 @@ class CaptureDecoderMessages {
     }
     if (messages.printed.isEmpty()) return;
     const QByteArray text = messages.printed.toLocal8Bit();
+    // Not while another decode has descriptor 2: the lines would become its reason.
+    const std::lock_guard<std::mutex> lock(StderrMutex());
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    std::fflush(stderr);
   }
 
   CaptureDecoderMessages(const CaptureDecoderMessages&) = delete;
@@ -368,12 +372,12 @@ FileLook LookAtFile(const QString& fileName) {
   if (data.empty()) return look;
   const std::span<const std::uint8_t> bytes(data.data(), data.size());
   look.promise = ReadHeaderPromise(bytes);
-  // libpng (also for a PNG inside an ICO) and libtiff print their errors.
+  // libpng (also for a PNG inside an ICO or an Apple icon) and libtiff print their errors.
   auto starts = [&](const char* magic, std::size_t n) {
     return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
   };
   look.printing = starts("\x89PNG", 4) || starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) ||
-                  starts("MM\0+", 4) || starts("\0\0\1\0", 4);
+                  starts("MM\0+", 4) || starts("\0\0\1\0", 4) || starts("icns", 4);
   return look;
 }
 
@@ -453,18 +457,8 @@ PictureBuffer LoadPictureAs(const QString& fileName, const QString& shownName, i
   const bool opaque = image.format() == QImage::Format_RGB32;
 
   PictureBuffer picture(image.width(), image.height(), PictureBuffer::Uninitialised{});
-  const int height = image.height();
-  const int parts = std::clamp(std::min(threads, height / 256), 1, 64);
-  if (parts == 1) {
-    ConvertRows(image, opaque, 0, height, picture);
-  } else {
-    std::vector<std::thread> workers;
-    for (int k = 1; k < parts; ++k)
-      workers.emplace_back(ConvertRows, std::cref(image), opaque, height * k / parts,
-                           height * (k + 1) / parts, std::ref(picture));
-    ConvertRows(image, opaque, 0, height / parts, picture);
-    for (std::thread& worker : workers) worker.join();
-  }
+  RunRowBands(RowBandBounds(image.height(), threads),
+              [&](int first, int last) { ConvertRows(image, opaque, first, last, picture); });
   return picture;
 }
 

@@ -13,9 +13,12 @@ namespace zs {
 // The picture of a PNG file of a common form: not interlaced, 8-bit RGB, RGBA and
 // grey with alpha, grey and palette pictures of 1 to 8 bits, with or without
 // transparency. Gives exactly the pixels of LoadPicture's reading through Qt.
-// Returns nothing for every other file (another format, a 16-bit or interlaced
-// PNG, an unusual chunk layout that Qt tolerates); the caller reads those through
-// Qt. Throws PictureLoadError for a damaged PNG, before allocating the picture
+// Also 16-bit RGB with a transparent colour, which Qt reads with shifted channels:
+// each sample its nearest 8-bit value, as Qt gives for the 16-bit pictures it
+// reads right, the transparent colour white; interlaced or not.
+// Returns nothing for every other file (another format, another 16-bit or an
+// interlaced PNG, an unusual chunk layout that Qt tolerates); the caller reads
+// those through Qt. Throws PictureLoadError for a damaged PNG, before allocating the picture
 // (for a picture inflated in bands, damage in its picture data is found while it
 // decodes), and for a file that shrinks while it is read. The file is read, never
 // mapped; a picture whose inflated data exceed 64 MiB is inflated a band of rows

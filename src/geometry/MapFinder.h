@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/PictureBuffer.h"
-#include "colour/LegendPick.h"
 #include "geometry/PictureGeometry.h"
+#include "legend/LegendPick.h"
 
 namespace zs {
 

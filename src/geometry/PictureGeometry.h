@@ -3,7 +3,7 @@
 // grabs, the search for blank margins, and the square under the cursor.
 #include "base/FieldRect.h"
 #include "base/PictureBuffer.h"
-#include "colour/NodeSampling.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs {
 

@@ -1,13 +1,13 @@
 #pragma once
 // Reading the number labels printed beside a picked colour bar (Tesseract, English
 // data, number characters only). The fit of what is read is the core's
-// (colour/LegendValues.h); this layer only finds the labels and reads their text.
+// (legend/LegendValues.h); this layer only finds the labels and reads their text.
 #include <string>
 #include <vector>
 
 #include "base/PictureBuffer.h"
-#include "colour/LegendPick.h"
-#include "colour/LegendValues.h"
+#include "legend/LegendPick.h"
+#include "legend/LegendValues.h"
 
 namespace zs {
 

@@ -7,35 +7,14 @@
 
 #include "base/FieldRect.h"
 #include "base/PictureBuffer.h"
-#include "colour/Matching.h"
-#include "colour/NodeSampling.h"
 #include "output/ImgToFileOpt.h"
 #include "output/ResultFile.h"
+#include "output/RunGeometry.h"
+#include "output/RunParameters.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs {
-
-// Value ranges of the run parameters: a run refuses values outside them, the
-// window's spin boxes and the settings' loaders clamp to them.
-struct IntRange {
-  int min;
-  int max;
-  constexpr int Clamp(int v) const { return v < min ? min : (v > max ? max : v); }
-};
-inline constexpr IntRange kGridRange{1, 10000};
-inline constexpr IntRange kNodeSizeRange{1, 100};
-inline constexpr IntRange kLeftTopRange{0, 10000};
-inline constexpr IntRange kRightBottomRange{1, 10000};
-
-// Read once at the start of a run: grid counts, node size and field (inclusive edges).
-struct RunParameters {
-  int nx = 100;
-  int ny = 100;
-  int s = 5;
-  int Left = 0;
-  int Top = 0;
-  int Right = 100;
-  int Bottom = 100;
-};
 
 // Any failure of a run's computation (NaN or infinite results, bad parameters).
 class CalculationError : public std::runtime_error {
@@ -62,35 +41,6 @@ class RunSources {
 };
 
 enum class RunOutcome { Completed, Stopped };
-
-// What a run derives once from its parameters and the rotation at its start.
-struct RunGeometry {
-  int nx = 1;  // source nodes across and down
-  int ny = 1;
-  int left = 0;  // the field's left and top edge
-  int top = 0;
-  int width = 1;         // Right - Left + 1, may be zero or negative
-  int height = 1;        // Bottom - Top + 1
-  float cellWidth = 1;   // width / nx
-  float cellHeight = 1;  // height / ny
-  float nodeSize = 1;
-  int columns = 1;  // output columns and rows (turned by a quarter turn)
-  int rows = 1;
-  std::int64_t nodeCount = 1;  // columns * rows
-};
-
-// Throws CalculationError when the grid counts or node size are out of range.
-RunGeometry MakeRunGeometry(const RunParameters& params, const TImgToFileOpt& options);
-
-// The (s + 1) x (s + 1) square, inclusive edges, sampled for source node (X, Y).
-NodeRect SamplingSquare(const RunGeometry& geometry, int X, int Y);
-
-// Whether the square of some node reaches into a picture of width x height
-// pixels; the squares of a field wholly outside it read white.
-bool AnyNodeInPicture(const RunGeometry& geometry, int width, int height);
-
-// The node centre's distance in whole pixels from the field's left and top edge.
-TPoint LabelPosition(const RunGeometry& geometry, int X, int Y);
 
 // The thickness of a node's value as written: NodeThickness stored as float.
 // Throws CalculationError when it is NaN or infinite.
@@ -150,13 +100,12 @@ void FormatMatchedBlock(const RunGeometry& geometry, const PictureBuffer& pictur
                         const TImgToFileOpt& options, const MatchingOptions& matching, std::int64_t first,
                         std::int64_t last, MatchingSampler& sampler, std::string& out, std::string* quality);
 
-// RunCalculationParallel with matching options: exactly it when they are not
-// accurate (`far` is counted, and `quality` when given gets each node's share of
-// far pixels and spread as FormatOutputBlock gives them, under a header naming
-// far_percent and spread);
-// otherwise the matched
-// result, and the quality text to `quality` when it is not null (`far` is left as
-// it is: what the matching masks is not in the values).
+// RunCalculationParallel with matching options. When they are not accurate it is
+// exactly the run above: `far` is counted, and `quality`, when given, gets each
+// node's share of far pixels and spread as FormatOutputBlock gives them, under a
+// header naming far_percent and spread. Otherwise it writes the matched result,
+// and the quality text to `quality` when it is not null; `far` is left as it is,
+// since what the matching masks is not in the values.
 RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuffer& picture,
                                   const ScaleSnapshot& scale, const TImgToFileOpt& options,
                                   const MatchingOptions& matching, int threads, ResultSink& out,

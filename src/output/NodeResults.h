@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/PictureBuffer.h"
-#include "colour/Matching.h"
-#include "colour/NodeSampling.h"
 #include "output/CalculationRun.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
 
 namespace zs {
 

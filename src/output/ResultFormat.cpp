@@ -115,7 +115,8 @@ class TextFormat final : public LayoutFormat {
 
 // CSV as spreadsheets read it: commas, LF, a header row naming the columns (c0,
 // c1, ... in the table; x, y, value in one column with labels), coordinates in full
-// (the program's default number text), values with six significant digits.
+// (the shortest text that reads back as the same float), values with six
+// significant digits.
 class CsvFormat final : public LayoutFormat {
  public:
   using LayoutFormat::LayoutFormat;
@@ -146,7 +147,7 @@ class CsvFormat final : public LayoutFormat {
   void AppendCell(int column, const NodeCoordinates& label, std::span<const CellFigure> figures,
                   std::string& out) const override {
     if (!oneColumn_ && column > 0) out.push_back(',');
-    for (int n = 0; n < label.count; ++n) out.append(FloatToStr(label.values[n])).push_back(',');
+    for (int n = 0; n < label.count; ++n) out.append(ShortestFloatText(label.values[n])).push_back(',');
     for (std::size_t f = 0; f < figures.size(); ++f) {
       if (f > 0) out.push_back(',');
       if (figures[f].text)
@@ -186,38 +187,69 @@ void AddFormats(std::vector<std::unique_ptr<const ResultFormat>>& formats) {
       formats.push_back(std::make_unique<Format>(layout == 1, decimals));
 }
 
-// Every format there can be, made once: each holds only its layout and decimals.
+// The formats' rows and, beside each, how its writers are made (one per layout and
+// choice of decimals).
+struct FormatRow {
+  ResultFormatInfo info;
+  void (*add)(std::vector<std::unique_ptr<const ResultFormat>>&);
+};
+constexpr FormatRow kFormatRows[] = {
+    {{ResultFormatKind::Text, "tsv", "text (tsv)", "the program's own text file, the default"},
+     AddFormats<TextFormat>},
+    {{ResultFormatKind::Csv, "csv", "csv",
+      "comma-separated, a header row, values with six significant digits, coordinates in full; named with "
+      ".csv"},
+     AddFormats<CsvFormat>},
+};
+
+// Every writer there can be, made once: each holds only its layout and decimals.
 const std::vector<std::unique_ptr<const ResultFormat>> kFormats = [] {
   std::vector<std::unique_ptr<const ResultFormat>> all;
-  AddFormats<TextFormat>(all);  // in the order of ResultFormatKind
-  AddFormats<CsvFormat>(all);
+  for (const FormatRow& row : kFormatRows) row.add(all);
   return all;
 }();
 
+// The row of a kind; the first (the text file) for a value no row has.
+std::size_t RowOf(ResultFormatKind kind) {
+  for (std::size_t i = 0; i < std::size(kFormatRows); ++i)
+    if (kFormatRows[i].info.kind == kind) return i;
+  return 0;
+}
+
 }  // namespace
 
+std::span<const ResultFormatInfo> ResultFormats() {
+  // Made on first use, so that other files' static tables (the command line's
+  // options) may read it.
+  static const std::vector<ResultFormatInfo> infos = [] {
+    std::vector<ResultFormatInfo> all;
+    for (const FormatRow& row : kFormatRows) all.push_back(row.info);
+    return all;
+  }();
+  return infos;
+}
+
 const ResultFormat& ResultFormatOf(const TImgToFileOpt& options) {
-  int kind = 0;
-  switch (options.Format) {
-    case ResultFormatKind::Text:
-      kind = 0;
-      break;
-    case ResultFormatKind::Csv:
-      kind = 1;
-      break;
-  }
+  const int kind = static_cast<int>(RowOf(options.Format));
   const int decimals = options.Decimals >= 0 && options.Decimals <= kMaxDecimals ? options.Decimals : -1;
   const int index = (kind * kLayouts + (options.InOneCol ? 1 : 0)) * kDecimalChoices + decimals + 1;
   return *kFormats[static_cast<std::size_t>(index)];
 }
 
-std::string_view ResultFormatName(ResultFormatKind kind) {
-  return kind == ResultFormatKind::Csv ? "csv" : "tsv";
+std::string_view ResultFormatName(ResultFormatKind kind) { return kFormatRows[RowOf(kind)].info.name; }
+
+std::string ResultFormatNames() {
+  std::string names;
+  for (std::size_t i = 0; i < std::size(kFormatRows); ++i) {
+    if (i > 0) names += i + 1 == std::size(kFormatRows) ? " or " : ", ";
+    names += kFormatRows[i].info.name;
+  }
+  return names;
 }
 
 std::optional<ResultFormatKind> ResultFormatFromName(std::string_view name) {
-  if (name == "tsv") return ResultFormatKind::Text;
-  if (name == "csv") return ResultFormatKind::Csv;
+  for (const FormatRow& row : kFormatRows)
+    if (row.info.name == name) return row.info.kind;
   return std::nullopt;
 }
 

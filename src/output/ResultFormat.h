@@ -1,8 +1,8 @@
 #pragma once
 // What a result file looks like: its cells, the end of a table row, what starts and
 // ends the file, and its extension. The run, the window's run and the quality file
-// write through it. Adding a format is one ResultFormat type, its ResultFormatKind
-// and the option that chooses it (see docs/architecture.md).
+// write through it. Adding a format is one ResultFormat type, its row in
+// ResultFormats() and its ResultFormatKind.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -62,9 +62,23 @@ class ResultFormat {
 // a table or in one column). The objects live as long as the program.
 const ResultFormat& ResultFormatOf(const TImgToFileOpt& options);
 
+// Every format, in the order of ResultFormatKind: what the command line's --format,
+// the configuration's Format key, the window's choice and the manual page (made
+// from --help) say of it. A new format is its ResultFormat class with its row
+// here, and its ResultFormatKind.
+struct ResultFormatInfo {
+  ResultFormatKind kind;
+  std::string_view name;     // --format and [Transformations] Format: "tsv"
+  std::string_view label;    // the window's choice: "text (tsv)"
+  std::string_view summary;  // --format's help: "the program's own text file, the default"
+};
+std::span<const ResultFormatInfo> ResultFormats();
+
 // The formats' names on the command line and in the configuration: "tsv", "csv".
 std::string_view ResultFormatName(ResultFormatKind kind);
 std::optional<ResultFormatKind> ResultFormatFromName(std::string_view name);
+// "tsv or csv": the names for a refusal or a help line.
+std::string ResultFormatNames();
 
 // --decimals and the like: 0 .. kMaxDecimals, or -1 for the format's own.
 inline constexpr int kMaxDecimals = 12;

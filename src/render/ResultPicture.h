@@ -10,11 +10,11 @@
 
 #include "base/Color.h"
 #include "base/PictureBuffer.h"
-#include "colour/LegendPick.h"
-#include "colour/NodeSampling.h"
-#include "colour/PixelMask.h"
 #include "geometry/PictureGeometry.h"
+#include "legend/LegendPick.h"
 #include "output/NodeResults.h"
+#include "sampling/NodeSampling.h"
+#include "sampling/PixelMask.h"
 
 namespace zs {
 

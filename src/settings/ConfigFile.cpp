@@ -112,6 +112,91 @@ std::optional<int> ReadScaleCount(const IniFile& ini, ConfigNotes* notes, bool* 
   return *count;
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// "Depth3", or "Depth3..Depth9" for entries in a row, joined by ", ".
+std::string EntryNames(const std::vector<int>& entries, std::string (*key)(int)) {
+  std::string out;
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t j = i;
+    while (j + 1 < entries.size() && entries[j + 1] == entries[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += key(entries[i]) + (j > i ? ".." + key(entries[j]) : std::string());
+    i = j + 1;
+  }
+  return out;
+}
+
+// The entries of a read scale whose keys are missing, which read as the default
+// entry's white and 0 (stored files rely on that), each told by name: a depth
+// missing beside its colour, a colour missing beside its depth (possible only
+// without Count), and both missing where other entries read cleanly. An entry
+// already noted for a value that does not read is not noted again.
+void NoteMissingEntries(const IniFile& ini, int count, const std::vector<bool>& noted, ConfigNotes& notes) {
+  std::vector<int> noDepth, noColour, neither;
+  bool anyClean = false;
+  for (int n = 0; n < count; ++n) {
+    const bool colour = ini.ReadString(kScale, ColorKey(n)).has_value();
+    const bool depth = ini.ReadString(kScale, DepthKey(n)).has_value();
+    if (noted[static_cast<std::size_t>(n)]) continue;
+    if (colour || depth) anyClean = true;
+    if (colour && !depth) noDepth.push_back(n);
+    if (!colour && depth) noColour.push_back(n);
+    if (!colour && !depth) neither.push_back(n);
+  }
+  auto verb = [](const std::vector<int>& v) { return v.size() == 1 ? " is missing" : " are missing"; };
+  const std::string white = "white (" + std::to_string(clWhite) + ")";
+  if (!noDepth.empty())
+    notes.push_back(
+        {ConfigNote::Kind::Warning, "[Scale] " + EntryNames(noDepth, DepthKey) + verb(noDepth), "read as 0"});
+  if (!noColour.empty())
+    notes.push_back({ConfigNote::Kind::Warning, "[Scale] " + EntryNames(noColour, ColorKey) + verb(noColour),
+                     "read as " + white + " with the depth given"});
+  if (anyClean && !neither.empty())
+    notes.push_back({ConfigNote::Kind::Warning,
+                     "[Scale] " + EntryNames(neither, ColorKey) + " and " + EntryNames(neither, DepthKey) +
+                         " are missing",
+                     "read as " + white + " and 0"});
+}
+
+// Keys that this reader reads (`owns`) given twice or under a second header of their
+// section: the first line's value is the one read, as always, and the user is told.
+template <class Owns>
+void NoteRepeatedKeys(const IniFile& ini, ConfigNotes* notes, Owns owns) {
+  if (notes == nullptr) return;
+  for (const IniFile::RepeatedKey& k : ini.RepeatedKeys()) {
+    if (!owns(k.section, k.key)) continue;
+    const std::string name = "[" + QuotedValue(k.section) + "] " + QuotedValue(k.key);
+    if (k.inFirst)
+      notes->push_back(
+          {ConfigNote::Kind::Warning, name + " is given " + std::to_string(k.times) + " times",
+           "the first, " + QuotedValue(ini.ReadString(k.section, k.key).value_or("")) + ", is read"});
+    else
+      notes->push_back({ConfigNote::Kind::Warning,
+                        name + " lies under a second [" + QuotedValue(k.section) + "] header",
+                        "not read (only the first one is)"});
+  }
+}
+
+template <class S, std::size_t N>
+bool TableOwns(const KeyRow<S> (&keys)[N], std::string_view section, std::string_view name) {
+  return std::any_of(std::begin(keys), std::end(keys), [&](const KeyRow<S>& key) {
+    return SameName(key.info.section, section) && SameName(key.info.name, name);
+  });
+}
+
+bool ScaleOwns(int count, std::string_view section, std::string_view name) {
+  if (!SameName(section, kScale)) return false;
+  if (SameName(name, kCountKey.name)) return true;
+  for (int n = 0; n < count; ++n)
+    if (SameName(name, ColorKey(n)) || SameName(name, DepthKey(n))) return true;
+  return false;
+}
+
 void ReadScaleEntries(const IniFile& ini, MainSettings& s, ConfigNotes* notes, bool* refused) {
   const auto count = ReadScaleCount(ini, notes, refused);
   if (!count) return;
@@ -122,12 +207,20 @@ void ReadScaleEntries(const IniFile& ini, MainSettings& s, ConfigNotes* notes, b
          "not read (Count gives the number of entries)"});
   s.colours.assign(static_cast<std::size_t>(*count), clWhite);
   s.depths.assign(static_cast<std::size_t>(*count), 0.0);
+  std::vector<bool> noted(static_cast<std::size_t>(*count), false);
   for (int n = 0; n < *count; ++n) {
     const std::string colour = ColorKey(n);
     const std::string depth = DepthKey(n);
+    const std::size_t before = notes != nullptr ? notes->size() : 0;
     ReadKey(ini, {kScale, colour.c_str(), K::Integer, kAnyInteger, O::Clamp}, s.colours[n], clWhite, notes);
     ReadKey(ini, {kScale, depth.c_str(), K::Number, kAnyDouble, O::Default}, s.depths[n], 0.0, notes);
+    noted[static_cast<std::size_t>(n)] = notes != nullptr && notes->size() != before;
   }
+  if (notes == nullptr || !ini.HasSection(kScale)) return;
+  NoteMissingEntries(ini, *count, noted, *notes);
+  NoteRepeatedKeys(ini, notes, [&](std::string_view section, std::string_view name) {
+    return ScaleOwns(*count, section, name);
+  });
 }
 
 void WriteScaleEntries(IniFile& ini, std::span<const TColor> colours, const std::vector<double>* depths) {
@@ -165,6 +258,9 @@ MainSettings ReadMainSettings(const IniFile& ini, ConfigNotes* notes, bool* scal
   if (scaleRefused != nullptr) *scaleRefused = false;
   ReadScaleEntries(ini, s, notes, scaleRefused);
   ReadKeys<MainSettings>(ini, kGridAndFieldKeys, s, notes);
+  NoteRepeatedKeys(ini, notes, [](std::string_view section, std::string_view name) {
+    return TableOwns(kGridAndFieldKeys, section, name);
+  });
   return s;
 }
 
@@ -176,6 +272,9 @@ void WriteMainSettings(IniFile& ini, const MainSettings& settings, bool withScal
 TImgToFileOpt ReadOutputOptions(const IniFile& ini, ConfigNotes* notes) {
   TImgToFileOpt o;
   ReadKeys<Opt>(ini, kOutputKeys, o, notes);
+  NoteRepeatedKeys(ini, notes, [](std::string_view section, std::string_view name) {
+    return TableOwns(kOutputKeys, section, name);
+  });
   return o;
 }
 
@@ -222,7 +321,11 @@ std::optional<MatchMethod> MatchMethodFromName(std::string_view name) {
 
 MatchingOptions ReadMatchingOptions(const IniFile& ini, ConfigNotes* notes) {
   MatchingOptions o;
-  if (ini.HasSection(kMatching)) ReadKeys<Mo>(ini, kMatchingKeys, o, notes);
+  if (!ini.HasSection(kMatching)) return o;
+  ReadKeys<Mo>(ini, kMatchingKeys, o, notes);
+  NoteRepeatedKeys(ini, notes, [](std::string_view section, std::string_view name) {
+    return TableOwns(kMatchingKeys, section, name);
+  });
   return o;
 }
 

@@ -11,10 +11,10 @@
 
 #include "base/Color.h"
 #include "base/FieldRect.h"
-#include "colour/Matching.h"
-#include "colour/NodeSampling.h"
-#include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
+#include "output/RunParameters.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsTable.h"
 

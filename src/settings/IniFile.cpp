@@ -9,10 +9,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <map>
 
+#include "base/AtomicFile.h"
 #include "base/FileIo.h"
 #include "base/NumberText.h"
-#include "output/ResultFile.h"
 
 namespace zs {
 
@@ -144,16 +145,16 @@ void IniFile::Save(const std::string& path, const std::string& displayName) cons
   struct stat old {};
   if (::stat(FollowLink(path).c_str(), &old) == 0 && !S_ISREG(old.st_mode)) throw error;
   try {
-    ResultFile file(path, IfExists::Replace);
+    AtomicFile file(path, IfExists::Replace);
     file.Write(Text());
     file.Commit();
-  } catch (const ResultFileError&) {
+  } catch (const AtomicFileError&) {
     throw error;
   }
 }
 
 void IniFile::RemoveLeftovers(const std::string& path) {
-  ResultFile::RemoveLeftoverTemporaries(path);
+  AtomicFile::RemoveLeftoverTemporaries(path);
   const std::string target = FollowLink(path);
   const auto slash = target.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
@@ -204,6 +205,38 @@ std::vector<std::string> IniFile::KeyNames(std::string_view section) const {
   for (std::size_t i = span->header + 1; i < span->end; ++i)
     if (auto kv = ParseKeyLine(lines_[i])) names.emplace_back(kv->name);
   return names;
+}
+
+std::vector<IniFile::RepeatedKey> IniFile::RepeatedKeys() const {
+  auto lower = [](std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = AsciiLower(c);
+    return out;
+  };
+  std::map<std::string, int> headersSeen;     // by lower-case section name
+  std::map<std::string, std::size_t> byName;  // "section\nkey", lower case
+  std::vector<RepeatedKey> keys;
+  std::string section;
+  std::string sectionLower;
+  bool firstHeader = false;
+  bool inSection = false;
+  for (const auto& line : lines_) {
+    if (auto name = SectionName(line)) {
+      section = std::string(*name);
+      sectionLower = lower(*name);
+      firstHeader = ++headersSeen[sectionLower] == 1;
+      inSection = true;
+      continue;
+    }
+    auto kv = ParseKeyLine(line);
+    if (!inSection || !kv) continue;
+    const auto [at, added] = byName.try_emplace(sectionLower + '\n' + lower(kv->name), keys.size());
+    if (added) keys.push_back({section, std::string(kv->name), 0, false});
+    keys[at->second].times += 1;
+    keys[at->second].inFirst = keys[at->second].inFirst || firstHeader;
+  }
+  std::erase_if(keys, [](const RepeatedKey& k) { return k.times == 1 && k.inFirst; });
+  return keys;
 }
 
 bool IniFile::HasSection(std::string_view section) const { return FindSection(lines_, section).has_value(); }

@@ -35,7 +35,7 @@ class IniFile {
   static IniFile Load(const std::string& path, int* error = nullptr);
   // Why a Load failed, for messages: "permission denied", "the file is larger than 16 MiB".
   static std::string LoadErrorText(int error);
-  // Replaces the file as a result file is replaced (src/output/ResultFile.h): written
+  // Replaces the file as a result file is replaced (src/base/AtomicFile.h): written
   // to a temporary beside it, without a name where the file system allows, and put
   // in place synced. Throws IniWriteError("Unable to write to " + displayName) on any
   // failure, and when the file (or the link's target) is no regular file, such as a
@@ -55,6 +55,16 @@ class IniFile {
   bool HasSection(std::string_view section) const;
   std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // Keys that ReadString does not read as every line says: given more than once in
+  // a section (all its headers counted), or only under a later header of it. One
+  // pass over the file; names as their first line spells them.
+  struct RepeatedKey {
+    std::string section;
+    std::string key;
+    int times = 0;         // lines holding it, in every header of the section
+    bool inFirst = false;  // the section's first header holds it (ReadString's value)
+  };
+  std::vector<RepeatedKey> RepeatedKeys() const;
   // Removes the key's lines from the section (its first header); nothing when absent.
   void RemoveKey(std::string_view section, std::string_view key);
 

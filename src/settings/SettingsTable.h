@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "colour/Matching.h"
 #include "output/ImgToFileOpt.h"
+#include "sampling/Matching.h"
 #include "settings/IniFile.h"
 
 namespace zs {

@@ -4,7 +4,7 @@
 // no-data text and the quality file.
 #include <QDialog>
 
-#include "colour/Matching.h"
+#include "sampling/Matching.h"
 
 class QCheckBox;
 class QComboBox;

@@ -8,7 +8,7 @@
 
 #include "app/FormFont.h"
 #include "base/NumberText.h"
-#include "colour/ScaleFill.h"
+#include "legend/ScaleFill.h"
 
 namespace {
 

@@ -1,0 +1,111 @@
+"""Asymptote: map and bar drawn in PostScript points (one point a pixel), labels typeset
+by LaTeX in Computer Modern, the PDF rasterised by pdftoppm at 72 dpi."""
+
+import os
+import subprocess
+
+import numpy as np
+
+from programs import common
+
+
+def rgb(hexcolour):
+    h = hexcolour.lstrip("#")
+    return tuple(int(h[k:k + 2], 16) for k in (0, 2, 4))
+
+
+def pen(c):
+    r, g, b = c
+    return "rgb(%.6f,%.6f,%.6f)" % (r / 255.0, g / 255.0, b / 255.0)
+
+
+def colour_at(spec, cols, v):
+    """The colour the map shows for a cell's value: its band's, or the stops interpolated."""
+    c0, c1 = spec["crange"]
+    if not common.smooth(spec):
+        return rgb(cols[int(np.clip(v, 0, len(cols) - 1e-6))])
+    p = float(np.clip((v - c0) / (c1 - c0), 0, 1)) * (len(cols) - 1)
+    i = min(int(p), len(cols) - 2)
+    a, b = np.array(rgb(cols[i]), float), np.array(rgb(cols[i + 1]), float)
+    return tuple(a + (b - a) * (p - i))
+
+
+def render(spec, work, out, probe):
+    W, H = spec["size"]
+    cells, _ = common.load(work)
+    ny, nx = cells.shape
+    c0, c1 = spec["crange"]
+    fg = pen(rgb(spec["fg"]))
+    s = ["import palette;", "settings.outformat=\"pdf\";", "settings.render=0;", "unitsize(1bp);", "defaultpen(fontsize(%.1fpt));" % spec["fontpx"],
+         "fill(box((0,0),(%d,%d)),%s);" % (W, H, pen(rgb(spec["bg"])))]
+    for index, (rect, bar, mirrored) in enumerate(common.panels(spec)):
+        second = spec["layout"] == "twobars" and index == 1
+        cols = common.band_colours(spec, probe, second)
+        data = np.fliplr(cells) if mirrored else cells
+        l, t, w, h = rect
+        x0, y0, x1, y1 = l, H - t - h, l + w, H - t
+        # The cells as one raster image: boxes side by side would leave seams.
+        rows = []
+        for i in range(nx):
+            rows.append("{" + ",".join(pen(colour_at(spec, cols, data[ny - 1 - j, i])) for j in range(ny)) + "}")
+        s.append("pen[][] cells%d={%s};" % (index, ",".join(rows)))
+        s.append("image(cells%d,(%d,%d),(%d,%d));" % (index, x0, y0, x1, y1))
+        if not probe:
+            for seg in common.isoline_segments(spec):
+                pts = "--".join("(%.3f,%.3f)" % (x0 + u * w, y0 + v * h) for u, v in seg)
+                s.append("draw(%s,black+0.6bp);" % pts)
+            for u, v, text in common.map_texts(spec):
+                s.append("label(\"%s\",(%.2f,%.2f),black);" % (text, x0 + u * w, y0 + v * h))
+        if spec["frame"] != "none":
+            s.append("draw(box((%d,%d),(%d,%d)),%s+0.8bp);" % (x0, y0, x1, y1, fg))
+            for k in range(6):  # the axes' ticks and numbers below and to the left
+                x = x0 + w * k / 5
+                s.append("draw((%.2f,%d)--(%.2f,%d),%s+0.6bp);" % (x, y0, x, y0 - 4, fg))
+                s.append("label(\"$%g$\",(%.2f,%d),S,%s);" % (k / 5, x, y0 - 4, fg))
+                y = y0 + h * k / 5
+                s.append("draw((%d,%.2f)--(%d,%.2f),%s+0.6bp);" % (x0, y, x0 - 4, y, fg))
+                s.append("label(\"$%g$\",(%d,%.2f),W,%s);" % (k / 5, x0 - 4, y, fg))
+        if bar is None:
+            continue
+        bl, bt, bw, bh = bar
+        bx0, by0, bx1, by1 = bl, H - bt - bh, bl + bw, H - bt
+        vertical = spec["orientation"] == "vertical"
+        steps = len(cols) if not common.smooth(spec) else 256
+        strip = []
+        for k in range(steps):
+            c = colour_at(spec, cols, c0 + (c1 - c0) * (k + 0.5) / steps) if common.smooth(spec) else rgb(cols[k])
+            strip.append(pen(c))
+        if vertical:
+            s.append("pen[][] bar%d={{%s}};" % (index, ",".join(strip)))
+        else:
+            s.append("pen[][] bar%d={%s};" % (index, ",".join("{%s}" % c for c in strip)))
+        s.append("image(bar%d,(%d,%d),(%d,%d));" % (index, bx0, by0, bx1, by1))
+        s.append("draw(box((%d,%d),(%d,%d)),%s+0.8bp);" % (bx0, by0, bx1, by1, fg))
+        side = spec["side"]
+        for p, text, _ in spec["ticks"]:
+            f = (p - c0) / (c1 - c0)
+            tex = text.replace("\u2212", "-")
+            tex = "$%s$" % tex if " mm" not in tex else "$%s$\\,mm" % tex.replace(" mm", "")
+            if vertical:
+                y = by0 + bh * f
+                x, out_dir, d = (bx1, "E", 1) if side != "left" else (bx0, "W", -1)
+                s.append("draw((%d,%.2f)--(%d,%.2f),%s+0.6bp);" % (x, y, x + 4 * d, y, fg))
+                s.append("label(\"%s\",(%d,%.2f),%s,%s);" % (tex, x + 4 * d, y, out_dir, fg))
+            else:
+                x = bx0 + bw * f
+                y, out_dir, d = (by0, "S", -1) if side != "top" else (by1, "N", 1)
+                s.append("draw((%.2f,%d)--(%.2f,%d),%s+0.6bp);" % (x, y, x, y + 4 * d, fg))
+                s.append("label(\"%s\",(%.2f,%d),%s,%s);" % (tex, x, y + 4 * d, out_dir, fg))
+    script = os.path.join(work, "map.asy")
+    with open(script, "w") as f:
+        f.write("\n".join(s) + "\n")
+    p = subprocess.run(["asy", "-f", "pdf", "-o", "map", script], cwd=work, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, text=True, timeout=300)
+    pdf = os.path.join(work, "map.pdf")
+    if p.returncode != 0 or not os.path.exists(pdf):
+        raise RuntimeError("asymptote: " + p.stdout[-800:])
+    # The page is the background box, W x H points: one pixel a point.
+    q = subprocess.run(["pdftoppm", "-png", "-singlefile", "-r", "72", pdf,
+                        out[:-4]], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+    if q.returncode != 0 or not os.path.exists(out):
+        raise RuntimeError("pdftoppm: " + q.stdout[-800:])

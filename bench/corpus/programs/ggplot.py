@@ -1,0 +1,91 @@
+"""R's ggplot2 (cairo PNG device at 100 dpi); the panel and bar are where ggplot2 lays them out,
+found to the pixel by the probe."""
+
+import os
+import subprocess
+
+from programs import common
+
+
+def rstr(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def rvec(items, fmt="%.8g"):
+    return "c(" + ", ".join(fmt % x if not isinstance(x, str) else rstr(x) for x in items) + ")"
+
+
+def render(spec, work, out, probe):
+    if spec["layout"] == "twobars":
+        raise RuntimeError("ggplot2: one fill scale a plot")
+    W, H = spec["size"]
+    n = spec["n"]
+    c0, c1 = spec["crange"]
+    cols = common.band_colours(spec, probe)
+    fam = common.FONTS[spec["font"]]
+    pt = spec["fontpx"] * 72.0 / 100
+    bar = spec["bar_nominal"]
+    vertical = spec["orientation"] == "vertical"
+    length, thick = (bar[3], bar[2]) if vertical else (bar[2], bar[3])
+    s = ["suppressMessages(library(ggplot2))",
+         "cells <- as.matrix(read.table('cells.txt')); ny <- nrow(cells); nx <- ncol(cells)",
+         "df <- expand.grid(i = 1:nx, j = 1:ny); df$x <- (df$i - 0.5) / nx; df$y <- 1 - (df$j - 0.5) / ny",
+         "df$c <- cells[cbind(df$j, df$i)]", "nx <- nx; ny <- ny"]
+    lay = spec["layout"]
+    if lay == "facet2":
+        s.append("d2 <- df; d2$c <- cells[cbind(d2$j, nx + 1 - d2$i)]; df$panel <- 'a'; d2$panel <- 'b'; df <- rbind(df, d2)")
+    elif lay == "grid9":
+        s.append("df <- do.call(rbind, lapply(1:9, function(k) { d <- df; d$panel <- paste('p', k); d }))")
+    s.append("p <- ggplot(df, aes(x, y, fill = c)) + geom_tile(width = 1.04 / nx, height = 1.04 / ny) + "
+             "coord_cartesian(xlim = c(0, 1), ylim = c(0, 1), expand = FALSE) + scale_y_continuous(%s)"
+             % ("position = 'right'" if spec["frame"] == "right" else ""))
+    if lay in ("facet2", "grid9"):
+        s.append("p <- p + facet_wrap(~panel, nrow = %d)" % (1 if lay == "facet2" else 3))
+    ticks = [p for p, _, _ in spec["ticks"]]
+    texts = [t for _, t, _ in spec["ticks"]]
+    guide = "guide_colourbar" if common.smooth(spec) else "guide_coloursteps"
+    gargs = "barwidth = unit(%g, 'in'), barheight = unit(%g, 'in'), frame.colour = %s, ticks.colour = %s" % (
+        (thick if vertical else length) / 100, (length if vertical else thick) / 100, rstr(spec["fg"]), rstr(spec["fg"]))
+    if common.smooth(spec):
+        s.append("p <- p + scale_fill_gradientn(colours = %s, limits = c(%.10g, %.10g), breaks = %s, labels = %s, "
+                 "guide = %s(%s, nbin = 300, raster = FALSE))" % (rvec(cols, "%s"), c0, c1, rvec(ticks), rvec(texts),
+                                                                   guide, gargs))
+    else:
+        edges = list(range(n + 1))
+        labels = {int(p): t for p, t in zip(ticks, texts)}
+        s.append("p <- p + scale_fill_stepsn(colours = %s, values = %s, limits = c(0, %d), breaks = %s, labels = %s, "
+                 "guide = %s(%s, even.steps = TRUE, show.limits = %s))" % (
+                     rvec(cols, "%s"), rvec([(k + 0.5) / n for k in range(n)]), n, rvec(edges[1:-1]),
+                     rvec([labels.get(k, "") for k in edges[1:-1]]), guide, gargs,
+                     "TRUE" if 0 in labels and n in labels else "FALSE"))
+        if 0 in labels and n in labels:
+            s.append("p$scales$scales[[length(p$scales$scales)]]$labels <- %s" % rvec([labels.get(k, "") for k in edges]))
+            s.append("p$scales$scales[[length(p$scales$scales)]]$breaks <- %s" % rvec(edges))
+    if probe:  # the tiles overlap, but a rectangle is sure to leave no seam
+        s.append("p <- p + annotate('rect', xmin = 0, xmax = 1, ymin = 0, ymax = 1, fill = '%s')" % common.PROBE)
+    if not probe:
+        for k, seg in enumerate(common.isoline_segments(spec)):
+            s.append("p <- p + annotate('path', x = %s, y = %s, colour = 'black', linewidth = 0.4)" % (
+                rvec([q[0] for q in seg], "%.4f"), rvec([q[1] for q in seg], "%.4f")))
+        for u, y, text in common.map_texts(spec):
+            s.append("p <- p + annotate('text', x = %g, y = %g, label = %s, family = %s, size = %g, colour = 'black')"
+                     % (u, y, rstr(text), rstr(fam), pt / 2.845))
+    base = "theme_void" if spec["frame"] == "none" else ("theme_bw" if spec["frame"] == "box" else "theme_classic")
+    if lay == "nobar":
+        s.append("p <- p + guides(fill = 'none')")
+    s.append("p <- p + %s(base_family = %s, base_size = %g) + theme(legend.position = '%s', "
+             "plot.background = element_rect(fill = %s, colour = NA), legend.background = element_rect(fill = %s, colour = NA), "
+             "panel.background = element_rect(fill = %s), text = element_text(colour = %s), "
+             "axis.text = element_text(colour = %s), legend.title = element_blank(), legend.text = element_text(size = %g))"
+             % (base, rstr(fam), pt, spec["side"], rstr(spec["bg"]), rstr(spec["bg"]), rstr(spec["bg"]), rstr(spec["fg"]),
+                rstr(spec["fg"]), pt))
+    s.append("png(%s, width = %d, height = %d, res = 100, type = 'cairo', bg = %s)" % (rstr(out), W, H, rstr(spec["bg"])))
+    s.append("print(p)")
+    s.append("invisible(dev.off())")
+    script = os.path.join(work, "map.R")
+    with open(script, "w") as f:
+        f.write("\n".join(s) + "\n")
+    p = subprocess.run(["Rscript", script], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                       timeout=180)
+    if p.returncode != 0 or not os.path.exists(out):
+        raise RuntimeError("ggplot2: " + p.stdout[-800:])

@@ -1,0 +1,251 @@
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "geometry/MapFinder.h"
+#include "geometry/MapScan.h"
+
+namespace zs {
+
+namespace mapscan {
+
+namespace {
+
+constexpr int kFieldGap = 1;       // lines beside the field (its frame) where no bar is looked for
+constexpr int kMinBarLength = 20;  // and a bar is at least this long
+constexpr int kMinBarWidth = 3;    // and this wide
+constexpr int kAcrossDelta = 12;   // neighbouring lines of a bar differ by less (mean)
+constexpr int kBarSpan = 60;       // a bar's colours span at least this
+constexpr int kBarSegments = 16;   // along the bar, for the test that colours do not return
+constexpr int kReturnGap = 4;      // segments this far apart
+constexpr int kReturnDelta = 16;   // differ by more than this
+constexpr int kRunSlack = 2;       // neighbouring lines of a bar start and end this close
+constexpr double kTieShare = 0.9;  // a second bar this long is as likely as the first
+
+// The picture seen as lines across which a bar lies: columns for a vertical bar
+// (positions along it are rows), rows for a horizontal one.
+struct Lines {
+  const Scan& s;
+  bool vertical;
+  int Count() const { return vertical ? s.Width() : s.Height(); }
+  int Length() const { return vertical ? s.Height() : s.Width(); }
+  TColor At(int line, int pos) const { return vertical ? s.At(line, pos) : s.At(pos, line); }
+  bool Inside(int line, int pos) const { return vertical ? s.Inside(line, pos) : s.Inside(pos, line); }
+};
+
+struct Run {
+  int begin = 0;  // positions, inclusive
+  int end = 0;
+};
+
+// A group of neighbouring lines holding runs that start and end alike.
+struct Strip {
+  int first = 0, last = 0;  // lines
+  Run run;                  // positions common to all its lines
+  Run tail;                 // the last line's run
+};
+
+struct BarCandidate {
+  FoundBar bar;
+  int length = 0;
+  int firstLine = 0, lastLine = 0;
+};
+
+std::vector<Strip> FindStrips(const Lines& l, Run excluded, int minLength) {
+  std::vector<Strip> done, open;
+  for (int line = 0; line < l.Count(); ++line) {
+    std::vector<Strip> next;
+    if (line < excluded.begin || line > excluded.end) {
+      for (int pos = 0; pos < l.Length();) {
+        if (!l.Inside(line, pos)) {
+          ++pos;
+          continue;
+        }
+        Run run{pos, pos};
+        while (run.end + 1 < l.Length() && l.Inside(line, run.end + 1)) ++run.end;
+        pos = run.end + 1;
+        if (run.end - run.begin + 1 < minLength) continue;
+        auto same = std::find_if(open.begin(), open.end(), [&](const Strip& s) {
+          return std::abs(s.tail.begin - run.begin) <= kRunSlack &&
+                 std::abs(s.tail.end - run.end) <= kRunSlack;
+        });
+        if (same == open.end()) {
+          next.push_back(Strip{line, line, run, run});
+          continue;
+        }
+        Strip s = *same;
+        open.erase(same);
+        s.last = line;
+        s.tail = run;
+        s.run = Run{std::max(s.run.begin, run.begin), std::min(s.run.end, run.end)};
+        next.push_back(s);
+      }
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    open = std::move(next);
+  }
+  done.insert(done.end(), open.begin(), open.end());
+  return done;
+}
+
+// The widest band of the strip's lines that are alike across and vary along.
+std::optional<Run> BarLines(const Lines& l, const Strip& s) {
+  const int p0 = s.run.begin + 2, p1 = s.run.end - 2;
+  if (p1 - p0 < kMinBarLength / 2) return std::nullopt;
+  auto varies = [&](int line) {
+    std::array<int, 3> lo{255, 255, 255}, hi{0, 0, 0};
+    for (int p = p0; p <= p1; ++p) {
+      const TColor c = l.At(line, p);
+      const std::array<int, 3> v{RedOf(c), GreenOf(c), BlueOf(c)};
+      for (int i = 0; i < 3; ++i) lo[i] = std::min(lo[i], v[i]), hi[i] = std::max(hi[i], v[i]);
+    }
+    return std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]}) >= kBarSpan / 2;
+  };
+  auto alike = [&](int a, int b) {
+    long sum = 0;
+    for (int p = p0; p <= p1; ++p) sum += Delta(l.At(a, p), l.At(b, p));
+    return sum <= static_cast<long>(kAcrossDelta) * (p1 - p0 + 1);
+  };
+  std::optional<Run> best;
+  for (int line = s.first; line <= s.last;) {
+    if (!varies(line)) {
+      ++line;
+      continue;
+    }
+    Run band{line, line};
+    while (band.end < s.last && varies(band.end + 1) && alike(band.end, band.end + 1)) ++band.end;
+    if (!best || band.end - band.begin > best->end - best->begin) best = band;
+    line = band.end + 1;
+  }
+  if (!best || best->end - best->begin + 1 < kMinBarWidth) return std::nullopt;
+  return best;
+}
+
+// The bar's colours along it (the median across its middle lines), its ends left
+// out where its outer lines differ from its middle (the triangles or rounded ends
+// some bars have) and then its frame; nullopt when the colours do not change, or
+// come back.
+std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
+  const int mid = (lines.begin + lines.end) / 2;
+  const int half = std::max(0, (lines.end - lines.begin) / 4);
+  std::vector<TColor> along;
+  std::vector<TColor> across;
+  for (int p = s.run.begin; p <= s.run.end; ++p) {
+    across.clear();
+    for (int line = mid - half; line <= mid + half; ++line) across.push_back(l.At(line, p));
+    along.push_back(MedianColour(across));
+  }
+  int b = 0, e = static_cast<int>(along.size()) - 1;
+  auto unlike = [&](int i) {
+    const int p = s.run.begin + i;
+    return std::max(Delta(l.At(lines.begin, p), along[i]), Delta(l.At(lines.end, p), along[i])) >
+           kFrameContrast;
+  };
+  // A bar framed on both sides ends where its frame does.
+  std::vector<TColor> first, last;
+  for (int p = s.run.begin; p <= s.run.end; ++p)
+    first.push_back(l.At(s.first, p)), last.push_back(l.At(s.last, p));
+  const std::optional<TColor> frameA = UniformColour(first), frameB = UniformColour(last);
+  auto unframed = [&](int i) {
+    return frameA && frameB && Chroma(*frameA) <= kFrameChroma && Chroma(*frameB) <= kFrameChroma &&
+           (Delta(first[i], *frameA) > kLineDelta || Delta(last[i], *frameB) > kLineDelta);
+  };
+  while (e - b > kMinBarLength && (unlike(b) || unframed(b))) ++b;
+  while (e - b > kMinBarLength && (unlike(e) || unframed(e))) --e;
+  auto isFrame = [&](int i, int inward) {
+    const int j = std::clamp(i + 3 * inward, 0, static_cast<int>(along.size()) - 1);
+    return Chroma(along[i]) <= kFrameChroma && Delta(along[i], along[j]) > kFrameContrast;
+  };
+  for (int k = 0; k < kMaxFrame && e - b > kMinBarLength && isFrame(b, 1); ++k) ++b;
+  for (int k = 0; k < kMaxFrame && e - b > kMinBarLength && isFrame(e, -1); ++k) --e;
+  const int n = e - b + 1;
+  if (n < kMinBarLength || lines.end - lines.begin + 1 > n / 3) return std::nullopt;
+  std::array<TColor, kBarSegments> seg{};
+  for (int k = 0; k < kBarSegments; ++k) {
+    const int from = b + n * (4 * k + 1) / (4 * kBarSegments), to = b + n * (4 * k + 3) / (4 * kBarSegments);
+    std::vector<TColor> part(along.begin() + from, along.begin() + std::max(from + 1, to));
+    seg[k] = MedianColour(part);
+  }
+  int span = 0;
+  for (int k = 0; k < kBarSegments; ++k)
+    for (int m = k + 1; m < kBarSegments; ++m) {
+      span = std::max(span, Delta(seg[k], seg[m]));
+      if (m - k >= kReturnGap && Delta(seg[k], seg[m]) <= kReturnDelta) return std::nullopt;
+    }
+  if (span < kBarSpan) return std::nullopt;
+  return Run{s.run.begin + b, s.run.begin + e};
+}
+
+void CollectBars(const Scan& scan, const FieldRect& field, bool vertical, std::vector<BarCandidate>& out) {
+  const Lines l{scan, vertical};
+  const Run excluded = vertical ? Run{field.left - kFieldGap, field.right + kFieldGap}
+                                : Run{field.top - kFieldGap, field.bottom + kFieldGap};
+  const int side = vertical ? field.bottom - field.top + 1 : field.right - field.left + 1;
+  for (const Strip& s : FindStrips(l, excluded, std::max(kMinBarLength, side / 4))) {
+    if (s.last - s.first + 1 < kMinBarWidth) continue;
+    const std::optional<Run> lines = BarLines(l, s);
+    if (!lines) continue;
+    const std::optional<Run> extent = BarExtent(l, s, *lines);
+    if (!extent) continue;
+    BarCandidate c;
+    c.length = extent->end - extent->begin + 1;
+    c.firstLine = lines->begin;
+    c.lastLine = lines->end;
+    c.bar.vertical = vertical;
+    // Between the middle of the strip, frame included (which JPEG's blur at the
+    // bar's sides does not move), and that of the bar's colours (which a faint
+    // anti-aliased side does not move), to the nearer pixel.
+    const int centre =
+        std::clamp((s.first + s.last + lines->begin + lines->end + 2) / 4, lines->begin, lines->end);
+    if (vertical) {
+      c.bar.rect = FieldRect{lines->begin, extent->begin, lines->end, extent->end};
+      c.bar.from = PixelPoint{centre, extent->end};
+      c.bar.to = PixelPoint{centre, extent->begin};
+    } else {
+      c.bar.rect = FieldRect{extent->begin, lines->begin, extent->end, lines->end};
+      c.bar.from = PixelPoint{extent->begin, centre};
+      c.bar.to = PixelPoint{extent->end, centre};
+    }
+    out.push_back(c);
+  }
+}
+
+}  // namespace
+
+MapFindResult BarBeside(const Scan& scan, const FieldRect& f) {
+  MapFindResult result;
+  result.field = f;
+  std::vector<BarCandidate> bars;
+  CollectBars(scan, f, true, bars);
+  CollectBars(scan, f, false, bars);
+  std::sort(bars.begin(), bars.end(),
+            [](const BarCandidate& a, const BarCandidate& b) { return a.length > b.length; });
+  // Pieces of the longest bar (a strip that noise broke in two) are no second bar.
+  auto overlaps = [&](const BarCandidate& c) {
+    const FieldRect &a = bars[0].bar.rect, &b = c.bar.rect;
+    return a.left <= b.right + kMinBarWidth && b.left <= a.right + kMinBarWidth &&
+           a.top <= b.bottom + kMinBarWidth && b.top <= a.bottom + kMinBarWidth;
+  };
+  if (!bars.empty()) bars.erase(std::remove_if(bars.begin() + 1, bars.end(), overlaps), bars.end());
+  if (bars.empty()) {
+    result.message = "no colour bar found beside the map";
+  } else if (bars.size() > 1 && bars[1].length >= kTieShare * bars[0].length) {
+    result.message = "two colour bars are equally likely; give the legend's line";
+  } else {
+    result.bar = bars[0].bar;
+    result.ok = true;
+  }
+  return result;
+}
+
+}  // namespace mapscan
+
+MapFindResult FindBar(const PictureBuffer& picture, const FieldRect& field) {
+  if (picture.Empty())
+    return MapFindResult{false, field, std::nullopt, "no colour bar found: the picture is empty"};
+  return mapscan::BarBeside(mapscan::Scan(picture), field);
+}
+
+}  // namespace zs

@@ -1,0 +1,312 @@
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geometry/MapFinder.h"
+#include "geometry/MapScan.h"
+
+namespace zs {
+
+namespace {
+
+using namespace mapscan;
+
+constexpr double kFrameShare =
+    0.95;                      // a frame line is of one colour over this share (a map's black edge is less)
+constexpr int kSameLine = 12;  // frame lines this close are one colour
+constexpr double kDividerShare = 0.95;    // a line across the map parting off a bar is this much one colour
+constexpr int kMinSide = 16;              // shortest side of a field
+constexpr double kMinAreaShare = 0.02;    // smallest field against the picture
+constexpr double kMinInkShare = 0.6;      // of a field's pixels unlike the background
+constexpr double kOneColourShare = 0.95;  // a field this much of one colour is a panel, no map
+constexpr double kLikeSide = 0.8;         // panels whose sides are this alike are of like size
+constexpr int kMaxPanels = 12;
+constexpr double kGoesOnShare = 0.25;  // a map's colours go on beyond a side over this share of it
+constexpr double kGapShare = 0.9;      // a line across the field this much background is a gap
+constexpr int kGapLines = 3;           // in a band of this many lines            // panels named at most
+constexpr double kStripedShare =
+    0.9;  // a field whose rows or columns are this often one colour each is a bar
+
+// The largest rectangle of inside pixels outside the `taken` rectangles (the
+// histogram method, one pass).
+FieldRect LargestInsideRectangle(const Scan& s, const std::vector<FieldRect>& taken = {}) {
+  const int w = s.Width();
+  std::vector<int> height(static_cast<std::size_t>(w) + 1, 0);
+  std::vector<int> stack;
+  FieldRect best{0, 0, -1, -1};
+  long bestArea = 0;
+  for (int y = 0; y < s.Height(); ++y) {
+    for (int x = 0; x < w; ++x) height[x] = s.Inside(x, y) ? height[x] + 1 : 0;
+    for (const FieldRect& t : taken)
+      if (y >= t.top && y <= t.bottom)
+        for (int x = std::max(0, t.left); x <= std::min(w - 1, t.right); ++x) height[x] = 0;
+    stack.clear();
+    for (int x = 0; x <= w; ++x) {
+      while (!stack.empty() && height[stack.back()] >= height[x]) {
+        const int h = height[stack.back()];
+        stack.pop_back();
+        const int left = stack.empty() ? 0 : stack.back() + 1;
+        if (static_cast<long>(h) * (x - left) > bestArea) {
+          bestArea = static_cast<long>(h) * (x - left);
+          best = FieldRect{left, y - h + 1, x - 1, y};
+        }
+      }
+      stack.push_back(x);
+    }
+  }
+  return best;
+}
+
+// A black or grey line across the whole rectangle, near a side but not its frame,
+// with no line of its colour two lines to either side, parts off what lies beyond
+// it (a colour bar drawn against the map, sharing its frame): the rectangle ends
+// before the line.
+FieldRect CutAtDivider(const Scan& s, FieldRect r) {
+  auto divider = [&](Side side, int depth) {
+    const std::optional<TColor> c = UniformColour(SideLine(s, r, side, depth), kDividerShare);
+    if (!c || Chroma(*c) > kFrameChroma) return false;
+    if (s.HasBackground() && Delta(*c, s.Background()) <= kInkDelta) return false;  // a grid line
+    for (const int d : {depth - 2, depth + 2}) {
+      const std::optional<TColor> n = UniformColour(SideLine(s, r, side, d));
+      if (n && Delta(*n, *c) <= kFrameContrast) return false;
+    }
+    return true;
+  };
+  for (const Side side : {Side::Right, Side::Left, Side::Bottom, Side::Top}) {
+    const bool across = side == Side::Right || side == Side::Left;
+    const int room = across ? r.right - r.left + 1 : r.bottom - r.top + 1;
+    for (int depth = kMaxFrame + 1; depth < room / 4; ++depth) {
+      if (!divider(side, depth)) continue;
+      (side == Side::Right    ? r.right
+       : side == Side::Left   ? r.left
+       : side == Side::Bottom ? r.bottom
+                              : r.top) +=
+          (side == Side::Right || side == Side::Bottom) ? -(depth + 1) : depth + 1;
+      break;
+    }
+  }
+  return r;
+}
+
+// The black or grey lines at one side of the rectangle, each of one colour: the
+// frame, and perhaps the map's own edge where it has the frame's colour.
+struct FrameLines {
+  int blended = 0;       // lines of other colours outside the last colour (anti-aliasing)
+  int last = 0;          // lines of the last colour
+  bool goesOn = false;   // the last colour goes on into the map
+  bool mapsOwn = false;  // and is lighter than the line before it: the map's
+};
+
+FrameLines FrameAt(const Scan& s, const FieldRect& r, Side side) {
+  const int room = (side == Side::Top || side == Side::Bottom) ? r.bottom - r.top : r.right - r.left;
+  std::vector<TColor> frame;
+  while (static_cast<int>(frame.size()) < std::min(kMaxFrame, room / 4)) {
+    const std::optional<TColor> c =
+        UniformColour(SideLine(s, r, side, static_cast<int>(frame.size())), kFrameShare);
+    if (!c || Chroma(*c) > kFrameChroma) break;
+    frame.push_back(*c);
+  }
+  const int n = static_cast<int>(frame.size());
+  if (n == 0) return {};
+  int first = n - 1;
+  while (first > 0 && Delta(frame[first - 1], frame[n - 1]) <= kSameLine) --first;
+  const std::optional<TColor> next = UniformColour(SideLine(s, r, side, n));
+  const bool goesOn = next && Delta(*next, frame[n - 1]) <= kFrameContrast;
+  auto lightness = [](TColor c) { return RedOf(c) + GreenOf(c) + BlueOf(c); };
+  return {first, n - first, goesOn,
+          goesOn && first > 0 && lightness(frame[first]) > lightness(frame[first - 1])};
+}
+
+// The rectangle without its frame. A frame is as thick on every side it has, as
+// the sides where it ends in a step to the map tell (one line when none does): a
+// side whose last colour goes on into the map (a map whose edge is the frame's
+// black) keeps what is beyond that.
+FieldRect WithoutFrame(const Scan& s, FieldRect r) {
+  const std::array<Side, 4> sides{Side::Top, Side::Bottom, Side::Left, Side::Right};
+  std::array<FrameLines, 4> lines{};
+  int thickness = kMaxFrame + 1;
+  for (int i = 0; i < 4; ++i) {
+    lines[i] = FrameAt(s, r, sides[i]);
+    if (lines[i].last > 0 && !lines[i].goesOn) thickness = std::min(thickness, lines[i].last);
+  }
+  if (thickness > kMaxFrame) thickness = 1;
+  auto depth = [&](int i) {
+    return lines[i].blended + (lines[i].mapsOwn ? 0 : std::min(lines[i].last, thickness));
+  };
+  return FieldRect{r.left + depth(2), r.top + depth(0), r.right - depth(3), r.bottom - depth(1)};
+}
+
+// Why the rectangle is no map; empty when it is one.
+std::string MapRefusal(const Scan& s, const FieldRect& r) {
+  const std::string none = "no map found: no rectangle of map colours";
+  if (r.right - r.left + 1 < kMinSide || r.bottom - r.top + 1 < kMinSide ||
+      static_cast<double>(Area(r)) < kMinAreaShare * s.Width() * s.Height())
+    return none;
+  // Every second pixel each way, fewer on a large field: a million tell.
+  int step = 2;
+  while (static_cast<double>(Area(r)) / (static_cast<double>(step) * step) > 1e6) ++step;
+  std::vector<TColor> colours;
+  long ink = 0;
+  for (int y = r.top; y <= r.bottom; y += step)
+    for (int x = r.left; x <= r.right; x += step) {
+      colours.push_back(s.At(x, y));
+      if (s.Ink(x, y)) ++ink;
+    }
+  const double n = static_cast<double>(colours.size());
+  if (static_cast<double>(ink) < kMinInkShare * n) return none + " (mostly background)";
+  std::vector<TColor> copy = colours;
+  const TColor median = MedianColour(copy);
+  const long same =
+      std::count_if(colours.begin(), colours.end(), [&](TColor c) { return Delta(c, median) <= 12; });
+  if (static_cast<double>(same) > kOneColourShare * n) return none + " (one colour)";
+  // Rows (or columns) each of one colour: a colour bar alone, or stripes.
+  for (const Side side : {Side::Top, Side::Left}) {
+    const int count = side == Side::Top ? r.bottom - r.top + 1 : r.right - r.left + 1;
+    const int step = std::max(1, count / 64);  // a sample of the lines tells
+    int uniform = 0, seen = 0;
+    for (int depth = 0; depth < count; depth += step, ++seen)
+      uniform += UniformColour(SideLine(s, r, side, depth)).has_value();
+    if (uniform > kStripedShare * seen) return none + " (only stripes, as of a colour bar)";
+  }
+  return {};
+}
+
+std::string Edges(const FieldRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// The rectangle grown over the map's colours that go on beyond it: a map without
+// a frame whose edge has the background's colour in places (white at one end of
+// its colours) lets the outside in there, and the largest rectangle of inside
+// pixels is then a part of the map. A side moves out while the line beyond it
+// goes on drawn where its own line is drawn, over a good share of it.
+FieldRect GrownOverMap(const Scan& s, FieldRect r) {
+  auto goesOn = [&](Side side) {
+    const bool row = side == Side::Top || side == Side::Bottom;
+    const int edge = side == Side::Top      ? r.top
+                     : side == Side::Bottom ? r.bottom
+                     : side == Side::Left   ? r.left
+                                            : r.right;
+    const int next = edge + (side == Side::Top || side == Side::Left ? -1 : 1);
+    if (next < 0 || next >= (row ? s.Height() : s.Width())) return false;
+    const int from = row ? r.left : r.top, to = row ? r.right : r.bottom;
+    int on = 0;
+    for (int k = from; k <= to; ++k)
+      on += row ? s.Ink(k, edge) && s.Ink(k, next) : s.Ink(edge, k) && s.Ink(next, k);
+    return on >= kGoesOnShare * (to - from + 1);
+  };
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const Side side : {Side::Top, Side::Bottom, Side::Left, Side::Right}) {
+      if (!goesOn(side)) continue;
+      grown = true;
+      (side == Side::Top      ? r.top
+       : side == Side::Bottom ? r.bottom
+       : side == Side::Left   ? r.left
+                              : r.right) += side == Side::Top || side == Side::Left ? -1 : 1;
+    }
+  }
+  return r;
+}
+
+// A band of lines across the field, at least kGapLines wide and away from its
+// edges, almost wholly of the background, between two lines almost wholly drawn:
+// the gap between the straight edges of two maps side by side (panels whose
+// labels join them), which no one map has. White grid lines are thinner; the
+// background's colour inside a map (white at one end of its colours) does not end
+// in straight lines on both sides.
+std::string GapRefusal(const Scan& s, const FieldRect& r) {
+  if (!s.HasBackground()) return {};
+  for (const bool column : {true, false}) {
+    const int first = column ? r.left : r.top, last = column ? r.right : r.bottom;
+    const int from = column ? r.top : r.left, to = column ? r.bottom : r.right;
+    std::vector<double> share;  // of each line's pixels that are background
+    for (int line = first; line <= last; ++line) {
+      int background = 0;
+      for (int k = from; k <= to; ++k) background += !(column ? s.Ink(line, k) : s.Ink(k, line));
+      share.push_back(static_cast<double>(background) / (to - from + 1));
+    }
+    const int n = last - first + 1, margin = std::max(kGapLines, n / 10);
+    auto drawnNear = [&](int i, int step) {
+      for (int k = 1; k <= kMaxFrame; ++k)
+        if (i + k * step >= 0 && i + k * step < n && share[i + k * step] <= 1 - kGapShare) return true;
+      return false;
+    };
+    for (int i = margin; i < n - margin;) {
+      if (share[i] < kGapShare) {
+        ++i;
+        continue;
+      }
+      int j = i;
+      while (j + 1 < n && share[j + 1] >= kGapShare) ++j;
+      if (j - i + 1 >= kGapLines && drawnNear(i, -1) && drawnNear(j, 1))
+        return "no one map found: the rectangle of map colours " + Edges(r) + " is parted by a gap at " +
+               (column ? "x = " : "y = ") + std::to_string(first + i) + ".." + std::to_string(first + j) +
+               " (maps side by side?); give --field";
+      i = j + 1;
+    }
+  }
+  return {};
+}
+
+// The rectangle's map without its frame, and why it is no map (empty when it is).
+std::pair<FieldRect, std::string> MapIn(const Scan& scan, FieldRect f) {
+  if (f.right < f.left || f.bottom < f.top) return {f, MapRefusal(scan, f)};
+  f = WithoutFrame(scan, CutAtDivider(scan, GrownOverMap(scan, f)));
+  std::string refusal = MapRefusal(scan, f);
+  if (refusal.empty()) refusal = GapRefusal(scan, f);
+  return {f, refusal};
+}
+
+bool LikeSize(const FieldRect& a, const FieldRect& b) {
+  auto like = [](int p, int q) { return std::min(p, q) >= kLikeSide * std::max(p, q); };
+  return like(a.right - a.left + 1, b.right - b.left + 1) && like(a.bottom - a.top + 1, b.bottom - b.top + 1);
+}
+
+// Other maps of the field's size beside it (panels of a faceted figure), each
+// found as the largest rectangle outside those found before; empty when the field
+// is the picture's one map.
+std::string PanelsRefusal(const Scan& scan, const FieldRect& found, const FieldRect& field) {
+  auto grown = [](const FieldRect& r) { return FieldRect{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2}; };
+  std::vector<FieldRect> taken{grown(found)}, panels{field};
+  for (int tries = 0; tries < 2 * kMaxPanels && static_cast<int>(panels.size()) < kMaxPanels; ++tries) {
+    const FieldRect next = LargestInsideRectangle(scan, taken);
+    if (next.right < next.left || !LikeSize(next, found)) break;
+    taken.push_back(grown(next));
+    const auto [map, refusal] = MapIn(scan, next);
+    if (refusal.empty() && LikeSize(map, field)) panels.push_back(map);
+  }
+  if (panels.size() < 2) return {};
+  std::sort(panels.begin(), panels.end(), [](const FieldRect& a, const FieldRect& b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
+  std::string text = (panels.size() == kMaxPanels ? "at least " : "") + std::to_string(panels.size()) +
+                     " map panels of like size: ";
+  for (std::size_t i = 0; i < panels.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == panels.size() ? " and " : ", ") + Edges(panels[i]);
+  return text + "; give --field";
+}
+
+}  // namespace
+
+MapFindResult FindMap(const PictureBuffer& picture, bool findBar) {
+  MapFindResult result;
+  if (picture.Empty()) {
+    result.message = "no map found: the picture is empty";
+    return result;
+  }
+  const Scan scan(picture);
+  const FieldRect found = LargestInsideRectangle(scan);
+  const auto [f, refusal] = MapIn(scan, found);
+  result.message = refusal.empty() ? PanelsRefusal(scan, found, f) : refusal;
+  if (!result.message.empty()) return result;
+  if (findBar) return BarBeside(scan, f);
+  result.field = f;
+  result.ok = true;
+  return result;
+}
+
+}  // namespace zs
