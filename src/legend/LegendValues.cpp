@@ -692,6 +692,7 @@ LegendValues FitLegendValues(const std::vector<LegendLabel>& labels, const Legen
   auto byIntervals = [&] {
     r.ok = true;
     r.intervals = true;
+    r.onBands = true;
     r.values = intervals;
     r.low = pts.front().v;
     r.high = pts.back().v;
@@ -753,6 +754,7 @@ LegendValues FitLegendValues(const std::vector<LegendLabel>& labels, const Legen
   }
   r.ok = true;
   r.scale = choice.scale;
+  r.onBands = onBands;
   const double start = bar.smooth ? bar.positions.front() : bar.edges.front();
   const double end = bar.smooth ? bar.positions.back() : bar.edges.back();
   r.low = at(start);

@@ -48,6 +48,7 @@ struct LegendValues {
   std::vector<double> values;  // per entry, entry 1 first; filled when ok
   LegendScale scale = LegendScale::kLinear;
   bool intervals = false;   // each band the middle of its two labelled edges, no scale fitted
+  bool onBands = false;     // the labels stand at a stepped bar's band edges or middles
   double low = 0;           // the fitted scale at the end of entry 1
   double high = 0;          // ... and at the end of the last entry
   int labels = 0;           // labels found beside the bar

@@ -369,7 +369,8 @@ void SplitExponents(const PictureBuffer& picture, std::vector<LabelBox>& boxes) 
 
 }  // namespace
 
-std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint from, PicturePoint to) {
+std::vector<std::vector<LabelBox>> FindLabelBoxSides(const PictureBuffer& picture, PicturePoint from,
+                                                     PicturePoint to) {
   const double dx = to.x - from.x, dy = to.y - from.y;
   const BarFrame f{picture, std::abs(dy) >= std::abs(dx)};
   const double a0 = f.upright ? from.y : from.x, a1 = f.upright ? to.y : to.x;
@@ -377,15 +378,24 @@ std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint 
   const int aLo = static_cast<int>(std::ceil(std::min(a0, a1))) + 2;
   const int aHi = static_cast<int>(std::floor(std::max(a0, a1))) - 2;
   if (aHi - aLo < 8) return {};
-  Side best;
+  std::vector<Side> sides;
   for (int s : {1, -1}) {
     Side side = ReadSide(f, aLo, aHi, cMid, s);
-    if (side.boxes.size() < 2) continue;
-    if (best.boxes.size() < 2 || side.gap < best.gap) best = std::move(side);
+    if (side.boxes.size() >= 2) sides.push_back(std::move(side));
   }
-  SplitUnits(picture, best.boxes);
-  SplitExponents(picture, best.boxes);
-  return best.boxes;
+  std::stable_sort(sides.begin(), sides.end(), [](const Side& p, const Side& q) { return p.gap < q.gap; });
+  std::vector<std::vector<LabelBox>> boxes;
+  for (Side& side : sides) {
+    SplitUnits(picture, side.boxes);
+    SplitExponents(picture, side.boxes);
+    boxes.push_back(std::move(side.boxes));
+  }
+  return boxes;
+}
+
+std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint from, PicturePoint to) {
+  std::vector<std::vector<LabelBox>> sides = FindLabelBoxSides(picture, from, to);
+  return sides.empty() ? std::vector<LabelBox>{} : std::move(sides.front());
 }
 
 }  // namespace zs

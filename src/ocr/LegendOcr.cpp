@@ -241,13 +241,17 @@ LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, PicturePoint fro
   const bool upright = std::abs(dy) >= std::abs(dx);
   // Along the bar from `from`: the label's place in picture pixels projected on the line.
   const double direction = upright ? dy / std::abs(dy) : dx / std::abs(dx);
-  for (const LabelBox& box : FindLabelBoxes(picture, from, to)) {
-    LegendLabel label = ReadLabel(engine, picture, box);
-    label.position = (box.along - (upright ? from.y : from.x)) * direction;
-    r.labels.push_back(label);
+  const std::vector<std::vector<LabelBox>> sides = FindLabelBoxSides(picture, from, to);
+  for (std::size_t side = 0; side < sides.size() && side < 2; ++side) {
+    std::vector<LegendLabel>& labels = side == 0 ? r.labels : r.otherSide;
+    for (const LabelBox& box : sides[side]) {
+      LegendLabel label = ReadLabel(engine, picture, box);
+      label.position = (box.along - (upright ? from.y : from.x)) * direction;
+      labels.push_back(label);
+    }
+    std::sort(labels.begin(), labels.end(),
+              [](const LegendLabel& p, const LegendLabel& q) { return p.position < q.position; });
   }
-  std::sort(r.labels.begin(), r.labels.end(),
-            [](const LegendLabel& p, const LegendLabel& q) { return p.position < q.position; });
   r.ok = true;
   return r;
 }
@@ -272,7 +276,19 @@ LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResu
     refused.message = read.message;
     return refused;
   }
-  return FitLegendValues(read.labels, PickLayout(pick));
+  const LegendBarLayout bar = PickLayout(pick);
+  LegendValues fit = FitLegendValues(read.labels, bar);
+  if (read.otherSide.empty()) return fit;
+  LegendValues other = FitLegendValues(read.otherSide, bar);
+  if (!other.ok) return fit;
+  if (!fit.ok) return other;
+  // A stepped bar's own labels stand at its bands' edges or middles.
+  if (fit.onBands != other.onBands) return fit.onBands ? fit : other;
+  LegendValues refused;
+  refused.labels = fit.labels;
+  refused.message = "the numbers on both sides of the bar fit it (" + LegendValuesSummary(fit, bar) + "; " +
+                    LegendValuesSummary(other, bar) + "): which are the bar's is not settled";
+  return refused;
 }
 
 }  // namespace zs

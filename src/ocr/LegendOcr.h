@@ -42,10 +42,18 @@ struct LabelBox {
 // no OCR.
 std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint from, PicturePoint to);
 
+// The label boxes of each side that holds two or more, the side nearer the bar
+// first (the one FindLabelBoxes gives).
+std::vector<std::vector<LabelBox>> FindLabelBoxSides(const PictureBuffer& picture, PicturePoint from,
+                                                     PicturePoint to);
+
 struct LegendLabelsRead {
   bool ok = false;                  // the labels were looked for
   std::vector<LegendLabel> labels;  // positions from `from` towards `to`
-  std::string message;              // why they could not be looked for
+  // The labels on the bar's other side, when it has some too (a level bar under
+  // a map whose axis numbers stand above it): one of the two is not the bar's.
+  std::vector<LegendLabel> otherSide;
+  std::string message;  // why they could not be looked for
 };
 
 // Finds the labels beside the bar and reads each one's text; a text read with
@@ -63,7 +71,9 @@ LegendBarLayout PickLayout(const LegendPickResult& pick);
 
 // The values of a successful pick's entries from the numbers beside its bar: read
 // between the bar's located ends and fitted (FitLegendValues); refused, with the
-// reason, when the labels cannot be looked for or the reading is not certain.
+// reason, when the labels cannot be looked for or the reading is not certain, and
+// when the numbers on both sides of the bar fit it (which are the bar's is not
+// settled); the other side's are taken when only they fit.
 LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResult& pick);
 
 }  // namespace zs
