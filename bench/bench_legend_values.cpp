@@ -2,7 +2,7 @@
 // tests/data/legend-values/make_value_fixtures.py --bench; bench/legend_values.sh
 // runs it): per renderer the maps read right, refused and read wrong, the
 // logarithmic bars found, and the time of a reading (the engine set up before).
-//   bench_legend_values DIR [-v]          on the manifest's bar
+//   bench_legend_values DIR [-v|-vv]      on the manifest's bar (-vv: each label's box too)
 //   bench_legend_values DIR --pick OUT    on the bar the pick locates along the
 //       manifest's line, as the command line does; for each map read, OUT/NAME.cfg
 //       holds the picked colours with their true values (at the pick's places),
@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";
-  const bool verbose = argc > 2 && std::strcmp(argv[2], "-v") == 0;
+  const bool boxes = argc > 2 && std::strcmp(argv[2], "-vv") == 0;
+  const bool verbose = boxes || (argc > 2 && std::strcmp(argv[2], "-v") == 0);
   const bool picked = argc > 3 && std::strcmp(argv[2], "--pick") == 0;
   const std::string out = picked ? std::string(argv[3]) + "/" : std::string();
   std::string why;
@@ -103,6 +104,15 @@ int main(int argc, char** argv) {
       cfg << zs::ScaleSectionText(pick.colours, &truths);
     }
     if (verbose || verdict.rfind("WRONG", 0) == 0) std::printf("%s: %s\n", m.file.c_str(), verdict.c_str());
+    // -vv: each label's box (left, top, right, bottom; points and minus signs seen),
+    // then each label's place along the bar, text and guess.
+    if (boxes) {
+      for (const zs::LabelBox& b : zs::FindLabelBoxes(picture, m.from, m.to))
+        std::printf("  box %d %d %d %d along %.1f dots %d dashes %d\n", b.left, b.top, b.right, b.bottom,
+                    b.along, b.dots, b.dashes);
+      for (const zs::LegendLabel& l : zs::ReadLegendLabels(picture, m.from, m.to).labels)
+        std::printf("  label at %.1f: %s (%s)\n", l.position, l.text.c_str(), l.guess.c_str());
+    }
   }
   Tally all;
   std::printf("%-12s %5s %6s %8s %6s %10s\n", "renderer", "maps", "read", "refused", "wrong", "log read");

@@ -207,3 +207,219 @@ TEST(LegendValues, RefusesWhatItCannotTrust) {
 }
 
 }  // namespace
+
+namespace {
+
+// Labels with the recogniser's guesses: {position, text, guess}.
+std::vector<LegendLabel> Guessed(const std::vector<LegendLabel>& at) {
+  std::vector<LegendLabel> labels = at;
+  for (std::size_t i = 0; i < labels.size(); ++i) labels[i].position += 0.45 * std::sin(3.7 * i);
+  return labels;
+}
+
+TEST(LegendValues, MendsALostPointByTheFormatTheOthersShare) {
+  struct Case {
+    const char* name;
+    std::vector<LegendLabel> labels;
+    std::vector<std::string> mended;
+  };
+  const Case cases[] = {
+      {"points lost, read surely",
+       {{0, "3.0"}, {50, "35"}, {100, "40"}, {150, "45"}, {200, "5.0"}, {250, "5.5"}, {300, "60"}},
+       {"35 as 3.5", "40 as 4.0", "45 as 4.5", "60 as 6.0"}},
+      {"doubtful, with guesses",
+       {{0, "3.0"},
+        {50, "?", "35"},
+        {100, "40?", "40"},
+        {150, "4.5"},
+        {200, "5.0?", "5.0"},
+        {250, "5.5"},
+        {300, "6.0"}},
+       {"35? as 3.5", "40? as 4.0", "5.0? as 5.0"}},
+      {"a decimal comma", {{0, "3,0"}, {50, "35"}, {100, "4,0"}, {150, "4,5"}}, {"35 as 3,5"}},
+  };
+  const LegendBarLayout bar = Smooth(13, 300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const zs::LegendValues fit =
+        zs::FitLegendValues(Guessed(c.labels), c.name[0] == 'a' ? Smooth(7, 150) : bar);
+    ASSERT_TRUE(fit.ok) << fit.message;
+    EXPECT_EQ(fit.mended, c.mended);
+    EXPECT_EQ(fit.dropped, -1);
+    EXPECT_NEAR(fit.values.front(), 3.0, 0.01);
+    EXPECT_NEAR(fit.values.back(), c.name[0] == 'a' ? 4.5 : 6.0, 0.01);
+  }
+  // Named in the summary.
+  const zs::LegendValues fit = zs::FitLegendValues(Guessed(cases[2].labels), Smooth(7, 150));
+  EXPECT_EQ(zs::LegendValuesSummary(fit, Smooth(7, 150)),
+            "7 entries, 3.0 to 4.5, linear, 4 labels read, 35 as 3,5");
+}
+
+TEST(LegendValues, MendsNothingThatTheOthersDoNotSettle) {
+  struct Case {
+    const char* name;
+    std::vector<LegendLabel> labels;
+    const char* message;
+  };
+  const Case cases[] = {
+      // Every point lost: the format shows nowhere, so 30..60 could be true; the
+      // reader's doubt (the ink's point) is what refuses it.
+      {"no label shows the format",
+       {{0, "30?", "30"}, {100, "40?", "40"}, {200, "50?", "50"}, {300, "60?", "60"}},
+       "read 4 of the legend's numbers (30?, 40?, 50?, 60?): not enough to trust"},
+      // The point put in does not land on the others' line.
+      {"a guess off the progression",
+       {{0, "3.0"}, {100, "4.0"}, {200, "75?", "75"}, {300, "6.0"}},
+       "read 4 of the legend's numbers (3.0, 4.0, 75?, 6.0): not enough to trust"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const zs::LegendValues fit = zs::FitLegendValues(Guessed(c.labels), Smooth(7, 300));
+    EXPECT_FALSE(fit.ok);
+    EXPECT_EQ(fit.message, c.message);
+  }
+}
+
+TEST(LegendValues, ReadsUnevenEdgeLabelsAsTheBandsIntervals) {
+  // 2 3 5 8 12 at equal spacing on a binned bar: no scale, each band the middle of its edges.
+  const LegendBarLayout bar = Stepped(4, 360);
+  const zs::LegendValues fit =
+      zs::FitLegendValues(Labels({{0, "2"}, {90, "3"}, {180, "5"}, {270, "8"}, {360, "12"}}), bar);
+  ASSERT_TRUE(fit.ok) << fit.message;
+  EXPECT_TRUE(fit.intervals);
+  EXPECT_EQ(fit.values, (std::vector<double>{2.5, 4, 6.5, 10}));
+  EXPECT_EQ(zs::LegendValuesSummary(fit, bar),
+            "4 bands, 2 to 12, the labelled edges' intervals, 5 labels read");
+  // 1 2 5 10 20: uneven ratios, read as intervals too; decades keep their
+  // geometric middles, and 0 2 5 8 10 (steps of 2.5 rounded) equal bands.
+  const zs::LegendValues ratios =
+      zs::FitLegendValues(Labels({{0, "1"}, {90, "2"}, {180, "5"}, {270, "10"}, {360, "20"}}), bar);
+  ASSERT_TRUE(ratios.ok) << ratios.message;
+  EXPECT_EQ(ratios.values, (std::vector<double>{1.5, 3.5, 7.5, 15}));
+  const zs::LegendValues decades =
+      zs::FitLegendValues(Labels({{0, "0.1"}, {90, "1"}, {180, "10"}, {270, "100"}, {360, "1000"}}), bar);
+  ASSERT_TRUE(decades.ok) << decades.message;
+  EXPECT_FALSE(decades.intervals);
+  EXPECT_NEAR(decades.values[0], std::sqrt(0.1), 1e-9);
+  const zs::LegendValues rounded =
+      zs::FitLegendValues(Labels({{0, "0"}, {90, "2"}, {180, "5"}, {270, "8"}, {360, "10"}}), bar);
+  ASSERT_TRUE(rounded.ok) << rounded.message;
+  EXPECT_FALSE(rounded.intervals);
+  EXPECT_NEAR(rounded.values[0], 1.25, 0.5);  // as printed, to half a unit
+}
+
+TEST(LegendValues, RefusesBandsThatTheLabelsDoNotCount) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, std::string>> at;
+    LegendBarLayout bar;
+    const char* message;
+  };
+  const Case cases[] = {
+      // Labels at 6 edges of a bar picked with 4 bands (one lost at its end).
+      {"a label past the bar's end",
+       {{0, "0"}, {50, "1"}, {100, "2"}, {150, "3"}, {200, "4"}, {250, "5"}},
+       Stepped(4, 200),
+       "read 6 of the legend's numbers (0, 1, 2, 3, 4, 5): they stand where the edges of other bands than "
+       "the bar's 4 would be (a band lost or one too many)"},
+      // Two bands picked as one: a label in that band's middle.
+      {"labels at edges and in a middle",
+       {{0, "0"}, {50, "1"}, {100, "2"}, {150, "3"}, {200, "4"}},
+       LegendBarLayout{false, {0, 100, 150, 200}, {}},
+       "read 5 of the legend's numbers (0, 1, 2, 3, 4): they stand where the edges of other bands than "
+       "the bar's 3 would be (a band lost or one too many)"},
+      // ggplot2's binned bar: labels at the inner edges only, the end bands unlabelled.
+      {"end bands beyond the labels",
+       {{50, "2"}, {100, "4"}, {150, "6"}},
+       Stepped(4, 200),
+       "read 3 of the legend's numbers (2, 4, 6): band 1 lies beyond the labels and gets no value"},
+      // Uneven labels on a bar picked with a band fewer: neither intervals nor a scale.
+      {"uneven labels off the bands",
+       {{0, "2"}, {90, "3"}, {180, "5"}, {270, "8"}, {360, "12"}},
+       Stepped(3, 360),
+       "read 5 of the legend's numbers (2, 3, 5, 8, 12): they fit no linear or logarithmic scale along the "
+       "bar"},
+      {"labels past single precision",
+       {{0, "1e308"}, {50, "1.2e308"}, {100, "1.4e308"}, {150, "1.6e308"}, {200, "1.8e308"}},
+       Stepped(4, 200),
+       "read 5 of the legend's numbers (1e308, 1.2e308, 1.4e308, 1.6e308, 1.8e308?): 1e308 is beyond single "
+       "precision (about 3.4e38), the largest thickness there is"},
+      {"a value past single precision",
+       {{0, "1e38"}, {50, "2e38"}, {100, "3e38"}},
+       Smooth(4, 150),
+       "read 3 of the legend's numbers (1e38, 2e38, 3e38): entry 4's value is beyond single precision (about "
+       "3.4e38)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const zs::LegendValues fit = zs::FitLegendValues(Labels(c.at), c.bar);
+    EXPECT_FALSE(fit.ok);
+    EXPECT_TRUE(fit.values.empty());
+    EXPECT_EQ(fit.message, c.message);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LegendValues, MendsOneDigitSlipThatTheOthersSettle) {
+  // A monospaced font's dotted zero read as 8, among eight labels in one format.
+  std::vector<LegendLabel> at;
+  char text[16];
+  for (int k = 0; k <= 8; ++k) {
+    std::snprintf(text, sizeof text, "%.3f", k / 8.0);
+    at.push_back({40.0 * k, text});
+  }
+  at[1].text = "8.125";
+  const zs::LegendValues fit = zs::FitLegendValues(Guessed(at), Smooth(9, 320));
+  ASSERT_TRUE(fit.ok) << fit.message;
+  EXPECT_EQ(fit.mended, std::vector<std::string>{"8.125 as 0.125"});
+  EXPECT_EQ(fit.dropped, -1);
+  EXPECT_NEAR(fit.values[1], 0.125, 1e-3);
+  // Two digits off is no slip: left out as misread.
+  at[1].text = "8.725";
+  const zs::LegendValues far = zs::FitLegendValues(Guessed(at), Smooth(9, 320));
+  ASSERT_TRUE(far.ok) << far.message;
+  EXPECT_TRUE(far.mended.empty());
+  EXPECT_EQ(far.dropped, 1);
+}
+
+TEST(LegendValues, ReadsUnitsAndRaisedPowersOfTen) {
+  const LegendBarLayout bar = Smooth(7, 300);
+  const zs::LegendValues mm = zs::FitLegendValues(
+      Labels({{0, "0 mm"}, {60, "2 mm"}, {120, "4 mm"}, {180, "6? mm"}, {240, "8 mm"}, {300, "10 mm"}}), bar);
+  ASSERT_TRUE(mm.ok) << mm.message;
+  EXPECT_EQ(mm.unit, "mm");
+  EXPECT_EQ(mm.dropped, 3);
+  EXPECT_NEAR(mm.values[6], 10, 0.05);
+  EXPECT_EQ(zs::LegendValuesSummary(mm, bar),
+            "7 entries, 0 to 10, linear, in mm, 6 labels read, left out 6? mm");
+  const zs::LegendValues powers =
+      zs::FitLegendValues(Labels({{0, "10^-1"}, {100, "10^0"}, {200, "10^1"}, {300, "10^2"}}), bar);
+  ASSERT_TRUE(powers.ok) << powers.message;
+  EXPECT_EQ(powers.scale, LegendScale::kLogarithmic);
+  EXPECT_NEAR(powers.values[6], 100, 1);
+  for (const char* text : {"10^", "10^-", "10^1.5", "100^2", "10^+-1"})
+    EXPECT_FALSE(zs::ParseLabelNumber(text, false)) << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LegendValues, TakesTwoLabelsAsLinearAndRefusesValuesPastSinglePrecision) {
+  // Two numbers fit both models exactly; which one came out depended on rounding noise.
+  const zs::LegendValues two =
+      zs::FitLegendValues(Labels({{20, "4.0e-303"}, {230, "6.0e-03"}}), Smooth(16, 232));
+  EXPECT_FALSE(two.ok && two.scale == LegendScale::kLogarithmic);
+  // A logarithmic scale whose end falls below what a float holds.
+  const zs::LegendValues tiny =
+      zs::FitLegendValues(Labels({{100, "1e-30"}, {200, "1e-20"}, {300, "1e-10"}}), Smooth(16, 300));
+  EXPECT_FALSE(tiny.ok);
+  EXPECT_EQ(tiny.message,
+            "read 3 of the legend's numbers (1e-30, 1e-20, 1e-10): entry 1's value is below single precision "
+            "(about 1.2e-38)");
+}
+
+}  // namespace

@@ -14,7 +14,8 @@ namespace zs {
 // A label's number text as printed: an optional sign ('+', '-' or U+2212), digits
 // with at most one decimal separator, an optional exponent (e or E, optional sign,
 // digits). The separator is a comma when `decimalComma`, else a point; blanks
-// around are allowed. nullopt when the text is not such a number.
+// around are allowed; or a power of ten as "10^-3" (a raised exponent, as read).
+// nullopt when the text is not such a number.
 std::optional<double> ParseLabelNumber(std::string_view text, bool decimalComma);
 
 // The numbers of a legend's label texts, all read with a decimal comma when one of
@@ -46,6 +47,8 @@ struct LegendValues {
   bool ok = false;
   std::vector<double> values;  // per entry, entry 1 first; filled when ok
   LegendScale scale = LegendScale::kLinear;
+  bool intervals = false;   // each band the middle of its two labelled edges, no scale fitted
+  bool onBands = false;     // the labels stand at a stepped bar's band edges or middles
   double low = 0;           // the fitted scale at the end of entry 1
   double high = 0;          // ... and at the end of the last entry
   int labels = 0;           // labels found beside the bar
@@ -57,6 +60,7 @@ struct LegendValues {
   // ("45 as 4.5"): a lost decimal point or a doubtful reading that the
   // progression of the rest confirms.
   std::vector<std::string> mended;
+  std::string unit;     // the unit printed after the numbers ("mm"), the most common one; empty for none
   std::string message;  // why the reading was refused; empty when ok
 };
 
@@ -73,6 +77,10 @@ struct LegendValues {
 // number; labels on a stepped bar's band edges that disagree with equal bands; an
 // entry farther than 1.5 spacings beyond the outermost labels, or one whose value
 // is not finite.
+//
+// A label's text may end in a unit after a space ("2 mm", "2? mm"): a word that
+// starts with a letter, '%' or a sign beyond ASCII (micro, degree). It is kept
+// out of the number and named in `unit`.
 //
 // The labels of one bar share one format: when two or more read surely show a
 // number of decimals, a label read without the decimal point (or a doubtful one's

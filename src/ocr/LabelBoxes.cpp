@@ -248,8 +248,17 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
     const int c0 = cEdge + s * (k0 + l.c0), c1 = cEdge + s * (k0 + l.c1);
     box.along = 0.5 * (l.a0 + l.a1);
     if (box.along < aLo - 12 || box.along > aHi + 12) continue;  // a title or text beyond the bar
-    for (const double at : tickPlaces) {
-      if (at >= l.a0 - 1 && at <= l.a1 + 1 && std::abs(at - box.along) <= 0.5 * alongSize) box.along = at;
+    // Of the ticks beside it, the longest (a logarithmic bar's minor ticks stand
+    // beside its labels too), then the nearest to its middle.
+    const double middle = box.along;
+    int longest = -1;
+    for (std::size_t t = 0; t < ticks.size(); ++t) {
+      const double at = tickPlaces[t];
+      if (at < l.a0 - 1 || at > l.a1 + 1 || std::abs(at - middle) > 0.5 * alongSize) continue;
+      const int length = ticks[t].c1 - ticks[t].c0;
+      if (longest < 0 || length > longest ||
+          (length == longest && std::abs(at - middle) < std::abs(box.along - middle)))
+        box.along = at, longest = length;
     }
     if (f.upright) {
       box.left = std::min(c0, c1), box.right = std::max(c0, c1), box.top = l.a0, box.bottom = l.a1;
@@ -267,9 +276,101 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
   return side;
 }
 
+// The widest run of empty columns inside a label's box (ink darker than halfway
+// from the box's lightest to its darkest pixel): {first column, last column}, or
+// {-1, -1} when none is as wide as a word's space (0.3 of the text's height).
+std::pair<int, int> WordGap(const PictureBuffer& picture, const LabelBox& b) {
+  int darkest = 255, lightest = 0;
+  for (int y = b.top; y <= b.bottom; ++y)
+    for (int x = b.left; x <= b.right; ++x) {
+      const int lum = Luminance(picture.ReadPixel(x, y));
+      darkest = std::min(darkest, lum), lightest = std::max(lightest, lum);
+    }
+  const int inkBelow = (darkest + lightest) / 2;
+  const int height = b.bottom - b.top + 1;
+  std::pair<int, int> widest{-1, -1};
+  bool seen = false;  // ink before the gap: a gap at the box's edge is no space between words
+  for (int x = b.left, start = -1; x <= b.right; ++x) {
+    bool ink = false;
+    for (int y = b.top; y <= b.bottom && !ink; ++y) ink = Luminance(picture.ReadPixel(x, y)) < inkBelow;
+    if (!ink && start < 0 && seen) start = x;
+    seen = seen || ink;
+    if (ink && start >= 0) {
+      if (x - start > widest.second - widest.first + 1 && 10 * (x - start) >= 3 * height)
+        widest = {start, x - 1};
+      start = -1;
+    }
+  }
+  return widest;
+}
+
+// Marks the unit after each label's number: a word after a space that all labels
+// but one end with, and within a fifth (or 2 pixels) of one width in all of them.
+void SplitUnits(const PictureBuffer& picture, std::vector<LabelBox>& boxes) {
+  if (boxes.size() < 2) return;
+  std::vector<std::pair<int, int>> gaps;
+  std::vector<int> widths;
+  for (const LabelBox& b : boxes) {
+    gaps.push_back(WordGap(picture, b));
+    if (gaps.back().first >= 0) widths.push_back(b.right - gaps.back().second);
+  }
+  if (widths.size() + 1 < boxes.size() || widths.size() < 2) return;
+  const int median = Median(widths);
+  int alike = 0;
+  for (const int w : widths) alike += std::abs(w - median) <= std::max(2, median / 5);
+  if (alike + 1 < static_cast<int>(boxes.size())) return;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    LabelBox& b = boxes[i];
+    if (gaps[i].first < 0 || std::abs(b.right - gaps[i].second - median) > std::max(2, median / 5)) continue;
+    b.unitLeft = gaps[i].second + 1;
+    b.unitRight = b.right;
+    b.right = gaps[i].first - 1;
+  }
+}
+
+// Marks a raised exponent at the end of each label: the last columns whose ink
+// all lies in the upper 60 % of the box, after columns that reach its foot (the
+// base's digits). The base's top is then its own ink's.
+void SplitExponents(const PictureBuffer& picture, std::vector<LabelBox>& boxes) {
+  for (LabelBox& b : boxes) {
+    int darkest = 255, lightest = 0;
+    for (int y = b.top; y <= b.bottom; ++y)
+      for (int x = b.left; x <= b.right; ++x) {
+        const int lum = Luminance(picture.ReadPixel(x, y));
+        darkest = std::min(darkest, lum), lightest = std::max(lightest, lum);
+      }
+    const int inkBelow = (darkest + lightest) / 2, height = b.bottom - b.top + 1;
+    if (height < 8) continue;
+    auto lowest = [&](int x) {  // the column's lowest ink row, -1 for none
+      for (int y = b.bottom; y >= b.top; --y)
+        if (Luminance(picture.ReadPixel(x, y)) < inkBelow) return y;
+      return -1;
+    };
+    int x = b.right, raisedColumns = 0, raisedBottom = -1;
+    for (; x >= b.left; --x) {
+      const int low = lowest(x);
+      if (low < 0) continue;
+      if (low > b.bottom - height * 2 / 5) break;
+      ++raisedColumns, raisedBottom = std::max(raisedBottom, low);
+    }
+    // Not the top bar of a 7 or a 5's overhang: an exponent is a third of the
+    // label's height at least.
+    if (x < b.left || raisedColumns < 2 || 3 * (raisedBottom - b.top + 1) < height) continue;
+    int baseTop = b.bottom;
+    for (int c = b.left; c <= x; ++c)
+      for (int y = b.top; y <= b.bottom; ++y)
+        if (Luminance(picture.ReadPixel(c, y)) < inkBelow) baseTop = std::min(baseTop, y);
+    if (baseTop - b.top < std::max(2, height / 8)) continue;  // not raised above the base: a 7's bar
+    b.exponentLeft = x + 1, b.exponentRight = b.right, b.exponentTop = b.top, b.exponentBottom = raisedBottom;
+    b.right = x, b.top = baseTop;
+    b.dashes = 0;  // a minus sign is the exponent's
+  }
+}
+
 }  // namespace
 
-std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint from, PicturePoint to) {
+std::vector<std::vector<LabelBox>> FindLabelBoxSides(const PictureBuffer& picture, PicturePoint from,
+                                                     PicturePoint to) {
   const double dx = to.x - from.x, dy = to.y - from.y;
   const BarFrame f{picture, std::abs(dy) >= std::abs(dx)};
   const double a0 = f.upright ? from.y : from.x, a1 = f.upright ? to.y : to.x;
@@ -277,13 +378,24 @@ std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint 
   const int aLo = static_cast<int>(std::ceil(std::min(a0, a1))) + 2;
   const int aHi = static_cast<int>(std::floor(std::max(a0, a1))) - 2;
   if (aHi - aLo < 8) return {};
-  Side best;
+  std::vector<Side> sides;
   for (int s : {1, -1}) {
     Side side = ReadSide(f, aLo, aHi, cMid, s);
-    if (side.boxes.size() < 2) continue;
-    if (best.boxes.size() < 2 || side.gap < best.gap) best = std::move(side);
+    if (side.boxes.size() >= 2) sides.push_back(std::move(side));
   }
-  return best.boxes;
+  std::stable_sort(sides.begin(), sides.end(), [](const Side& p, const Side& q) { return p.gap < q.gap; });
+  std::vector<std::vector<LabelBox>> boxes;
+  for (Side& side : sides) {
+    SplitUnits(picture, side.boxes);
+    SplitExponents(picture, side.boxes);
+    boxes.push_back(std::move(side.boxes));
+  }
+  return boxes;
+}
+
+std::vector<LabelBox> FindLabelBoxes(const PictureBuffer& picture, PicturePoint from, PicturePoint to) {
+  std::vector<std::vector<LabelBox>> sides = FindLabelBoxSides(picture, from, to);
+  return sides.empty() ? std::vector<LabelBox>{} : std::move(sides.front());
 }
 
 }  // namespace zs

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -28,7 +29,12 @@ struct Engine {
   std::string failure;  // why it could not be set up; empty when it was
 };
 
-Engine MakeEngine() {
+// Characters of a unit after the number: letters, digits (for "m2", and so that
+// a digit mistaken for a unit reads as one), and the signs units are written with.
+constexpr const char* kUnitCharacters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789%/\xC2\xB5\xC2\xB0\xCE\xBC";
+
+Engine MakeEngine(const char* characters = kNumberCharacters) {
   Engine e;
   e.module = LoadTessModule(&e.failure);
   if (!e.module) return e;
@@ -36,7 +42,7 @@ Engine MakeEngine() {
   // engines are set up one at a time, never while another thread sets up its own.
   static std::mutex setUp;
   const std::lock_guard<std::mutex> lock(setUp);
-  e.api = {e.module->create(kNumberCharacters), e.module->destroy};
+  e.api = {e.module->create(characters), e.module->destroy};
   if (!e.api)
     e.failure =
         "the legend's numbers cannot be read: Tesseract's English data is missing (Debian's "
@@ -49,10 +55,17 @@ Engine& ThreadEngine() {
   return engine;
 }
 
-// The label's box in grey with a margin, stretched from the ink's grey to the
-// background's (squared, which darkens a faint point or thin stroke), the faint
-// speckle of a JPEG around the text made white.
-QImage LabelGrey(const PictureBuffer& picture, const LabelBox& box) {
+// The engine for units, set up on the first label with one.
+Engine& ThreadUnitEngine() {
+  thread_local Engine engine = MakeEngine(kUnitCharacters);
+  return engine;
+}
+
+// The label's box in grey with a margin (the picture's `margin` pixels around the
+// box, white beyond), stretched from the ink's grey to the background's (squared,
+// which darkens a faint point or thin stroke), the faint speckle of a JPEG around
+// the text made white.
+QImage LabelGrey(const PictureBuffer& picture, const LabelBox& box, int margin = 1) {
   const int height = box.bottom - box.top + 1;
   const int pad = std::max(2, height / 3);
   const int w = box.right - box.left + 1 + 2 * pad, h = height + 2 * pad;
@@ -62,8 +75,8 @@ QImage LabelGrey(const PictureBuffer& picture, const LabelBox& box) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const int px = box.left - pad + x, py = box.top - pad + y;
-      const bool inside =
-          px >= box.left - 1 && px <= box.right + 1 && py >= box.top - 1 && py <= box.bottom + 1;
+      const bool inside = px >= box.left - margin && px <= box.right + margin && py >= box.top - margin &&
+                          py <= box.bottom + margin;
       const TColor c = inside ? picture.ReadPixel(px, py) : clWhite;
       lum[y * w + x] = (299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c)) / 1000;
     }
@@ -154,6 +167,56 @@ LegendLabel ReadText(const Engine& engine, const QImage& grey, const LabelBox& b
   return {0, any.text + '?', any.text};
 }
 
+// The unit's text ("mm"), read as one line; empty when it is not read surely or
+// does not start as a unit does (a letter, %, a degree or micro sign).
+std::string ReadUnit(const PictureBuffer& picture, const LabelBox& box) {
+  const Engine& engine = ThreadUnitEngine();
+  if (!engine.api) return {};
+  LabelBox unit = box;
+  unit.left = box.unitLeft, unit.right = box.unitRight;
+  const Reading r =
+      Recognise(engine, Scaled(LabelGrey(picture, unit), box.bottom - box.top + 1, 40.0), false);
+  const unsigned char first = r.text.empty() ? 0 : static_cast<unsigned char>(r.text[0]);
+  const bool unitLike = std::isalpha(first) || first == '%' || first >= 0x80;
+  return r.confidence >= kLeastConfidence && unitLike ? r.text : std::string();
+}
+
+// A power of ten typeset with a raised exponent, as "10^-1": the base must read
+// "10" and the exponent as an integer, else the label is doubtful.
+LegendLabel ReadPower(const Engine& engine, const PictureBuffer& picture, const LabelBox& box) {
+  LegendLabel base = ReadText(engine, LabelGrey(picture, box), box);
+  LabelBox raised = box;
+  raised.left = box.exponentLeft, raised.right = box.exponentRight;
+  raised.top = box.exponentTop, raised.bottom = box.exponentBottom, raised.dots = 0, raised.dashes = 0;
+  // Without the pixel around it: that is the base's last digit's.
+  LegendLabel exponent = ReadText(engine, LabelGrey(picture, raised, 0), raised);
+  const auto plain = [](const LegendLabel& l) { return l.guess.empty() ? l.text : l.guess; };
+  const std::string e = plain(exponent);
+  const bool integer = !e.empty() && e.find_first_not_of("0123456789", e[0] == '-') == std::string::npos &&
+                       e.size() > static_cast<std::size_t>(e[0] == '-');
+  const bool sure = base.guess.empty() && exponent.guess.empty();
+  LegendLabel label;
+  const std::string text = plain(base) + "^" + e;
+  label.text = sure && plain(base) == "10" && integer ? text : text + "?";
+  return label;
+}
+
+// A label's number, and its unit after a space when it has one; a label whose
+// unit does not read as one is read whole.
+LegendLabel ReadLabel(const Engine& engine, const PictureBuffer& picture, LabelBox box) {
+  if (box.exponentLeft >= 0) return ReadPower(engine, picture, box);
+  if (box.unitLeft >= 0) {
+    const std::string unit = ReadUnit(picture, box);
+    if (!unit.empty()) {
+      LegendLabel label = ReadText(engine, LabelGrey(picture, box), box);
+      label.text += " " + unit;
+      return label;
+    }
+    box.right = box.unitRight;
+  }
+  return ReadText(engine, LabelGrey(picture, box), box);
+}
+
 }  // namespace
 
 bool LegendOcrAvailable(std::string* why) {
@@ -178,13 +241,17 @@ LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, PicturePoint fro
   const bool upright = std::abs(dy) >= std::abs(dx);
   // Along the bar from `from`: the label's place in picture pixels projected on the line.
   const double direction = upright ? dy / std::abs(dy) : dx / std::abs(dx);
-  for (const LabelBox& box : FindLabelBoxes(picture, from, to)) {
-    LegendLabel label = ReadText(engine, LabelGrey(picture, box), box);
-    label.position = (box.along - (upright ? from.y : from.x)) * direction;
-    r.labels.push_back(label);
+  const std::vector<std::vector<LabelBox>> sides = FindLabelBoxSides(picture, from, to);
+  for (std::size_t side = 0; side < sides.size() && side < 2; ++side) {
+    std::vector<LegendLabel>& labels = side == 0 ? r.labels : r.otherSide;
+    for (const LabelBox& box : sides[side]) {
+      LegendLabel label = ReadLabel(engine, picture, box);
+      label.position = (box.along - (upright ? from.y : from.x)) * direction;
+      labels.push_back(label);
+    }
+    std::sort(labels.begin(), labels.end(),
+              [](const LegendLabel& p, const LegendLabel& q) { return p.position < q.position; });
   }
-  std::sort(r.labels.begin(), r.labels.end(),
-            [](const LegendLabel& p, const LegendLabel& q) { return p.position < q.position; });
   r.ok = true;
   return r;
 }
@@ -209,7 +276,19 @@ LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResu
     refused.message = read.message;
     return refused;
   }
-  return FitLegendValues(read.labels, PickLayout(pick));
+  const LegendBarLayout bar = PickLayout(pick);
+  LegendValues fit = FitLegendValues(read.labels, bar);
+  if (read.otherSide.empty()) return fit;
+  LegendValues other = FitLegendValues(read.otherSide, bar);
+  if (!other.ok) return fit;
+  if (!fit.ok) return other;
+  // A stepped bar's own labels stand at its bands' edges or middles.
+  if (fit.onBands != other.onBands) return fit.onBands ? fit : other;
+  LegendValues refused;
+  refused.labels = fit.labels;
+  refused.message = "the numbers on both sides of the bar fit it (" + LegendValuesSummary(fit, bar) + "; " +
+                    LegendValuesSummary(other, bar) + "): which are the bar's is not settled";
+  return refused;
 }
 
 }  // namespace zs
