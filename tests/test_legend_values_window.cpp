@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "app/ColorSwatch.h"
-#include "app/MainWnd.h"
+#include "app/MainWindow.h"
 #include "app/ScalePanel.h"
 #include "app/SetUpHistory.h"
 #include "decode/PictureDecode.h"
@@ -69,9 +69,9 @@ TEST(LegendValuesWindow, TheMenuItemIsOffByDefaultAndKeptInTheConfiguration) {
   ASSERT_TRUE(dir.isValid());
   const QString previous = QDir::currentPath();
   QDir::setCurrent(dir.path());
-  auto item = [](TMainWnd& window) { return window.findChild<QAction*>("ReadLegendValuesMnu"); };
+  auto item = [](MainWindow& window) { return window.findChild<QAction*>("ReadLegendValuesMnu"); };
   {
-    TMainWnd window;
+    MainWindow window;
     ASSERT_NE(item(window), nullptr);
     EXPECT_TRUE(item(window)->isCheckable());
     EXPECT_FALSE(item(window)->isChecked());
@@ -82,7 +82,7 @@ TEST(LegendValuesWindow, TheMenuItemIsOffByDefaultAndKeptInTheConfiguration) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.readAll().contains("ReadLegendValues=1"));
   {
-    TMainWnd window;
+    MainWindow window;
     EXPECT_TRUE(item(window)->isChecked());
   }
   QDir::setCurrent(previous);

@@ -20,11 +20,14 @@
 #include <string>
 
 #include "app/CalculationWnd.h"
-#include "app/MainWnd.h"
+#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
+#include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
+#include "app/WindowModel.h"
 #include "app/dialogs/MatchingDlg.h"
 #include "app/dialogs/ProgressDlg.h"
 #include "decode/PictureDecode.h"
@@ -107,7 +110,7 @@ TEST(MatchingDialog, OkKeepsAToleranceLeftAsShownAndCancelChangesNothing) {
 
 class MatchingWindow : public testing::Test {
  protected:
-  class Form : public TMainWnd {
+  class Form : public MainWindow {
    public:
     QString nextPictureFile;
     QString AskPictureFileName() override { return nextPictureFile; }
@@ -167,7 +170,7 @@ class MatchingWindow : public testing::Test {
       }
     });
     poll.start(5);
-    QTest::mouseClick(form->CalculateFieldBtn, Qt::LeftButton);
+    QTest::mouseClick(form->Controls()->calculateButton, Qt::LeftButton);
   }
 
   QTemporaryDir dir;
@@ -182,15 +185,15 @@ TEST_F(MatchingWindow, TheSectionDrivesTheRunTheReadoutAndTheSummary) {
       "[Matching]\r\nMethod=ciede2000\r\nTolerance=1\r\nToleranceValue=5\r\nNoData=none\r\nQualityFile=1\r\n";
   WriteFile(zs::kConfigFileName, ConfigWith(section));
   Open();
-  EXPECT_TRUE(form->StatusBar->PanelText(5).contains("accurate matching: CIEDE2000, tolerance 5"));
+  EXPECT_TRUE(form->Status()->PanelText(5).contains("accurate matching: CIEDE2000, tolerance 5"));
   form->nextPictureFile = MakePicture();
-  form->LoadPictureBtnClick();
+  form->onOpenPicture();
 
   // Over the red part the readout has no data; over the greys it has a value.
-  QTest::mouseMove(form->PaintBox, QPoint(100, 20));
-  EXPECT_EQ(form->StatusBar->PanelText(4), "none");
-  QTest::mouseMove(form->PaintBox, QPoint(2, 2));
-  EXPECT_EQ(form->StatusBar->PanelText(4), "0");
+  QTest::mouseMove(form->View(), QPoint(100, 20));
+  EXPECT_EQ(form->Status()->PanelText(4), "none");
+  QTest::mouseMove(form->View(), QPoint(2, 2));
+  EXPECT_EQ(form->Status()->PanelText(4), "0");
 
   RunInTheWindow();
   EXPECT_EQ(message, "Results are successfully saved to the file");
@@ -214,8 +217,8 @@ TEST_F(MatchingWindow, TheSectionDrivesTheRunTheReadoutAndTheSummary) {
     d->ToleranceCheck->setChecked(false);
     QTest::mouseClick(d->OkBtn, Qt::LeftButton);
   });
-  form->MatchingMnu->trigger();
-  EXPECT_FALSE(form->StatusBar->PanelText(5).contains("accurate"));
+  form->Actions().matching->trigger();
+  EXPECT_FALSE(form->Status()->PanelText(5).contains("accurate"));
   form->close();
   const zs::MatchingOptions saved = zs::ReadMatchingOptions(zs::IniFile::Load(zs::kConfigFileName));
   EXPECT_FALSE(saved.Accurate());
@@ -227,7 +230,7 @@ TEST_F(MatchingWindow, WithoutTheSectionTheFileGetsNoneAndTheRunIsTheProgramsOwn
   WriteFile(zs::kConfigFileName, ConfigWith(""));
   Open();
   form->nextPictureFile = MakePicture();
-  form->LoadPictureBtnClick();
+  form->onOpenPicture();
   RunInTheWindow();
   EXPECT_EQ(message, "Results are successfully saved to the file");
   EXPECT_EQ(ReadFile(target).find("NaN"), std::string::npos);
