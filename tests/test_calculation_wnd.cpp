@@ -85,6 +85,7 @@ class FakeHost : public RunHost {
   void ShowStatusMessage(const QString& text) override { statusMessages.push_back(text.toStdString()); }
   void ResetPictureScrolling() override { log.push_back("rescroll"); }
   bool CloseRequested() override { return closeRequested; }
+  void ShowRunRefusal(const QString& text) override { log.push_back("refused " + text.toStdString()); }
 
   QWidget window;
   WindowModel model;
@@ -104,6 +105,8 @@ class FinalMessageCloser {
       auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget());
       if (!progress) return;
       text = progress->Message->text();
+      details = progress->Details->isHidden() ? QString() : progress->Details->text();
+      folderOffered = progress->OpenFolderButton->isVisible();
       colour = progress->Message->palette().color(QPalette::WindowText);
       button = progress->Button->text();
       barHidden = progress->ProgressBar->isHidden();
@@ -115,6 +118,8 @@ class FinalMessageCloser {
   }
 
   QString text;
+  QString details;  // the lines under the message
+  bool folderOffered = false;
   QColor colour;
   QString button;
   bool barHidden = false;
@@ -147,7 +152,7 @@ class CalculationWnd : public testing::Test {
 
   // The log of a run that ended with the final message `text`.
   std::vector<std::string> RunLog(const std::string& text) const {
-    return {"panel5 Running...", "running", "message " + text, "rescroll", "panel5 " + summary, "idle"};
+    return {"panel5 Running...", "running", "panel5 " + summary, "message " + text, "rescroll", "idle"};
   }
 
   QTemporaryDir dir;
@@ -222,6 +227,51 @@ TEST_F(CalculationWnd, NamesTheShareOfPixelsFarFromTheScaleAfterARun) {
       "25.0 % of the sampled pixels are far from every scale colour (isolines, labels, JPEG noise, or "
       "colours missing from the scale); their nearest colours are in the values. \"Calculation\" \u2192 "
       "\"Matching...\" with a tolerance leaves them out.");
+}
+
+TEST_F(CalculationWnd, TheFinalMessageNamesTheFileTheFarShareAndOffersItsFolder) {
+  QStringList opened;
+  OpenResultFolder = [&opened](const QString& folder) { opened << folder; };
+  {
+    FinalMessageCloser closer(host);
+    CalculateField(host.model, host);
+    EXPECT_EQ(closer.details, QDir::toNativeSeparators(target));  // crisp: no warning
+    EXPECT_TRUE(closer.folderOffered);
+  }
+  zs::PictureBuffer green = host.model.CurrentPicture();
+  for (int y = 0; y < 2; ++y) green.SetPixel(3, y, zs::MakeColor(0, 255, 0));
+  host.model.SetPicture(std::move(green));
+  QTimer press;
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget());
+    if (progress && opened.isEmpty()) QTest::mouseClick(progress->OpenFolderButton, Qt::LeftButton);
+  });
+  press.start(5);
+  FinalMessageCloser closer(host);
+  CalculateField(host.model, host);
+  EXPECT_EQ(closer.text, "Results are successfully saved to the file");
+  EXPECT_TRUE(
+      closer.details.startsWith(QDir::toNativeSeparators(target) + "\n\n25.0 % of the sampled pixels"))
+      << closer.details.toStdString();
+  EXPECT_EQ(opened, QStringList{dir.path()});
+  OpenResultFolder = nullptr;
+}
+
+TEST_F(CalculationWnd, AScaleWithoutTwoColoursIsRefusedAsTheCommandLineRefusesIt) {
+  zs::ScaleSnapshot white;
+  std::ranges::fill(white.colours, zs::clWhite);
+  host.model.SetScale(white);
+  bool asked = false;
+  ChooseResultFileName = [&asked](QWidget*, const SaveProposal&) {
+    asked = true;
+    return QString();
+  };
+  CalculateField(host.model, host);
+  EXPECT_FALSE(asked);
+  const std::vector<std::string> expected = {
+      "refused The colour scale is empty: it holds no two different colours"};
+  EXPECT_EQ(host.log, expected);
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST_F(CalculationWnd, ShowsTheProgressWindowWhileRunning) {
@@ -386,7 +436,7 @@ TEST_F(CalculationWnd, ClosingTheMainWindowAbortsWithoutAMessage) {
   CalculateField(host.model, host);
   EXPECT_TRUE(closer.text.isEmpty());
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
-  const std::vector<std::string> expected = {"panel5 Running...", "running", "rescroll", "panel5 " + summary,
+  const std::vector<std::string> expected = {"panel5 Running...", "running", "panel5 " + summary, "rescroll",
                                              "idle"};
   EXPECT_EQ(host.log, expected);
 }

@@ -1,14 +1,17 @@
 #include "app/CalculationWnd.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QStringList>
 #include <QThread>
+#include <QUrl>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -138,6 +141,14 @@ RunEnd RunToFile(const WindowModel& model, RunHost& host, TProgressDlg& progress
 
 std::function<QString(QWidget* parent, const SaveProposal& proposal)> ChooseResultFileName = RunSaveDialog;
 
+std::function<void(const QString& folder)> OpenResultFolder = [](const QString& folder) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+};
+
+void RunHost::ShowRunRefusal(const QString& text) {
+  QMessageBox::critical(HostWindow(), QStringLiteral("Zendrasolt"), text);
+}
+
 SaveProposal ProposeResultFile(const QString& picturePath, const zs::TImgToFileOpt& options) {
   const zs::ResultFormat& format = zs::ResultFormatOf(options);
   SaveProposal proposal;
@@ -158,6 +169,12 @@ QString FarPixelsMessage(const zs::FarPixelCount& far) {
 }
 
 void CalculateField(const WindowModel& model, RunHost& host) {
+  if (!zs::HasScale(model.Scale())) {
+    QString text = QString::fromStdString(zs::EmptyScaleMessage());
+    text[0] = text[0].toUpper();
+    host.ShowRunRefusal(text);
+    return;
+  }
   const QString fileName =
       ChooseResultFileName(host.HostWindow(), ProposeResultFile(model.PicturePath(), model.OutputOptions()));
   if (fileName.isEmpty()) return;
@@ -170,6 +187,8 @@ void CalculateField(const WindowModel& model, RunHost& host) {
 
   zs::FarPixelCount far;
   const RunEnd end = RunToFile(model, host, *progress, fileName, far);
+  // The run is over: the final message is not a run any more.
+  host.SetStatusSummaryText(summary);
   if (!host.CloseRequested()) {
     switch (end) {
       case RunEnd::Failure:
@@ -178,16 +197,22 @@ void CalculateField(const WindowModel& model, RunHost& host) {
       case RunEnd::Abort:
         progress->ShowFailure(QStringLiteral("Calculation is aborted by the user"));
         break;
-      case RunEnd::Success:
-        progress->ShowSuccess(QStringLiteral("Results are successfully saved to the file"));
+      case RunEnd::Success: {
         // The program's own matching gives every pixel a value: say how many were
-        // far from every scale colour (none is counted under accurate matching).
-        if (const QString note = FarPixelsMessage(far); !note.isEmpty()) host.ShowStatusMessage(note);
+        // far from every scale colour (none is counted under accurate matching),
+        // beside "saved" and in the status bar after it.
+        const QString note = FarPixelsMessage(far);
+        const QString file = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+        const QString folder = QFileInfo(fileName).absolutePath();
+        progress->ShowSuccess(QStringLiteral("Results are successfully saved to the file"),
+                              note.isEmpty() ? file : file + "\n\n" + note,
+                              [folder] { OpenResultFolder(folder); });
+        if (!note.isEmpty()) host.ShowStatusMessage(note);
         break;
+      }
     }
   }
   host.ResetPictureScrolling();
   progress.reset();
-  host.SetStatusSummaryText(summary);
   host.SetCalculationRunning(false);
 }

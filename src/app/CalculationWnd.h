@@ -24,9 +24,14 @@ class RunHost {
   virtual void SetCalculationRunning(bool running) = 0;  // disables what a run excludes
   virtual void ResetPictureScrolling() = 0;              // the scroll box's AutoScroll off and on
   virtual bool CloseRequested() = 0;                     // the window was asked to close: abort
+  // A run refused before it starts (an empty scale): an error box unless told.
+  virtual void ShowRunRefusal(const QString& text);
 };
 
-// The whole run, from asking for the file to the final message. The picture and
+// The whole run, from asking for the file to the final message, which names the
+// file, says what the far pixels' share is, and offers to open the file's folder.
+// A scale without two different colours is refused first, with the command line's
+// message. The picture and
 // scale are read from `model` at each node, the output options once at the start
 // (one file, one layout); accurate matching runs on the picture, scale and options
 // of the start, on all cores; off (the default), the run is the program's own. The
@@ -50,3 +55,7 @@ SaveProposal ProposeResultFile(const QString& picturePath, const zs::TImgToFileO
 // Asks for the result file's name, empty when cancelled; the save dialog, opened on
 // the proposal, unless a test puts another chooser here.
 extern std::function<QString(QWidget* parent, const SaveProposal& proposal)> ChooseResultFileName;
+
+// Opens the folder of a result in the desktop's file manager, unless a test puts
+// something else here.
+extern std::function<void(const QString& folder)> OpenResultFolder;

@@ -89,6 +89,7 @@ class MainWindow : public QMainWindow, public RunHost {
   void SetCalculationRunning(bool running) override;
   void ResetPictureScrolling() override;
   bool CloseRequested() override { return closeRequested_; }
+  void ShowRunRefusal(const QString& text) override { ShowErrorMessage(text); }
 
  public slots:
   void onOpenPicture();

@@ -29,6 +29,38 @@ TProgressDlg::TProgressDlg(QWidget* owner)
   bold.setBold(true);
   Message->setFont(bold);
   Message->hide();
+
+  Details = new QLabel(this);
+  Details->setObjectName("Details");
+  Details->setWordWrap(true);
+  Details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Details->hide();
+  OpenFolderButton = new QPushButton(QStringLiteral("Open folder"), this);
+  OpenFolderButton->setAutoDefault(false);
+  OpenFolderButton->hide();
+}
+
+void TProgressDlg::ShowSuccess(const QString& text, const QString& details,
+                               std::function<void()> openFolder) {
+  if (details.isEmpty() && !openFolder) {
+    ShowSuccess(text);
+    return;
+  }
+  constexpr int kWidth = 305;
+  Details->setText(details);
+  Details->setGeometry(8, 36, kWidth, Details->heightForWidth(kWidth));
+  Details->show();
+  const int buttonsTop = Details->geometry().bottom() + 12;
+  setFixedSize(width(), buttonsTop + 25 + 11);
+  if (openFolder) {
+    OpenFolderButton->setGeometry(56, buttonsTop, 105, 25);
+    Button->move(168, buttonsTop);
+    connect(OpenFolderButton, &QPushButton::clicked, this, std::move(openFolder));
+    OpenFolderButton->show();
+  } else {
+    Button->move(Button->x(), buttonsTop);
+  }
+  ShowSuccess(text);
 }
 
 void TProgressDlg::ButtonClick() {
