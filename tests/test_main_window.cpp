@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
@@ -408,8 +409,62 @@ TEST_F(MainWindowTest, MenuShortcutsOpenAboutAndOptionsAndExitSaves) {
 // ---------------------------------------------------------------------------
 // Loading pictures
 
+TEST_F(MainWindowTest, ANewPictureFitsTheFieldOpensAtItsOwnZoomAndClearsTheReadout) {
+  TestMainForm& form = OpenWindow();
+  SetField(0, 0, 7999, 5999);
+  QImage large(720, 540, QImage::Format_RGB32);
+  large.fill(qRgb(200, 10, 10));
+  ASSERT_TRUE(form.LoadPicture(Picture("large.png", large)));
+  EXPECT_EQ(Field(), (std::array<int, 4>{0, 0, 719, 539}));
+  EXPECT_EQ(form.Status()->Message(),
+            "Field 0,0,7999,5999 lay outside the 720 x 540 picture: fitted to 0,0,719,539");
+  EXPECT_EQ(Panel(2), "picture size 540 x 720");
+  // Larger than the box: fitted into it.
+  const QSize box = form.ScrollArea()->viewport()->size();
+  EXPECT_LT(form.View()->Zoom(), 1);
+  EXPECT_LE(form.View()->width(), box.width());
+  EXPECT_LE(form.View()->height(), box.height());
+  // Neither the field nor the (white) scale fitted: "Find the map" is offered.
+  EXPECT_TRUE(form.FindMapOffer()->isVisible());
+  EXPECT_TRUE(form.FindMapOfferLabel()->text().startsWith(
+      "The field lay outside this picture and the colour scale is empty: <a"))
+      << form.FindMapOfferLabel()->text().toStdString();
+
+  QTest::mouseMove(form.View(), QPoint(30, 30));
+  EXPECT_FALSE(Panel(0).isEmpty());
+  QTest::keyClick(&form, Qt::Key_Plus, Qt::ControlModifier);
+  form.Controls()->scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
+  QImage small(100, 80, QImage::Format_RGB32);
+  small.fill(Qt::white);
+  ASSERT_TRUE(form.LoadPicture(Picture("small.png", small)));
+  EXPECT_EQ(form.View()->Zoom(), 1);  // not the previous picture's zoom
+  for (int panel : {0, 1, 3, 4}) EXPECT_EQ(Panel(panel), "") << panel;
+  EXPECT_EQ(Field(), (std::array<int, 4>{0, 0, 99, 79}));
+  // The scale has two colours now; the field was fitted again: still offered.
+  EXPECT_TRUE(form.FindMapOfferLabel()->text().startsWith("The field lay outside this picture: <a"));
+  // A field inside the picture is kept, and nothing is offered.
+  SetField(10, 10, 50, 40);
+  ASSERT_TRUE(form.LoadPicture(Picture("small.png", small)));
+  EXPECT_EQ(Field(), (std::array<int, 4>{10, 10, 50, 40}));
+  EXPECT_FALSE(form.FindMapOffer()->isVisible());
+}
+
+TEST_F(MainWindowTest, TheToolbarHoldsTheFirstRunPathAndCtrlQQuits) {
+  TestMainForm& form = OpenWindow();
+  auto* bar = form.findChild<QToolBar*>("commandBar");
+  ASSERT_NE(bar, nullptr);
+  QStringList texts;
+  for (QAction* action : bar->actions())
+    if (!action->isSeparator() && action != form.FindMapOffer()) texts << action->iconText();
+  EXPECT_EQ(texts, (QStringList{"Open", "Find the map", "Read the legend's numbers", "Calculate"}));
+  EXPECT_TRUE(form.Actions().exit->shortcuts().contains(QKeySequence(Qt::ALT | Qt::Key_X)));
+  QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(form.isVisible());
+}
+
 TEST_F(MainWindowTest, LoadingABitmapSizesTheViewAndAFailedLoadKeepsIt) {
   TestMainForm& form = OpenWindow();
+  form.resize(1000, 800);  // the picture fits the box: it opens at 1:1
   EXPECT_EQ(form.View()->size(), QSize(17, 17));
   QImage bitmap(640, 480, QImage::Format_RGB32);
   bitmap.fill(qRgb(10, 20, 30));
@@ -771,6 +826,9 @@ TEST_F(MainWindowTest, MouseMovesShowPositionColourAndThickness) {
   for (int y = 400; y < 480; ++y)
     for (int x = 0; x < 100; ++x) picture.setPixel(x, y, qRgb(0, 0, 0));
   ASSERT_TRUE(form.LoadPicture(Picture("half.png", picture)));
+  form.ScrollArea()->ActualSize();  // it opens fitted: larger than the box
+  form.ResetPictureScrolling();
+  form.Status()->ShowMessage({});                               // the zoom's notice, over the panels
   form.Controls()->scale->Entries[0].Edit->setText("1.23456");  // white
   form.Controls()->scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
   form.Controls()->scale->Entries[1].Edit->setText("12");

@@ -89,6 +89,9 @@ class ZoomTest : public ::testing::Test {
     const QString path = dir_.filePath("picture.png");
     ASSERT_TRUE(image.save(path));
     ASSERT_TRUE(form_->LoadPicture(path));
+    // A picture larger than the box opens fitted; these tests start at 1:1.
+    form_->ScrollArea()->ActualSize();
+    form_->ResetPictureScrolling();
   }
   void SetField(int left, int top, int right, int bottom) {
     form_->Controls()->fieldLeft->SetValue(left);

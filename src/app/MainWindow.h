@@ -60,6 +60,10 @@ class MainWindow : public QMainWindow, public RunHost {
   PictureScrollArea* ScrollArea() const { return scrollArea_; }
   PictureView* View() const { return view_; }
   QLabel* LoadHintLabel() const { return loadHintLabel_; }  // "Click here to load image"
+  // At the toolbar's end, shown for a picture that the field or the scale does not
+  // fit: why, and a link that finds the map.
+  QAction* FindMapOffer() const { return findMapOffer_; }
+  QLabel* FindMapOfferLabel() const { return offerLabel_; }
   StatusPanels* Status() const { return statusPanels_; }
   ResultOverlay* Overlay() const { return overlay_; }
   // The set-up edits' history (the scale's, the field's): Ctrl+Z, Ctrl+Shift+Z.
@@ -120,6 +124,8 @@ class MainWindow : public QMainWindow, public RunHost {
  private:
   // MainWindowMenus.cpp
   void BuildMenus();
+  // The toolbar: Open, Find the map, Read the legend's numbers, Calculate.
+  void BuildToolBar();
   void BuildViewMenu(QMenu* view);
   // The "View" menu's layers over the picture.
   void BuildLayerMenu(QMenu* view);
@@ -127,6 +133,13 @@ class MainWindow : public QMainWindow, public RunHost {
   void BuildPicturePanel();
   void BuildControlPanel();
   void LayoutClientArea();
+  // A newly loaded picture: the field fitted into it when it lies outside (the
+  // status bar's text; empty when it fits), the zoom at 1:1 or fitted when the
+  // picture is larger than the box, and "Find the map" offered when the field or
+  // the scale does not fit the picture.
+  QString FitFieldToPicture();
+  void OpenAtNaturalZoom();
+  void OfferFindTheMap(const QString& fitted);
   // With the values shown: the node under the cursor in the status bar.
   void ShowNodeReadout(int x, int y);
   // The mouse cursor over a field edge, and the dragged edge moved to (x, y).
@@ -147,6 +160,8 @@ class MainWindow : public QMainWindow, public RunHost {
   PictureScrollArea* scrollArea_ = nullptr;
   PictureView* view_ = nullptr;
   QLabel* loadHintLabel_ = nullptr;
+  QAction* findMapOffer_ = nullptr;
+  QLabel* offerLabel_ = nullptr;
   StatusPanels* statusPanels_ = nullptr;
   ResultOverlay* overlay_ = nullptr;
   SetUpHistory* history_ = nullptr;

@@ -1,7 +1,9 @@
 // The main window's menus and what their commands are joined to.
 #include <QAction>
 #include <QActionGroup>
+#include <QLabel>
 #include <QMenuBar>
+#include <QToolBar>
 
 #include "app/MainWindow.h"
 #include "app/PictureScrollArea.h"
@@ -24,7 +26,7 @@ void MainWindow::BuildMenus() {
   a.openPicture->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   file->addSeparator();
   a.exit = file->addAction("&Exit");
-  a.exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+  a.exit->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
   QMenu* calculation = menuBar()->addMenu("&Calculation");
   a.run = calculation->addAction("&Run");
   a.run->setShortcut(QKeySequence(Qt::Key_F9));
@@ -63,6 +65,27 @@ void MainWindow::BuildMenus() {
   connect(a.skipBlank, &QAction::triggered, this, &MainWindow::onSkipBlankMargins);
   connect(a.fullPicture, &QAction::triggered, this, &MainWindow::onFullPicture);
   connect(a.about, &QAction::triggered, this, [this] { aboutBox_->exec(); });
+  BuildToolBar();
+}
+
+void MainWindow::BuildToolBar() {
+  // The first-run path, left to right.
+  QToolBar* bar = addToolBar("Commands");
+  bar->setObjectName("commandBar");
+  bar->setMovable(false);
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar->setContextMenuPolicy(Qt::PreventContextMenu);
+  actions_.openPicture->setIconText("Open");
+  actions_.run->setIconText("Calculate");
+  for (QAction* action : {actions_.openPicture, actions_.findMap, actions_.readLegendValues, actions_.run})
+    bar->addAction(action);
+  bar->addSeparator();
+  offerLabel_ = new QLabel(bar);
+  offerLabel_->setObjectName("findMapOffer");
+  offerLabel_->setContentsMargins(6, 0, 6, 0);
+  connect(offerLabel_, &QLabel::linkActivated, this, &MainWindow::onFindMap);
+  findMapOffer_ = bar->addWidget(offerLabel_);
+  findMapOffer_->setVisible(false);
 }
 
 void MainWindow::BuildViewMenu(QMenu* view) {
