@@ -449,6 +449,25 @@ TEST_F(MainWindowTest, ANewPictureFitsTheFieldOpensAtItsOwnZoomAndClearsTheReado
   EXPECT_FALSE(form.FindMapOffer()->isVisible());
 }
 
+TEST_F(MainWindowTest, UndoAndRedoSayWhatTheyTookBackOrMadeAgain) {
+  TestMainForm& form = OpenWindow();
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(qRgb(0, 200, 7));
+  ASSERT_TRUE(form.LoadPicture(Picture("green.png", picture)));
+  form.Controls()->scale->Entries[2].Edit->setFocus();
+  QTest::mouseClick(form.View(), Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));
+  form.Status()->ShowMessage({});
+  QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form.Status()->Message(), "Undone: take a colour");
+  QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(form.Status()->Message(), "Redone: take a colour");
+  // A new step after an undo is not news.
+  QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier);
+  form.Status()->ShowMessage({});
+  QTest::mouseClick(form.View(), Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));
+  EXPECT_EQ(form.Status()->Message(), "");
+}
+
 TEST_F(MainWindowTest, TheToolbarHoldsTheFirstRunPathAndCtrlQQuits) {
   TestMainForm& form = OpenWindow();
   auto* bar = form.findChild<QToolBar*>("commandBar");

@@ -139,6 +139,8 @@ void MainWindow::BuildControlPanel() {
   controls_ = new ControlPanel(clientArea_);
   history_ = new SetUpHistory(this);
   history_->AddShortcutsTo(this);
+  connect(history_, &SetUpHistory::Stepped, this,
+          [this](const QString& text) { statusPanels_->ShowMessage(text); });
   controls_->scale->SetHistory(history_);
   controls_->BindTo(*model_);
   const zs::FieldRect& f = model_->Field();
