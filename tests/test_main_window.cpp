@@ -6,6 +6,8 @@
 #include <QColorDialog>
 #include <QDateTime>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -14,16 +16,20 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +39,7 @@
 #include "app/ColorSwatch.h"
 #include "app/ControlPanel.h"
 #include "app/MainWindow.h"
+#include "app/Manual.h"
 #include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
@@ -40,6 +47,7 @@
 #include "app/SetUpHistory.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
+#include "app/UserState.h"
 #include "app/WindowCommandLine.h"
 #include "app/WindowModel.h"
 #include "app/dialogs/AboutBox.h"
@@ -59,6 +67,7 @@ namespace {
 class TestMainForm : public MainWindow {
  public:
   QString nextPictureFile;
+  QString nextSetUpFile;
   int pictureDialogs = 0;
   QStringList errors;
   int abortQuestions = 0;
@@ -67,6 +76,7 @@ class TestMainForm : public MainWindow {
     ++pictureDialogs;
     return nextPictureFile;
   }
+  QString AskSetUpFileName(bool) override { return nextSetUpFile; }
   void ShowErrorMessage(const QString& message) override { errors << message; }
   bool AskAbortRun() override {
     ++abortQuestions;
@@ -466,6 +476,98 @@ TEST_F(MainWindowTest, UndoAndRedoSayWhatTheyTookBackOrMadeAgain) {
   form.Status()->ShowMessage({});
   QTest::mouseClick(form.View(), Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));
   EXPECT_EQ(form.Status()->Message(), "");
+}
+
+TEST_F(MainWindowTest, RecentPicturesTheLastFolderAndADroppedPictureLiveOutsideTheWorkingFolder) {
+  TestMainForm& form = OpenWindow();
+  QImage picture(30, 20, QImage::Format_RGB32);
+  picture.fill(Qt::gray);
+  const QString first = Picture("first.png", picture);
+  const QString second = Picture("second.png", picture);
+  ASSERT_TRUE(form.LoadPicture(first));
+  ASSERT_TRUE(form.LoadPicture(second));
+  ASSERT_TRUE(form.LoadPicture(first));
+  QMenu* recent = form.Actions().recentPictures;
+  emit recent->aboutToShow();
+  QStringList names;
+  for (QAction* item : recent->actions()) names << item->text();
+  EXPECT_EQ(names, (QStringList{"first.png", "second.png"}));
+  recent->actions()[1]->trigger();
+  EXPECT_EQ(form.windowTitle(), "second.png - Zendrasolt");
+
+  // A picture dropped on the window opens once the drop is over.
+  const QString dropped = Picture("dropped.png", picture);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(dropped)});
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(&form, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(&form, &drop);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.windowTitle() == "dropped.png - Zendrasolt"; }, 5000));
+  CloseWindow();
+
+  // Remembered for the user, in the per-user folder, not in the set-up.
+  EXPECT_FALSE(ConfigText().contains("dropped"));
+  UserState state;
+  EXPECT_EQ(state.LastFolder(), QFileInfo(dropped).absolutePath());
+  EXPECT_EQ(state.RecentPictures().front(), QFileInfo(dropped).absoluteFilePath());
+  EXPECT_TRUE(QFileInfo(qEnvironmentVariable("XDG_CONFIG_HOME") + "/zendrasolt/window.conf").exists());
+}
+
+TEST_F(MainWindowTest, ASetUpSavedElsewhereReadsBackInTheWindowAndOnTheCommandLine) {
+  TestMainForm& form = OpenWindow();
+  SetField(3, 4, 90, 80);
+  form.Controls()->gridWidth->SetValue(12);
+  form.Controls()->scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
+  form.Controls()->scale->Entries[1].Edit->setText("2.5");
+  const QString path = dir_.filePath("plates/set-up.cfg");
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("plates"));
+  form.nextSetUpFile = path;
+  form.Actions().saveSetUp->trigger();
+  EXPECT_TRUE(form.errors.isEmpty()) << form.errors.join("; ").toStdString();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  // What the command line's -c reads.
+  zs::ConfigNotes notes;
+  const zs::MainSettings read = zs::ReadMainSettings(zs::IniFile(file.readAll().toStdString()), &notes);
+  EXPECT_EQ(zs::FieldOf(read).left, 3);
+  EXPECT_EQ(zs::FieldOf(read).bottom, 80);
+  EXPECT_EQ(read.GridWidth, 12);
+  EXPECT_EQ(read.colours[1], zs::clBlack);
+  EXPECT_EQ(read.depths[1], 2.5);
+
+  // Changed in the window, then read back.
+  SetField(0, 0, 10, 10);
+  form.Controls()->gridWidth->SetValue(50);
+  form.Controls()->scale->Entries[1].Edit->setText("7");
+  form.Actions().openSetUp->trigger();
+  EXPECT_EQ(Field(), (std::array<int, 4>{3, 4, 90, 80}));
+  EXPECT_EQ(form.Model().CurrentGrid().width, 12);
+  EXPECT_EQ(form.Model().Scale().values[1], 2.5f);
+  EXPECT_EQ(form.Controls()->scale->Entries[1].Edit->text(), "2.5");
+
+  form.nextSetUpFile = dir_.filePath("missing.cfg");
+  form.Actions().openSetUp->trigger();
+  ASSERT_EQ(form.errors.size(), 1);
+  EXPECT_TRUE(form.errors[0].startsWith("Cannot read the set-up")) << form.errors[0].toStdString();
+  EXPECT_EQ(form.Model().CurrentGrid().width, 12);
+}
+
+TEST_F(MainWindowTest, HelpOpensTheManualAndTheControlsExplainThemselves) {
+  TestMainForm& form = OpenWindow();
+  ASSERT_FALSE(FindManual().isEmpty());  // the source tree's, seen from the build tree
+  form.Actions().manual->trigger();
+  auto* manual = form.findChild<QTextBrowser*>("manualText");
+  ASSERT_NE(manual, nullptr);
+  EXPECT_TRUE(manual->isVisible());
+  EXPECT_TRUE(manual->toPlainText().contains("Zendrasolt"));
+  EXPECT_TRUE(form.errors.isEmpty());
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           form.Controls()->fieldLeft, form.Controls()->fieldTop, form.Controls()->fieldRight,
+           form.Controls()->fieldBottom, form.Controls()->gridWidth, form.Controls()->gridHeight,
+           form.Controls()->nodeSize, form.Controls()->scale})
+    EXPECT_FALSE(control->toolTip().isEmpty()) << control->objectName().toStdString();
 }
 
 TEST_F(MainWindowTest, TheToolbarHoldsTheFirstRunPathAndCtrlQQuits) {

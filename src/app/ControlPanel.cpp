@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "app/ButtonGlyphs.h"
@@ -54,6 +55,7 @@ struct SpinRow {
   const char* unit;
   int top;
   int designValue;
+  QString toolTip;
 };
 
 // A spin box with its caption on the left and its unit on the right.
@@ -61,6 +63,7 @@ void PlaceRow(const SpinRow& row, QGroupBox* box) {
   row.spin->setObjectName(row.name);
   row.spin->setGeometry(55, row.top, 57, 22);
   row.spin->SetValue(row.designValue);
+  row.spin->setToolTip(row.toolTip);
   RightAlignedLabel(row.caption, box, QRect(0, row.top, 54, 22));
   UnitLabel(row.unit, box, QRect(113, row.top, 32, 22));
 }
@@ -89,10 +92,16 @@ void ControlPanel::BuildFieldBox() {
   fieldTop = new SpinEdit(zs::kLeftTopRange.min, zs::kLeftTopRange.max, fieldBox);
   fieldRight = new SpinEdit(zs::kRightBottomRange.min, zs::kRightBottomRange.max, fieldBox);
   fieldBottom = new SpinEdit(zs::kRightBottomRange.min, zs::kRightBottomRange.max, fieldBox);
-  for (const SpinRow& row : {SpinRow{fieldLeft, "fieldLeft", "Left", "pixels", 22, 10},
-                             SpinRow{fieldTop, "fieldTop", "Top", "pixels", 46, 10},
-                             SpinRow{fieldRight, "fieldRight", "Right", "pixels", 70, 100},
-                             SpinRow{fieldBottom, "fieldBottom", "Bottom", "pixels", 94, 100}})
+  auto tip = [](const char* edge) {
+    return QString(
+               "%1 edge of the field that the grid covers, in picture pixels; drag the frame's edge in "
+               "the picture, or Calculation \u2192 Find the map (Ctrl+F) sets all four")
+        .arg(edge);
+  };
+  for (const SpinRow& row : {SpinRow{fieldLeft, "fieldLeft", "Left", "pixels", 22, 10, tip("Left")},
+                             SpinRow{fieldTop, "fieldTop", "Top", "pixels", 46, 10, tip("Top")},
+                             SpinRow{fieldRight, "fieldRight", "Right", "pixels", 70, 100, tip("Right")},
+                             SpinRow{fieldBottom, "fieldBottom", "Bottom", "pixels", 94, 100, tip("Bottom")}})
     PlaceRow(row, fieldBox);
   skipBlankButton = FlatButton(fieldBox, QRect(110, 6, 16, 16));
   skipBlankButton->setObjectName("skipBlankButton");
@@ -111,9 +120,14 @@ void ControlPanel::BuildGridBox() {
   gridWidth = new SpinEdit(zs::kGridRange.min, zs::kGridRange.max, gridBox);
   gridHeight = new SpinEdit(zs::kGridRange.min, zs::kGridRange.max, gridBox);
   nodeSize = new SpinEdit(zs::kNodeSizeRange.min, zs::kNodeSizeRange.max, gridBox);
-  for (const SpinRow& row : {SpinRow{gridWidth, "gridWidth", "Width", "cells", 22, 100},
-                             SpinRow{gridHeight, "gridHeight", "Height", "cells", 48, 100},
-                             SpinRow{nodeSize, "nodeSize", "Node size", "pixels", 80, 5}})
+  for (const SpinRow& row :
+       {SpinRow{gridWidth, "gridWidth", "Width", "cells", 22, 100,
+                "Nodes across the field: the result's columns"},
+        SpinRow{gridHeight, "gridHeight", "Height", "cells", 48, 100,
+                "Nodes down the field: the result's rows"},
+        SpinRow{nodeSize, "nodeSize", "Node size", "pixels", 80, 5,
+                "Side of the square sampled around each node, in picture pixels; its pixels' trimmed mean "
+                "thickness is the node's value"}})
     PlaceRow(row, gridBox);
 }
 
@@ -140,6 +154,11 @@ void ControlPanel::BuildScale() {
 
   scale = new ScalePanel(this);
   scale->setObjectName("scale");
+  scale->setToolTip(
+      "The colour scale: each entry's colour and the thickness it stands for. Ctrl+drag along the legend "
+      "in the picture picks the colours; Calculation \u2192 Read the legend's numbers reads the values too; "
+      "Shift+click takes one colour; double-click a colour to choose it; right-click for the number of "
+      "entries");
 }
 
 void ControlPanel::SetTabOrder() {

@@ -28,6 +28,7 @@
 #include "app/SetUpHistory.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
+#include "app/UserState.h"
 #include "app/WindowModel.h"
 #include "app/WindowSettings.h"
 #include "app/dialogs/AboutBox.h"
@@ -53,6 +54,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setObjectName("MainForm");
   setWindowTitle(kCaption);
   model_ = new WindowModel(this);
+  userState_ = std::make_unique<UserState>();
+  setAcceptDrops(true);
 
   BuildMenus();
   clientArea_ = new QWidget(this);
@@ -235,7 +238,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // Commands
 
 QString MainWindow::AskPictureFileName() {
-  return QFileDialog::getOpenFileName(this, "Open", QString(), PictureFileFilter());
+  return QFileDialog::getOpenFileName(this, "Open", userState_->LastFolder(), PictureFileFilter());
 }
 
 void MainWindow::ShowErrorMessage(const QString& message) { QMessageBox::critical(this, kCaption, message); }
@@ -268,6 +271,7 @@ bool MainWindow::LoadPicture(const QString& fileName) {
   if (statusPanels_->Message() == loadingText) statusPanels_->ShowMessage({});
   if (!error.isEmpty()) ShowErrorMessage(error);
   if (!loaded) return false;
+  userState_->PictureOpened(fileName);
   view_->SetPictureImage(loaded->image);
   setWindowTitle(QFileInfo(fileName).fileName() + " - " + kCaption);
   statusPanels_->ShowPictureSize(loaded->buffer.Width(), loaded->buffer.Height());
@@ -279,48 +283,6 @@ bool MainWindow::LoadPicture(const QString& fileName) {
   OpenAtNaturalZoom();
   OfferFindTheMap(fitted);
   return true;
-}
-
-QString MainWindow::FitFieldToPicture() {
-  const zs::PictureBuffer& picture = model_->CurrentPicture();
-  const zs::FieldRect f = model_->Field();
-  const int right = picture.Width() - 1;
-  const int bottom = picture.Height() - 1;
-  if (f.right <= right && f.bottom <= bottom) return {};
-  zs::FieldRect fitted{f.left, f.top, std::min(f.right, right), std::min(f.bottom, bottom)};
-  // Nothing of the field left inside: the whole picture.
-  if (fitted.left >= fitted.right || fitted.top >= fitted.bottom) fitted = {0, 0, right, bottom};
-  model_->SetField(fitted);
-  auto edges = [](const zs::FieldRect& r) {
-    return QString("%1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
-  };
-  return QString("Field %1 lay outside the %2 x %3 picture: fitted to %4")
-      .arg(edges(f))
-      .arg(picture.Width())
-      .arg(picture.Height())
-      .arg(edges(model_->Field()));
-}
-
-void MainWindow::OpenAtNaturalZoom() {
-  const QSize picture = view_->PictureSize();
-  const QSize box = scrollArea_->maximumViewportSize();
-  if (picture.width() > box.width() || picture.height() > box.height())
-    scrollArea_->FitToView();
-  else
-    scrollArea_->ActualSize();
-  ResetPictureScrolling();
-}
-
-void MainWindow::OfferFindTheMap(const QString& fitted) {
-  QStringList why;
-  if (!fitted.isEmpty()) why << "the field lay outside this picture";
-  if (!zs::HasScale(model_->Scale())) why << "the colour scale is empty";
-  findMapOffer_->setVisible(!why.isEmpty());
-  if (why.isEmpty()) return;
-  QString text = why.join(" and ");
-  text[0] = text[0].toUpper();
-  offerLabel_->setText(QString("%1: <a href=\"find\">find the map</a> and its legend in it?").arg(text));
-  if (!fitted.isEmpty()) statusPanels_->ShowMessage(fitted);
 }
 
 void MainWindow::onOutputOptions() {

@@ -25,12 +25,16 @@ class ResultOverlay;
 class SetUpHistory;
 class StatusPanels;
 class TAboutBox;
+class UserState;
 class WindowModel;
 class WindowSettings;
 
 // The window's menu commands.
 struct WindowActions {
   QAction* openPicture = nullptr;  // File
+  QMenu* recentPictures = nullptr;
+  QAction* openSetUp = nullptr;
+  QAction* saveSetUp = nullptr;
   QAction* exit = nullptr;
   QAction* run = nullptr;  // Calculation
   QAction* outputOptions = nullptr;
@@ -45,7 +49,8 @@ struct WindowActions {
   QAction* actualSize = nullptr;
   QAction* resultOverlay = nullptr;  // the node squares in their values' colours
   QAction* maskedPixels = nullptr;   // the pixels that the matching leaves out
-  QAction* about = nullptr;          // Help
+  QAction* manual = nullptr;         // Help
+  QAction* about = nullptr;
 };
 
 class MainWindow : public QMainWindow, public RunHost {
@@ -97,6 +102,9 @@ class MainWindow : public QMainWindow, public RunHost {
 
  public slots:
   void onOpenPicture();
+  void onOpenSetUp();
+  void onSaveSetUp();
+  void onManual();
   void onCalculate();
   void onOutputOptions();
   void onMatching();
@@ -113,6 +121,8 @@ class MainWindow : public QMainWindow, public RunHost {
  protected:
   // The open-picture dialog; an empty name when it is cancelled.
   virtual QString AskPictureFileName();
+  // The set-up file dialogs; an empty name when cancelled.
+  virtual QString AskSetUpFileName(bool forSaving);
   // The error box.
   virtual void ShowErrorMessage(const QString& message);
   // Closing during a run: whether to abort it.
@@ -120,12 +130,17 @@ class MainWindow : public QMainWindow, public RunHost {
 
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A picture file dropped on the window opens.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // MainWindowMenus.cpp
   void BuildMenus();
   // The toolbar: Open, Find the map, Read the legend's numbers, Calculate.
   void BuildToolBar();
+  // "Open recent": the pictures opened before, the last one first.
+  void FillRecentMenu(QMenu* menu);
   void BuildViewMenu(QMenu* view);
   // The "View" menu's layers over the picture.
   void BuildLayerMenu(QMenu* view);
@@ -173,6 +188,7 @@ class MainWindow : public QMainWindow, public RunHost {
   QObject* clickPressedOn_ = nullptr;
   bool settingsSaved_ = false;
   std::unique_ptr<WindowSettings> settings_;
+  std::unique_ptr<UserState> userState_;
   bool running_ = false;
   bool closeRequested_ = false;
   bool loading_ = false;

@@ -6,6 +6,7 @@
 #include <QToolBar>
 
 #include "app/MainWindow.h"
+#include "app/Manual.h"
 #include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
@@ -24,6 +25,11 @@ void MainWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
   a.openPicture = file->addAction("&Load picture...");
   a.openPicture->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  a.recentPictures = file->addMenu("Open &recent");
+  a.recentPictures->setObjectName("recentPictures");
+  file->addSeparator();
+  a.openSetUp = file->addAction("Open set-&up...");
+  a.saveSetUp = file->addAction("&Save set-up as...");
   file->addSeparator();
   a.exit = file->addAction("&Exit");
   a.exit->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
@@ -45,10 +51,15 @@ void MainWindow::BuildMenus() {
   a.fullPicture = calculation->addAction("F&ull picture");
   menuBar()->addMenu("&View")->setObjectName("ViewMenu");
   QMenu* help = menuBar()->addMenu("&Help");
+  a.manual = help->addAction("&Manual");
   a.about = help->addAction("&About");
   a.about->setShortcut(QKeySequence(Qt::Key_F1));
 
   connect(a.openPicture, &QAction::triggered, this, &MainWindow::onOpenPicture);
+  connect(a.recentPictures, &QMenu::aboutToShow, this, [this] { FillRecentMenu(actions_.recentPictures); });
+  connect(a.openSetUp, &QAction::triggered, this, &MainWindow::onOpenSetUp);
+  connect(a.saveSetUp, &QAction::triggered, this, &MainWindow::onSaveSetUp);
+  connect(a.manual, &QAction::triggered, this, &MainWindow::onManual);
   connect(a.exit, &QAction::triggered, this, &MainWindow::close);
   connect(a.run, &QAction::triggered, this, &MainWindow::onCalculate);
   connect(a.outputOptions, &QAction::triggered, this, &MainWindow::onOutputOptions);
@@ -130,4 +141,11 @@ void MainWindow::BuildLayerMenu(QMenu* view) {
   }
   connect(overlay_, &ResultOverlay::Notice, statusPanels_,
           [this](const QString& text) { statusPanels_->ShowMessage(text); });
+}
+
+void MainWindow::onManual() {
+  if (!ShowManual(this))
+    ShowErrorMessage(
+        "The manual is not installed: README.md is neither in the package's documentation "
+        "folder nor beside the program's source. \"man zendrasolt\" describes the window.");
 }

@@ -1,14 +1,61 @@
-// The main window's picture: the field frame's blink, the field set from the
-// picture, the mouse over it (a field edge dragged, a colour taken, the readouts).
+// The main window's picture: a new one's field, zoom and offer of "Find the map";
+// the field frame's blink, the field set from the picture, the mouse over it (a
+// field edge dragged, a colour taken, the readouts).
+#include <QAction>
 #include <QLabel>
+#include <QStringList>
+#include <algorithm>
 
 #include "app/ControlPanel.h"
 #include "app/MainWindow.h"
+#include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
 #include "app/ScalePanel.h"
 #include "app/StatusPanels.h"
 #include "app/WindowModel.h"
+
+QString MainWindow::FitFieldToPicture() {
+  const zs::PictureBuffer& picture = model_->CurrentPicture();
+  const zs::FieldRect f = model_->Field();
+  const int right = picture.Width() - 1;
+  const int bottom = picture.Height() - 1;
+  if (f.right <= right && f.bottom <= bottom) return {};
+  zs::FieldRect fitted{f.left, f.top, std::min(f.right, right), std::min(f.bottom, bottom)};
+  // Nothing of the field left inside: the whole picture.
+  if (fitted.left >= fitted.right || fitted.top >= fitted.bottom) fitted = {0, 0, right, bottom};
+  model_->SetField(fitted);
+  auto edges = [](const zs::FieldRect& r) {
+    return QString("%1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
+  };
+  return QString("Field %1 lay outside the %2 x %3 picture: fitted to %4")
+      .arg(edges(f))
+      .arg(picture.Width())
+      .arg(picture.Height())
+      .arg(edges(model_->Field()));
+}
+
+void MainWindow::OpenAtNaturalZoom() {
+  const QSize picture = view_->PictureSize();
+  const QSize box = scrollArea_->maximumViewportSize();
+  if (picture.width() > box.width() || picture.height() > box.height())
+    scrollArea_->FitToView();
+  else
+    scrollArea_->ActualSize();
+  ResetPictureScrolling();
+}
+
+void MainWindow::OfferFindTheMap(const QString& fitted) {
+  QStringList why;
+  if (!fitted.isEmpty()) why << "the field lay outside this picture";
+  if (!zs::HasScale(model_->Scale())) why << "the colour scale is empty";
+  findMapOffer_->setVisible(!why.isEmpty());
+  if (why.isEmpty()) return;
+  QString text = why.join(" and ");
+  text[0] = text[0].toUpper();
+  offerLabel_->setText(QString("%1: <a href=\"find\">find the map</a> and its legend in it?").arg(text));
+  if (!fitted.isEmpty()) statusPanels_->ShowMessage(fitted);
+}
 
 void MainWindow::onBlinkTimer() {
   frameColor_ = frameColor_ == zs::clBlack ? zs::clSilver : zs::clBlack;
