@@ -436,8 +436,7 @@ TEST_F(MainWindowTest, ANewPictureFitsTheFieldOpensAtItsOwnZoomAndClearsTheReado
   EXPECT_LE(form.View()->height(), box.height());
   // Neither the field nor the (white) scale fitted: "Find the map" is offered.
   EXPECT_TRUE(form.FindMapOffer()->isVisible());
-  EXPECT_TRUE(form.FindMapOfferLabel()->text().startsWith(
-      "The field lay outside this picture and the colour scale is empty: <a"))
+  EXPECT_TRUE(form.FindMapOfferLabel()->text().startsWith("Field outside the picture, scale empty: <a"))
       << form.FindMapOfferLabel()->text().toStdString();
 
   QTest::mouseMove(form.View(), QPoint(30, 30));
@@ -451,7 +450,7 @@ TEST_F(MainWindowTest, ANewPictureFitsTheFieldOpensAtItsOwnZoomAndClearsTheReado
   for (int panel : {0, 1, 3, 4}) EXPECT_EQ(Panel(panel), "") << panel;
   EXPECT_EQ(Field(), (std::array<int, 4>{0, 0, 99, 79}));
   // The scale has two colours now; the field was fitted again: still offered.
-  EXPECT_TRUE(form.FindMapOfferLabel()->text().startsWith("The field lay outside this picture: <a"));
+  EXPECT_TRUE(form.FindMapOfferLabel()->text().startsWith("Field outside the picture: <a"));
   // A field inside the picture is kept, and nothing is offered.
   SetField(10, 10, 50, 40);
   ASSERT_TRUE(form.LoadPicture(Picture("small.png", small)));

@@ -3,7 +3,6 @@
 // field edge dragged, a colour taken, the readouts).
 #include <QAction>
 #include <QLabel>
-#include <QStringList>
 #include <algorithm>
 
 #include "app/ControlPanel.h"
@@ -46,14 +45,18 @@ void MainWindow::OpenAtNaturalZoom() {
 }
 
 void MainWindow::OfferFindTheMap(const QString& fitted) {
-  QStringList why;
-  if (!fitted.isEmpty()) why << "the field lay outside this picture";
-  if (!zs::HasScale(model_->Scale())) why << "the colour scale is empty";
-  findMapOffer_->setVisible(!why.isEmpty());
-  if (why.isEmpty()) return;
-  QString text = why.join(" and ");
-  text[0] = text[0].toUpper();
-  offerLabel_->setText(QString("%1: <a href=\"find\">find the map</a> and its legend in it?").arg(text));
+  const bool emptyScale = !zs::HasScale(model_->Scale());
+  findMapOffer_->setVisible(!fitted.isEmpty() || emptyScale);
+  if (!findMapOffer_->isVisible()) return;
+  // Short: it shares the toolbar's row with the commands.
+  const QString why = !fitted.isEmpty() && emptyScale ? "Field outside the picture, scale empty"
+                      : emptyScale                    ? "Scale empty"
+                                                      : "Field outside the picture";
+  offerLabel_->setText(why + ": <a href=\"find\">find the map</a>?");
+  offerLabel_->setToolTip(
+      "Find the map (Ctrl+F) sets the field to the map found in the picture and picks the scale's colours "
+      "along "
+      "its colour bar");
   if (!fitted.isEmpty()) statusPanels_->ShowMessage(fitted);
 }
 
