@@ -361,6 +361,7 @@ void MainWindow::UpdateCommands() {
   // A run reads the picture at every node: another one loaded meanwhile would mix
   // two pictures in one file.
   actions_.openPicture->setEnabled(idle);
+  actions_.openSetUp->setEnabled(!running_);
 }
 
 void MainWindow::ResetPictureScrolling() {
