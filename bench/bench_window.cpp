@@ -160,6 +160,8 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir dir;
   QDir::setCurrent(dir.path());
+  // The window's per-user state (recent pictures) stays in the temporary folder.
+  setenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()).constData(), 1);
   WriteConfig();
 
   BusyProbe probe;
@@ -169,7 +171,7 @@ int main(int argc, char** argv) {
   const QSize size(kWidth, kHeight);
   Phase(
       "load and show the picture", probe, [&] { form.LoadPicture(picture); },
-      [&] { return form.Model().CurrentPicture().Width() == kWidth && form.View()->size() == size; });
+      [&] { return form.Model().CurrentPicture().Width() == kWidth && form.View()->PictureSize() == size; });
   Phase(
       "overlay, 4 million nodes", probe, [&] { form.Actions().resultOverlay->setChecked(true); },
       [&] { return !form.View()->Overlay().isNull(); });
