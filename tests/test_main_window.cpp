@@ -470,6 +470,15 @@ TEST_F(MainWindowTest, UndoAndRedoSayWhatTheyTookBackOrMadeAgain) {
   EXPECT_EQ(form.Status()->Message(), "Undone: take a colour");
   QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(form.Status()->Message(), "Redone: take a colour");
+  // From a field's box with nothing typed, too (where a load or a find leaves the focus).
+  form.Controls()->fieldLeft->setFocus();
+  QTest::keyClick(form.Controls()->fieldLeft, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form.Status()->Message(), "Undone: take a colour");
+  QTest::keyClick(form.Controls()->fieldLeft, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(form.Status()->Message(), "Redone: take a colour");
+  QTest::keyClicks(form.Controls()->fieldLeft, "7");
+  QTest::keyClick(form.Controls()->fieldLeft, Qt::Key_Z, Qt::ControlModifier);  // the typing's own
+  EXPECT_EQ(form.Status()->Message(), "Redone: take a colour");
   // A new step after an undo is not news.
   QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier);
   form.Status()->ShowMessage({});
