@@ -34,7 +34,7 @@
 #include "app/StatusPanels.h"
 #include "app/WindowModel.h"
 #include "app/dialogs/ImageToFileDlg.h"
-#include "app/dialogs/ProgressDlg.h"
+#include "app/dialogs/ProgressDialog.h"
 #include "decode/PictureDecode.h"
 
 namespace {
@@ -95,14 +95,14 @@ class FakeHost : public RunHost {
   std::vector<std::string> statusMessages;
 };
 
-TProgressDlg* ProgressOf(FakeHost& host) { return host.window.findChild<TProgressDlg*>(); }
+ProgressDialog* ProgressOf(FakeHost& host) { return host.window.findChild<ProgressDialog*>(); }
 
 // Acknowledges the final message when it appears, noting what it showed.
 class FinalMessageCloser {
  public:
   explicit FinalMessageCloser(FakeHost& host) {
     QObject::connect(&poll_, &QTimer::timeout, [this, &host] {
-      auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget());
+      auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
       if (!progress) return;
       text = progress->Message->text();
       details = progress->Details->isHidden() ? QString() : progress->Details->text();
@@ -243,7 +243,7 @@ TEST_F(CalculationWnd, TheFinalMessageNamesTheFileTheFarShareAndOffersItsFolder)
   host.model.SetPicture(std::move(green));
   QTimer press;
   QObject::connect(&press, &QTimer::timeout, [&] {
-    auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget());
+    auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
     if (progress && opened.isEmpty()) QTest::mouseClick(progress->OpenFolderButton, Qt::LeftButton);
   });
   press.start(5);
@@ -284,7 +284,7 @@ TEST_F(CalculationWnd, ShowsTheProgressWindowWhileRunning) {
     QPoint centre;
   } seen;
   QTimer::singleShot(0, [&] {
-    TProgressDlg* progress = ProgressOf(host);
+    ProgressDialog* progress = ProgressOf(host);
     if (!progress) return;
     seen.found = true;
     seen.title = progress->windowTitle();
@@ -321,7 +321,7 @@ TEST_F(CalculationWnd, ShowsTheProgressWindowWhileRunning) {
 
 TEST_F(CalculationWnd, AbortAfterTheFirstValueLeavesNoFile) {
   QTimer::singleShot(0, [&] {
-    if (TProgressDlg* progress = ProgressOf(host)) QTest::mouseClick(progress->Button, Qt::LeftButton);
+    if (ProgressDialog* progress = ProgressOf(host)) QTest::mouseClick(progress->Button, Qt::LeftButton);
   });
   FinalMessageCloser closer(host);
   CalculateField(host.model, host);
@@ -337,12 +337,12 @@ TEST_F(CalculationWnd, AbortAfterTheFirstValueLeavesNoFile) {
 TEST_F(CalculationWnd, EnterAcknowledgesTheFinalMessageAndNeverAborts) {
   // Enter during the run is ignored; Enter on the final message closes it.
   QTimer::singleShot(0, [&] {
-    if (TProgressDlg* progress = ProgressOf(host)) QTest::keyClick(progress, Qt::Key_Return);
+    if (ProgressDialog* progress = ProgressOf(host)) QTest::keyClick(progress, Qt::Key_Return);
   });
   QString text;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget());
+    auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
     if (!progress) return;
     text = progress->Message->text();
     host.log.push_back("message " + text.toStdString());
@@ -358,7 +358,7 @@ TEST_F(CalculationWnd, EnterAcknowledgesTheFinalMessageAndNeverAborts) {
 TEST_F(CalculationWnd, AbortKeepsAnExistingFile) {
   WriteFile(target, "kept\r\n");
   QTimer::singleShot(0, [&] {
-    if (TProgressDlg* progress = ProgressOf(host)) QTest::mouseClick(progress->Button, Qt::LeftButton);
+    if (ProgressDialog* progress = ProgressOf(host)) QTest::mouseClick(progress->Button, Qt::LeftButton);
   });
   FinalMessageCloser closer(host);
   CalculateField(host.model, host);
@@ -565,7 +565,7 @@ TEST_F(MainWindowRun, WritesWhatTheCoreComputesForTheSameJob) {
   QString message;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget())) {
+    if (auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget())) {
       message = progress->Message->text();
       QTest::mouseClick(progress->Button, Qt::LeftButton);
     }
@@ -623,7 +623,7 @@ TEST_F(MainWindowRun, ClosingTheWindowDuringARunRemovesTheFileAndSavesTheSetting
   bool messageShown = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget())) {
+    if (auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget())) {
       messageShown = true;
       QTest::mouseClick(progress->Button, Qt::LeftButton);
     }
@@ -636,7 +636,7 @@ TEST_F(MainWindowRun, ClosingTheWindowDuringARunRemovesTheFileAndSavesTheSetting
   EXPECT_FALSE(QFile::exists(target));
   const std::string config = ReadFile(dir.filePath("Zendrasolt.cfg"));
   EXPECT_NE(config.find("Width=9"), std::string::npos) << config;
-  EXPECT_EQ(form->findChild<TProgressDlg*>(), nullptr);
+  EXPECT_EQ(form->findChild<ProgressDialog*>(), nullptr);
 }
 
 TEST_F(MainWindowRun, ClosingDuringARunAndKeepingItFinishesTheRunAndTheWindowStays) {
@@ -645,7 +645,7 @@ TEST_F(MainWindowRun, ClosingDuringARunAndKeepingItFinishesTheRunAndTheWindowSta
   QTimer::singleShot(0, [&] { form->close(); });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget()))
+    if (auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget()))
       QTest::mouseClick(progress->Button, Qt::LeftButton);
   });
   poll.start(5);

@@ -392,7 +392,7 @@ TEST_F(MainWindowTest, MenuShortcutsOpenAboutAndOptionsAndExitSaves) {
   };
   ASSERT_TRUE(activate());
   bool aboutShown = false;
-  OnModal<TAboutBox>([&aboutShown](TAboutBox* about) {
+  OnModal<AboutBox>([&aboutShown](AboutBox* about) {
     aboutShown = true;
     QTest::mouseClick(about->OKButton, Qt::LeftButton);
   });

@@ -28,8 +28,8 @@
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
 #include "app/WindowModel.h"
-#include "app/dialogs/MatchingDlg.h"
-#include "app/dialogs/ProgressDlg.h"
+#include "app/dialogs/MatchingDialog.h"
+#include "app/dialogs/ProgressDialog.h"
 #include "decode/PictureDecode.h"
 #include "output/CalculationRun.h"
 #include "settings/ConfigFile.h"
@@ -50,7 +50,7 @@ void WriteFile(const QString& path, const std::string& text) {
 }
 
 TEST(MatchingDialog, ShowsAndReturnsTheOptions) {
-  TMatchingDlg dialog;
+  MatchingDialog dialog;
   EXPECT_EQ(dialog.Options(), zs::MatchingOptions{});
   EXPECT_FALSE(dialog.Tolerance->isEnabled());
   EXPECT_FALSE(dialog.QualityCheck->isEnabled());  // the program's own rule has no quality file
@@ -90,19 +90,19 @@ TEST(MatchingDialog, OkKeepsAToleranceLeftAsShownAndCancelChangesNothing) {
   zs::MatchingOptions o;
   o.toleranceOn = true;
   o.tolerance = 7.125;  // shown as 7.13
-  OnModal<TMatchingDlg>([](TMatchingDlg* d) { QTest::mouseClick(d->OkBtn, Qt::LeftButton); });
+  OnModal<MatchingDialog>([](MatchingDialog* d) { QTest::mouseClick(d->okButton, Qt::LeftButton); });
   ASSERT_TRUE(RunMatchingDialog(o, nullptr));
   EXPECT_EQ(o.tolerance, 7.125);
-  OnModal<TMatchingDlg>([](TMatchingDlg* d) {
+  OnModal<MatchingDialog>([](MatchingDialog* d) {
     d->Tolerance->setValue(2.5);
-    QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+    QTest::mouseClick(d->okButton, Qt::LeftButton);
   });
   ASSERT_TRUE(RunMatchingDialog(o, nullptr));
   EXPECT_EQ(o.tolerance, 2.5);
   const zs::MatchingOptions before = o;
-  OnModal<TMatchingDlg>([](TMatchingDlg* d) {
+  OnModal<MatchingDialog>([](MatchingDialog* d) {
     d->ContinuousCheck->setChecked(true);
-    QTest::mouseClick(d->CancelBtn, Qt::LeftButton);
+    QTest::mouseClick(d->cancelButton, Qt::LeftButton);
   });
   EXPECT_FALSE(RunMatchingDialog(o, nullptr));
   EXPECT_EQ(o, before);
@@ -164,7 +164,7 @@ class MatchingWindow : public testing::Test {
   void RunInTheWindow() {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget())) {
+      if (auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget())) {
         message = progress->Message->text();
         QTest::mouseClick(progress->Button, Qt::LeftButton);
       }
@@ -212,10 +212,10 @@ TEST_F(MatchingWindow, TheSectionDrivesTheRunTheReadoutAndTheSummary) {
   EXPECT_EQ(ReadFile(dir.filePath("field.quality.txt")), quality.Text());
 
   // The menu's dialog turns it off; the section stays in the file, all off.
-  OnModal<TMatchingDlg>([](TMatchingDlg* d) {
+  OnModal<MatchingDialog>([](MatchingDialog* d) {
     d->Method->setCurrentIndex(0);
     d->ToleranceCheck->setChecked(false);
-    QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+    QTest::mouseClick(d->okButton, Qt::LeftButton);
   });
   form->Actions().matching->trigger();
   EXPECT_FALSE(form->Status()->PanelText(5).contains("accurate"));

@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "app/WindowModel.h"
-#include "app/dialogs/ProgressDlg.h"
+#include "app/dialogs/ProgressDialog.h"
 #include "output/ResultFile.h"
 #include "output/ResultFormat.h"
 
@@ -69,7 +69,7 @@ class ProgressObserver : public zs::RunObserver {
   static constexpr qint64 kEventIntervalNs = 5'000'000;
   static constexpr int kValuesPerClockCheck = 16;
 
-  ProgressObserver(TProgressDlg& progress, RunHost& host) : progress_(progress), host_(host) {}
+  ProgressObserver(ProgressDialog& progress, RunHost& host) : progress_(progress), host_(host) {}
 
   bool ValueWritten(std::int64_t index, std::int64_t total) override {
     const int percent = static_cast<int>(index * 100 / total);
@@ -90,7 +90,7 @@ class ProgressObserver : public zs::RunObserver {
     return sinceEvents_.nsecsElapsed() >= kEventIntervalNs;
   }
 
-  TProgressDlg& progress_;
+  ProgressDialog& progress_;
   RunHost& host_;
   QElapsedTimer sinceEvents_;
   int valuesSinceCheck_ = 0;
@@ -98,7 +98,7 @@ class ProgressObserver : public zs::RunObserver {
 
 enum class RunEnd { Success, Abort, Failure };
 
-RunEnd RunToFile(const WindowModel& model, RunHost& host, TProgressDlg& progress, const QString& fileName,
+RunEnd RunToFile(const WindowModel& model, RunHost& host, ProgressDialog& progress, const QString& fileName,
                  zs::FarPixelCount& far) {
   try {
     // The save dialog has asked before an existing file is replaced; the quality
@@ -182,7 +182,7 @@ void CalculateField(const WindowModel& model, RunHost& host) {
   const QString summary = host.StatusSummaryText();
   host.SetStatusSummaryText(QStringLiteral("Running..."));
   host.SetCalculationRunning(true);
-  auto progress = std::make_unique<TProgressDlg>(host.HostWindow());
+  auto progress = std::make_unique<ProgressDialog>(host.HostWindow());
   progress->show();
 
   zs::FarPixelCount far;

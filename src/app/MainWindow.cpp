@@ -33,7 +33,7 @@
 #include "app/WindowSettings.h"
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/ImageToFileDlg.h"
-#include "app/dialogs/MatchingDlg.h"
+#include "app/dialogs/MatchingDialog.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   BuildViewMenu(menuBar()->findChild<QMenu*>("ViewMenu"));
   BuildLayerMenu(menuBar()->findChild<QMenu*>("ViewMenu"));
 
-  aboutBox_ = new TAboutBox(this);
+  aboutBox_ = new AboutBox(this);
   blinkTimer_ = new QTimer(this);
   blinkTimer_->setObjectName("blinkTimer");
   blinkTimer_->setInterval(kBlinkMilliseconds);

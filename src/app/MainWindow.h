@@ -24,7 +24,7 @@ class PictureView;
 class ResultOverlay;
 class SetUpHistory;
 class StatusPanels;
-class TAboutBox;
+class AboutBox;
 class UserState;
 class WindowModel;
 class WindowSettings;
@@ -181,7 +181,7 @@ class MainWindow : public QMainWindow, public RunHost {
   ResultOverlay* overlay_ = nullptr;
   SetUpHistory* history_ = nullptr;
   QTimer* blinkTimer_ = nullptr;
-  TAboutBox* aboutBox_ = nullptr;
+  AboutBox* aboutBox_ = nullptr;
   zs::TColor frameColor_ = zs::clRed;
   zs::FieldEdge draggedEdge_ = zs::FieldEdge::None;
 

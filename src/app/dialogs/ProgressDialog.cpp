@@ -1,4 +1,4 @@
-#include "app/dialogs/ProgressDlg.h"
+#include "app/dialogs/ProgressDialog.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -7,7 +7,7 @@
 
 #include "app/FormFont.h"
 
-TProgressDlg::TProgressDlg(QWidget* owner)
+ProgressDialog::ProgressDialog(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   SetUpFixedForm(this, nullptr, QStringLiteral("Calculation progress"), 324, 84);
 
@@ -20,7 +20,7 @@ TProgressDlg::TProgressDlg(QWidget* owner)
   Button = new QPushButton(QStringLiteral("Abort"), this);
   Button->setGeometry(112, 48, 105, 25);
   Button->setAutoDefault(false);
-  connect(Button, &QPushButton::clicked, this, &TProgressDlg::ButtonClick);
+  connect(Button, &QPushButton::clicked, this, &ProgressDialog::onButton);
 
   Message = new QLabel(this);
   Message->setGeometry(8, 16, 305, 13);
@@ -40,8 +40,8 @@ TProgressDlg::TProgressDlg(QWidget* owner)
   OpenFolderButton->hide();
 }
 
-void TProgressDlg::ShowSuccess(const QString& text, const QString& details,
-                               std::function<void()> openFolder) {
+void ProgressDialog::ShowSuccess(const QString& text, const QString& details,
+                                 std::function<void()> openFolder) {
   if (details.isEmpty() && !openFolder) {
     ShowSuccess(text);
     return;
@@ -63,16 +63,16 @@ void TProgressDlg::ShowSuccess(const QString& text, const QString& details,
   ShowSuccess(text);
 }
 
-void TProgressDlg::ButtonClick() {
+void ProgressDialog::onButton() {
   modalResult_ = kAbortResult;
   if (inFinalMessage_) done(kAbortResult);
 }
 
-void TProgressDlg::ShowSuccess(const QString& text) { ShowFinalMessage(text, Qt::blue); }
+void ProgressDialog::ShowSuccess(const QString& text) { ShowFinalMessage(text, Qt::blue); }
 
-void TProgressDlg::ShowFailure(const QString& text) { ShowFinalMessage(text, Qt::red); }
+void ProgressDialog::ShowFailure(const QString& text) { ShowFinalMessage(text, Qt::red); }
 
-void TProgressDlg::ShowFinalMessage(const QString& text, const QColor& colour) {
+void ProgressDialog::ShowFinalMessage(const QString& text, const QColor& colour) {
   hide();
   Message->setText(text);
   QPalette palette = Message->palette();
@@ -91,6 +91,6 @@ void TProgressDlg::ShowFinalMessage(const QString& text, const QColor& colour) {
   Button->setDefault(false);
 }
 
-void TProgressDlg::reject() {}
+void ProgressDialog::reject() {}
 
-void TProgressDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
+void ProgressDialog::closeEvent(QCloseEvent* event) { event->ignore(); }

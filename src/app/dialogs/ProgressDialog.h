@@ -8,14 +8,14 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-class TProgressDlg : public QDialog {
+class ProgressDialog : public QDialog {
   Q_OBJECT
 
  public:
   // The button's result: Abort while running, ends the final message.
   static constexpr int kAbortResult = 3;
 
-  explicit TProgressDlg(QWidget* owner);
+  explicit ProgressDialog(QWidget* owner);
 
   // The final message, shown modally until "Ok" is pressed: blue for success, red
   // for an abort or a failure.
@@ -40,7 +40,7 @@ class TProgressDlg : public QDialog {
 
  private:
   void ShowFinalMessage(const QString& text, const QColor& colour);
-  void ButtonClick();
+  void onButton();
 
   int modalResult_ = 0;
   bool inFinalMessage_ = false;
