@@ -451,8 +451,10 @@ TEST_F(MainWindowTest, ANewPictureFitsTheFieldOpensAtItsOwnZoomAndClearsTheReado
   EXPECT_EQ(Field(), (std::array<int, 4>{0, 0, 99, 79}));
   // The scale has two colours now; the field was fitted again: still offered.
   EXPECT_TRUE(form.FindMapOfferLabel()->text().startsWith("Field outside the picture: <a"));
-  // A field inside the picture is kept, and nothing is offered.
+  // A change of the set-up is the answer: the offer goes.
   SetField(10, 10, 50, 40);
+  EXPECT_FALSE(form.FindMapOffer()->isVisible());
+  // A field inside the picture is kept, and nothing is offered.
   ASSERT_TRUE(form.LoadPicture(Picture("small.png", small)));
   EXPECT_EQ(Field(), (std::array<int, 4>{10, 10, 50, 40}));
   EXPECT_FALSE(form.FindMapOffer()->isVisible());

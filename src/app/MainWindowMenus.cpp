@@ -97,6 +97,9 @@ void MainWindow::BuildToolBar() {
   connect(offerLabel_, &QLabel::linkActivated, this, &MainWindow::onFindMap);
   findMapOffer_ = bar->addWidget(offerLabel_);
   findMapOffer_->setVisible(false);
+  // A set-up changed since, by hand or by the find, is the user's answer.
+  for (auto changed : {&WindowModel::FieldChanged, &WindowModel::ScaleChanged})
+    connect(model_, changed, findMapOffer_, [this] { findMapOffer_->setVisible(false); });
 }
 
 void MainWindow::BuildViewMenu(QMenu* view) {
