@@ -33,6 +33,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -546,6 +547,21 @@ TEST_F(MainWindowTest, ASetUpSavedElsewhereReadsBackInTheWindowAndOnTheCommandLi
   EXPECT_EQ(read.GridWidth, 12);
   EXPECT_EQ(read.colours[1], zs::clBlack);
   EXPECT_EQ(read.depths[1], 2.5);
+  // The command line runs it: 12 values a row, the black pixels' 2.5 and the white's 0.
+  QImage map(100, 90, QImage::Format_RGB32);
+  map.fill(Qt::white);
+  for (int y = 0; y < 90; ++y)
+    for (int x = 50; x < 100; ++x) map.setPixel(x, y, qRgb(0, 0, 0));
+  const QString picture = Picture("map.png", map);
+  const QString command =
+      QString("'%1' -q -c '%2' -o '%3' '%4'").arg(ZS_CLI_PATH, path, dir_.filePath("map.txt"), picture);
+  ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0) << command.toStdString();
+  QFile result(dir_.filePath("map.txt"));
+  ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+  const QList<QByteArray> firstRow = result.readLine().trimmed().split('\t');
+  ASSERT_EQ(firstRow.size(), 12);
+  EXPECT_EQ(firstRow.front(), "0.0000");
+  EXPECT_EQ(firstRow.back(), "2.5000");
 
   // Changed in the window, then read back.
   SetField(0, 0, 10, 10);
