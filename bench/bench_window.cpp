@@ -25,8 +25,11 @@
 #include <cstdlib>
 #include <functional>
 
-#include "app/MainWnd.h"
+#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
+#include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
+#include "app/WindowModel.h"
 
 namespace {
 
@@ -157,25 +160,25 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir dir;
   QDir::setCurrent(dir.path());
+  // The window's per-user state (recent pictures) stays in the temporary folder.
+  setenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()).constData(), 1);
   WriteConfig();
 
   BusyProbe probe;
-  TMainWnd form;
-  form.Timer->stop();  // the frame's blink
+  MainWindow form;
+  form.BlinkTimer()->stop();  // the frame's blink
   form.show();
   const QSize size(kWidth, kHeight);
   Phase(
-      "load and show the picture", probe, [&] { form.LoadPictureFile(picture); },
-      [&] { return form.PictureBitmap.Width() == kWidth && form.PaintBox->size() == size; });
+      "load and show the picture", probe, [&] { form.LoadPicture(picture); },
+      [&] { return form.Model().CurrentPicture().Width() == kWidth && form.View()->PictureSize() == size; });
   Phase(
-      "overlay, 4 million nodes", probe, [&] { form.ResultOverlayMnu->setChecked(true); },
-      [&] { return !form.PaintBox->Overlay().isNull(); });
-  const qint64 overlayKey = form.PaintBox->Overlay().cacheKey();
+      "overlay, 4 million nodes", probe, [&] { form.Actions().resultOverlay->setChecked(true); },
+      [&] { return !form.View()->Overlay().isNull(); });
+  const qint64 overlayKey = form.View()->Overlay().cacheKey();
   Phase(
-      "masked pixels", probe, [&] { form.MaskedPixelsMnu->setChecked(true); },
-      [&] {
-        return !form.PaintBox->Overlay().isNull() && form.PaintBox->Overlay().cacheKey() != overlayKey;
-      });
+      "masked pixels", probe, [&] { form.Actions().maskedPixels->setChecked(true); },
+      [&] { return !form.View()->Overlay().isNull() && form.View()->Overlay().cacheKey() != overlayKey; });
   form.close();
   return 0;
 }

@@ -25,13 +25,16 @@
 #include <vector>
 
 #include "app/CalculationWnd.h"
-#include "app/MainWnd.h"
+#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
+#include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
+#include "app/WindowModel.h"
 #include "app/dialogs/ImageToFileDlg.h"
-#include "app/dialogs/ProgressDlg.h"
+#include "app/dialogs/ProgressDialog.h"
 #include "decode/PictureDecode.h"
 
 namespace {
@@ -54,25 +57,25 @@ zs::PictureBuffer Uniform(zs::TColor colour) {
   return picture;
 }
 
-class FakeHost : public CalculationHost {
+class FakeHost : public RunHost {
  public:
   FakeHost() {
     window.setGeometry(100, 100, 640, 480);
     window.show();
+    zs::ScaleSnapshot scale;
     std::ranges::fill(scale.colours, zs::clBlack);
     scale.colours[0] = kRed;
     scale.values[0] = 1.25f;
     scale.colours[1] = kBlue;
     scale.values[1] = 0.75f;
+    model.SetScale(scale);
+    model.SetPicture(HalfRedHalfBlue());
     // Grid 2 x 1 over the whole picture, node size 1: each node samples one half.
-    params = {.nx = 2, .ny = 1, .s = 1, .Left = 0, .Top = 0, .Right = 3, .Bottom = 1};
+    model.SetGrid({.width = 2, .height = 1, .nodeSize = 1});
+    model.SetField({0, 0, 3, 1});
   }
 
   QWidget* HostWindow() override { return &window; }
-  const zs::PictureBuffer& CurrentPicture() override { return picture; }
-  zs::ScaleSnapshot CurrentScale() override { return scale; }
-  const zs::TImgToFileOpt& CurrentOptions() override { return options; }
-  zs::RunParameters CurrentParameters() override { return params; }
   QString StatusSummaryText() override { return panel5; }
   void SetStatusSummaryText(const QString& text) override {
     panel5 = text;
@@ -82,28 +85,28 @@ class FakeHost : public CalculationHost {
   void ShowStatusMessage(const QString& text) override { statusMessages.push_back(text.toStdString()); }
   void ResetPictureScrolling() override { log.push_back("rescroll"); }
   bool CloseRequested() override { return closeRequested; }
+  void ShowRunRefusal(const QString& text) override { log.push_back("refused " + text.toStdString()); }
 
   QWidget window;
-  zs::PictureBuffer picture = HalfRedHalfBlue();
-  zs::ScaleSnapshot scale;
-  zs::TImgToFileOpt options;
-  zs::RunParameters params;
+  WindowModel model;
   QString panel5 = " plate: x = 0...1, y = 0...1";
   bool closeRequested = false;
   std::vector<std::string> log;
   std::vector<std::string> statusMessages;
 };
 
-TProgressDlg* ProgressOf(FakeHost& host) { return host.window.findChild<TProgressDlg*>(); }
+ProgressDialog* ProgressOf(FakeHost& host) { return host.window.findChild<ProgressDialog*>(); }
 
 // Acknowledges the final message when it appears, noting what it showed.
 class FinalMessageCloser {
  public:
   explicit FinalMessageCloser(FakeHost& host) {
     QObject::connect(&poll_, &QTimer::timeout, [this, &host] {
-      auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget());
+      auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
       if (!progress) return;
       text = progress->Message->text();
+      details = progress->Details->isHidden() ? QString() : progress->Details->text();
+      folderOffered = progress->OpenFolderButton->isVisible();
       colour = progress->Message->palette().color(QPalette::WindowText);
       button = progress->Button->text();
       barHidden = progress->ProgressBar->isHidden();
@@ -115,6 +118,8 @@ class FinalMessageCloser {
   }
 
   QString text;
+  QString details;  // the lines under the message
+  bool folderOffered = false;
   QColor colour;
   QString button;
   bool barHidden = false;
@@ -147,7 +152,7 @@ class CalculationWnd : public testing::Test {
 
   // The log of a run that ended with the final message `text`.
   std::vector<std::string> RunLog(const std::string& text) const {
-    return {"panel5 Running...", "running", "message " + text, "rescroll", "panel5 " + summary, "idle"};
+    return {"panel5 Running...", "running", "panel5 " + summary, "message " + text, "rescroll", "idle"};
   }
 
   QTemporaryDir dir;
@@ -180,11 +185,11 @@ TEST_F(CalculationWnd, WritesTheResultFileAndReportsSuccess) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host.options = c.options;
+    host.model.SetOutputOptions(c.options);
     host.log.clear();
     WriteFile(target, "an older result\r\n");
     FinalMessageCloser closer(host);
-    CalculateField(host);
+    CalculateField(host.model, host);
     EXPECT_EQ(ReadFile(target), c.bytes);
     EXPECT_EQ(closer.text, "Results are successfully saved to the file");
     EXPECT_EQ(closer.colour, QColor(Qt::blue));
@@ -202,14 +207,16 @@ TEST_F(CalculationWnd, NamesTheShareOfPixelsFarFromTheScaleAfterARun) {
   // Crisp: every pixel is a scale colour.
   {
     FinalMessageCloser closer(host);
-    CalculateField(host);
+    CalculateField(host.model, host);
   }
   EXPECT_TRUE(host.statusMessages.empty());
   // A green column, which no scale colour is near: 2 of the 8 sampled pixels.
-  for (int y = 0; y < 2; ++y) host.picture.SetPixel(3, y, zs::MakeColor(0, 255, 0));
+  zs::PictureBuffer green = host.model.CurrentPicture();
+  for (int y = 0; y < 2; ++y) green.SetPixel(3, y, zs::MakeColor(0, 255, 0));
+  host.model.SetPicture(std::move(green));
   {
     FinalMessageCloser closer(host);
-    CalculateField(host);
+    CalculateField(host.model, host);
     EXPECT_EQ(closer.text, "Results are successfully saved to the file");
   }
   // Their nearest colour (black, 0) is in the value, as the note says.
@@ -222,6 +229,51 @@ TEST_F(CalculationWnd, NamesTheShareOfPixelsFarFromTheScaleAfterARun) {
       "\"Matching...\" with a tolerance leaves them out.");
 }
 
+TEST_F(CalculationWnd, TheFinalMessageNamesTheFileTheFarShareAndOffersItsFolder) {
+  QStringList opened;
+  OpenResultFolder = [&opened](const QString& folder) { opened << folder; };
+  {
+    FinalMessageCloser closer(host);
+    CalculateField(host.model, host);
+    EXPECT_EQ(closer.details, QDir::toNativeSeparators(target));  // crisp: no warning
+    EXPECT_TRUE(closer.folderOffered);
+  }
+  zs::PictureBuffer green = host.model.CurrentPicture();
+  for (int y = 0; y < 2; ++y) green.SetPixel(3, y, zs::MakeColor(0, 255, 0));
+  host.model.SetPicture(std::move(green));
+  QTimer press;
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
+    if (progress && opened.isEmpty()) QTest::mouseClick(progress->OpenFolderButton, Qt::LeftButton);
+  });
+  press.start(5);
+  FinalMessageCloser closer(host);
+  CalculateField(host.model, host);
+  EXPECT_EQ(closer.text, "Results are successfully saved to the file");
+  EXPECT_TRUE(
+      closer.details.startsWith(QDir::toNativeSeparators(target) + "\n\n25.0 % of the sampled pixels"))
+      << closer.details.toStdString();
+  EXPECT_EQ(opened, QStringList{dir.path()});
+  OpenResultFolder = nullptr;
+}
+
+TEST_F(CalculationWnd, AScaleWithoutTwoColoursIsRefusedAsTheCommandLineRefusesIt) {
+  zs::ScaleSnapshot white;
+  std::ranges::fill(white.colours, zs::clWhite);
+  host.model.SetScale(white);
+  bool asked = false;
+  ChooseResultFileName = [&asked](QWidget*, const SaveProposal&) {
+    asked = true;
+    return QString();
+  };
+  CalculateField(host.model, host);
+  EXPECT_FALSE(asked);
+  const std::vector<std::string> expected = {
+      "refused The colour scale is empty: it holds no two different colours"};
+  EXPECT_EQ(host.log, expected);
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
 TEST_F(CalculationWnd, ShowsTheProgressWindowWhileRunning) {
   struct Seen {
     bool found = false;
@@ -232,7 +284,7 @@ TEST_F(CalculationWnd, ShowsTheProgressWindowWhileRunning) {
     QPoint centre;
   } seen;
   QTimer::singleShot(0, [&] {
-    TProgressDlg* progress = ProgressOf(host);
+    ProgressDialog* progress = ProgressOf(host);
     if (!progress) return;
     seen.found = true;
     seen.title = progress->windowTitle();
@@ -248,9 +300,9 @@ TEST_F(CalculationWnd, ShowsTheProgressWindowWhileRunning) {
     seen.barValue = progress->ProgressBar->value();
     seen.centre = progress->frameGeometry().center();
   });
-  host.params.nx = 4;  // progress 0, 25, 50, 75
+  host.model.SetGrid({.width = 4, .height = 1, .nodeSize = 1});  // progress 0, 25, 50, 75
   FinalMessageCloser closer(host);
-  CalculateField(host);
+  CalculateField(host.model, host);
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(seen.title, "Calculation progress");
   EXPECT_EQ(seen.button, "Abort");
@@ -269,10 +321,10 @@ TEST_F(CalculationWnd, ShowsTheProgressWindowWhileRunning) {
 
 TEST_F(CalculationWnd, AbortAfterTheFirstValueLeavesNoFile) {
   QTimer::singleShot(0, [&] {
-    if (TProgressDlg* progress = ProgressOf(host)) QTest::mouseClick(progress->Button, Qt::LeftButton);
+    if (ProgressDialog* progress = ProgressOf(host)) QTest::mouseClick(progress->Button, Qt::LeftButton);
   });
   FinalMessageCloser closer(host);
-  CalculateField(host);
+  CalculateField(host.model, host);
   EXPECT_EQ(closer.text, "Calculation is aborted by the user");
   EXPECT_EQ(closer.colour, QColor(Qt::red));
   EXPECT_EQ(closer.button, "Ok");
@@ -285,19 +337,19 @@ TEST_F(CalculationWnd, AbortAfterTheFirstValueLeavesNoFile) {
 TEST_F(CalculationWnd, EnterAcknowledgesTheFinalMessageAndNeverAborts) {
   // Enter during the run is ignored; Enter on the final message closes it.
   QTimer::singleShot(0, [&] {
-    if (TProgressDlg* progress = ProgressOf(host)) QTest::keyClick(progress, Qt::Key_Return);
+    if (ProgressDialog* progress = ProgressOf(host)) QTest::keyClick(progress, Qt::Key_Return);
   });
   QString text;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget());
+    auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
     if (!progress) return;
     text = progress->Message->text();
     host.log.push_back("message " + text.toStdString());
     QTest::keyClick(progress, Qt::Key_Return);
   });
   poll.start(5);
-  CalculateField(host);
+  CalculateField(host.model, host);
   EXPECT_EQ(text, "Results are successfully saved to the file");
   EXPECT_TRUE(QFile::exists(target));
   EXPECT_EQ(host.log, RunLog("Results are successfully saved to the file"));
@@ -306,10 +358,10 @@ TEST_F(CalculationWnd, EnterAcknowledgesTheFinalMessageAndNeverAborts) {
 TEST_F(CalculationWnd, AbortKeepsAnExistingFile) {
   WriteFile(target, "kept\r\n");
   QTimer::singleShot(0, [&] {
-    if (TProgressDlg* progress = ProgressOf(host)) QTest::mouseClick(progress->Button, Qt::LeftButton);
+    if (ProgressDialog* progress = ProgressOf(host)) QTest::mouseClick(progress->Button, Qt::LeftButton);
   });
   FinalMessageCloser closer(host);
-  CalculateField(host);
+  CalculateField(host.model, host);
   EXPECT_EQ(closer.text, "Calculation is aborted by the user");
   EXPECT_EQ(ReadFile(target), "kept\r\n");
 }
@@ -331,12 +383,14 @@ TEST_F(CalculationWnd, FailuresEndWithTheErrorMessage) {
     target = c.path;
     host.log.clear();
     if (c.zeroWidthLabelledField) {
-      host.params.Right = host.params.Left - 1;
-      host.options.InOneCol = host.options.LabelsEnable = true;
+      host.model.SetField({0, 0, -1, 1});  // Right = Left - 1
+      zs::TImgToFileOpt options;
+      options.InOneCol = options.LabelsEnable = true;
+      host.model.SetOutputOptions(options);
       WriteFile(target, "kept\r\n");
     }
     FinalMessageCloser closer(host);
-    CalculateField(host);
+    CalculateField(host.model, host);
     EXPECT_EQ(closer.text, "Calculation is aborted by error");
     EXPECT_EQ(closer.colour, QColor(Qt::red));
     EXPECT_EQ(host.log, RunLog("Calculation is aborted by error"));
@@ -370,7 +424,7 @@ TEST(SaveProposal, ThePicturesNameWithTheFormatsExtensionInItsFolder) {
 TEST_F(CalculationWnd, CancelledSaveDialogDoesNothing) {
   ChooseResultFileName = [](QWidget*, const SaveProposal&) { return QString(); };
   FinalMessageCloser closer(host);
-  CalculateField(host);
+  CalculateField(host.model, host);
   EXPECT_TRUE(host.log.empty());
   EXPECT_TRUE(closer.text.isEmpty());
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
@@ -379,19 +433,19 @@ TEST_F(CalculationWnd, CancelledSaveDialogDoesNothing) {
 TEST_F(CalculationWnd, ClosingTheMainWindowAbortsWithoutAMessage) {
   QTimer::singleShot(0, [&] { host.closeRequested = true; });
   FinalMessageCloser closer(host);
-  CalculateField(host);
+  CalculateField(host.model, host);
   EXPECT_TRUE(closer.text.isEmpty());
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
-  const std::vector<std::string> expected = {"panel5 Running...", "running", "rescroll", "panel5 " + summary,
+  const std::vector<std::string> expected = {"panel5 Running...", "running", "panel5 " + summary, "rescroll",
                                              "idle"};
   EXPECT_EQ(host.log, expected);
 }
 
 TEST_F(CalculationWnd, ReadsThePictureAsItIsAtEachNode) {
   // Another picture loaded while the first value's events are processed.
-  QTimer::singleShot(0, [&] { host.picture = Uniform(kRed); });
+  QTimer::singleShot(0, [&] { host.model.SetPicture(Uniform(kRed)); });
   FinalMessageCloser closer(host);
-  CalculateField(host);
+  CalculateField(host.model, host);
   EXPECT_EQ(ReadFile(target), "1.2500\t1.2500\r\n");
 }
 
@@ -399,7 +453,7 @@ TEST_F(CalculationWnd, ReadsThePictureAsItIsAtEachNode) {
 // options as a user sets them, then the run.
 class MainWindowRun : public testing::Test {
  protected:
-  class Form : public TMainWnd {
+  class Form : public MainWindow {
    public:
     QString nextPictureFile;
     bool abortAnswer = true;
@@ -445,21 +499,21 @@ class MainWindowRun : public testing::Test {
 
   void SetUpTheJob() {
     form->nextPictureFile = MakePicture();
-    form->LoadPictureBtnClick();
-    form->CalculateFieldBtn->setFocus();
+    form->onOpenPicture();
+    form->Controls()->calculateButton->setFocus();
     for (int i = 0; i < 16; ++i)
-      QTest::mouseClick(form->PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(10 * i + 5, 10));
+      QTest::mouseClick(form->View(), Qt::LeftButton, Qt::ShiftModifier, QPoint(10 * i + 5, 10));
     for (int i = 0; i < 16; ++i) {
-      form->Scale->Entries[i].Edit->clear();
-      QTest::keyClicks(form->Scale->Entries[i].Edit, QString::fromStdString(valueTexts[i]));
+      form->Controls()->scale->Entries[i].Edit->clear();
+      QTest::keyClicks(form->Controls()->scale->Entries[i].Edit, QString::fromStdString(valueTexts[i]));
     }
-    form->LeftCrd->SetValue(3);
-    form->TopCrd->SetValue(21);
-    form->RightCrd->SetValue(150);
-    form->BottomCrd->SetValue(58);
-    form->GridWidth->SetValue(9);
-    form->GridHeight->SetValue(5);
-    form->NodeSize->SetValue(4);
+    form->Controls()->fieldLeft->SetValue(3);
+    form->Controls()->fieldTop->SetValue(21);
+    form->Controls()->fieldRight->SetValue(150);
+    form->Controls()->fieldBottom->SetValue(58);
+    form->Controls()->gridWidth->SetValue(9);
+    form->Controls()->gridHeight->SetValue(5);
+    form->Controls()->nodeSize->SetValue(4);
   }
 
   std::array<std::string, 16> valueTexts = {"0",   "0.25", "0.5", "0.8", "1",   "1.3", "1.5", "1.75",
@@ -492,38 +546,41 @@ TEST_F(MainWindowRun, WritesWhatTheCoreComputesForTheSameJob) {
     dlg->zminc->setText("-1");
     QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
   });
-  QTest::mouseClick(form->OptionsBtn, Qt::LeftButton);
-  const QString summary = form->StatusBar->PanelText(5);
+  QTest::mouseClick(form->Controls()->optionsButton, Qt::LeftButton);
+  const QString summary = form->Status()->PanelText(5);
   EXPECT_EQ(summary, QString::fromUtf8(" cilinder: r = 2.5, fi = 0\u00B0...90\u00B0, z = -1...1"));
 
   bool disabledWhileRunning = false;
   QTimer::singleShot(0, [&] {
-    disabledWhileRunning = !form->CalculateFieldBtn->isEnabled() && !form->RunMnu->isEnabled() &&
-                           !form->MatchingMnu->isEnabled() && !form->LoadPictureMnu->isEnabled() &&
-                           form->StatusBar->PanelText(5) == "Running...";
+    disabledWhileRunning = !form->Controls()->calculateButton->isEnabled() &&
+                           !form->Actions().run->isEnabled() && !form->Actions().matching->isEnabled() &&
+                           !form->Actions().openPicture->isEnabled() &&
+                           form->Status()->PanelText(5) == "Running...";
     // The options changed after the first value (as the options dialog would) are
     // the next run's: this file keeps one layout.
-    form->OutputOptions.InOneCol = false;
+    zs::TImgToFileOpt options = form->Model().OutputOptions();
+    options.InOneCol = false;
+    form->Model().SetOutputOptions(options);
   });
   QString message;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget())) {
+    if (auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget())) {
       message = progress->Message->text();
       QTest::mouseClick(progress->Button, Qt::LeftButton);
     }
   });
   poll.start(5);
-  QTest::mouseClick(form->CalculateFieldBtn, Qt::LeftButton);
+  QTest::mouseClick(form->Controls()->calculateButton, Qt::LeftButton);
   EXPECT_EQ(message, "Results are successfully saved to the file");
   EXPECT_TRUE(disabledWhileRunning);
-  EXPECT_TRUE(form->CalculateFieldBtn->isEnabled());
-  EXPECT_TRUE(form->MatchingMnu->isEnabled());
-  EXPECT_TRUE(form->LoadPictureMnu->isEnabled());
+  EXPECT_TRUE(form->Controls()->calculateButton->isEnabled());
+  EXPECT_TRUE(form->Actions().matching->isEnabled());
+  EXPECT_TRUE(form->Actions().openPicture->isEnabled());
   // The save dialog opened on the picture's name with .txt, in its folder.
   EXPECT_EQ(proposed, dir.filePath("map.txt"));
   EXPECT_EQ(form->windowTitle(), "map.png - Zendrasolt");
-  EXPECT_EQ(form->StatusBar->PanelText(5), summary);
+  EXPECT_EQ(form->Status()->PanelText(5), summary);
 
   // The same job straight through the core.
   zs::TImgToFileOpt options;
@@ -566,20 +623,20 @@ TEST_F(MainWindowRun, ClosingTheWindowDuringARunRemovesTheFileAndSavesTheSetting
   bool messageShown = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget())) {
+    if (auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget())) {
       messageShown = true;
       QTest::mouseClick(progress->Button, Qt::LeftButton);
     }
   });
   poll.start(5);
-  form->RunMnu->trigger();
+  form->Actions().run->trigger();
   EXPECT_EQ(form->abortQuestions, 1);
   EXPECT_FALSE(messageShown);
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(QFile::exists(target));
   const std::string config = ReadFile(dir.filePath("Zendrasolt.cfg"));
   EXPECT_NE(config.find("Width=9"), std::string::npos) << config;
-  EXPECT_EQ(form->findChild<TProgressDlg*>(), nullptr);
+  EXPECT_EQ(form->findChild<ProgressDialog*>(), nullptr);
 }
 
 TEST_F(MainWindowRun, ClosingDuringARunAndKeepingItFinishesTheRunAndTheWindowStays) {
@@ -588,11 +645,11 @@ TEST_F(MainWindowRun, ClosingDuringARunAndKeepingItFinishesTheRunAndTheWindowSta
   QTimer::singleShot(0, [&] { form->close(); });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget()))
+    if (auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget()))
       QTest::mouseClick(progress->Button, Qt::LeftButton);
   });
   poll.start(5);
-  form->RunMnu->trigger();
+  form->Actions().run->trigger();
   EXPECT_EQ(form->abortQuestions, 1);
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(QFile::exists(target));

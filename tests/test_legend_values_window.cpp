@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "app/ColorSwatch.h"
-#include "app/MainWnd.h"
+#include "app/MainWindow.h"
 #include "app/ScalePanel.h"
 #include "app/SetUpHistory.h"
 #include "decode/PictureDecode.h"
@@ -59,10 +59,10 @@ TEST(LegendValuesWindow, FindTheMapReadsTheNumbersAsTheCommandLineDoes) {
   const QString previous = QDir::currentPath();
   QDir::setCurrent(dir.path());
   {
-    TMainWnd window;
+    MainWindow window;
     window.findChild<QAction*>("ReadLegendValuesMnu")->setChecked(true);
-    ASSERT_TRUE(window.LoadPictureFile(QString::fromStdString(kMaps + "pil-stepped-v.png")));
-    window.FindMapMnu->trigger();
+    ASSERT_TRUE(window.LoadPicture(QString::fromStdString(kMaps + "pil-stepped-v.png")));
+    window.Actions().findMap->trigger();
     zs::SetUpRequest request;
     request.legend = zs::LegendLine::kFound;
     request.readNumbers = zs::ReadLegendValues;
@@ -100,9 +100,9 @@ TEST(LegendValuesWindow, TheMenuItemIsOffByDefaultAndKeptInTheConfiguration) {
   ASSERT_TRUE(dir.isValid());
   const QString previous = QDir::currentPath();
   QDir::setCurrent(dir.path());
-  auto item = [](TMainWnd& window) { return window.findChild<QAction*>("ReadLegendValuesMnu"); };
+  auto item = [](MainWindow& window) { return window.findChild<QAction*>("ReadLegendValuesMnu"); };
   {
-    TMainWnd window;
+    MainWindow window;
     ASSERT_NE(item(window), nullptr);
     EXPECT_TRUE(item(window)->isCheckable());
     EXPECT_FALSE(item(window)->isChecked());
@@ -113,7 +113,7 @@ TEST(LegendValuesWindow, TheMenuItemIsOffByDefaultAndKeptInTheConfiguration) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.readAll().contains("ReadLegendValues=1"));
   {
-    TMainWnd window;
+    MainWindow window;
     EXPECT_TRUE(item(window)->isChecked());
   }
   QDir::setCurrent(previous);

@@ -6,6 +6,8 @@
 #include <QColorDialog>
 #include <QDateTime>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -14,30 +16,41 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "app/ColorSwatch.h"
-#include "app/MainWnd.h"
+#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
+#include "app/Manual.h"
+#include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
 #include "app/ScalePanel.h"
 #include "app/SetUpHistory.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
+#include "app/UserState.h"
 #include "app/WindowCommandLine.h"
+#include "app/WindowModel.h"
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
@@ -53,9 +66,10 @@
 namespace {
 
 // The window with its file dialog and error box replaced by what the test says.
-class TestMainForm : public TMainWnd {
+class TestMainForm : public MainWindow {
  public:
   QString nextPictureFile;
+  QString nextSetUpFile;
   int pictureDialogs = 0;
   QStringList errors;
   int abortQuestions = 0;
@@ -64,6 +78,7 @@ class TestMainForm : public TMainWnd {
     ++pictureDialogs;
     return nextPictureFile;
   }
+  QString AskSetUpFileName(bool) override { return nextSetUpFile; }
   void ShowErrorMessage(const QString& message) override { errors << message; }
   bool AskAbortRun() override {
     ++abortQuestions;
@@ -118,7 +133,7 @@ class MainWindowTest : public ::testing::Test {
 
   TestMainForm& OpenWindow() {
     form_ = std::make_unique<TestMainForm>();
-    form_->Timer->stop();  // the blink is driven by the tests
+    form_->BlinkTimer()->stop();  // the blink is driven by the tests
     form_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     return *form_;
@@ -139,31 +154,31 @@ class MainWindowTest : public ::testing::Test {
   // Loads the picture through a click on the label or the empty picture box.
   void LoadThroughClick(const QString& path) {
     form_->nextPictureFile = path;
-    if (form_->Label48->isVisible()) {
-      QTest::mouseClick(form_->Label48, Qt::LeftButton);
+    if (form_->LoadHintLabel()->isVisible()) {
+      QTest::mouseClick(form_->LoadHintLabel(), Qt::LeftButton);
     } else {
-      QWidget* viewport = form_->ScrollBox->viewport();
+      QWidget* viewport = form_->ScrollArea()->viewport();
       QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() - 3, viewport->height() - 3));
     }
   }
 
   void SetField(int left, int top, int right, int bottom) {
-    form_->LeftCrd->SetValue(left);
-    form_->TopCrd->SetValue(top);
-    form_->RightCrd->SetValue(right);
-    form_->BottomCrd->SetValue(bottom);
+    form_->Controls()->fieldLeft->SetValue(left);
+    form_->Controls()->fieldTop->SetValue(top);
+    form_->Controls()->fieldRight->SetValue(right);
+    form_->Controls()->fieldBottom->SetValue(bottom);
   }
 
   std::array<int, 4> Field() const {
-    return {form_->LeftCrd->Value(), form_->TopCrd->Value(), form_->RightCrd->Value(),
-            form_->BottomCrd->Value()};
+    return {form_->Controls()->fieldLeft->Value(), form_->Controls()->fieldTop->Value(),
+            form_->Controls()->fieldRight->Value(), form_->Controls()->fieldBottom->Value()};
   }
 
-  QString Panel(int i) const { return form_->StatusBar->PanelText(i); }
+  QString Panel(int i) const { return form_->Status()->PanelText(i); }
 
   // The overlay is made on a thread of its own: until it is shown.
   void WaitForOverlay() {
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !form_->Overlay->Busy(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form_->Overlay()->Busy(); }, 10000));
   }
 
   QTemporaryDir dir_;
@@ -178,13 +193,13 @@ TEST_F(MainWindowTest, FirstStartShowsTheStoredDefaultsAndWritesAllSevenSections
   TestMainForm& form = OpenWindow();
   EXPECT_EQ(form.windowTitle(), "Zendrasolt");
   EXPECT_EQ(Field(), (std::array<int, 4>{0, 0, 100, 100}));
-  EXPECT_EQ(form.GridWidth->Value(), 100);
-  EXPECT_EQ(form.NodeSize->Value(), 5);
-  EXPECT_EQ(form.Scale->Entries[0].Edit->text(), "0");
-  EXPECT_EQ(form.Scale->Entries[15].Shape->BrushColor(), zs::clWhite);
-  EXPECT_EQ(form.FrameBlinkColor, zs::clRed);
+  EXPECT_EQ(form.Controls()->gridWidth->Value(), 100);
+  EXPECT_EQ(form.Controls()->nodeSize->Value(), 5);
+  EXPECT_EQ(form.Controls()->scale->Entries[0].Edit->text(), "0");
+  EXPECT_EQ(form.Controls()->scale->Entries[15].Shape->BrushColor(), zs::clWhite);
+  EXPECT_EQ(form.FrameColor(), zs::clRed);
   EXPECT_EQ(Panel(5), "");
-  EXPECT_EQ(form.focusWidget(), form.CalculateFieldBtn);
+  EXPECT_EQ(form.focusWidget(), form.Controls()->calculateButton);
   CloseWindow();
 
   QString expected = "[Scale]\r\n";
@@ -203,28 +218,28 @@ TEST_F(MainWindowTest, SettingsSurviveARestartAndOptionsAreReadFirst) {
   WriteConfig("[Labels]\r\nEnable=1\r\n[Transformations]\r\nInOneCol=1\r\n[Grig]\r\nNodeSize=500\r\n");
   TestMainForm& form = OpenWindow();
   EXPECT_EQ(Panel(5), " plate: x = 0...1, y = 0...1");
-  EXPECT_EQ(form.NodeSize->Value(), 100);  // clamped on loading
-  form.Scale->Entries[0].Edit->setText("2.5");
-  form.Scale->Entries[1].Edit->setText("abc");
-  form.Scale->Entries[2].Edit->setText("0.000");
-  form.Scale->Entries[6].Shape->SetBrushColor(0x123456);
-  form.GridWidth->SetValue(7);
-  form.GridHeight->SetValue(9);
-  form.NodeSize->SetValue(3);
+  EXPECT_EQ(form.Controls()->nodeSize->Value(), 100);  // clamped on loading
+  form.Controls()->scale->Entries[0].Edit->setText("2.5");
+  form.Controls()->scale->Entries[1].Edit->setText("abc");
+  form.Controls()->scale->Entries[2].Edit->setText("0.000");
+  form.Controls()->scale->Entries[6].Shape->SetBrushColor(0x123456);
+  form.Controls()->gridWidth->SetValue(7);
+  form.Controls()->gridHeight->SetValue(9);
+  form.Controls()->nodeSize->SetValue(3);
   SetField(11, 12, 13, 14);
   CloseWindow();
 
   TestMainForm& again = OpenWindow();
-  EXPECT_EQ(again.Scale->Entries[0].Edit->text(), "2.5");
-  EXPECT_EQ(again.Scale->Entries[1].Edit->text(), "0");
-  EXPECT_EQ(again.Scale->Entries[2].Edit->text(), "0");
-  EXPECT_EQ(again.Scale->Entries[6].Shape->BrushColor(), 0x123456);
-  EXPECT_EQ(again.GridWidth->Value(), 7);
-  EXPECT_EQ(again.GridHeight->Value(), 9);
-  EXPECT_EQ(again.NodeSize->Value(), 3);
+  EXPECT_EQ(again.Controls()->scale->Entries[0].Edit->text(), "2.5");
+  EXPECT_EQ(again.Controls()->scale->Entries[1].Edit->text(), "0");
+  EXPECT_EQ(again.Controls()->scale->Entries[2].Edit->text(), "0");
+  EXPECT_EQ(again.Controls()->scale->Entries[6].Shape->BrushColor(), 0x123456);
+  EXPECT_EQ(again.Controls()->gridWidth->Value(), 7);
+  EXPECT_EQ(again.Controls()->gridHeight->Value(), 9);
+  EXPECT_EQ(again.Controls()->nodeSize->Value(), 3);
   EXPECT_EQ(Field(), (std::array<int, 4>{11, 12, 13, 14}));
   EXPECT_EQ(Panel(5), " plate: x = 0...1, y = 0...1");
-  EXPECT_EQ(again.CurrentScale().values[0], 2.5f);
+  EXPECT_EQ(again.Model().Scale().values[0], 2.5f);
 }
 
 // A save that fails (here the folder is gone) is reported once, and closing goes on.
@@ -265,8 +280,8 @@ TEST_F(MainWindowTest, AConfigurationThatCannotBeReadIsToldAndNeverWritten) {
     ASSERT_EQ(form.errors.size(), 1);
     EXPECT_EQ(form.errors[0],
               "Zendrasolt.cfg could not be read (" + c.reason + "): your settings will not be saved");
-    EXPECT_EQ(form.GridWidth->Value(), 100);
-    form.GridWidth->SetValue(9);
+    EXPECT_EQ(form.Controls()->gridWidth->Value(), 100);
+    form.Controls()->gridWidth->SetValue(9);
     CloseWindow();
     EXPECT_EQ(QFileInfo(zs::kConfigFileName).size(), size);
     EXPECT_EQ(QFileInfo(zs::kConfigFileName).lastModified(), before);
@@ -289,9 +304,9 @@ TEST_F(MainWindowTest, RefusedValuesAreToldAndTheDefaultsUsed) {
   EXPECT_EQ(
       form.errors[1],
       "./Zendrasolt.cfg: [Matching] ToleranceValue=nan is not a number of 0 or more: the default 5 is used");
-  EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), zs::clWhite);
-  EXPECT_EQ(form.Matching.tolerance, zs::kDefaultTolerance);
-  EXPECT_TRUE(form.Matching.toleranceOn);
+  EXPECT_EQ(form.Controls()->scale->Entries[0].Shape->BrushColor(), zs::clWhite);
+  EXPECT_EQ(form.Model().Matching().tolerance, zs::kDefaultTolerance);
+  EXPECT_TRUE(form.Model().Matching().toleranceOn);
   CloseWindow();
   EXPECT_TRUE(ConfigText().startsWith(scale + "[Matching]\r\nTolerance=1\r\nToleranceValue=5\r\n"));
 }
@@ -301,8 +316,8 @@ TEST_F(MainWindowTest, RefusedValuesAreToldAndTheDefaultsUsed) {
 TEST_F(MainWindowTest, TheSaveAtExitKeepsWhatWasAddedMeanwhile) {
   WriteConfig("[Grig]\r\nWidth=7\r\n");
   TestMainForm& form = OpenWindow();
-  EXPECT_EQ(form.GridWidth->Value(), 7);
-  form.GridWidth->SetValue(8);
+  EXPECT_EQ(form.Controls()->gridWidth->Value(), 7);
+  form.Controls()->gridWidth->SetValue(8);
   WriteConfig("; added while the window was open\r\n[Grig]\r\nWidth=3\r\n[Mine]\r\nk=v\r\n");
   CloseWindow();
   const QString text = ConfigText();
@@ -319,9 +334,9 @@ TEST_F(MainWindowTest, AScaleOfAnyCountSurvivesARestart) {
              QByteArray::number(n) + "=" + QByteArray::number(n) + ".5\r\n";
   WriteConfig(scale);
   TestMainForm& form = OpenWindow();
-  ASSERT_EQ(form.Scale->Count(), 3);
-  EXPECT_EQ(form.Scale->Entries[2].Shape->BrushColor(), 3);
-  EXPECT_EQ(form.Scale->Entries[2].Edit->text(), "2.5");
+  ASSERT_EQ(form.Controls()->scale->Count(), 3);
+  EXPECT_EQ(form.Controls()->scale->Entries[2].Shape->BrushColor(), 3);
+  EXPECT_EQ(form.Controls()->scale->Entries[2].Edit->text(), "2.5");
   CloseWindow();
   EXPECT_TRUE(ConfigText().startsWith(scale + "[Grig]\r\n")) << ConfigText().toStdString();
 }
@@ -329,15 +344,15 @@ TEST_F(MainWindowTest, AScaleOfAnyCountSurvivesARestart) {
 TEST_F(MainWindowTest, ClosingDuringARunWaitsForTheRunToEnd) {
   TestMainForm& form = OpenWindow();
   form.SetCalculationRunning(true);
-  EXPECT_FALSE(form.CalculateFieldBtn->isEnabled());
-  EXPECT_FALSE(form.RunMnu->isEnabled());
+  EXPECT_FALSE(form.Controls()->calculateButton->isEnabled());
+  EXPECT_FALSE(form.Actions().run->isEnabled());
   EXPECT_FALSE(form.close());
   EXPECT_EQ(form.abortQuestions, 1);
   EXPECT_TRUE(form.CloseRequested());
   EXPECT_TRUE(form.isVisible());
   EXPECT_FALSE(QFile::exists(zs::kConfigFileName));
   form.SetCalculationRunning(false);
-  EXPECT_TRUE(form.CalculateFieldBtn->isEnabled());
+  EXPECT_TRUE(form.Controls()->calculateButton->isEnabled());
 }
 
 TEST_F(MainWindowTest, TabOrderFollowsTheScreenFromTheFieldToTheButton) {
@@ -345,12 +360,13 @@ TEST_F(MainWindowTest, TabOrderFollowsTheScreenFromTheFieldToTheButton) {
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   std::vector<QWidget*> expected;
-  for (SpinEdit* s : {form.LeftCrd, form.TopCrd, form.RightCrd, form.BottomCrd, form.GridWidth,
-                      form.GridHeight, form.NodeSize})
+  for (SpinEdit* s : {form.Controls()->fieldLeft, form.Controls()->fieldTop, form.Controls()->fieldRight,
+                      form.Controls()->fieldBottom, form.Controls()->gridWidth, form.Controls()->gridHeight,
+                      form.Controls()->nodeSize})
     expected.push_back(s);
-  for (const ScaleEntry& e : form.Scale->Entries) expected.push_back(e.Edit);
-  expected.push_back(form.CalculateFieldBtn);
-  expected.push_back(form.LeftCrd);  // and round again
+  for (const ScaleEntry& e : form.Controls()->scale->Entries) expected.push_back(e.Edit);
+  expected.push_back(form.Controls()->calculateButton);
+  expected.push_back(form.Controls()->fieldLeft);  // and round again
   for (QWidget* w : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
@@ -359,11 +375,11 @@ TEST_F(MainWindowTest, TabOrderFollowsTheScreenFromTheFieldToTheButton) {
   }
 
   // Rows added to the scale come before the button.
-  form.Scale->SetCount(18);
-  form.Scale->Entries[15].Edit->setFocus();
-  for (QWidget* w :
-       {static_cast<QWidget*>(form.Scale->Entries[16].Edit),
-        static_cast<QWidget*>(form.Scale->Entries[17].Edit), static_cast<QWidget*>(form.CalculateFieldBtn)}) {
+  form.Controls()->scale->SetCount(18);
+  form.Controls()->scale->Entries[15].Edit->setFocus();
+  for (QWidget* w : {static_cast<QWidget*>(form.Controls()->scale->Entries[16].Edit),
+                     static_cast<QWidget*>(form.Controls()->scale->Entries[17].Edit),
+                     static_cast<QWidget*>(form.Controls()->calculateButton)}) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), w);
   }
@@ -378,7 +394,7 @@ TEST_F(MainWindowTest, MenuShortcutsOpenAboutAndOptionsAndExitSaves) {
   };
   ASSERT_TRUE(activate());
   bool aboutShown = false;
-  OnModal<TAboutBox>([&aboutShown](TAboutBox* about) {
+  OnModal<AboutBox>([&aboutShown](AboutBox* about) {
     aboutShown = true;
     QTest::mouseClick(about->OKButton, Qt::LeftButton);
   });
@@ -387,7 +403,7 @@ TEST_F(MainWindowTest, MenuShortcutsOpenAboutAndOptionsAndExitSaves) {
 
   ASSERT_TRUE(activate());
   bool optionsShown = false;
-  form.StatusBar->SetPanelText(5, "stale");
+  form.Status()->SetPanelText(5, "stale");
   OnModal<QDialog>([&optionsShown](QDialog* dialog) {
     optionsShown = true;
     dialog->reject();
@@ -405,20 +421,210 @@ TEST_F(MainWindowTest, MenuShortcutsOpenAboutAndOptionsAndExitSaves) {
 // ---------------------------------------------------------------------------
 // Loading pictures
 
+TEST_F(MainWindowTest, ANewPictureFitsTheFieldOpensAtItsOwnZoomAndClearsTheReadout) {
+  TestMainForm& form = OpenWindow();
+  SetField(0, 0, 7999, 5999);
+  QImage large(720, 540, QImage::Format_RGB32);
+  large.fill(qRgb(200, 10, 10));
+  ASSERT_TRUE(form.LoadPicture(Picture("large.png", large)));
+  EXPECT_EQ(Field(), (std::array<int, 4>{0, 0, 719, 539}));
+  EXPECT_EQ(form.Status()->Message(),
+            "Field 0,0,7999,5999 lay outside the 720 x 540 picture: fitted to 0,0,719,539");
+  EXPECT_EQ(Panel(2), "picture size 540 x 720");
+  // Larger than the box: fitted into it.
+  const QSize box = form.ScrollArea()->viewport()->size();
+  EXPECT_LT(form.View()->Zoom(), 1);
+  EXPECT_LE(form.View()->width(), box.width());
+  EXPECT_LE(form.View()->height(), box.height());
+  // Neither the field nor the (white) scale fitted: "Find the map" is offered.
+  EXPECT_TRUE(form.FindMapOffer()->isVisible());
+  EXPECT_TRUE(form.FindMapOfferLabel()->text().startsWith("Field outside the picture, scale empty: <a"))
+      << form.FindMapOfferLabel()->text().toStdString();
+
+  QTest::mouseMove(form.View(), QPoint(30, 30));
+  EXPECT_FALSE(Panel(0).isEmpty());
+  QTest::keyClick(&form, Qt::Key_Plus, Qt::ControlModifier);
+  form.Controls()->scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
+  QImage small(100, 80, QImage::Format_RGB32);
+  small.fill(Qt::white);
+  ASSERT_TRUE(form.LoadPicture(Picture("small.png", small)));
+  EXPECT_EQ(form.View()->Zoom(), 1);  // not the previous picture's zoom
+  for (int panel : {0, 1, 3, 4}) EXPECT_EQ(Panel(panel), "") << panel;
+  EXPECT_EQ(Field(), (std::array<int, 4>{0, 0, 99, 79}));
+  // The scale has two colours now; the field was fitted again: still offered.
+  EXPECT_TRUE(form.FindMapOfferLabel()->text().startsWith("Field outside the picture: <a"));
+  // A change of the set-up is the answer: the offer goes.
+  SetField(10, 10, 50, 40);
+  EXPECT_FALSE(form.FindMapOffer()->isVisible());
+  // A field inside the picture is kept, and nothing is offered.
+  ASSERT_TRUE(form.LoadPicture(Picture("small.png", small)));
+  EXPECT_EQ(Field(), (std::array<int, 4>{10, 10, 50, 40}));
+  EXPECT_FALSE(form.FindMapOffer()->isVisible());
+}
+
+TEST_F(MainWindowTest, UndoAndRedoSayWhatTheyTookBackOrMadeAgain) {
+  TestMainForm& form = OpenWindow();
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(qRgb(0, 200, 7));
+  ASSERT_TRUE(form.LoadPicture(Picture("green.png", picture)));
+  form.Controls()->scale->Entries[2].Edit->setFocus();
+  QTest::mouseClick(form.View(), Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));
+  form.Status()->ShowMessage({});
+  QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form.Status()->Message(), "Undone: take a colour");
+  QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(form.Status()->Message(), "Redone: take a colour");
+  // From a field's box with nothing typed, too (where a load or a find leaves the focus).
+  form.Controls()->fieldLeft->setFocus();
+  QTest::keyClick(form.Controls()->fieldLeft, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form.Status()->Message(), "Undone: take a colour");
+  QTest::keyClick(form.Controls()->fieldLeft, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(form.Status()->Message(), "Redone: take a colour");
+  QTest::keyClicks(form.Controls()->fieldLeft, "7");
+  QTest::keyClick(form.Controls()->fieldLeft, Qt::Key_Z, Qt::ControlModifier);  // the typing's own
+  EXPECT_EQ(form.Status()->Message(), "Redone: take a colour");
+  // A new step after an undo is not news.
+  QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier);
+  form.Status()->ShowMessage({});
+  QTest::mouseClick(form.View(), Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));
+  EXPECT_EQ(form.Status()->Message(), "");
+}
+
+TEST_F(MainWindowTest, RecentPicturesTheLastFolderAndADroppedPictureLiveOutsideTheWorkingFolder) {
+  TestMainForm& form = OpenWindow();
+  QImage picture(30, 20, QImage::Format_RGB32);
+  picture.fill(Qt::gray);
+  const QString first = Picture("first.png", picture);
+  const QString second = Picture("second.png", picture);
+  ASSERT_TRUE(form.LoadPicture(first));
+  ASSERT_TRUE(form.LoadPicture(second));
+  ASSERT_TRUE(form.LoadPicture(first));
+  QMenu* recent = form.Actions().recentPictures;
+  emit recent->aboutToShow();
+  QStringList names;
+  for (QAction* item : recent->actions()) names << item->text();
+  EXPECT_EQ(names, (QStringList{"first.png", "second.png"}));
+  recent->actions()[1]->trigger();
+  EXPECT_EQ(form.windowTitle(), "second.png - Zendrasolt");
+
+  // A picture dropped on the window opens once the drop is over.
+  const QString dropped = Picture("dropped.png", picture);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(dropped)});
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(&form, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(&form, &drop);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.windowTitle() == "dropped.png - Zendrasolt"; }, 5000));
+  CloseWindow();
+
+  // Remembered for the user, in the per-user folder, not in the set-up.
+  EXPECT_FALSE(ConfigText().contains("dropped"));
+  UserState state;
+  EXPECT_EQ(state.LastFolder(), QFileInfo(dropped).absolutePath());
+  EXPECT_EQ(state.RecentPictures().front(), QFileInfo(dropped).absoluteFilePath());
+  EXPECT_TRUE(QFileInfo(qEnvironmentVariable("XDG_CONFIG_HOME") + "/zendrasolt/window.conf").exists());
+}
+
+TEST_F(MainWindowTest, ASetUpSavedElsewhereReadsBackInTheWindowAndOnTheCommandLine) {
+  TestMainForm& form = OpenWindow();
+  SetField(3, 4, 90, 80);
+  form.Controls()->gridWidth->SetValue(12);
+  form.Controls()->scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
+  form.Controls()->scale->Entries[1].Edit->setText("2.5");
+  const QString path = dir_.filePath("plates/set-up.cfg");
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("plates"));
+  form.nextSetUpFile = path;
+  form.Actions().saveSetUp->trigger();
+  EXPECT_TRUE(form.errors.isEmpty()) << form.errors.join("; ").toStdString();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  // What the command line's -c reads.
+  zs::ConfigNotes notes;
+  const zs::MainSettings read = zs::ReadMainSettings(zs::IniFile(file.readAll().toStdString()), &notes);
+  EXPECT_EQ(zs::FieldOf(read).left, 3);
+  EXPECT_EQ(zs::FieldOf(read).bottom, 80);
+  EXPECT_EQ(read.GridWidth, 12);
+  EXPECT_EQ(read.colours[1], zs::clBlack);
+  EXPECT_EQ(read.depths[1], 2.5);
+  // The command line runs it: 12 values a row, the black pixels' 2.5 and the white's 0.
+  QImage map(100, 90, QImage::Format_RGB32);
+  map.fill(Qt::white);
+  for (int y = 0; y < 90; ++y)
+    for (int x = 50; x < 100; ++x) map.setPixel(x, y, qRgb(0, 0, 0));
+  const QString picture = Picture("map.png", map);
+  const QString command =
+      QString("'%1' -q -c '%2' -o '%3' '%4'").arg(ZS_CLI_PATH, path, dir_.filePath("map.txt"), picture);
+  ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0) << command.toStdString();
+  QFile result(dir_.filePath("map.txt"));
+  ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+  const QList<QByteArray> firstRow = result.readLine().trimmed().split('\t');
+  ASSERT_EQ(firstRow.size(), 12);
+  EXPECT_EQ(firstRow.front(), "0.0000");
+  EXPECT_EQ(firstRow.back(), "2.5000");
+
+  // Changed in the window, then read back.
+  SetField(0, 0, 10, 10);
+  form.Controls()->gridWidth->SetValue(50);
+  form.Controls()->scale->Entries[1].Edit->setText("7");
+  form.Actions().openSetUp->trigger();
+  EXPECT_EQ(Field(), (std::array<int, 4>{3, 4, 90, 80}));
+  EXPECT_EQ(form.Model().CurrentGrid().width, 12);
+  EXPECT_EQ(form.Model().Scale().values[1], 2.5f);
+  EXPECT_EQ(form.Controls()->scale->Entries[1].Edit->text(), "2.5");
+
+  form.nextSetUpFile = dir_.filePath("missing.cfg");
+  form.Actions().openSetUp->trigger();
+  ASSERT_EQ(form.errors.size(), 1);
+  EXPECT_TRUE(form.errors[0].startsWith("Cannot read the set-up")) << form.errors[0].toStdString();
+  EXPECT_EQ(form.Model().CurrentGrid().width, 12);
+}
+
+TEST_F(MainWindowTest, HelpOpensTheManualAndTheControlsExplainThemselves) {
+  TestMainForm& form = OpenWindow();
+  ASSERT_FALSE(FindManual().isEmpty());  // the source tree's, seen from the build tree
+  form.Actions().manual->trigger();
+  auto* manual = form.findChild<QTextBrowser*>("manualText");
+  ASSERT_NE(manual, nullptr);
+  EXPECT_TRUE(manual->isVisible());
+  EXPECT_TRUE(manual->toPlainText().contains("Zendrasolt"));
+  EXPECT_TRUE(form.errors.isEmpty());
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           form.Controls()->fieldLeft, form.Controls()->fieldTop, form.Controls()->fieldRight,
+           form.Controls()->fieldBottom, form.Controls()->gridWidth, form.Controls()->gridHeight,
+           form.Controls()->nodeSize, form.Controls()->scale})
+    EXPECT_FALSE(control->toolTip().isEmpty()) << control->objectName().toStdString();
+}
+
+TEST_F(MainWindowTest, TheToolbarHoldsTheFirstRunPathAndCtrlQQuits) {
+  TestMainForm& form = OpenWindow();
+  auto* bar = form.findChild<QToolBar*>("commandBar");
+  ASSERT_NE(bar, nullptr);
+  QStringList texts;
+  for (QAction* action : bar->actions())
+    if (!action->isSeparator() && action != form.FindMapOffer()) texts << action->iconText();
+  EXPECT_EQ(texts, (QStringList{"Open", "Find the map", "Read the legend's numbers", "Calculate"}));
+  EXPECT_TRUE(form.Actions().exit->shortcuts().contains(QKeySequence(Qt::ALT | Qt::Key_X)));
+  QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(form.isVisible());
+}
+
 TEST_F(MainWindowTest, LoadingABitmapSizesTheViewAndAFailedLoadKeepsIt) {
   TestMainForm& form = OpenWindow();
-  EXPECT_EQ(form.PaintBox->size(), QSize(17, 17));
+  form.resize(1000, 800);  // the picture fits the box: it opens at 1:1
+  EXPECT_EQ(form.View()->size(), QSize(17, 17));
   QImage bitmap(640, 480, QImage::Format_RGB32);
   bitmap.fill(qRgb(10, 20, 30));
   LoadThroughClick(Picture("wide.bmp", bitmap));
   EXPECT_EQ(form.pictureDialogs, 1);
-  EXPECT_EQ(form.PaintBox->size(), QSize(640, 480));
-  EXPECT_EQ(form.PictureBitmap.Width(), 640);
+  EXPECT_EQ(form.View()->size(), QSize(640, 480));
+  EXPECT_EQ(form.Model().CurrentPicture().Width(), 640);
   EXPECT_EQ(Panel(2), "picture size 480 x 640");
-  EXPECT_TRUE(form.Label48->isHidden());
+  EXPECT_TRUE(form.LoadHintLabel()->isHidden());
 
   // A click on the picture itself opens nothing.
-  QTest::mouseClick(form.PaintBox, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(form.View(), Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(form.pictureDialogs, 1);
 
   QFile corrupt(dir_.filePath("truncated.png"));
@@ -429,8 +635,8 @@ TEST_F(MainWindowTest, LoadingABitmapSizesTheViewAndAFailedLoadKeepsIt) {
   EXPECT_EQ(form.pictureDialogs, 2);
   ASSERT_EQ(form.errors.size(), 1);
   EXPECT_TRUE(form.errors[0].contains("truncated.png")) << form.errors[0].toStdString();
-  EXPECT_EQ(form.PaintBox->size(), QSize(640, 480));
-  EXPECT_EQ(form.PictureBitmap.ReadPixel(0, 0), zs::MakeColor(10, 20, 30));
+  EXPECT_EQ(form.View()->size(), QSize(640, 480));
+  EXPECT_EQ(form.Model().CurrentPicture().ReadPixel(0, 0), zs::MakeColor(10, 20, 30));
   EXPECT_EQ(Panel(2), "picture size 480 x 640");
 
   // A cancelled dialog changes nothing.
@@ -446,7 +652,7 @@ TEST_F(MainWindowTest, RefusedPicturesKeepThePreviousOne) {
   TestMainForm& form = OpenWindow();
   QImage bitmap(40, 30, QImage::Format_RGB32);
   bitmap.fill(qRgb(10, 20, 30));
-  ASSERT_TRUE(form.LoadPictureFile(Picture("good.png", bitmap)));
+  ASSERT_TRUE(form.LoadPicture(Picture("good.png", bitmap)));
   const QString damaged = QStringLiteral(ZS_TEST_DATA_DIR "/damaged/");
   const std::pair<const char*, QString> cases[] = {
       {"truncated-half.bmp", QString::fromStdString(zs::TruncatedReason())},
@@ -459,8 +665,8 @@ TEST_F(MainWindowTest, RefusedPicturesKeepThePreviousOne) {
     ASSERT_EQ(form.errors.size(), 1) << file;
     EXPECT_TRUE(form.errors[0].contains(file) && form.errors[0].contains(cause))
         << form.errors[0].toStdString();
-    EXPECT_EQ(form.PaintBox->size(), QSize(40, 30));
-    EXPECT_EQ(form.PictureBitmap.ReadPixel(0, 0), zs::MakeColor(10, 20, 30));
+    EXPECT_EQ(form.View()->size(), QSize(40, 30));
+    EXPECT_EQ(form.Model().CurrentPicture().ReadPixel(0, 0), zs::MakeColor(10, 20, 30));
     EXPECT_EQ(Panel(2), "picture size 30 x 40");
   }
 }
@@ -478,11 +684,11 @@ TEST_F(MainWindowTest, APictureNamedOnTheCommandLineIsLoadedAtStart) {
   EXPECT_EQ(line.picture, path);
 
   TestMainForm& form = OpenWindow();
-  EXPECT_TRUE(form.LoadPictureFile(line.picture));
+  EXPECT_TRUE(form.LoadPicture(line.picture));
   EXPECT_TRUE(form.errors.isEmpty());
   EXPECT_EQ(form.pictureDialogs, 0);
   EXPECT_EQ(Panel(2), "picture size 20 x 30");
-  EXPECT_TRUE(form.Label48->isHidden());
+  EXPECT_TRUE(form.LoadHintLabel()->isHidden());
 
   EXPECT_TRUE(ParseWindowCommandLine({"zendrasolt"}).picture.isEmpty());
   EXPECT_EQ(ParseWindowCommandLine({"zendrasolt", "--", "-odd.png"}).picture, "-odd.png");
@@ -500,35 +706,36 @@ TEST_F(MainWindowTest, APictureNamedOnTheCommandLineIsLoadedAtStart) {
 
 TEST_F(MainWindowTest, ShiftClicksFillTheScaleFromTheCurrentEntryDownwards) {
   TestMainForm& form = OpenWindow();
-  form.Scale->Entries[0].Shape->SetBrushColor(zs::clBlack);
+  form.Controls()->scale->Entries[0].Shape->SetBrushColor(zs::clBlack);
   // Before any picture every pixel is white.
-  QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(3, 3));
-  EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), zs::clWhite);
-  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[1].Edit);
+  QTest::mouseClick(form.View(), Qt::LeftButton, Qt::ShiftModifier, QPoint(3, 3));
+  EXPECT_EQ(form.Controls()->scale->Entries[0].Shape->BrushColor(), zs::clWhite);
+  EXPECT_EQ(form.focusWidget(), form.Controls()->scale->Entries[1].Edit);
 
   QImage stripes(160, 20, QImage::Format_RGB32);
   for (int x = 0; x < 160; ++x)
     for (int y = 0; y < 20; ++y) stripes.setPixel(x, y, qRgb(x / 10 * 15, 200 - x / 10 * 10, 7));
-  ASSERT_TRUE(form.LoadPictureFile(Picture("legend.png", stripes)));
-  form.CalculateFieldBtn->setFocus();
+  ASSERT_TRUE(form.LoadPicture(Picture("legend.png", stripes)));
+  form.Controls()->calculateButton->setFocus();
   for (int i = 0; i < 16; ++i) {
-    QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(10 * i + 5, 10));
-    EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), zs::MakeColor(i * 15, 200 - i * 10, 7)) << i;
-    EXPECT_EQ(form.focusWidget(), form.Scale->Entries[std::min(i + 1, 15)].Edit) << i;
+    QTest::mouseClick(form.View(), Qt::LeftButton, Qt::ShiftModifier, QPoint(10 * i + 5, 10));
+    EXPECT_EQ(form.Controls()->scale->Entries[i].Shape->BrushColor(), zs::MakeColor(i * 15, 200 - i * 10, 7))
+        << i;
+    EXPECT_EQ(form.focusWidget(), form.Controls()->scale->Entries[std::min(i + 1, 15)].Edit) << i;
   }
-  QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 10));
-  EXPECT_EQ(form.Scale->Entries[15].Shape->BrushColor(), zs::MakeColor(0, 200, 7));
-  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[15].Edit);
-  EXPECT_EQ(form.CurrentScale().colours[15], zs::MakeColor(0, 200, 7));
+  QTest::mouseClick(form.View(), Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 10));
+  EXPECT_EQ(form.Controls()->scale->Entries[15].Shape->BrushColor(), zs::MakeColor(0, 200, 7));
+  EXPECT_EQ(form.focusWidget(), form.Controls()->scale->Entries[15].Edit);
+  EXPECT_EQ(form.Model().Scale().colours[15], zs::MakeColor(0, 200, 7));
 }
 
 TEST_F(MainWindowTest, SwatchClickSelectsTheEntryAndDoubleClickPicksItsColour) {
   TestMainForm& form = OpenWindow();
-  ColorSwatch* shape7 = form.Scale->Entries[6].Shape;
+  ColorSwatch* shape7 = form.Controls()->scale->Entries[6].Shape;
   shape7->SetBrushColor(0x336699);
   QTest::mouseClick(shape7, Qt::LeftButton);
-  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[6].Edit);
-  EXPECT_EQ(form.Scale->CurrentEntryIndex(), 6);
+  EXPECT_EQ(form.focusWidget(), form.Controls()->scale->Entries[6].Edit);
+  EXPECT_EQ(form.Controls()->scale->CurrentEntryIndex(), 6);
 
   QColor shown;
   OnModal<QColorDialog>([&shown](QColorDialog* dialog) {
@@ -545,26 +752,26 @@ TEST_F(MainWindowTest, SwatchClickSelectsTheEntryAndDoubleClickPicksItsColour) {
   });
   QTest::mouseDClick(shape7, Qt::RightButton);
   EXPECT_EQ(shape7->BrushColor(), zs::MakeColor(1, 2, 3));
-  EXPECT_EQ(form.CurrentScale().colours[6], zs::MakeColor(1, 2, 3));
+  EXPECT_EQ(form.Model().Scale().colours[6], zs::MakeColor(1, 2, 3));
 }
 
 TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
   TestMainForm& form = OpenWindow();
-  form.Scale->Entries[0].Edit->setText("0.000");
-  form.Scale->Entries[15].Edit->setText("10");
+  form.Controls()->scale->Entries[0].Edit->setText("0.000");
+  form.Controls()->scale->Entries[15].Edit->setText("10");
   QString shownMin, shownMax;
   OnModal<TRangeDlg>([&](TRangeDlg* dialog) {
     shownMin = dialog->Min->text();
     shownMax = dialog->Max->text();
     QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
   });
-  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+  QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
   EXPECT_EQ(shownMin, "0");
   EXPECT_EQ(shownMax, "10");
   const char* expected[] = {"0",    "0.667", "1.33", "2",    "2.67", "3.33", "4",    "4.67",
                             "5.33", "6",     "6.67", "7.33", "8",    "8.67", "9.33", "10"};
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Edit->text(), expected[i]) << i;
-  EXPECT_FLOAT_EQ(form.CurrentScale().values[1], 0.667f);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Controls()->scale->Entries[i].Edit->text(), expected[i]) << i;
+  EXPECT_FLOAT_EQ(form.Model().Scale().values[1], 0.667f);
 
   // Letters as the maximum keep the value shown; Esc changes nothing.
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
@@ -572,18 +779,18 @@ TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
     dialog->Max->setText("lots");
     QTest::keyClick(dialog, Qt::Key_Return);
   });
-  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
-  EXPECT_EQ(form.Scale->Entries[0].Edit->text(), "1");
-  EXPECT_EQ(form.Scale->Entries[15].Edit->text(), "10");
-  EXPECT_EQ(form.Scale->Entries[1].Edit->text(), "1.6");
+  QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
+  EXPECT_EQ(form.Controls()->scale->Entries[0].Edit->text(), "1");
+  EXPECT_EQ(form.Controls()->scale->Entries[15].Edit->text(), "10");
+  EXPECT_EQ(form.Controls()->scale->Entries[1].Edit->text(), "1.6");
 
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
     dialog->Min->setText("100");
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
-  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
-  EXPECT_EQ(form.Scale->Entries[0].Edit->text(), "1");
-  EXPECT_EQ(form.Scale->Entries[1].Edit->text(), "1.6");
+  QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
+  EXPECT_EQ(form.Controls()->scale->Entries[0].Edit->text(), "1");
+  EXPECT_EQ(form.Controls()->scale->Entries[1].Edit->text(), "1.6");
 }
 
 TEST_F(MainWindowTest, TwoQuickShiftClicksFillTwoEntries) {
@@ -592,17 +799,17 @@ TEST_F(MainWindowTest, TwoQuickShiftClicksFillTwoEntries) {
   two.fill(qRgb(10, 20, 30));
   for (int y = 0; y < 10; ++y)
     for (int x = 10; x < 20; ++x) two.setPixel(x, y, qRgb(200, 100, 50));
-  ASSERT_TRUE(form.LoadPictureFile(Picture("two.png", two)));
-  form.Scale->Entries[3].Edit->setFocus();
+  ASSERT_TRUE(form.LoadPicture(Picture("two.png", two)));
+  form.Controls()->scale->Entries[3].Edit->setFocus();
   // A double click arrives as press, release, double-click event, release.
-  QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));
-  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(15, 5), form.PaintBox->mapToGlobal(QPointF(15, 5)),
+  QTest::mouseClick(form.View(), Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));
+  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(15, 5), form.View()->mapToGlobal(QPointF(15, 5)),
                      Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
-  QApplication::sendEvent(form.PaintBox, &second);
-  QTest::mouseRelease(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(15, 5));
-  EXPECT_EQ(form.Scale->Entries[3].Shape->BrushColor(), zs::MakeColor(10, 20, 30));
-  EXPECT_EQ(form.Scale->Entries[4].Shape->BrushColor(), zs::MakeColor(200, 100, 50));
-  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[5].Edit);
+  QApplication::sendEvent(form.View(), &second);
+  QTest::mouseRelease(form.View(), Qt::LeftButton, Qt::ShiftModifier, QPoint(15, 5));
+  EXPECT_EQ(form.Controls()->scale->Entries[3].Shape->BrushColor(), zs::MakeColor(10, 20, 30));
+  EXPECT_EQ(form.Controls()->scale->Entries[4].Shape->BrushColor(), zs::MakeColor(200, 100, 50));
+  EXPECT_EQ(form.focusWidget(), form.Controls()->scale->Entries[5].Edit);
 }
 
 TEST_F(MainWindowTest, ScaleEditsShowTheStartOfTheirTexts) {
@@ -617,7 +824,7 @@ TEST_F(MainWindowTest, ScaleEditsShowTheStartOfTheirTexts) {
   }
   TestMainForm& form = OpenWindow();
   for (int i = 0; i < 3; ++i) {
-    const QLineEdit* edit = form.Scale->Entries[i].Edit;
+    const QLineEdit* edit = form.Controls()->scale->Entries[i].Edit;
     // A line edit scrolls to keep its cursor in view: at 0, the text's start shows.
     EXPECT_EQ(edit->cursorPosition(), 0) << edit->text().toStdString();
   }
@@ -626,8 +833,8 @@ TEST_F(MainWindowTest, ScaleEditsShowTheStartOfTheirTexts) {
     dialog->Max->setText("1.5");
     QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
   });
-  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
-  for (const ScaleEntry& e : form.Scale->Entries)
+  QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
+  for (const ScaleEntry& e : form.Controls()->scale->Entries)
     EXPECT_EQ(e.Edit->cursorPosition(), 0) << e.Edit->text().toStdString();
 }
 
@@ -645,7 +852,7 @@ TEST_F(MainWindowTest, PressesOnTheFrameDragTheEdgeThatTheHitTestNames) {
   TestMainForm& form = OpenWindow();
   QImage grey(300, 200, QImage::Format_RGB32);
   grey.fill(qRgb(128, 128, 128));
-  ASSERT_TRUE(form.LoadPictureFile(Picture("grey.png", grey)));
+  ASSERT_TRUE(form.LoadPicture(Picture("grey.png", grey)));
   const DragCase cases[] = {
       {{101, 50}, {}, zs::FieldEdge::Right, {10, 10, 150, 100}},
       {{103, 50}, {}, zs::FieldEdge::None, {10, 10, 100, 100}},
@@ -658,16 +865,17 @@ TEST_F(MainWindowTest, PressesOnTheFrameDragTheEdgeThatTheHitTestNames) {
   };
   for (const DragCase& c : cases) {
     SetField(10, 10, 100, 100);
-    form.Scale->Entries[0].Shape->SetBrushColor(zs::clWhite);
-    form.CalculateFieldBtn->setFocus();
-    QTest::mousePress(form.PaintBox, Qt::LeftButton, c.modifiers, c.press);
-    EXPECT_EQ(form.DragEdge, c.edge) << c.press.x() << "," << c.press.y();
-    QTest::mouseMove(form.PaintBox, QPoint(150, 60));
-    QTest::mouseRelease(form.PaintBox, Qt::LeftButton, c.modifiers, QPoint(150, 60));
-    EXPECT_EQ(form.DragEdge, zs::FieldEdge::None);
+    form.Controls()->scale->Entries[0].Shape->SetBrushColor(zs::clWhite);
+    form.Controls()->calculateButton->setFocus();
+    QTest::mousePress(form.View(), Qt::LeftButton, c.modifiers, c.press);
+    EXPECT_EQ(form.DraggedEdge(), c.edge) << c.press.x() << "," << c.press.y();
+    QTest::mouseMove(form.View(), QPoint(150, 60));
+    QTest::mouseRelease(form.View(), Qt::LeftButton, c.modifiers, QPoint(150, 60));
+    EXPECT_EQ(form.DraggedEdge(), zs::FieldEdge::None);
     EXPECT_EQ(Field(), c.fieldAfterMoveTo150x60) << c.press.x() << "," << c.press.y();
     const bool shift = c.modifiers & Qt::ShiftModifier;
-    EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), shift ? zs::MakeColor(128, 128, 128) : zs::clWhite);
+    EXPECT_EQ(form.Controls()->scale->Entries[0].Shape->BrushColor(),
+              shift ? zs::MakeColor(128, 128, 128) : zs::clWhite);
   }
 }
 
@@ -675,33 +883,33 @@ TEST_F(MainWindowTest, DraggingOutOfTheViewClampsAndShowsNegativePositions) {
   TestMainForm& form = OpenWindow();
   QImage grey(300, 200, QImage::Format_RGB32);
   grey.fill(qRgb(128, 128, 128));
-  ASSERT_TRUE(form.LoadPictureFile(Picture("grey.png", grey)));
+  ASSERT_TRUE(form.LoadPicture(Picture("grey.png", grey)));
 
   SetField(10, 10, 100, 100);
-  QTest::mousePress(form.PaintBox, Qt::LeftButton, {}, QPoint(10, 50));
-  QTest::mouseMove(form.PaintBox, QPoint(-7, 50));
+  QTest::mousePress(form.View(), Qt::LeftButton, {}, QPoint(10, 50));
+  QTest::mouseMove(form.View(), QPoint(-7, 50));
   EXPECT_EQ(Panel(0), "x = -7 pix");
   EXPECT_EQ(Panel(1), "y = 50 pix");
-  QTest::mouseRelease(form.PaintBox, Qt::LeftButton, {}, QPoint(-7, 50));
-  EXPECT_EQ(form.LeftCrd->Value(), 0);
+  QTest::mouseRelease(form.View(), Qt::LeftButton, {}, QPoint(-7, 50));
+  EXPECT_EQ(form.Controls()->fieldLeft->Value(), 0);
 
-  QTest::mousePress(form.PaintBox, Qt::LeftButton, {}, QPoint(100, 50));
-  QTest::mouseMove(form.PaintBox, QPoint(-30, -4));
-  QTest::mouseRelease(form.PaintBox, Qt::LeftButton, {}, QPoint(-30, -4));
-  EXPECT_EQ(form.RightCrd->Value(), 1);
+  QTest::mousePress(form.View(), Qt::LeftButton, {}, QPoint(100, 50));
+  QTest::mouseMove(form.View(), QPoint(-30, -4));
+  QTest::mouseRelease(form.View(), Qt::LeftButton, {}, QPoint(-30, -4));
+  EXPECT_EQ(form.Controls()->fieldRight->Value(), 1);
   EXPECT_EQ(Panel(1), "y = -4 pix");
 }
 
 TEST_F(MainWindowTest, WholePictureButton) {
   TestMainForm& form = OpenWindow();
   SetField(5, 6, 7, 8);
-  QTest::mouseClick(form.FullBtn, Qt::LeftButton);
+  QTest::mouseClick(form.Controls()->fullPictureButton, Qt::LeftButton);
   EXPECT_EQ(Field(), (std::array<int, 4>{0, 0, 1, 1}));  // no picture: -1 clamped to 1
 
   QImage bitmap(640, 480, QImage::Format_RGB32);
   bitmap.fill(Qt::white);
-  ASSERT_TRUE(form.LoadPictureFile(Picture("wide.bmp", bitmap)));
-  QTest::mouseClick(form.FullBtn, Qt::LeftButton);
+  ASSERT_TRUE(form.LoadPicture(Picture("wide.bmp", bitmap)));
+  QTest::mouseClick(form.Controls()->fullPictureButton, Qt::LeftButton);
   EXPECT_EQ(Field(), (std::array<int, 4>{0, 0, 639, 479}));
 }
 
@@ -731,16 +939,16 @@ TEST_F(MainWindowTest, BlankMarginsAreSkippedInTheirOrder) {
   };
   TestMainForm& form = OpenWindow();
   for (const auto& c : cases) {
-    ASSERT_TRUE(form.LoadPictureFile(Picture(c.name, c.image)));
-    QTest::mouseClick(form.FullBtn, Qt::LeftButton);
-    QTest::mouseClick(form.FieldsBtn, Qt::LeftButton);
+    ASSERT_TRUE(form.LoadPicture(Picture(c.name, c.image)));
+    QTest::mouseClick(form.Controls()->fullPictureButton, Qt::LeftButton);
+    QTest::mouseClick(form.Controls()->skipBlankButton, Qt::LeftButton);
     EXPECT_EQ(Field(), c.field) << c.name;
   }
 
   // Past the picture's edge pixels read white: a field reaching out keeps its edges.
-  ASSERT_TRUE(form.LoadPictureFile(Picture("margins.png", margins)));
+  ASSERT_TRUE(form.LoadPicture(Picture("margins.png", margins)));
   SetField(5, 7, w + 10, h - 4);
-  QTest::mouseClick(form.FieldsBtn, Qt::LeftButton);
+  QTest::mouseClick(form.Controls()->skipBlankButton, Qt::LeftButton);
   EXPECT_EQ(Field(), (std::array<int, 4>{5, 7, w + 10, h - 4}));
 }
 
@@ -749,7 +957,7 @@ TEST_F(MainWindowTest, BlankMarginsAreSkippedInTheirOrder) {
 
 TEST_F(MainWindowTest, StatusPanelsShowTheirWidestTextsWhole) {
   TestMainForm& form = OpenWindow();
-  const StatusPanels& bar = *form.StatusBar;
+  const StatusPanels& bar = *form.Status();
   const QRect room = StatusPanels::TextRect(bar.PanelRect(StatusPanels::kThicknessPanel));
   for (const char* text : StatusPanels::kWidestThicknessTexts)
     EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kThicknessPanel)).horizontalAdvance(text),
@@ -765,23 +973,26 @@ TEST_F(MainWindowTest, MouseMovesShowPositionColourAndThickness) {
   picture.fill(Qt::white);
   for (int y = 400; y < 480; ++y)
     for (int x = 0; x < 100; ++x) picture.setPixel(x, y, qRgb(0, 0, 0));
-  ASSERT_TRUE(form.LoadPictureFile(Picture("half.png", picture)));
-  form.Scale->Entries[0].Edit->setText("1.23456");  // white
-  form.Scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
-  form.Scale->Entries[1].Edit->setText("12");
+  ASSERT_TRUE(form.LoadPicture(Picture("half.png", picture)));
+  form.ScrollArea()->ActualSize();  // it opens fitted: larger than the box
+  form.ResetPictureScrolling();
+  form.Status()->ShowMessage({});                               // the zoom's notice, over the panels
+  form.Controls()->scale->Entries[0].Edit->setText("1.23456");  // white
+  form.Controls()->scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
+  form.Controls()->scale->Entries[1].Edit->setText("12");
 
-  QTest::mouseMove(form.PaintBox, QPoint(12, 345));
+  QTest::mouseMove(form.View(), QPoint(12, 345));
   EXPECT_EQ(Panel(0), "x = 12 pix");
   EXPECT_EQ(Panel(1), "y = 345 pix");
   EXPECT_EQ(Panel(3), "16777215");
   EXPECT_EQ(Panel(4), "1.235");
-  const QRect swatch = form.StatusBar->PanelRect(StatusPanels::kSwatchPanel);
-  EXPECT_EQ(PixelAt(form.StatusBar->grab().toImage(), swatch.center().x(), swatch.center().y()), 0xFFFFFFu);
+  const QRect swatch = form.Status()->PanelRect(StatusPanels::kSwatchPanel);
+  EXPECT_EQ(PixelAt(form.Status()->grab().toImage(), swatch.center().x(), swatch.center().y()), 0xFFFFFFu);
 
-  QTest::mouseMove(form.PaintBox, QPoint(50, 440));
+  QTest::mouseMove(form.View(), QPoint(50, 440));
   EXPECT_EQ(Panel(3), "0");
   EXPECT_EQ(Panel(4), "12");
-  EXPECT_EQ(PixelAt(form.StatusBar->grab().toImage(), swatch.center().x(), swatch.center().y()), 0u);
+  EXPECT_EQ(PixelAt(form.Status()->grab().toImage(), swatch.center().x(), swatch.center().y()), 0u);
   EXPECT_EQ(Panel(2), "picture size 480 x 640");
 }
 
@@ -800,9 +1011,9 @@ TEST_F(MainWindowTest, PressesRightOfThePanelsBeforeTheLastOpenTheOptions) {
         seen = true;
         dialog->reject();
       });
-    form.StatusBar->SetPanelText(5, "stale");
-    QTest::mousePress(form.StatusBar, button, {}, QPoint(x, 8));
-    QTest::mouseRelease(form.StatusBar, button, {}, QPoint(x, 8));
+    form.Status()->SetPanelText(5, "stale");
+    QTest::mousePress(form.Status(), button, {}, QPoint(x, 8));
+    QTest::mouseRelease(form.Status(), button, {}, QPoint(x, 8));
     EXPECT_EQ(seen, opens) << x;
     EXPECT_EQ(Panel(5), opens ? "" : "stale") << x;
     opened += seen;
@@ -817,7 +1028,7 @@ TEST_F(MainWindowTest, FrameLiesOnTheFieldsBorderPixelsAndBlinks) {
   TestMainForm& form = OpenWindow();
   QImage grey(40, 30, QImage::Format_RGB32);
   grey.fill(qRgb(128, 128, 128));
-  ASSERT_TRUE(form.LoadPictureFile(Picture("grey.png", grey)));
+  ASSERT_TRUE(form.LoadPicture(Picture("grey.png", grey)));
   const int L = 5, T = 6, R = 20, B = 15;
   SetField(L, T, R, B);
 
@@ -829,7 +1040,7 @@ TEST_F(MainWindowTest, FrameLiesOnTheFieldsBorderPixelsAndBlinks) {
     return a || a2 || b || b2;
   };
   auto check = [&](QRgb dot) {
-    const QImage shot = form.PaintBox->grab().toImage();
+    const QImage shot = form.View()->grab().toImage();
     int dots = 0;
     for (int y = 0; y < 30; ++y)
       for (int x = 0; x < 40; ++x) {
@@ -844,15 +1055,15 @@ TEST_F(MainWindowTest, FrameLiesOnTheFieldsBorderPixelsAndBlinks) {
     EXPECT_GT(dots, 20);
   };
   check(0xFF0000u);  // red (as QRgb)
-  form.TimerTimer();
-  EXPECT_EQ(form.FrameBlinkColor, zs::clBlack);
+  form.onBlinkTimer();
+  EXPECT_EQ(form.FrameColor(), zs::clBlack);
   check(0x000000u);
-  form.TimerTimer();
-  EXPECT_EQ(form.FrameBlinkColor, zs::clSilver);
+  form.onBlinkTimer();
+  EXPECT_EQ(form.FrameColor(), zs::clSilver);
   check(0xC0C0C0u);
-  form.TimerTimer();
-  EXPECT_EQ(form.FrameBlinkColor, zs::clBlack);
-  EXPECT_EQ(form.Timer->interval(), 500);
+  form.onBlinkTimer();
+  EXPECT_EQ(form.FrameColor(), zs::clBlack);
+  EXPECT_EQ(form.BlinkTimer()->interval(), 500);
 }
 
 }  // namespace
@@ -872,13 +1083,14 @@ TEST_F(MainWindowTest, DISABLED_TimingOfMouseMovesAndBlinkRepaints) {
       seed = seed * 1664525u + 1013904223u;
       picture.SetPixel(x, y, static_cast<zs::TColor>(seed >> 8));
     }
-  form.PictureBitmap = picture;
-  form.PaintBox->SetPicture(form.PictureBitmap);
+  form.Model().SetPicture(picture);
+  form.View()->SetPicture(form.Model().CurrentPicture());
   for (int i = 0; i < 16; ++i) {
-    form.Scale->Entries[i].Shape->SetBrushColor(zs::MakeColor(i * 16, 255 - i * 16, (i * 37) % 256));
-    form.Scale->Entries[i].Edit->setText(QString::number(i * 0.5));
+    form.Controls()->scale->Entries[i].Shape->SetBrushColor(
+        zs::MakeColor(i * 16, 255 - i * 16, (i * 37) % 256));
+    form.Controls()->scale->Entries[i].Edit->setText(QString::number(i * 0.5));
   }
-  form.NodeSize->SetValue(100);
+  form.Controls()->nodeSize->SetValue(100);
   SetField(100, 100, 3900, 2900);
 
   auto report = [](const char* what, std::vector<qint64> ns) {
@@ -893,20 +1105,20 @@ TEST_F(MainWindowTest, DISABLED_TimingOfMouseMovesAndBlinkRepaints) {
     const int x = 60 + (i * 37) % 3880;
     const int y = 60 + (i * 53) % 2880;
     timer.start();
-    form.PaintBoxMouseMove(Qt::NoButton, {}, x, y);
+    form.onPictureMouseMove(Qt::NoButton, {}, x, y);
     moves.push_back(timer.nsecsElapsed());
   }
   report("mouse move, node size 100", moves);
 
   form.resize(1920, 1080);
   QApplication::processEvents();
-  std::printf("visible part of the view: %d x %d\n", form.ScrollBox->viewport()->width(),
-              form.ScrollBox->viewport()->height());
+  std::printf("visible part of the view: %d x %d\n", form.ScrollArea()->viewport()->width(),
+              form.ScrollArea()->viewport()->height());
   std::vector<qint64> repaints;
   for (int i = 0; i < 200; ++i) {
     timer.start();
-    form.TimerTimer();
-    form.PaintBox->repaint();
+    form.onBlinkTimer();
+    form.View()->repaint();
     repaints.push_back(timer.nsecsElapsed());
   }
   report("blink repaint", repaints);
@@ -928,81 +1140,83 @@ TEST_F(MainWindowTest, ResultOverlayDrawsTheRunsSquaresAndReadsTheNodeUnderTheCu
   picture.fill(Qt::white);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 30; ++x) picture.setPixel(x, y, qRgb(0, 0, 0));
-  ASSERT_TRUE(form.LoadPictureFile(Picture("halves.png", picture)));
-  form.Scale->Entries[0].Edit->setText("1.5");
-  form.Scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
-  form.Scale->Entries[1].Edit->setText("12");
+  ASSERT_TRUE(form.LoadPicture(Picture("halves.png", picture)));
+  form.Controls()->scale->Entries[0].Edit->setText("1.5");
+  form.Controls()->scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
+  form.Controls()->scale->Entries[1].Edit->setText("12");
   SetField(0, 0, 59, 39);
-  form.GridWidth->SetValue(6);
-  form.GridHeight->SetValue(4);
-  form.NodeSize->SetValue(3);
-  EXPECT_TRUE(form.PaintBox->Overlay().isNull());
+  form.Controls()->gridWidth->SetValue(6);
+  form.Controls()->gridHeight->SetValue(4);
+  form.Controls()->nodeSize->SetValue(3);
+  EXPECT_TRUE(form.View()->Overlay().isNull());
 
   auto expectedLayer = [&form] {
-    const zs::NodeResults r =
-        zs::ComputeNodeResults(form.CurrentParameters(), form.PictureBitmap, form.CurrentScale(), 1);
-    return zs::RenderNodeSquares(r, form.CurrentScale(), form.PictureBitmap.Width(),
-                                 form.PictureBitmap.Height(), zs::kBetweenSquares);
+    const zs::NodeResults r = zs::ComputeNodeResults(form.Model().Parameters(), form.Model().CurrentPicture(),
+                                                     form.Model().Scale(), 1);
+    return zs::RenderNodeSquares(r, form.Model().Scale(), form.Model().CurrentPicture().Width(),
+                                 form.Model().CurrentPicture().Height(), zs::kBetweenSquares);
   };
   QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
-  EXPECT_TRUE(form.ResultOverlayMnu->isChecked());
+  EXPECT_TRUE(form.Actions().resultOverlay->isChecked());
   WaitForOverlay();
-  EXPECT_TRUE(form.PaintBox->Overlay() == expectedLayer());
+  EXPECT_TRUE(form.View()->Overlay() == expectedLayer());
 
   // Node (1, 0): cells of 10, square of 4 from 13: value 12; node (4, 2) is white.
-  QTest::mouseMove(form.PaintBox, QPoint(14, 6));
+  QTest::mouseMove(form.View(), QPoint(14, 6));
   EXPECT_EQ(Panel(2), "node 1, 0");
   EXPECT_EQ(Panel(4), "12");
-  QTest::mouseMove(form.PaintBox, QPoint(43, 23));
+  QTest::mouseMove(form.View(), QPoint(43, 23));
   EXPECT_EQ(Panel(2), "node 4, 2");
   EXPECT_EQ(Panel(4), "1.5");
   // Between squares: the readout as without the layer.
-  QTest::mouseMove(form.PaintBox, QPoint(19, 6));
+  QTest::mouseMove(form.View(), QPoint(19, 6));
   EXPECT_EQ(Panel(2), "picture size 40 x 60");
   EXPECT_EQ(Panel(4), "12");
 
   // A change of the grid or scale is drawn again after a short pause.
-  form.GridWidth->SetValue(3);
-  form.Scale->Entries[1].Edit->setText("7");
+  form.Controls()->gridWidth->SetValue(3);
+  form.Controls()->scale->Entries[1].Edit->setText("7");
   // qWaitFor, not QTRY_VERIFY: a failed QtTest check would pass unseen in a gtest test.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.PaintBox->Overlay() == expectedLayer(); }, 2000));
-  EXPECT_EQ(form.Overlay->Results()->geometry.nx, 3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.View()->Overlay() == expectedLayer(); }, 2000));
+  EXPECT_EQ(form.Overlay()->Results()->geometry.nx, 3);
 
   // The masked pixels instead: the scale's two colours leave nothing out but a red line.
-  for (int x = 0; x < 60; ++x) form.PictureBitmap.SetPixel(x, 20, zs::clRed);
+  zs::PictureBuffer lined = form.Model().CurrentPicture();
+  for (int x = 0; x < 60; ++x) lined.SetPixel(x, 20, zs::clRed);
+  form.Model().SetPicture(std::move(lined));
   QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
-  EXPECT_FALSE(form.ResultOverlayMnu->isChecked());
-  EXPECT_TRUE(form.MaskedPixelsMnu->isChecked());
+  EXPECT_FALSE(form.Actions().resultOverlay->isChecked());
+  EXPECT_TRUE(form.Actions().maskedPixels->isChecked());
   WaitForOverlay();
-  const QImage masked = form.PaintBox->Overlay();
+  const QImage masked = form.View()->Overlay();
   EXPECT_EQ(masked.pixel(5, 20), zs::kMaskedColour);
   EXPECT_EQ(masked.pixel(5, 19), 0u);
   EXPECT_EQ(masked.pixel(50, 21), 0u);
   QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
-  EXPECT_FALSE(form.MaskedPixelsMnu->isChecked());
-  EXPECT_TRUE(form.PaintBox->Overlay().isNull());
-  EXPECT_EQ(form.Overlay->Results(), nullptr);
+  EXPECT_FALSE(form.Actions().maskedPixels->isChecked());
+  EXPECT_TRUE(form.View()->Overlay().isNull());
+  EXPECT_EQ(form.Overlay()->Results(), nullptr);
 }
 
 TEST_F(MainWindowTest, ResultOverlayWaitsForAPictureAndSkipsHugeGrids) {
   TestMainForm& form = OpenWindow();
   QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
-  EXPECT_TRUE(form.ResultOverlayMnu->isChecked());
-  EXPECT_TRUE(form.PaintBox->Overlay().isNull());  // nothing to draw over yet
+  EXPECT_TRUE(form.Actions().resultOverlay->isChecked());
+  EXPECT_TRUE(form.View()->Overlay().isNull());  // nothing to draw over yet
 
   QImage picture(50, 50, QImage::Format_RGB32);
   picture.fill(Qt::white);
-  ASSERT_TRUE(form.LoadPictureFile(Picture("white.png", picture)));
+  ASSERT_TRUE(form.LoadPicture(Picture("white.png", picture)));
   WaitForOverlay();
-  EXPECT_EQ(form.PaintBox->Overlay().size(), QSize(50, 50));
+  EXPECT_EQ(form.View()->Overlay().size(), QSize(50, 50));
 
   // Past the limit the layer goes, and the status bar says why.
-  form.GridWidth->SetValue(10000);
-  form.GridHeight->SetValue(1000);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.PaintBox->Overlay().isNull(); }, 2000));
-  EXPECT_EQ(form.Overlay->Results(), nullptr);
-  EXPECT_EQ(form.StatusBar->Message(), "The overlay shows at most 4000000 nodes; the grid has 10000000");
-  QTest::mouseMove(form.PaintBox, QPoint(10, 10));
+  form.Controls()->gridWidth->SetValue(10000);
+  form.Controls()->gridHeight->SetValue(1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.View()->Overlay().isNull(); }, 2000));
+  EXPECT_EQ(form.Overlay()->Results(), nullptr);
+  EXPECT_EQ(form.Status()->Message(), "The overlay shows at most 4000000 nodes; the grid has 10000000");
+  QTest::mouseMove(form.View(), QPoint(10, 10));
   EXPECT_EQ(Panel(2), "picture size 50 x 50");
 }
 
@@ -1033,43 +1247,45 @@ TEST_F(MainWindowTest, ACtrlDragAlongTheLegendFillsTheColoursAndCtrlZTakesItBack
       const int k = (y - 20) / 8;
       bar.setPixel(x, y, frame ? qRgb(0, 0, 0) : qRgb(10 + 14 * k, 220 - 12 * k, 40 + 9 * k));
     }
-  ASSERT_TRUE(form.LoadPictureFile(Picture("bar.png", bar)));
+  ASSERT_TRUE(form.LoadPicture(Picture("bar.png", bar)));
   std::array<zs::TColor, 16> before;
   for (int i = 0; i < 16; ++i) {
-    form.Scale->Entries[i].Shape->SetBrushColor(zs::MakeColor(i, i, i));
-    form.Scale->Entries[i].Edit->setText(QString::number(i * 2));
-    before[i] = form.Scale->Entries[i].Shape->BrushColor();
+    form.Controls()->scale->Entries[i].Shape->SetBrushColor(zs::MakeColor(i, i, i));
+    form.Controls()->scale->Entries[i].Edit->setText(QString::number(i * 2));
+    before[i] = form.Controls()->scale->Entries[i].Shape->BrushColor();
   }
 
   // Far short of the bar's ends: refused, nothing changes.
-  CtrlDrag(form.PaintBox, QPoint(26, 60), QPoint(26, 110));
-  EXPECT_EQ(form.StatusBar->Message(),
+  CtrlDrag(form.View(), QPoint(26, 60), QPoint(26, 110));
+  EXPECT_EQ(form.Status()->Message(),
             "no colour bar found along the line: drag from the first colour to the last");
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(form.Controls()->scale->Entries[i].Shape->BrushColor(), before[i]) << i;
 
-  CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
-  EXPECT_EQ(form.StatusBar->Message(), "picked 16 legend colours");
+  CtrlDrag(form.View(), QPoint(25, 15), QPoint(27, 155));
+  EXPECT_EQ(form.Status()->Message(), "picked 16 legend colours");
   for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(),
+    EXPECT_EQ(form.Controls()->scale->Entries[i].Shape->BrushColor(),
               zs::MakeColor(10 + 14 * i, 220 - 12 * i, 40 + 9 * i))
         << i;
-    EXPECT_EQ(form.Scale->Entries[i].Edit->text(), QString::number(i * 2)) << i;
+    EXPECT_EQ(form.Controls()->scale->Entries[i].Edit->text(), QString::number(i * 2)) << i;
   }
-  EXPECT_EQ(form.CurrentScale().colours[15], zs::MakeColor(10 + 14 * 15, 220 - 12 * 15, 40 + 9 * 15));
+  EXPECT_EQ(form.Model().Scale().colours[15], zs::MakeColor(10 + 14 * 15, 220 - 12 * 15, 40 + 9 * 15));
 
   // Ctrl+Z with the focus in a thickness edit puts the colours back once.
-  form.Scale->Entries[3].Edit->setFocus();
-  QTest::keyClick(form.Scale->Entries[3].Edit, Qt::Key_Z, Qt::ControlModifier);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(), before[i]) << i;
-  EXPECT_EQ(form.Scale->Entries[3].Edit->text(), "6");
-  EXPECT_FALSE(form.History->canUndo());
+  form.Controls()->scale->Entries[3].Edit->setFocus();
+  QTest::keyClick(form.Controls()->scale->Entries[3].Edit, Qt::Key_Z, Qt::ControlModifier);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(form.Controls()->scale->Entries[i].Shape->BrushColor(), before[i]) << i;
+  EXPECT_EQ(form.Controls()->scale->Entries[3].Edit->text(), "6");
+  EXPECT_FALSE(form.History()->canUndo());
 
   // And with the focus outside the scale.
-  CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
-  EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), zs::MakeColor(10, 220, 40));
-  form.CalculateFieldBtn->setFocus();
-  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor(), before[0]);
+  CtrlDrag(form.View(), QPoint(25, 15), QPoint(27, 155));
+  EXPECT_EQ(form.Controls()->scale->Entries[0].Shape->BrushColor(), zs::MakeColor(10, 220, 40));
+  form.Controls()->calculateButton->setFocus();
+  QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form.Controls()->scale->Entries[0].Shape->BrushColor(), before[0]);
 }
 
 // A bar of `cells` flat cells of 8 pixels down from y = 20, framed, at x 19..32.
@@ -1089,45 +1305,45 @@ QImage DrawnLegend(int cells) {
 // first, one at a time, then the pick; Ctrl+Shift+Z makes them again in order.
 TEST_F(MainWindowTest, CtrlZWalksBackTheSetUpEditsOneAtATimeAndCtrlShiftZForward) {
   TestMainForm& form = OpenWindow();
-  ASSERT_TRUE(form.LoadPictureFile(Picture("bar.png", DrawnLegend(16))));
-  const auto start = form.Scale->State();
-  CtrlDrag(form.PaintBox, QPoint(25, 15), QPoint(27, 155));
-  ASSERT_EQ(form.StatusBar->Message(), "picked 16 legend colours");
-  const auto picked = form.Scale->State();
-  form.Scale->Entries[0].Edit->setFocus();
-  QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));    // white
-  QTest::mouseClick(form.PaintBox, Qt::LeftButton, Qt::ShiftModifier, QPoint(19, 19));  // the frame
-  const auto clicked = form.Scale->State();
+  ASSERT_TRUE(form.LoadPicture(Picture("bar.png", DrawnLegend(16))));
+  const auto start = form.Controls()->scale->State();
+  CtrlDrag(form.View(), QPoint(25, 15), QPoint(27, 155));
+  ASSERT_EQ(form.Status()->Message(), "picked 16 legend colours");
+  const auto picked = form.Controls()->scale->State();
+  form.Controls()->scale->Entries[0].Edit->setFocus();
+  QTest::mouseClick(form.View(), Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));    // white
+  QTest::mouseClick(form.View(), Qt::LeftButton, Qt::ShiftModifier, QPoint(19, 19));  // the frame
+  const auto clicked = form.Controls()->scale->State();
   EXPECT_EQ(clicked.colours[0], zs::clWhite);
   EXPECT_EQ(clicked.colours[1], zs::clBlack);
-  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[2].Edit);
+  EXPECT_EQ(form.focusWidget(), form.Controls()->scale->Entries[2].Edit);
 
   QWidget* keys = form.focusWidget();  // the thickness edit: its own typing has nothing to take back
   QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(form.Scale->State().colours[1], picked.colours[1]);
-  EXPECT_EQ(form.Scale->State().colours[0], zs::clWhite);
+  EXPECT_EQ(form.Controls()->scale->State().colours[1], picked.colours[1]);
+  EXPECT_EQ(form.Controls()->scale->State().colours[0], zs::clWhite);
   QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_TRUE(form.Scale->State() == picked);
+  EXPECT_TRUE(form.Controls()->scale->State() == picked);
   QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_TRUE(form.Scale->State() == start);
-  EXPECT_FALSE(form.History->canUndo());
+  EXPECT_TRUE(form.Controls()->scale->State() == start);
+  EXPECT_FALSE(form.History()->canUndo());
 
-  form.CalculateFieldBtn->setFocus();
-  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_TRUE(form.Scale->State() == picked);
-  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_TRUE(form.Scale->State() == clicked);
-  EXPECT_FALSE(form.History->canRedo());
+  form.Controls()->calculateButton->setFocus();
+  QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(form.Controls()->scale->State() == picked);
+  QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(form.Controls()->scale->State() == clicked);
+  EXPECT_FALSE(form.History()->canRedo());
 }
 
 // A bar of 9 bands: the scale becomes 9 entries, the a..b fill opens for their
 // values, the rows past 9 are hidden; one Ctrl+Z puts back the 16 entries.
 TEST_F(MainWindowTest, APickOfAnotherCountSetsTheEntriesAndAsksForTheirValues) {
   TestMainForm& form = OpenWindow();
-  ASSERT_TRUE(form.LoadPictureFile(Picture("bar9.png", DrawnLegend(9))));
-  for (int i = 0; i < 16; ++i) form.Scale->Entries[i].Edit->setText(QString::number(i));
-  const auto start = form.Scale->State();
+  ASSERT_TRUE(form.LoadPicture(Picture("bar9.png", DrawnLegend(9))));
+  for (int i = 0; i < 16; ++i) form.Controls()->scale->Entries[i].Edit->setText(QString::number(i));
+  const auto start = form.Controls()->scale->State();
   QString shownMax;
   OnModal<TRangeDlg>([&](TRangeDlg* dialog) {
     shownMax = dialog->Max->text();
@@ -1135,25 +1351,25 @@ TEST_F(MainWindowTest, APickOfAnotherCountSetsTheEntriesAndAsksForTheirValues) {
     dialog->Max->setText("10");
     QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
   });
-  CtrlDrag(form.PaintBox, QPoint(26, 10), QPoint(26, 20 + 9 * 8 + 10));
-  EXPECT_EQ(form.StatusBar->Message(), "picked 9 legend colours");
+  CtrlDrag(form.View(), QPoint(26, 10), QPoint(26, 20 + 9 * 8 + 10));
+  EXPECT_EQ(form.Status()->Message(), "picked 9 legend colours");
   EXPECT_EQ(shownMax, "8");  // the last of the 9 entries' value before the fill
-  ASSERT_EQ(form.Scale->Count(), 9);
-  ASSERT_EQ(form.CurrentScale().Size(), 9);
+  ASSERT_EQ(form.Controls()->scale->Count(), 9);
+  ASSERT_EQ(form.Model().Scale().Size(), 9);
   for (int i = 0; i < 9; ++i) {
-    EXPECT_EQ(form.Scale->Entries[i].Shape->BrushColor(),
+    EXPECT_EQ(form.Controls()->scale->Entries[i].Shape->BrushColor(),
               zs::MakeColor(10 + 20 * i, 220 - 18 * i, 40 + 13 * i));
-    EXPECT_EQ(form.Scale->Entries[i].Edit->text(), QString::number(2 + i)) << i;
+    EXPECT_EQ(form.Controls()->scale->Entries[i].Edit->text(), QString::number(2 + i)) << i;
   }
-  EXPECT_FLOAT_EQ(form.CurrentScale().values[8], 10.0f);
+  EXPECT_FLOAT_EQ(form.Model().Scale().values[8], 10.0f);
   EXPECT_FALSE(form.findChild<QLineEdit*>("Edit10")->isVisible());
-  EXPECT_EQ(form.SaveSettings().colours.size(), 9u);
+  EXPECT_EQ(form.CurrentSettings().colours.size(), 9u);
 
   form.activateWindow();  // again, after the dialog
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  form.CalculateFieldBtn->setFocus();
-  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_TRUE(form.Scale->State() == start);
+  form.Controls()->calculateButton->setFocus();
+  QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(form.Controls()->scale->State() == start);
   EXPECT_TRUE(form.findChild<QLineEdit*>("Edit16")->isVisible());
 }
 
@@ -1166,46 +1382,46 @@ TEST_F(MainWindowTest, EntriesSetsTheCountAndTheRowsScroll) {
       dialog->setIntValue(count);
       dialog->accept();
     });
-    form.Scale->EntriesAction->trigger();
+    form.Controls()->scale->EntriesAction->trigger();
   };
   ask(40);
-  ASSERT_EQ(form.Scale->Count(), 40);
-  EXPECT_EQ(form.CurrentScale().Size(), 40);
-  QScrollBar* bar = form.Scale->verticalScrollBar();
+  ASSERT_EQ(form.Controls()->scale->Count(), 40);
+  EXPECT_EQ(form.Model().Scale().Size(), 40);
+  QScrollBar* bar = form.Controls()->scale->verticalScrollBar();
   EXPECT_GT(bar->maximum(), 0);
-  form.Scale->Entries[38].Edit->setFocus();
-  QTest::keyClick(form.Scale->Entries[38].Edit, Qt::Key_Tab);
-  EXPECT_EQ(form.focusWidget(), form.Scale->Entries[39].Edit);
+  form.Controls()->scale->Entries[38].Edit->setFocus();
+  QTest::keyClick(form.Controls()->scale->Entries[38].Edit, Qt::Key_Tab);
+  EXPECT_EQ(form.focusWidget(), form.Controls()->scale->Entries[39].Edit);
   EXPECT_EQ(bar->value(), bar->maximum());
-  QTest::keyClick(form.Scale->Entries[39].Edit, Qt::Key_Tab);
-  EXPECT_EQ(form.focusWidget(), form.CalculateFieldBtn);
+  QTest::keyClick(form.Controls()->scale->Entries[39].Edit, Qt::Key_Tab);
+  EXPECT_EQ(form.focusWidget(), form.Controls()->calculateButton);
   bar->setValue(0);
-  QWheelEvent wheel(QPointF(40, 40), form.Scale->mapToGlobal(QPoint(40, 40)), QPoint(), QPoint(0, -120),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(form.Scale->viewport(), &wheel);
+  QWheelEvent wheel(QPointF(40, 40), form.Controls()->scale->mapToGlobal(QPoint(40, 40)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(form.Controls()->scale->viewport(), &wheel);
   EXPECT_GT(bar->value(), 0);
 
-  form.Scale->Entries[39].Shape->SetBrushColor(zs::MakeColor(1, 2, 3));
-  const auto forty = form.Scale->State();
+  form.Controls()->scale->Entries[39].Shape->SetBrushColor(zs::MakeColor(1, 2, 3));
+  const auto forty = form.Controls()->scale->State();
   ask(3);
-  EXPECT_EQ(form.Scale->Count(), 3);
-  EXPECT_EQ(form.CurrentScale().Size(), 3);
+  EXPECT_EQ(form.Controls()->scale->Count(), 3);
+  EXPECT_EQ(form.Model().Scale().Size(), 3);
   QApplication::processEvents();
   EXPECT_EQ(bar->maximum(), 0);
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  form.CalculateFieldBtn->setFocus();
-  QTest::keyClick(form.CalculateFieldBtn, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_TRUE(form.Scale->State() == forty);
+  form.Controls()->calculateButton->setFocus();
+  QTest::keyClick(form.Controls()->calculateButton, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(form.Controls()->scale->State() == forty);
   // The a..b fill fills all of them.
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
     dialog->Min->setText("0");
     dialog->Max->setText("39");
     QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
   });
-  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
-  EXPECT_EQ(form.Scale->Entries[39].Edit->text(), "39");
-  EXPECT_EQ(form.Scale->Entries[20].Edit->text(), "20");
+  QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
+  EXPECT_EQ(form.Controls()->scale->Entries[39].Edit->text(), "39");
+  EXPECT_EQ(form.Controls()->scale->Entries[20].Edit->text(), "20");
 }
 
 TEST_F(MainWindowTest, ResultOverlayUnderAccurateMatchingShowsMaskedSharesAndNoData) {
@@ -1218,40 +1434,42 @@ TEST_F(MainWindowTest, ResultOverlayUnderAccurateMatchingShowsMaskedSharesAndNoD
     for (int x = 10; x < 20; ++x) picture.setPixel(x, y, qRgb(255, 0, 0));
   for (int y = 23; y <= 26; ++y)  // all of node (4, 2)'s square 43..46 x 23..26
     for (int x = 43; x <= 46; ++x) picture.setPixel(x, y, qRgb(255, 0, 0));
-  ASSERT_TRUE(form.LoadPictureFile(Picture("marked.png", picture)));
-  form.Scale->Entries[0].Edit->setText("1.5");
-  form.Scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
-  form.Scale->Entries[1].Edit->setText("12");
+  ASSERT_TRUE(form.LoadPicture(Picture("marked.png", picture)));
+  form.Controls()->scale->Entries[0].Edit->setText("1.5");
+  form.Controls()->scale->Entries[1].Shape->SetBrushColor(zs::clBlack);
+  form.Controls()->scale->Entries[1].Edit->setText("12");
   SetField(0, 0, 59, 39);
-  form.GridWidth->SetValue(6);
-  form.GridHeight->SetValue(4);
-  form.NodeSize->SetValue(3);
-  form.Matching.method = zs::MatchMethod::Ciede2000;
-  form.Matching.toleranceOn = true;
-  form.Matching.noDataText = "n/a";
+  form.Controls()->gridWidth->SetValue(6);
+  form.Controls()->gridHeight->SetValue(4);
+  form.Controls()->nodeSize->SetValue(3);
+  zs::MatchingOptions matching = form.Model().Matching();
+  matching.method = zs::MatchMethod::Ciede2000;
+  matching.toleranceOn = true;
+  matching.noDataText = "n/a";
+  form.Model().SetMatching(matching);
 
   QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
   WaitForOverlay();
-  QTest::mouseMove(form.PaintBox, QPoint(14, 6));
+  QTest::mouseMove(form.View(), QPoint(14, 6));
   EXPECT_EQ(Panel(2), "(1, 0) 50% masked");
   EXPECT_EQ(Panel(4), "12");
-  QTest::mouseMove(form.PaintBox, QPoint(44, 24));
+  QTest::mouseMove(form.View(), QPoint(44, 24));
   EXPECT_EQ(Panel(2), "(4, 2) 100% masked");
   EXPECT_EQ(Panel(4), "n/a");  // the configured no-data text, as beside the squares
-  const QImage layer = form.PaintBox->Overlay();
+  const QImage layer = form.View()->Overlay();
   EXPECT_TRUE(layer.pixel(43, 23) == 0xFF000000u || layer.pixel(43, 23) == 0xFFFFFFFFu);  // hatched
 
   // Masked pixels: the matching's own mask, the red of both nodes and nothing else.
   QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
   WaitForOverlay();
-  const QImage masked = form.PaintBox->Overlay();
+  const QImage masked = form.View()->Overlay();
   EXPECT_EQ(masked.pixel(12, 3), zs::kMaskedColour);
   EXPECT_EQ(masked.pixel(45, 25), zs::kMaskedColour);
   EXPECT_EQ(masked.pixel(12, 5), 0u);
   EXPECT_EQ(masked.pixel(50, 5), 0u);
 
   // The widest node texts fit their panel.
-  const StatusPanels& bar = *form.StatusBar;
+  const StatusPanels& bar = *form.Status();
   EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kPictureSizePanel)).horizontalAdvance("node 9999, 9999"),
             StatusPanels::TextRect(bar.PanelRect(StatusPanels::kPictureSizePanel)).width());
   EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kPictureSizePanel))
@@ -1264,36 +1482,35 @@ TEST_F(MainWindowTest, ResultOverlayUnderAccurateMatchingShowsMaskedSharesAndNoD
 
 TEST_F(MainWindowTest, FindTheMapSetsTheFieldAndPicksTheBarOrKeepsTheFieldAndSaysWhy) {
   TestMainForm& form = OpenWindow();
-  EXPECT_EQ(form.FindMapMnu->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+  EXPECT_EQ(form.Actions().findMap->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
   const QString data = QString(ZS_TEST_DATA_DIR) + "/findmap/";
-  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-no-map.png"));
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-no-map.png"));
   SetField(5, 6, 70, 80);
-  const auto before = form.Scale->Colours();
-  form.FindMapMnu->trigger();
+  const auto before = form.Controls()->scale->Colours();
+  form.Actions().findMap->trigger();
   EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
-  EXPECT_EQ(form.Scale->Colours(), before);
-  EXPECT_TRUE(form.StatusBar->Message().startsWith("No map found"))
-      << form.StatusBar->Message().toStdString();
+  EXPECT_EQ(form.Controls()->scale->Colours(), before);
+  EXPECT_TRUE(form.Status()->Message().startsWith("No map found")) << form.Status()->Message().toStdString();
 
-  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-white-box-out-right.png"));
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-white-box-out-right.png"));
   SetField(5, 6, 70, 80);
-  form.FindMapMnu->trigger();
+  form.Actions().findMap->trigger();
   EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
   const zs::LegendPickResult hand =
       zs::PickLegend(zs::LoadPicture(data + "mpl-white-box-out-right.png"), {255, 213}, {255, 30});
   ASSERT_TRUE(hand.ok);
   auto colours = [&form] {
-    const auto c = form.Scale->Colours();
+    const auto c = form.Controls()->scale->Colours();
     return std::vector<zs::TColor>(c.begin(), c.end());
   };
   EXPECT_EQ(colours(), hand.colours);
-  EXPECT_TRUE(form.StatusBar->Message().contains("bar 252,30,259,213"))
-      << form.StatusBar->Message().toStdString();
+  EXPECT_TRUE(form.Status()->Message().contains("bar 252,30,259,213"))
+      << form.Status()->Message().toStdString();
 
   // One Ctrl+Z takes the field and the pick back together; Ctrl+Shift+Z makes them again.
   QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
-  EXPECT_EQ(form.Scale->Colours(), before);
+  EXPECT_EQ(form.Controls()->scale->Colours(), before);
   QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
   EXPECT_EQ(colours(), hand.colours);
@@ -1310,27 +1527,27 @@ TEST_F(MainWindowTest, AFindThatFailsOrChangesNothingLeavesTheSetUpAndTheHistory
   const QString data = QString(ZS_TEST_DATA_DIR) + "/findmap/";
   for (const QString& picture : {Picture("photo.png", photo), data + "mpl-full.png"}) {
     SCOPED_TRACE(picture.toStdString());
-    ASSERT_TRUE(form.LoadPictureFile(picture));
+    ASSERT_TRUE(form.LoadPicture(picture));
     SetField(5, 6, 70, 80);
-    const ScaleState scale = form.Scale->State();
-    form.History->clear();
-    form.FindMapMnu->trigger();
+    const ScaleState scale = form.Controls()->scale->State();
+    form.History()->clear();
+    form.Actions().findMap->trigger();
     EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
-    EXPECT_TRUE(form.Scale->State() == scale);
-    EXPECT_FALSE(form.History->canUndo());
-    EXPECT_TRUE(form.StatusBar->Message().contains("nothing changed"))
-        << form.StatusBar->Message().toStdString();
+    EXPECT_TRUE(form.Controls()->scale->State() == scale);
+    EXPECT_FALSE(form.History()->canUndo());
+    EXPECT_TRUE(form.Status()->Message().contains("nothing changed"))
+        << form.Status()->Message().toStdString();
   }
 
-  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-white-box-out-right.png"));
-  form.History->clear();
-  form.FindMapMnu->trigger();
-  ASSERT_EQ(form.History->count(), 1);
-  EXPECT_EQ(form.History->undoText(), "Find the map");
-  form.FindMapMnu->trigger();
-  EXPECT_EQ(form.History->count(), 1);
-  EXPECT_TRUE(form.StatusBar->Message().endsWith("; nothing to change"))
-      << form.StatusBar->Message().toStdString();
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-white-box-out-right.png"));
+  form.History()->clear();
+  form.Actions().findMap->trigger();
+  ASSERT_EQ(form.History()->count(), 1);
+  EXPECT_EQ(form.History()->undoText(), "Find the map");
+  form.Actions().findMap->trigger();
+  EXPECT_EQ(form.History()->count(), 1);
+  EXPECT_TRUE(form.Status()->Message().endsWith("; nothing to change"))
+      << form.Status()->Message().toStdString();
 }
 
 // A scale not read from the picture shown says so until a pick replaces it or
@@ -1338,26 +1555,26 @@ TEST_F(MainWindowTest, AFindThatFailsOrChangesNothingLeavesTheSetUpAndTheHistory
 TEST_F(MainWindowTest, AScaleNotReadFromThisPictureIsMarked) {
   TestMainForm& form = OpenWindow();
   const QString data = QString(ZS_TEST_DATA_DIR) + "/findmap/";
-  EXPECT_EQ(form.Scale->NotReadMark(), "");
-  ASSERT_TRUE(form.LoadPictureFile(data + "mpl-white-box-out-right.png"));
-  EXPECT_EQ(form.Scale->NotReadMark(), "Scale from the configuration: not read from this picture");
-  auto* mark = form.Scale->findChild<QLabel*>("NotReadMark");
+  EXPECT_EQ(form.Controls()->scale->NotReadMark(), "");
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-white-box-out-right.png"));
+  EXPECT_EQ(form.Controls()->scale->NotReadMark(), "Scale from the configuration: not read from this picture");
+  auto* mark = form.Controls()->scale->findChild<QLabel*>("NotReadMark");
   ASSERT_NE(mark, nullptr);
   EXPECT_TRUE(mark->isVisible());
 
   // The colours picked, the values kept (as many entries): the values are marked.
-  form.FindMapMnu->trigger();
-  EXPECT_EQ(form.Scale->NotReadMark(), "Values from the configuration: not read from this picture");
+  form.Actions().findMap->trigger();
+  EXPECT_EQ(form.Controls()->scale->NotReadMark(), "Values from the configuration: not read from this picture");
   emit mark->linkActivated("keep");
-  EXPECT_EQ(form.Scale->NotReadMark(), "");
+  EXPECT_EQ(form.Controls()->scale->NotReadMark(), "");
   EXPECT_FALSE(mark->isVisible());
   QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(form.Scale->NotReadMark(), "Scale from the configuration: not read from this picture");
+  EXPECT_EQ(form.Controls()->scale->NotReadMark(), "Scale from the configuration: not read from this picture");
 
   // The next picture: the scale is the previous picture's.
   QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-  ASSERT_TRUE(form.LoadPictureFile(data + "gp-png-right.png"));
-  EXPECT_EQ(form.Scale->NotReadMark(), "Scale from the previous picture: not read from this picture");
+  ASSERT_TRUE(form.LoadPicture(data + "gp-png-right.png"));
+  EXPECT_EQ(form.Controls()->scale->NotReadMark(), "Scale from the previous picture: not read from this picture");
 }
 
 // A find whose bar has another count asks for the values with the a..b fill and
@@ -1366,32 +1583,32 @@ TEST_F(MainWindowTest, AScaleNotReadFromThisPictureIsMarked) {
 TEST_F(MainWindowTest, AFindOfAnotherCountTakesTheFillAtFullPrecisionOrNothing) {
   TestMainForm& form = OpenWindow();
   const QString map = QString(ZS_TEST_DATA_DIR) + "/findmap/mpl-white-box-out-right.png";
-  ASSERT_TRUE(form.LoadPictureFile(map));
-  form.Scale->SetCount(9);
-  const ScaleState nine = form.Scale->State();
-  form.History->clear();
+  ASSERT_TRUE(form.LoadPicture(map));
+  form.Controls()->scale->SetCount(9);
+  const ScaleState nine = form.Controls()->scale->State();
+  form.History()->clear();
   OnModal<TRangeDlg>([](TRangeDlg* dialog) { QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton); });
-  form.FindMapMnu->trigger();
-  EXPECT_TRUE(form.Scale->State() == nine);
-  EXPECT_FALSE(form.History->canUndo());
+  form.Actions().findMap->trigger();
+  EXPECT_TRUE(form.Controls()->scale->State() == nine);
+  EXPECT_FALSE(form.History()->canUndo());
   EXPECT_TRUE(
-      form.StatusBar->Message().contains("the legend has 16 colours and the scale 9 values; nothing changed"))
-      << form.StatusBar->Message().toStdString();
+      form.Status()->Message().contains("the legend has 16 colours and the scale 9 values; nothing changed"))
+      << form.Status()->Message().toStdString();
 
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
     dialog->Min->setText("0");
     dialog->Max->setText("1");
     QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
   });
-  form.FindMapMnu->trigger();
-  ASSERT_EQ(form.Scale->Count(), 16);
+  form.Actions().findMap->trigger();
+  ASSERT_EQ(form.Controls()->scale->Count(), 16);
   zs::SetUpRequest request;
   request.legend = zs::LegendLine::kFound;
   request.fill = [](const zs::LegendPickResult&) { return zs::FillValues{0, 1}; };
   const zs::SetUpReport cli = zs::RunSetUp(zs::LoadPicture(map), request);
   ASSERT_TRUE(cli.ok);
-  EXPECT_EQ(form.CurrentScale().values, cli.setUp.scale.values);
-  EXPECT_EQ(form.Scale->Entries[1].Edit->text(), "0.0666666666666667");  // 1/15, not 0.0667
-  EXPECT_EQ(form.Scale->NotReadMark(), "");
-  EXPECT_EQ(form.History->count(), 1);
+  EXPECT_EQ(form.Model().Scale().values, cli.setUp.scale.values);
+  EXPECT_EQ(form.Controls()->scale->Entries[1].Edit->text(), "0.0666666666666667");  // 1/15, not 0.0667
+  EXPECT_EQ(form.Controls()->scale->NotReadMark(), "");
+  EXPECT_EQ(form.History()->count(), 1);
 }

@@ -20,13 +20,16 @@
 #include <string>
 
 #include "app/CalculationWnd.h"
-#include "app/MainWnd.h"
+#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
+#include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
-#include "app/dialogs/MatchingDlg.h"
-#include "app/dialogs/ProgressDlg.h"
+#include "app/WindowModel.h"
+#include "app/dialogs/MatchingDialog.h"
+#include "app/dialogs/ProgressDialog.h"
 #include "decode/PictureDecode.h"
 #include "output/CalculationRun.h"
 #include "settings/ConfigFile.h"
@@ -47,7 +50,7 @@ void WriteFile(const QString& path, const std::string& text) {
 }
 
 TEST(MatchingDialog, ShowsAndReturnsTheOptions) {
-  TMatchingDlg dialog;
+  MatchingDialog dialog;
   EXPECT_EQ(dialog.Options(), zs::MatchingOptions{});
   EXPECT_FALSE(dialog.Tolerance->isEnabled());
   EXPECT_FALSE(dialog.QualityCheck->isEnabled());  // the program's own rule has no quality file
@@ -87,19 +90,19 @@ TEST(MatchingDialog, OkKeepsAToleranceLeftAsShownAndCancelChangesNothing) {
   zs::MatchingOptions o;
   o.toleranceOn = true;
   o.tolerance = 7.125;  // shown as 7.13
-  OnModal<TMatchingDlg>([](TMatchingDlg* d) { QTest::mouseClick(d->OkBtn, Qt::LeftButton); });
+  OnModal<MatchingDialog>([](MatchingDialog* d) { QTest::mouseClick(d->okButton, Qt::LeftButton); });
   ASSERT_TRUE(RunMatchingDialog(o, nullptr));
   EXPECT_EQ(o.tolerance, 7.125);
-  OnModal<TMatchingDlg>([](TMatchingDlg* d) {
+  OnModal<MatchingDialog>([](MatchingDialog* d) {
     d->Tolerance->setValue(2.5);
-    QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+    QTest::mouseClick(d->okButton, Qt::LeftButton);
   });
   ASSERT_TRUE(RunMatchingDialog(o, nullptr));
   EXPECT_EQ(o.tolerance, 2.5);
   const zs::MatchingOptions before = o;
-  OnModal<TMatchingDlg>([](TMatchingDlg* d) {
+  OnModal<MatchingDialog>([](MatchingDialog* d) {
     d->ContinuousCheck->setChecked(true);
-    QTest::mouseClick(d->CancelBtn, Qt::LeftButton);
+    QTest::mouseClick(d->cancelButton, Qt::LeftButton);
   });
   EXPECT_FALSE(RunMatchingDialog(o, nullptr));
   EXPECT_EQ(o, before);
@@ -107,7 +110,7 @@ TEST(MatchingDialog, OkKeepsAToleranceLeftAsShownAndCancelChangesNothing) {
 
 class MatchingWindow : public testing::Test {
  protected:
-  class Form : public TMainWnd {
+  class Form : public MainWindow {
    public:
     QString nextPictureFile;
     QString AskPictureFileName() override { return nextPictureFile; }
@@ -161,13 +164,13 @@ class MatchingWindow : public testing::Test {
   void RunInTheWindow() {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (auto* progress = qobject_cast<TProgressDlg*>(QApplication::activeModalWidget())) {
+      if (auto* progress = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget())) {
         message = progress->Message->text();
         QTest::mouseClick(progress->Button, Qt::LeftButton);
       }
     });
     poll.start(5);
-    QTest::mouseClick(form->CalculateFieldBtn, Qt::LeftButton);
+    QTest::mouseClick(form->Controls()->calculateButton, Qt::LeftButton);
   }
 
   QTemporaryDir dir;
@@ -182,15 +185,15 @@ TEST_F(MatchingWindow, TheSectionDrivesTheRunTheReadoutAndTheSummary) {
       "[Matching]\r\nMethod=ciede2000\r\nTolerance=1\r\nToleranceValue=5\r\nNoData=none\r\nQualityFile=1\r\n";
   WriteFile(zs::kConfigFileName, ConfigWith(section));
   Open();
-  EXPECT_TRUE(form->StatusBar->PanelText(5).contains("accurate matching: CIEDE2000, tolerance 5"));
+  EXPECT_TRUE(form->Status()->PanelText(5).contains("accurate matching: CIEDE2000, tolerance 5"));
   form->nextPictureFile = MakePicture();
-  form->LoadPictureBtnClick();
+  form->onOpenPicture();
 
   // Over the red part the readout has no data; over the greys it has a value.
-  QTest::mouseMove(form->PaintBox, QPoint(100, 20));
-  EXPECT_EQ(form->StatusBar->PanelText(4), "none");
-  QTest::mouseMove(form->PaintBox, QPoint(2, 2));
-  EXPECT_EQ(form->StatusBar->PanelText(4), "0");
+  QTest::mouseMove(form->View(), QPoint(100, 20));
+  EXPECT_EQ(form->Status()->PanelText(4), "none");
+  QTest::mouseMove(form->View(), QPoint(2, 2));
+  EXPECT_EQ(form->Status()->PanelText(4), "0");
 
   RunInTheWindow();
   EXPECT_EQ(message, "Results are successfully saved to the file");
@@ -209,13 +212,13 @@ TEST_F(MatchingWindow, TheSectionDrivesTheRunTheReadoutAndTheSummary) {
   EXPECT_EQ(ReadFile(dir.filePath("field.quality.txt")), quality.Text());
 
   // The menu's dialog turns it off; the section stays in the file, all off.
-  OnModal<TMatchingDlg>([](TMatchingDlg* d) {
+  OnModal<MatchingDialog>([](MatchingDialog* d) {
     d->Method->setCurrentIndex(0);
     d->ToleranceCheck->setChecked(false);
-    QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+    QTest::mouseClick(d->okButton, Qt::LeftButton);
   });
-  form->MatchingMnu->trigger();
-  EXPECT_FALSE(form->StatusBar->PanelText(5).contains("accurate"));
+  form->Actions().matching->trigger();
+  EXPECT_FALSE(form->Status()->PanelText(5).contains("accurate"));
   form->close();
   const zs::MatchingOptions saved = zs::ReadMatchingOptions(zs::IniFile::Load(zs::kConfigFileName));
   EXPECT_FALSE(saved.Accurate());
@@ -227,7 +230,7 @@ TEST_F(MatchingWindow, WithoutTheSectionTheFileGetsNoneAndTheRunIsTheProgramsOwn
   WriteFile(zs::kConfigFileName, ConfigWith(""));
   Open();
   form->nextPictureFile = MakePicture();
-  form->LoadPictureBtnClick();
+  form->onOpenPicture();
   RunInTheWindow();
   EXPECT_EQ(message, "Results are successfully saved to the file");
   EXPECT_EQ(ReadFile(target).find("NaN"), std::string::npos);

@@ -19,19 +19,21 @@
 #include <memory>
 
 #include "app/ColorSwatch.h"
-#include "app/MainWnd.h"
+#include "app/ControlPanel.h"
+#include "app/MainWindow.h"
 #include "app/PictureScrollArea.h"
 #include "app/PictureView.h"
 #include "app/ResultOverlay.h"
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
 #include "app/StatusPanels.h"
+#include "app/WindowModel.h"
 #include "render/ResultPicture.h"
 #include "sampling/Matching.h"
 
 namespace {
 
-class TestWindow : public TMainWnd {
+class TestWindow : public MainWindow {
  public:
   int pictureDialogs = 0;
   QString AskPictureFileName() override {
@@ -73,7 +75,7 @@ class ZoomTest : public ::testing::Test {
     previousDir_ = QDir::currentPath();
     QDir::setCurrent(dir_.path());
     form_ = std::make_unique<TestWindow>();
-    form_->Timer->stop();
+    form_->BlinkTimer()->stop();
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
   }
@@ -86,13 +88,16 @@ class ZoomTest : public ::testing::Test {
   void Load(const QImage& image) {
     const QString path = dir_.filePath("picture.png");
     ASSERT_TRUE(image.save(path));
-    ASSERT_TRUE(form_->LoadPictureFile(path));
+    ASSERT_TRUE(form_->LoadPicture(path));
+    // A picture larger than the box opens fitted; these tests start at 1:1.
+    form_->ScrollArea()->ActualSize();
+    form_->ResetPictureScrolling();
   }
   void SetField(int left, int top, int right, int bottom) {
-    form_->LeftCrd->SetValue(left);
-    form_->TopCrd->SetValue(top);
-    form_->RightCrd->SetValue(right);
-    form_->BottomCrd->SetValue(bottom);
+    form_->Controls()->fieldLeft->SetValue(left);
+    form_->Controls()->fieldTop->SetValue(top);
+    form_->Controls()->fieldRight->SetValue(right);
+    form_->Controls()->fieldBottom->SetValue(bottom);
   }
   bool Activate() {
     form_->activateWindow();
@@ -110,24 +115,24 @@ TEST_F(ZoomTest, MouseFrameLayerAndDragsAreInPicturePixelsAtEveryZoom) {
   picture.fill(Qt::white);
   DrawBar(picture, QPoint(250, 20), 10, 20, false);
   Load(picture);
-  PictureView* view = form.PaintBox;
+  PictureView* view = form.View();
   // Points on multiples of 4: at every zoom below the pixel under the mouse is the one meant.
   for (const double zoom : {2.0, 0.5, 3.0, 0.25}) {
     SCOPED_TRACE(zoom);
-    form.ScrollBox->SetZoom(zoom, QPoint(0, 0));
+    form.ScrollArea()->SetZoom(zoom, QPoint(0, 0));
     ASSERT_EQ(view->Zoom(), zoom);
     EXPECT_EQ(view->size(), QSize(std::ceil(300 * zoom), std::ceil(200 * zoom)));
 
     QTest::mouseMove(view, At(view, {40, 32}));
-    EXPECT_EQ(form.StatusBar->PanelText(0), "x = 40 pix");
-    EXPECT_EQ(form.StatusBar->PanelText(1), "y = 32 pix");
+    EXPECT_EQ(form.Status()->PanelText(0), "x = 40 pix");
+    EXPECT_EQ(form.Status()->PanelText(1), "y = 32 pix");
 
     SetField(8, 8, 100, 100);
     QTest::mousePress(view, Qt::LeftButton, {}, At(view, {100, 52}));
-    EXPECT_EQ(form.DragEdge, zs::FieldEdge::Right);
+    EXPECT_EQ(form.DraggedEdge(), zs::FieldEdge::Right);
     MoveHeld(view, At(view, {152, 60}));
     QTest::mouseRelease(view, Qt::LeftButton, {}, At(view, {152, 60}));
-    EXPECT_EQ(form.RightCrd->Value(), 152);
+    EXPECT_EQ(form.Controls()->fieldRight->Value(), 152);
 
     // The frame on the field's border pixels, the picture's pixels under them.
     const QImage shot = view->grab().toImage();
@@ -143,24 +148,24 @@ TEST_F(ZoomTest, MouseFrameLayerAndDragsAreInPicturePixelsAtEveryZoom) {
     EXPECT_EQ(shot.pixel(At(view, {60, 60})) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(shot.pixel(At(view, {260, 24})) & 0xFFFFFF, BandColour(0) & 0xFFFFFF);
 
-    for (auto& entry : form.Scale->Entries) entry.Shape->SetBrushColor(zs::clWhite);
-    form.CalculateFieldBtn->setFocus();
+    for (auto& entry : form.Controls()->scale->Entries) entry.Shape->SetBrushColor(zs::clWhite);
+    form.Controls()->calculateButton->setFocus();
     QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, At(view, {256, 104}));
-    EXPECT_EQ(form.Scale->Entries[0].Shape->BrushColor() & 0xFFFFFF,
+    EXPECT_EQ(form.Controls()->scale->Entries[0].Shape->BrushColor() & 0xFFFFFF,
               zs::MakeColor(qRed(BandColour(8)), qGreen(BandColour(8)), qBlue(BandColour(8))));
 
     QTest::mousePress(view, Qt::LeftButton, Qt::ControlModifier, At(view, {260, 12}));
     MoveHeld(view, At(view, {260, 100}), Qt::ControlModifier);
     QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier, At(view, {260, 188}));
     for (int k = 0; k < 16; ++k)
-      EXPECT_EQ(form.Scale->Entries[k].Shape->BrushColor(),
+      EXPECT_EQ(form.Controls()->scale->Entries[k].Shape->BrushColor(),
                 zs::MakeColor(qRed(BandColour(k)), qGreen(BandColour(k)), qBlue(BandColour(k))))
           << k;
   }
 
   // The masked pixels' layer zoomed with the picture: white is no scale colour now.
-  form.MaskedPixelsMnu->setChecked(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Overlay->Busy(); }, 10000));
+  form.Actions().maskedPixels->setChecked(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Overlay()->Busy(); }, 10000));
   const QImage shot = view->grab().toImage();
   EXPECT_EQ(shot.pixel(At(view, {60, 60})), zs::kMaskedColour);
   EXPECT_EQ(shot.pixel(At(view, {60, 150})) & 0xFFFFFF, 0xFFFFFFu);  // below the field
@@ -173,7 +178,7 @@ TEST_F(ZoomTest, CommandsStepFitTheBoxAndGoBackToActualSize) {
     for (int x = 0; x < 1200; ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, 0));
   Load(picture);
   ASSERT_TRUE(Activate());
-  PictureView* view = form.PaintBox;
+  PictureView* view = form.View();
   const struct {
     Qt::Key key;
     double zoom;
@@ -186,15 +191,15 @@ TEST_F(ZoomTest, CommandsStepFitTheBoxAndGoBackToActualSize) {
   EXPECT_EQ(view->size(), QSize(1200, 900));  // at 1:1 as the picture is
 
   QTest::keyClick(&form, Qt::Key_0, Qt::ControlModifier);
-  const QSize box = form.ScrollBox->viewport()->size();
+  const QSize box = form.ScrollArea()->viewport()->size();
   EXPECT_LE(view->width(), box.width());
   EXPECT_LE(view->height(), box.height());
   EXPECT_TRUE(view->width() >= box.width() - 1 || view->height() >= box.height() - 1);
-  EXPECT_TRUE(form.StatusBar->Message().startsWith("Zoom ")) << form.StatusBar->Message().toStdString();
+  EXPECT_TRUE(form.Status()->Message().startsWith("Zoom ")) << form.Status()->Message().toStdString();
 
   // Ctrl+wheel zooms at the cursor: the picture pixel under it stays there.
   QTest::keyClick(&form, Qt::Key_1, Qt::ControlModifier);
-  QWidget* viewport = form.ScrollBox->viewport();
+  QWidget* viewport = form.ScrollArea()->viewport();
   const QPoint cursor(200, 150);
   const QPoint before = view->PicturePixel(view->mapFrom(viewport, QPointF(cursor)));
   for (const int delta : {120, 120, -120}) {
@@ -211,7 +216,7 @@ TEST_F(ZoomTest, CommandsStepFitTheBoxAndGoBackToActualSize) {
   QImage tall(2400, 1800, QImage::Format_RGB32);
   tall.fill(Qt::white);
   Load(tall);
-  form.ScrollBox->FitToView();
+  form.ScrollArea()->FitToView();
   const QPoint low(100, std::min(400, view->height() - 40));
   const QPoint first = view->PicturePixel(view->mapFrom(viewport, QPointF(low)));
   while (view->Zoom() < 1) {
@@ -236,13 +241,13 @@ TEST_F(ZoomTest, AShrunkPictureShowsItsOwnEdgesOnly) {
     for (int x = 0; x < 8000; ++x) picture.setPixel(x, y, qRgb(0, 200, 255));
   Load(picture);
   SetField(1000, 1000, 2000, 2000);  // the frame away from the edges
-  PictureView* view = form_->PaintBox;
+  PictureView* view = form_->View();
   for (const bool fit : {true, false}) {
     SCOPED_TRACE(fit);
     if (fit)
-      form_->ScrollBox->FitToView();
+      form_->ScrollArea()->FitToView();
     else
-      form_->ScrollBox->SetZoom(1.0 / 32);
+      form_->ScrollArea()->SetZoom(1.0 / 32);
     const QImage shot = view->grab().toImage();
     for (const int x : {0, shot.width() / 2, shot.width() - 1}) {
       EXPECT_EQ(shot.pixel(x, shot.height() - 1) & 0xFFFFFF, 0xFFFFFFu) << x;
@@ -259,9 +264,9 @@ TEST_F(ZoomTest, DragsNearTheBoxEdgeScrollItAndTheDragGoesOn) {
   DrawBar(picture, QPoint(100, 100), 110, 40, true);  // x 99..1860
   Load(picture);
   SetField(10, 10, 300, 200);
-  PictureView* view = form.PaintBox;
-  QWidget* viewport = form.ScrollBox->viewport();
-  QScrollBar* bar = form.ScrollBox->horizontalScrollBar();
+  PictureView* view = form.View();
+  QWidget* viewport = form.ScrollArea()->viewport();
+  QScrollBar* bar = form.ScrollArea()->horizontalScrollBar();
   const QPoint pastRight(viewport->width() + 5, 120);
 
   // A press on no edge drags nothing: the box stays.
@@ -273,12 +278,12 @@ TEST_F(ZoomTest, DragsNearTheBoxEdgeScrollItAndTheDragGoesOn) {
 
   // The right edge held past the box's edge follows the picture as it scrolls.
   QTest::mousePress(view, Qt::LeftButton, {}, QPoint(300, 100));
-  ASSERT_EQ(form.DragEdge, zs::FieldEdge::Right);
+  ASSERT_EQ(form.DraggedEdge(), zs::FieldEdge::Right);
   MoveHeld(view, view->mapFrom(viewport, pastRight));
   ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 300; }, 5000));
   QTest::mouseRelease(view, Qt::LeftButton, {}, view->mapFrom(viewport, pastRight));
-  EXPECT_GT(form.RightCrd->Value(), viewport->width() + 300);
-  EXPECT_EQ(form.RightCrd->Value(), view->mapFrom(viewport, pastRight).x());
+  EXPECT_GT(form.Controls()->fieldRight->Value(), viewport->width() + 300);
+  EXPECT_EQ(form.Controls()->fieldRight->Value(), view->mapFrom(viewport, pastRight).x());
 
   // A Ctrl+drag from the bar's first colour, held past the edge until its last has
   // come into the box, picks all 16.
@@ -288,7 +293,7 @@ TEST_F(ZoomTest, DragsNearTheBoxEdgeScrollItAndTheDragGoesOn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->mapFrom(viewport, pastRight).x() > 1900; }, 10000));
   QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier, view->mapFrom(viewport, pastRight));
   for (int k = 0; k < 16; ++k)
-    EXPECT_EQ(form.Scale->Entries[k].Shape->BrushColor(),
+    EXPECT_EQ(form.Controls()->scale->Entries[k].Shape->BrushColor(),
               zs::MakeColor(qRed(BandColour(k)), qGreen(BandColour(k)), qBlue(BandColour(k))))
         << k;
   const int stopped = bar->value();
@@ -307,12 +312,12 @@ TEST_F(ZoomTest, MenusOpenWithAltAndCommandsHaveTheirKeys) {
   QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
   QTest::qWait(100);
   ASSERT_NE(opened, nullptr);
-  EXPECT_TRUE(opened->actions().contains(form.LoadPictureMnu));
+  EXPECT_TRUE(opened->actions().contains(form.Actions().openPicture));
 
   ASSERT_TRUE(Activate());
   QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(form.pictureDialogs, 1);
-  EXPECT_FALSE(form.MatchingMnu->shortcut().isEmpty());
+  EXPECT_FALSE(form.Actions().matching->shortcut().isEmpty());
 }
 
 }  // namespace

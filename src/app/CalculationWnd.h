@@ -4,7 +4,6 @@
 #include <QString>
 #include <functional>
 
-#include "base/PictureBuffer.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
 #include "sampling/Matching.h"
@@ -12,31 +11,34 @@
 
 class QWidget;
 
-// What the run needs of the main window.
-class CalculationHost {
+class WindowModel;
+
+// What the run needs of the main window besides its model: a parent for its
+// windows, the status bar, and the commands that a run excludes.
+class RunHost {
  public:
-  virtual ~CalculationHost() = default;
+  virtual ~RunHost() = default;
   virtual QWidget* HostWindow() = 0;
-  virtual const zs::PictureBuffer& CurrentPicture() = 0;  // read at each node
-  virtual zs::ScaleSnapshot CurrentScale() = 0;           // read at each node, must be cheap
-  virtual const zs::TImgToFileOpt& CurrentOptions() = 0;  // read once, at the start
-  // Accurate matching runs on a copy of the picture, scale and options taken at the
-  // start, on all cores; off (the default), the run is the program's own.
-  virtual zs::MatchingOptions CurrentMatching() { return {}; }
-  virtual zs::RunParameters CurrentParameters() = 0;  // grid, node size, field
-  virtual QString StatusSummaryText() = 0;            // status panel 5
+  virtual QString StatusSummaryText() = 0;  // status panel 5
   virtual void SetStatusSummaryText(const QString& text) = 0;
   // A line in the status bar's message place (the far pixels' share after a run).
   virtual void ShowStatusMessage(const QString&) {}
   virtual void SetCalculationRunning(bool running) = 0;  // disables what a run excludes
   virtual void ResetPictureScrolling() = 0;              // the scroll box's AutoScroll off and on
   virtual bool CloseRequested() = 0;                     // the window was asked to close: abort
-  // The picture's file, for the name the save dialog proposes; empty when unknown.
-  virtual QString PicturePath() { return {}; }
+  // A run refused before it starts (an empty scale): an error box unless told.
+  virtual void ShowRunRefusal(const QString& text);
 };
 
-// The whole run, from asking for the file to the final message.
-void CalculateField(CalculationHost& host);
+// The whole run, from asking for the file to the final message, which names the
+// file, says what the far pixels' share is, and offers to open the file's folder.
+// A scale without two different colours is refused first, with the command line's
+// message. The picture and
+// scale are read from `model` at each node, the output options once at the start
+// (one file, one layout); accurate matching runs on the picture, scale and options
+// of the start, on all cores; off (the default), the run is the program's own. The
+// save dialog proposes the picture's name.
+void CalculateField(const WindowModel& model, RunHost& host);
 
 // The status bar's line on the pixels far from every scale colour (FarPixelsNote
 // with the window's way to leave them out); empty when there is nothing to say.
@@ -55,3 +57,7 @@ SaveProposal ProposeResultFile(const QString& picturePath, const zs::TImgToFileO
 // Asks for the result file's name, empty when cancelled; the save dialog, opened on
 // the proposal, unless a test puts another chooser here.
 extern std::function<QString(QWidget* parent, const SaveProposal& proposal)> ChooseResultFileName;
+
+// Opens the folder of a result in the desktop's file manager, unless a test puts
+// something else here.
+extern std::function<void(const QString& folder)> OpenResultFolder;

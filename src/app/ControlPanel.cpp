@@ -7,10 +7,14 @@
 #include <QResizeEvent>
 #include <QToolButton>
 #include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "app/ButtonGlyphs.h"
 #include "app/ScalePanel.h"
 #include "app/SpinEdit.h"
+#include "app/WindowModel.h"
 #include "settings/ConfigFile.h"
 
 namespace {
@@ -51,6 +55,7 @@ struct SpinRow {
   const char* unit;
   int top;
   int designValue;
+  QString toolTip;
 };
 
 // A spin box with its caption on the left and its unit on the right.
@@ -58,6 +63,7 @@ void PlaceRow(const SpinRow& row, QGroupBox* box) {
   row.spin->setObjectName(row.name);
   row.spin->setGeometry(55, row.top, 57, 22);
   row.spin->SetValue(row.designValue);
+  row.spin->setToolTip(row.toolTip);
   RightAlignedLabel(row.caption, box, QRect(0, row.top, 54, 22));
   UnitLabel(row.unit, box, QRect(113, row.top, 32, 22));
 }
@@ -65,96 +71,154 @@ void PlaceRow(const SpinRow& row, QGroupBox* box) {
 }  // namespace
 
 ControlPanel::ControlPanel(QWidget* parent) : QWidget(parent) {
-  setObjectName("Panel1");
+  setObjectName("controls");
   BuildFieldBox();
   BuildGridBox();
   BuildScale();
 
-  CalculateFieldBtn = new QPushButton("Calculate field...", this);
-  CalculateFieldBtn->setObjectName("CalculateFieldBtn");
-  OptionsBtn = FlatButton(this, QRect(128, 543, 23, 25));
-  OptionsBtn->setObjectName("OptionsBtn");
-  OptionsBtn->setIcon(HammerWrenchGlyph());
+  calculateButton = new QPushButton("Calculate field...", this);
+  calculateButton->setObjectName("calculateButton");
+  optionsButton = FlatButton(this, QRect(128, 543, 23, 25));
+  optionsButton->setObjectName("optionsButton");
+  optionsButton->setIcon(HammerWrenchGlyph());
   SetTabOrder();
 }
 
 void ControlPanel::BuildFieldBox() {
-  GroupBox2 = new QGroupBox("Field", this);
-  GroupBox2->setObjectName("GroupBox2");
-  GroupBox2->setGeometry(8, 16, 145, 129);
-  LeftCrd = new SpinEdit(zs::kLeftTopRange.min, zs::kLeftTopRange.max, GroupBox2);
-  TopCrd = new SpinEdit(zs::kLeftTopRange.min, zs::kLeftTopRange.max, GroupBox2);
-  RightCrd = new SpinEdit(zs::kRightBottomRange.min, zs::kRightBottomRange.max, GroupBox2);
-  BottomCrd = new SpinEdit(zs::kRightBottomRange.min, zs::kRightBottomRange.max, GroupBox2);
-  for (const SpinRow& row : {SpinRow{LeftCrd, "LeftCrd", "Left", "pixels", 22, 10},
-                             SpinRow{TopCrd, "TopCrd", "Top", "pixels", 46, 10},
-                             SpinRow{RightCrd, "RightCrd", "Right", "pixels", 70, 100},
-                             SpinRow{BottomCrd, "BottomCrd", "Bottom", "pixels", 94, 100}})
-    PlaceRow(row, GroupBox2);
-  FieldsBtn = FlatButton(GroupBox2, QRect(110, 6, 16, 16));
-  FieldsBtn->setObjectName("FieldsBtn");
-  FieldsBtn->setIcon(ThickFrameGlyph());
-  FieldsBtn->setToolTip("Reduce the size to skip blank fields");
-  FullBtn = FlatButton(GroupBox2, QRect(126, 6, 16, 16));
-  FullBtn->setObjectName("FullBtn");
-  FullBtn->setIcon(CornerArrowsGlyph());
-  FullBtn->setToolTip("Set to full image size");
+  fieldBox = new QGroupBox("Field", this);
+  fieldBox->setObjectName("fieldBox");
+  fieldBox->setGeometry(8, 16, 145, 129);
+  fieldLeft = new SpinEdit(zs::kLeftTopRange.min, zs::kLeftTopRange.max, fieldBox);
+  fieldTop = new SpinEdit(zs::kLeftTopRange.min, zs::kLeftTopRange.max, fieldBox);
+  fieldRight = new SpinEdit(zs::kRightBottomRange.min, zs::kRightBottomRange.max, fieldBox);
+  fieldBottom = new SpinEdit(zs::kRightBottomRange.min, zs::kRightBottomRange.max, fieldBox);
+  auto tip = [](const char* edge) {
+    return QString(
+               "%1 edge of the field that the grid covers, in picture pixels; drag the frame's edge in "
+               "the picture, or Calculation \u2192 Find the map (Ctrl+F) sets all four")
+        .arg(edge);
+  };
+  for (const SpinRow& row : {SpinRow{fieldLeft, "fieldLeft", "Left", "pixels", 22, 10, tip("Left")},
+                             SpinRow{fieldTop, "fieldTop", "Top", "pixels", 46, 10, tip("Top")},
+                             SpinRow{fieldRight, "fieldRight", "Right", "pixels", 70, 100, tip("Right")},
+                             SpinRow{fieldBottom, "fieldBottom", "Bottom", "pixels", 94, 100, tip("Bottom")}})
+    PlaceRow(row, fieldBox);
+  skipBlankButton = FlatButton(fieldBox, QRect(110, 6, 16, 16));
+  skipBlankButton->setObjectName("skipBlankButton");
+  skipBlankButton->setIcon(ThickFrameGlyph());
+  skipBlankButton->setToolTip("Reduce the size to skip blank fields");
+  fullPictureButton = FlatButton(fieldBox, QRect(126, 6, 16, 16));
+  fullPictureButton->setObjectName("fullPictureButton");
+  fullPictureButton->setIcon(CornerArrowsGlyph());
+  fullPictureButton->setToolTip("Set to full image size");
 }
 
 void ControlPanel::BuildGridBox() {
-  GroupBox1 = new QGroupBox("Grid", this);
-  GroupBox1->setObjectName("GroupBox1");
-  GroupBox1->setGeometry(8, 148, 145, 113);
-  GridWidth = new SpinEdit(zs::kGridRange.min, zs::kGridRange.max, GroupBox1);
-  GridHeight = new SpinEdit(zs::kGridRange.min, zs::kGridRange.max, GroupBox1);
-  NodeSize = new SpinEdit(zs::kNodeSizeRange.min, zs::kNodeSizeRange.max, GroupBox1);
-  for (const SpinRow& row : {SpinRow{GridWidth, "GridWidth", "Width", "cells", 22, 100},
-                             SpinRow{GridHeight, "GridHeight", "Height", "cells", 48, 100},
-                             SpinRow{NodeSize, "NodeSize", "Node size", "pixels", 80, 5}})
-    PlaceRow(row, GroupBox1);
+  gridBox = new QGroupBox("Grid", this);
+  gridBox->setObjectName("gridBox");
+  gridBox->setGeometry(8, 148, 145, 113);
+  gridWidth = new SpinEdit(zs::kGridRange.min, zs::kGridRange.max, gridBox);
+  gridHeight = new SpinEdit(zs::kGridRange.min, zs::kGridRange.max, gridBox);
+  nodeSize = new SpinEdit(zs::kNodeSizeRange.min, zs::kNodeSizeRange.max, gridBox);
+  for (const SpinRow& row :
+       {SpinRow{gridWidth, "gridWidth", "Width", "cells", 22, 100,
+                "Nodes across the field: the result's columns"},
+        SpinRow{gridHeight, "gridHeight", "Height", "cells", 48, 100,
+                "Nodes down the field: the result's rows"},
+        SpinRow{nodeSize, "nodeSize", "Node size", "pixels", 80, 5,
+                "Side of the square sampled around each node, in picture pixels; its pixels' trimmed mean "
+                "thickness is the node's value"}})
+    PlaceRow(row, gridBox);
 }
 
 void ControlPanel::BuildScale() {
-  Label33 = new QLabel("Color scale", this);
-  Label33->setObjectName("Label33");
-  Label33->move(8, 272);
-  Label33->adjustSize();
-  SpeedButton1 = FlatButton(this, QRect(106, 268, 33, 22));
-  SpeedButton1->setObjectName("SpeedButton1");
-  SpeedButton1->setText("a..b");
-  QFont bold = SpeedButton1->font();
+  scaleLabel = new QLabel("Color scale", this);
+  scaleLabel->setObjectName("scaleLabel");
+  scaleLabel->move(8, 272);
+  scaleLabel->adjustSize();
+  fillRangeButton = FlatButton(this, QRect(106, 268, 33, 22));
+  fillRangeButton->setObjectName("fillRangeButton");
+  fillRangeButton->setText("a..b");
+  QFont bold = fillRangeButton->font();
   bold.setBold(true);
-  SpeedButton1->setFont(bold);
-  SpeedButton1->setToolTip("Fill the scale of values by a linear law");
-  Label49 = new QLabel("?", this);
-  Label49->setObjectName("Label49");
-  Label49->setFont(bold);
-  Label49->move(144, 272);
-  Label49->adjustSize();
-  Label49->setToolTip(
+  fillRangeButton->setFont(bold);
+  fillRangeButton->setToolTip("Fill the scale of values by a linear law");
+  pickHintLabel = new QLabel("?", this);
+  pickHintLabel->setObjectName("pickHintLabel");
+  pickHintLabel->setFont(bold);
+  pickHintLabel->move(144, 272);
+  pickHintLabel->adjustSize();
+  pickHintLabel->setToolTip(
       "Use Shift+Click to take colors from the image, or Ctrl+drag along the legend from its first color to "
       "its last");
 
-  Scale = new ScalePanel(this);
-  Scale->setObjectName("ScrollBox1");
+  scale = new ScalePanel(this);
+  scale->setObjectName("scale");
+  scale->setToolTip(
+      "The colour scale: each entry's colour and the thickness it stands for. Ctrl+drag along the legend "
+      "in the picture picks the colours; Calculation \u2192 Read the legend's numbers reads the values too; "
+      "Shift+click takes one colour; double-click a colour to choose it; right-click for the number of "
+      "entries");
 }
 
 void ControlPanel::SetTabOrder() {
-  QWidget* previous = LeftCrd;
+  QWidget* previous = fieldLeft;
   auto chain = [&previous](QWidget* next) {
     setTabOrder(previous, next);
     previous = next;
   };
-  for (QWidget* spin : {TopCrd, RightCrd, BottomCrd, GridWidth, GridHeight, NodeSize}) chain(spin);
-  for (const ScaleEntry& entry : Scale->Entries) chain(entry.Edit);
-  chain(CalculateFieldBtn);
+  for (QWidget* spin : {fieldTop, fieldRight, fieldBottom, gridWidth, gridHeight, nodeSize}) chain(spin);
+  for (const ScaleEntry& entry : scale->Entries) chain(entry.Edit);
+  chain(calculateButton);
 }
 
 void ControlPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int h = height();
-  Scale->setGeometry(8, kScaleBoxTop, 145,
+  scale->setGeometry(8, kScaleBoxTop, 145,
                      std::max(kScaleBoxMinHeight, h - kScaleBoxTop - kScaleBoxMarginBottom));
-  CalculateFieldBtn->setGeometry(8, h - kCalculateMarginBottom, 116, 25);
-  OptionsBtn->move(128, h - kCalculateMarginBottom);
+  calculateButton->setGeometry(8, h - kCalculateMarginBottom, 116, 25);
+  optionsButton->move(128, h - kCalculateMarginBottom);
+}
+
+void ControlPanel::BindTo(WindowModel& model) {
+  ShowField(model);
+  ShowGrid(model);
+  model.SetScale(scale->Scale());
+  // A spin box's value reads its text as it stands (a text that is not a number
+  // reads as the minimum), so every change of a text is taken.
+  for (SpinEdit* spin : {fieldLeft, fieldTop, fieldRight, fieldBottom, gridWidth, gridHeight, nodeSize}) {
+    connect(spin, &SpinEdit::Changed, this, [this, &model] { TakeFieldAndGrid(model); });
+    connect(spin, &QSpinBox::textChanged, this, [this, &model] { TakeFieldAndGrid(model); });
+  }
+  connect(scale, &ScalePanel::ScaleChanged, &model, [this, &model] { model.SetScale(scale->Scale()); });
+  connect(&model, &WindowModel::FieldChanged, this, [this, &model] { ShowField(model); });
+  connect(&model, &WindowModel::GridChanged, this, [this, &model] { ShowGrid(model); });
+}
+
+void ControlPanel::TakeFieldAndGrid(WindowModel& model) {
+  if (showingModel_) return;
+  model.SetField({fieldLeft->Value(), fieldTop->Value(), fieldRight->Value(), fieldBottom->Value()});
+  model.SetGrid({gridWidth->Value(), gridHeight->Value(), nodeSize->Value()});
+}
+
+void ControlPanel::ShowField(WindowModel& model) {
+  const zs::FieldRect& f = model.Field();
+  Show(model, {{fieldLeft, f.left}, {fieldTop, f.top}, {fieldRight, f.right}, {fieldBottom, f.bottom}});
+}
+
+void ControlPanel::ShowGrid(WindowModel& model) {
+  const WindowModel::Grid& g = model.CurrentGrid();
+  Show(model, {{gridWidth, g.width}, {gridHeight, g.height}, {nodeSize, g.nodeSize}});
+}
+
+void ControlPanel::Show(WindowModel& model, std::initializer_list<std::pair<SpinEdit*, int>> values) {
+  // The values are set one after another: the model takes them back only once all
+  // are shown.
+  showingModel_ = true;
+  for (const auto& [spin, value] : values)
+    if (spin->Value() != value) spin->SetValue(value);
+  showingModel_ = false;
+  // A value clamped to a spin box's range is what the model holds.
+  TakeFieldAndGrid(model);
 }

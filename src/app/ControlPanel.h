@@ -1,8 +1,11 @@
 #pragma once
 // The panel at the window's right edge: the field's and the grid's spin boxes, the
 // colour scale with its buttons, and "Calculate field...". It builds and lays out
-// its controls; the main window connects them to what they do.
+// its controls and keeps the window model's field, grid and scale equal to what
+// they show; the main window connects the buttons to what they do.
 #include <QWidget>
+#include <initializer_list>
+#include <utility>
 
 class QGroupBox;
 class QLabel;
@@ -10,6 +13,7 @@ class QPushButton;
 class QToolButton;
 class ScalePanel;
 class SpinEdit;
+class WindowModel;
 
 class ControlPanel : public QWidget {
   Q_OBJECT
@@ -24,23 +28,27 @@ class ControlPanel : public QWidget {
   // take their place in the chain after the rows before them.
   void SetTabOrder();
 
-  QGroupBox* GroupBox2 = nullptr;  // the field
-  SpinEdit* LeftCrd = nullptr;
-  SpinEdit* TopCrd = nullptr;
-  SpinEdit* RightCrd = nullptr;
-  SpinEdit* BottomCrd = nullptr;
-  QToolButton* FieldsBtn = nullptr;  // skips the blank margins
-  QToolButton* FullBtn = nullptr;    // the whole picture
-  QGroupBox* GroupBox1 = nullptr;    // the grid
-  SpinEdit* GridWidth = nullptr;
-  SpinEdit* GridHeight = nullptr;
-  SpinEdit* NodeSize = nullptr;
-  QLabel* Label33 = nullptr;            // "Color scale"
-  QToolButton* SpeedButton1 = nullptr;  // the a..b fill
-  QLabel* Label49 = nullptr;            // the "?" with the picking hint
-  ScalePanel* Scale = nullptr;
-  QPushButton* CalculateFieldBtn = nullptr;
-  QToolButton* OptionsBtn = nullptr;
+  // Shows the model's field and grid, and keeps the model equal to the field's,
+  // the grid's and the scale's controls from now on, typing included.
+  void BindTo(WindowModel& model);
+
+  QGroupBox* fieldBox = nullptr;
+  SpinEdit* fieldLeft = nullptr;
+  SpinEdit* fieldTop = nullptr;
+  SpinEdit* fieldRight = nullptr;
+  SpinEdit* fieldBottom = nullptr;
+  QToolButton* skipBlankButton = nullptr;    // skips the blank margins
+  QToolButton* fullPictureButton = nullptr;  // the whole picture
+  QGroupBox* gridBox = nullptr;
+  SpinEdit* gridWidth = nullptr;
+  SpinEdit* gridHeight = nullptr;
+  SpinEdit* nodeSize = nullptr;
+  QLabel* scaleLabel = nullptr;            // "Color scale"
+  QToolButton* fillRangeButton = nullptr;  // the a..b fill
+  QLabel* pickHintLabel = nullptr;         // the "?" with the picking hint
+  ScalePanel* scale = nullptr;
+  QPushButton* calculateButton = nullptr;
+  QToolButton* optionsButton = nullptr;
 
  protected:
   // The scale box grows with the panel's height; the buttons stay at the bottom.
@@ -50,4 +58,12 @@ class ControlPanel : public QWidget {
   void BuildFieldBox();
   void BuildGridBox();
   void BuildScale();
+  // The controls to the model, unless the model is being shown in them.
+  void TakeFieldAndGrid(WindowModel& model);
+  // The model's field, or grid, into the controls.
+  void ShowField(WindowModel& model);
+  void ShowGrid(WindowModel& model);
+  void Show(WindowModel& model, std::initializer_list<std::pair<SpinEdit*, int>> values);
+
+  bool showingModel_ = false;
 };

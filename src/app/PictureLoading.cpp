@@ -3,19 +3,12 @@
 #include <QEventLoop>
 #include <QImageReader>
 #include <QStringList>
-#include <QTimer>
 #include <exception>
 #include <utility>
 
 #include "app/BackgroundTask.h"
 #include "decode/PictureDecode.h"
 #include "render/ResultPicture.h"
-
-namespace {
-
-constexpr int kCheckIntervalMs = 5;
-
-}  // namespace
 
 QString PictureFileFilter() {
   QStringList patterns;
@@ -32,9 +25,7 @@ QString PictureFileFilter() {
   return filters.join(";;");
 }
 
-std::optional<LoadedPicture> LoadPictureInBackground(const QString& fileName,
-                                                     const std::function<bool()>& mayTake,
-                                                     QPointer<QThread>& thread) {
+std::optional<LoadedPicture> LoadPictureInBackground(const QString& fileName, QPointer<QThread>& thread) {
   std::optional<TaskOutcome<LoadedPicture>> outcome;
   QEventLoop loop;
   // The receiver of the outcome ends with this call: an outcome that comes later
@@ -48,14 +39,12 @@ std::optional<LoadedPicture> LoadPictureInBackground(const QString& fileName,
         loaded.image = zs::PictureImage(loaded.buffer);
         return loaded;
       },
-      [&outcome](TaskOutcome<LoadedPicture> done) { outcome = std::move(done); });
-  QTimer check;
-  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if (outcome && mayTake()) loop.quit();
-  });
-  check.start(kCheckIntervalMs);
+      [&outcome, &loop](TaskOutcome<LoadedPicture> done) {
+        outcome = std::move(done);
+        loop.quit();
+      });
   loop.exec();
-  if (!outcome || !mayTake()) return std::nullopt;
+  if (!outcome) return std::nullopt;
   if (outcome->error) std::rethrow_exception(outcome->error);
   return std::move(outcome->value);
 }

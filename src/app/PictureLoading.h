@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
-#include <functional>
 #include <optional>
 
 #include "base/PictureBuffer.h"
@@ -16,14 +15,10 @@ struct LoadedPicture {
   QImage image;  // as the picture view paints it
 };
 
-// Returns the picture once it is decoded and `mayTake()` holds (checked every few
-// milliseconds; the window waits there until nothing reads its current picture any
-// more). Throws what zs::LoadPicture throws. Returns nothing when the event loops are
-// left meanwhile (the program ends); `thread` is then the decoding one, still to be
-// waited for.
-std::optional<LoadedPicture> LoadPictureInBackground(const QString& fileName,
-                                                     const std::function<bool()>& mayTake,
-                                                     QPointer<QThread>& thread);
+// Returns the picture once it is decoded. Throws what zs::LoadPicture throws.
+// Returns nothing when the event loops are left meanwhile (the program ends);
+// `thread` is then the decoding one, still to be waited for.
+std::optional<LoadedPicture> LoadPictureInBackground(const QString& fileName, QPointer<QThread>& thread);
 
 // The filter of the open dialog: every kind Qt's reader knows, each kind alone, and
 // all files.

@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "app/BackgroundTask.h"
+#include "app/CalculationWnd.h"
 #include "app/PictureView.h"
+#include "app/WindowModel.h"
 #include "render/ResultPicture.h"
 
 struct ResultOverlay::Layer {
@@ -16,11 +18,15 @@ struct ResultOverlay::Layer {
   qreal opacity = 1;
 };
 
-ResultOverlay::ResultOverlay(CalculationHost& host, PictureView* view, QObject* parent)
-    : QObject(parent), host_(host), view_(view) {
+ResultOverlay::ResultOverlay(const WindowModel& model, PictureView* view, QObject* parent)
+    : QObject(parent), model_(model), view_(view) {
   refreshTimer_.setSingleShot(true);
   refreshTimer_.setInterval(kRefreshDelayMs);
   connect(&refreshTimer_, &QTimer::timeout, this, &ResultOverlay::Refresh);
+  for (auto changed : {&WindowModel::FieldChanged, &WindowModel::GridChanged, &WindowModel::ScaleChanged})
+    connect(&model_, changed, this, &ResultOverlay::InputsChanged);
+  connect(&model_, &WindowModel::PictureChanged, this, &ResultOverlay::Refresh);
+  connect(&model_, &WindowModel::MatchingChanged, this, &ResultOverlay::Refresh);
 }
 
 ResultOverlay::~ResultOverlay() {
@@ -53,8 +59,8 @@ void ResultOverlay::Show(Layer layer) {
 void ResultOverlay::Refresh() {
   refreshTimer_.stop();
   ++generation_;
-  const zs::PictureBuffer& picture = host_.CurrentPicture();
-  if (mode_ == Mode::Off || picture.Empty()) {
+  const WindowModel::Picture picture = model_.SharedPicture();
+  if (mode_ == Mode::Off || picture->Empty()) {
     pending_ = false;
     Show({});
     return;
@@ -64,7 +70,7 @@ void ResultOverlay::Refresh() {
     return;
   }
   pending_ = false;
-  const zs::RunParameters params = host_.CurrentParameters();
+  const zs::RunParameters params = model_.Parameters();
   const std::int64_t nodes = static_cast<std::int64_t>(params.nx) * params.ny;
   if (mode_ == Mode::Values && nodes > kMaxNodes) {
     Show({});
@@ -72,23 +78,21 @@ void ResultOverlay::Refresh() {
         QStringLiteral("The overlay shows at most %1 nodes; the grid has %2").arg(kMaxNodes).arg(nodes));
     return;
   }
-  const zs::ScaleSnapshot scale = host_.CurrentScale();
-  const zs::MatchingOptions matching = host_.CurrentMatching();
+  const zs::ScaleSnapshot scale = model_.Scale();
+  const zs::MatchingOptions matching = model_.Matching();
   const Mode mode = mode_;
   const auto maskRuleFor = MaskRuleFor;
   const std::uint64_t generation = generation_;
-  // The picture is read in place: the window keeps it until the layer is done
-  // (Working()).
-  auto work = [&picture, params, scale, matching, mode, maskRuleFor]() -> Layer {
+  auto work = [picture, params, scale, matching, mode, maskRuleFor]() -> Layer {
     if (mode == Mode::Masked) {
       const zs::NodeRect field{params.Left, params.Top, params.Right, params.Bottom};
-      return {nullptr, zs::RenderMaskedPixels(picture, field, maskRuleFor(scale, matching)), 1};
+      return {nullptr, zs::RenderMaskedPixels(*picture, field, maskRuleFor(scale, matching)), 1};
     }
     try {
       auto results = std::make_shared<const zs::NodeResults>(
-          zs::ComputeNodeResults(params, picture, scale, matching, QThread::idealThreadCount()));
+          zs::ComputeNodeResults(params, *picture, scale, matching, QThread::idealThreadCount()));
       QImage image =
-          zs::RenderNodeSquares(*results, scale, picture.Width(), picture.Height(), zs::kBetweenSquares);
+          zs::RenderNodeSquares(*results, scale, picture->Width(), picture->Height(), zs::kBetweenSquares);
       return {std::move(results), std::move(image), zs::kSquareOpacity};
     } catch (const zs::CalculationError&) {
       // Parameters that a run refuses show nothing; the run itself says why.

@@ -1,10 +1,11 @@
 #pragma once
 // The result shown over the picture ("View" menu): every node's square in the
 // colour of its value, or the pixels that the matching leaves out. The values are a
-// calculation of the window's current picture, field, grid, scale and matching,
-// without a file: after a run they are the run's own, made again whenever one of
-// those inputs changes while the layer is shown. The layer is made on a thread of
-// its own and shown when ready; until then the previous one stays.
+// calculation of the window model's picture, field, grid, scale and matching,
+// without a file: after a run they are the run's own, made again whenever the
+// model says one of those inputs changed while the layer is shown. The layer is
+// made on a thread of its own, which keeps its own share of the picture, and shown
+// when ready; until then the previous one stays.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,11 +16,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/CalculationWnd.h"
 #include "output/NodeResults.h"
 #include "sampling/PixelMask.h"
 
 class PictureView;
+class WindowModel;
 
 class ResultOverlay : public QObject {
   Q_OBJECT
@@ -33,21 +34,21 @@ class ResultOverlay : public QObject {
   // megabytes and their squares seconds to draw, on every change.
   static constexpr std::int64_t kMaxNodes = 4'000'000;
 
-  ResultOverlay(CalculationHost& host, PictureView* view, QObject* parent = nullptr);
-  // Waits for a layer being made: it reads the window's picture.
+  // Follows `model`'s changes from now on.
+  ResultOverlay(const WindowModel& model, PictureView* view, QObject* parent = nullptr);
+  // Waits for a layer being made.
   ~ResultOverlay() override;
 
   void SetMode(Mode mode);
   Mode CurrentMode() const { return mode_; }
 
-  // The picture, field, grid or scale changed: a shown layer is made again shortly.
+  // The field, grid or scale changed: a shown layer is made again shortly.
   void InputsChanged();
-  // Starts making the shown layer now (after a run, and for a pending change); one
-  // asked for while another is made follows it.
+  // Starts making the shown layer now (after a run, a new picture or matching, and
+  // for a pending change); one asked for while another is made follows it.
   void Refresh();
 
-  // A layer is being made on its thread, reading the host's picture: the picture
-  // must not change until it is done.
+  // A layer is being made on its thread.
   bool Working() const { return !job_.isNull(); }
   // A layer is being made or due shortly.
   bool Busy() const { return Working() || pending_ || refreshTimer_.isActive(); }
@@ -82,7 +83,7 @@ class ResultOverlay : public QObject {
   struct Layer;
   void Show(Layer layer);
 
-  CalculationHost& host_;
+  const WindowModel& model_;
   PictureView* view_;
   Mode mode_ = Mode::Off;
   QTimer refreshTimer_;

@@ -28,10 +28,28 @@ class RecordedStep : public QUndoCommand {
 
 }  // namespace
 
-SetUpHistory::SetUpHistory(QObject* parent) : QUndoStack(parent) {}
+SetUpHistory::SetUpHistory(QObject* parent) : QUndoStack(parent) {
+  connect(this, &QUndoStack::indexChanged, this, &SetUpHistory::IndexChanged);
+}
 
 void SetUpHistory::Record(const QString& text, std::function<void()> undo, std::function<void()> redo) {
   push(new RecordedStep(text, std::move(undo), std::move(redo)));
+}
+
+void SetUpHistory::IndexChanged(int index) {
+  const int before = index_;
+  const QUndoCommand* next = next_;
+  index_ = index;
+  next_ = command(index);
+  // A step recorded (or a macro ended) puts a new command where the next redo's
+  // was; one taken back or made again is news.
+  const QUndoCommand* step = index == before - 1   ? command(index)
+                             : index == before + 1 ? command(before)
+                                                   : nullptr;
+  if (!step || (index > before && step != next)) return;
+  QString text = step->text();
+  if (!text.isEmpty()) text[0] = text[0].toLower();
+  emit Stepped((index < before ? "Undone: " : "Redone: ") + text);
 }
 
 void SetUpHistory::AddShortcutsTo(QWidget* window) {

@@ -25,4 +25,15 @@ class SetUpHistory : public QUndoStack {
   // Adds the Ctrl+Z and Ctrl+Shift+Z (Ctrl+Y) actions to `window`, for the
   // whole window.
   void AddShortcutsTo(QWidget* window);
+
+ signals:
+  // A step was taken back or made again: what to tell the user ("Undone: pick the
+  // legend").
+  void Stepped(const QString& message);
+
+ private:
+  void IndexChanged(int index);
+
+  int index_ = 0;
+  const QUndoCommand* next_ = nullptr;  // what a redo would make again
 };

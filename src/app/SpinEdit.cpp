@@ -1,5 +1,6 @@
 #include "app/SpinEdit.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <algorithm>
@@ -25,6 +26,18 @@ SpinEdit::SpinEdit(int minValue, int maxValue, QWidget* parent) : QSpinBox(paren
 int SpinEdit::Value() const { return ValueOfText(cleanText(), minimum(), maximum()); }
 
 void SpinEdit::SetValue(int value) { setValue(value); }
+
+bool SpinEdit::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->matches(QKeySequence::Undo) && !lineEdit()->isUndoAvailable()) ||
+        (key->matches(QKeySequence::Redo) && !lineEdit()->isRedoAvailable())) {
+      event->ignore();  // not taken here: the window's shortcut goes
+      return true;
+    }
+  }
+  return QSpinBox::event(event);
+}
 
 void SpinEdit::fixup(QString& input) const {
   input = QString::number(ValueOfText(input.trimmed(), minimum(), maximum()));

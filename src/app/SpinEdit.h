@@ -20,6 +20,9 @@ class SpinEdit : public QSpinBox {
   void Changed();
 
  protected:
+  // Ctrl+Z and Ctrl+Shift+Z go to the window's set-up history when the text has no
+  // typing of its own to take back or make again.
+  bool event(QEvent* event) override;
   // When the editing ends on a text that is not a valid value: the value Value()
   // reads, so that what is shown is what was used.
   void fixup(QString& input) const override;

@@ -68,6 +68,10 @@ void StatusPanels::ShowCursorReadout(const zs::PictureBuffer& picture, const zs:
                QString::fromStdString(zs::FormatGeneral(sampler_.NodeThickness(picture, scale, square), 4)));
 }
 
+void StatusPanels::ClearCursorReadout() {
+  for (int panel : {0, 1, kSwatchPanel, kThicknessPanel}) SetPanelText(panel, {});
+}
+
 void StatusPanels::ShowPictureSize(int width, int height) {
   SetPanelText(2, "picture size " + QString::number(height) + " x " + QString::number(width));
 }

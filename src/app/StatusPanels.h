@@ -37,6 +37,8 @@ class StatusPanels : public QStatusBar {
   void ShowCursorReadout(const zs::PictureBuffer& picture, const zs::ScaleSnapshot& scale, int x, int y,
                          int nodeSize, const zs::MatchingOptions& matching = {});
   void ShowPictureSize(int width, int height);
+  // Empties the cursor's position, colour and thickness (a new picture).
+  void ClearCursorReadout();
   // The overlay's node under the cursor: its number where the picture size was, the
   // share of its pixels left out when there is one, and its value (the no-data text
   // for NaN).

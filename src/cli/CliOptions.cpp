@@ -134,12 +134,6 @@ std::string ReadConfigText(const std::optional<std::string>& given) {
                    "\": " + (error == EFBIG ? IniFile::TooLargeReason() : std::strerror(error)));
 }
 
-bool HasScale(const ScaleSnapshot& scale) {
-  const TColor first = scale.colours[0] & 0xFFFFFF;
-  return std::any_of(scale.colours.begin(), scale.colours.end(),
-                     [first](TColor c) { return (c & 0xFFFFFF) != first; });
-}
-
 // One option of the command line: its names, its line in --help, and what it sets
 // in CliOptions. `apply` gets the value's bytes (nothing for a switch) and throws
 // UsageError for a value it cannot take. Adding an option is one entry in kFlags
@@ -554,8 +548,7 @@ CliJob LoadJob(const CliOptions& options) {
   TakeConfigNotes(options.config.value_or(kConfigFileName), notes, job);
   if (!withoutConfig) job.scale = ScaleFromSettings(settings);
   if (!options.pickLegend && !options.pickLegendAuto && !HasScale(job.scale))
-    throw UsageError("the colour scale of \"" + options.config.value_or(kConfigFileName) +
-                     "\" is empty: it holds no two different colours");
+    throw UsageError(EmptyScaleMessage(options.config.value_or(kConfigFileName)));
   for (const auto& change : options.matching) change(job.matching);
   if (options.quality) job.matching.qualityFile = true;
   CheckQualityFile(options, job);

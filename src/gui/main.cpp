@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/MainWnd.h"
+#include "app/MainWindow.h"
 #include "app/WindowCommandLine.h"
 #include "app/dialogs/AboutBox.h"
 #include "decode/PictureDecode.h"
@@ -51,9 +51,9 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName("org.zendrasolt.Zendrasolt");
   app.setWindowIcon(QIcon::fromTheme("org.zendrasolt.Zendrasolt", QIcon(ProgramIconPixmap(32))));
   try {
-    TMainWnd mainForm;  // reads the settings
-    mainForm.show();
-    if (!line.picture.isEmpty()) mainForm.LoadPictureFile(line.picture);
+    MainWindow mainWindow;  // reads the settings
+    mainWindow.show();
+    if (!line.picture.isEmpty()) mainWindow.LoadPicture(line.picture);
     app.exec();
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, "Zendrasolt", QString::fromUtf8(e.what()));

@@ -21,6 +21,17 @@ using kernel::RawToColor;
 
 }  // namespace
 
+bool HasScale(const ScaleSnapshot& scale) {
+  const TColor first = scale.colours[0] & 0xFFFFFF;
+  return std::any_of(scale.colours.begin(), scale.colours.end(),
+                     [first](TColor c) { return (c & 0xFFFFFF) != first; });
+}
+
+std::string EmptyScaleMessage(const std::string& source) {
+  return "the colour scale" + (source.empty() ? std::string() : " of \"" + source + "\"") +
+         " is empty: it holds no two different colours";
+}
+
 ScaleSnapshot ReadScale(std::span<const TColor> colours, std::span<const std::string> texts) {
   ScaleSnapshot scale(static_cast<int>(colours.size()));
   for (std::size_t i = 0; i < colours.size(); ++i) {

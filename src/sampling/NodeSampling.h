@@ -41,6 +41,13 @@ struct ScaleSnapshot {
 // stored as an infinity, which fails a run.
 ScaleSnapshot ReadScale(std::span<const TColor> colours, std::span<const std::string> texts);
 
+// Whether the scale holds two different colours: one that does not (every entry
+// white, as a fresh configuration has) gives nothing but one value everywhere.
+bool HasScale(const ScaleSnapshot& scale);
+// Why such a scale is refused, naming where it came from when `source` is given
+// ("the colour scale of \"a.cfg\" is empty: it holds no two different colours").
+std::string EmptyScaleMessage(const std::string& source = {});
+
 // Inclusive rectangle in picture pixels; callers pass right >= left, bottom >= top.
 struct NodeRect {
   int left = 0;

@@ -25,7 +25,7 @@ QPixmap ProgramIconPixmap(int side) {
   return pixmap;
 }
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   SetUpFixedForm(this, "AboutBox", "About", 298, 177);
 
   // Lowered outer and raised inner bevel.

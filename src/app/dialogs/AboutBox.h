@@ -9,11 +9,11 @@ class QPushButton;
 // The program's icon, drawn at the given side in pixels.
 QPixmap ProgramIconPixmap(int side);
 
-class TAboutBox : public QDialog {
+class AboutBox : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TAboutBox(QWidget* parent = nullptr);
+  explicit AboutBox(QWidget* parent = nullptr);
 
   QLabel* ProgramIcon;
   QLabel* ProductName;

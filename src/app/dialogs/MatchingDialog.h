@@ -12,11 +12,11 @@ class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
 
-class TMatchingDlg : public QDialog {
+class MatchingDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TMatchingDlg(QWidget* parent = nullptr);
+  explicit MatchingDialog(QWidget* parent = nullptr);
 
   void SetOptions(const zs::MatchingOptions& options);
   zs::MatchingOptions Options() const;
@@ -27,8 +27,8 @@ class TMatchingDlg : public QDialog {
   QCheckBox* ContinuousCheck;
   QLineEdit* NoData;
   QCheckBox* QualityCheck;
-  QPushButton* OkBtn;
-  QPushButton* CancelBtn;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
 
  private:
   void UpdateEnabled();

@@ -1,4 +1,4 @@
-#include "app/dialogs/MatchingDlg.h"
+#include "app/dialogs/MatchingDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,8 +13,8 @@
 #include "app/FormFont.h"
 #include "settings/ConfigFile.h"
 
-TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
-  setObjectName("MatchingDlg");
+MatchingDialog::MatchingDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("matchingDialog");
   setWindowTitle("Matching");
   setFont(FormFont());
 
@@ -54,16 +54,16 @@ TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
   form->addRow("Text of a node without data", NoData);
   form->addRow(QualityCheck);
 
-  OkBtn = new QPushButton("OK", this);
-  OkBtn->setObjectName("OkBtn");
-  OkBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setObjectName("CancelBtn");
-  connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  okButton = new QPushButton("OK", this);
+  okButton->setObjectName("okButton");
+  okButton->setDefault(true);
+  cancelButton = new QPushButton("Cancel", this);
+  cancelButton->setObjectName("cancelButton");
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(OkBtn);
-  buttons->addWidget(CancelBtn);
+  buttons->addWidget(okButton);
+  buttons->addWidget(cancelButton);
   buttons->addStretch();
 
   auto* layout = new QVBoxLayout(this);
@@ -79,13 +79,13 @@ TMatchingDlg::TMatchingDlg(QWidget* parent) : QDialog(parent) {
   SetOptions(zs::MatchingOptions{});
 }
 
-void TMatchingDlg::UpdateEnabled() {
+void MatchingDialog::UpdateEnabled() {
   Method->setEnabled(!ContinuousCheck->isChecked());
   Tolerance->setEnabled(ToleranceCheck->isChecked());
   QualityCheck->setEnabled(Options().Accurate());
 }
 
-void TMatchingDlg::SetOptions(const zs::MatchingOptions& o) {
+void MatchingDialog::SetOptions(const zs::MatchingOptions& o) {
   Method->setCurrentIndex(o.method == zs::MatchMethod::Ciede2000 ? 1 : 0);
   ToleranceCheck->setChecked(o.toleranceOn);
   Tolerance->setValue(o.tolerance);
@@ -95,7 +95,7 @@ void TMatchingDlg::SetOptions(const zs::MatchingOptions& o) {
   UpdateEnabled();
 }
 
-zs::MatchingOptions TMatchingDlg::Options() const {
+zs::MatchingOptions MatchingDialog::Options() const {
   zs::MatchingOptions o;
   o.method = Method->currentIndex() == 1 ? zs::MatchMethod::Ciede2000 : zs::MatchMethod::Rgb;
   o.toleranceOn = ToleranceCheck->isChecked();
@@ -107,7 +107,7 @@ zs::MatchingOptions TMatchingDlg::Options() const {
 }
 
 bool RunMatchingDialog(zs::MatchingOptions& options, QWidget* parent) {
-  TMatchingDlg dialog(parent);
+  MatchingDialog dialog(parent);
   dialog.SetOptions(options);
   const double shown = dialog.Tolerance->value();
   if (dialog.exec() != QDialog::Accepted) return false;

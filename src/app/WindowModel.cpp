@@ -1,0 +1,73 @@
+#include "app/WindowModel.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool SameField(const zs::FieldRect& a, const zs::FieldRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Bit for bit: -0 and 0 write different texts, and a NaN is a change too.
+bool SameValues(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+WindowModel::WindowModel(QObject* parent)
+    : QObject(parent), picture_(std::make_shared<const zs::PictureBuffer>()) {}
+
+void WindowModel::SetPicture(zs::PictureBuffer picture, const QString& path) {
+  SetPicture(std::make_shared<const zs::PictureBuffer>(std::move(picture)), path);
+}
+
+void WindowModel::SetPicture(Picture picture, const QString& path) {
+  picture_ = picture ? std::move(picture) : std::make_shared<const zs::PictureBuffer>();
+  picturePath_ = path;
+  emit PictureChanged();
+}
+
+void WindowModel::SetField(const zs::FieldRect& field) {
+  if (SameField(field, field_)) return;
+  field_ = field;
+  emit FieldChanged();
+}
+
+void WindowModel::SetGrid(const Grid& grid) {
+  if (grid == grid_) return;
+  grid_ = grid;
+  emit GridChanged();
+}
+
+zs::RunParameters WindowModel::Parameters() const {
+  zs::RunParameters p;
+  p.nx = grid_.width;
+  p.ny = grid_.height;
+  p.s = grid_.nodeSize;
+  zs::SetField(p, field_);
+  return p;
+}
+
+void WindowModel::SetScale(const zs::ScaleSnapshot& scale) {
+  if (scale.colours == scale_.colours && SameValues(scale.values, scale_.values)) return;
+  scale_ = scale;
+  emit ScaleChanged();
+}
+
+void WindowModel::SetOutputOptions(const zs::TImgToFileOpt& options) {
+  output_ = options;
+  emit OutputOptionsChanged();
+}
+
+void WindowModel::SetMatching(const zs::MatchingOptions& matching) {
+  matching_ = matching;
+  emit MatchingChanged();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// What the window has set up for a run: the picture (shared and never changed in
+// place, so that a thread can keep reading the one it was given), the field, the
+// grid, the scale, the output options and the matching. The panels, the result
+// overlay, the run and the set-up commands read and change it here; each change is
+// signalled once, and only when something changed.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "base/FieldRect.h"
+#include "base/PictureBuffer.h"
+#include "output/CalculationRun.h"
+#include "output/ImgToFileOpt.h"
+#include "sampling/Matching.h"
+#include "sampling/NodeSampling.h"
+
+class WindowModel : public QObject {
+  Q_OBJECT
+
+ public:
+  using Picture = std::shared_ptr<const zs::PictureBuffer>;
+
+  // The grid of nodes and the size of each node's square.
+  struct Grid {
+    int width = 100;
+    int height = 100;
+    int nodeSize = 5;
+    bool operator==(const Grid&) const = default;
+  };
+
+  explicit WindowModel(QObject* parent = nullptr);
+
+  // The picture shown; empty (0 x 0) before one is loaded.
+  const zs::PictureBuffer& CurrentPicture() const { return *picture_; }
+  Picture SharedPicture() const { return picture_; }
+  // Its file; empty when it did not come from one.
+  const QString& PicturePath() const { return picturePath_; }
+  void SetPicture(zs::PictureBuffer picture, const QString& path = {});
+  void SetPicture(Picture picture, const QString& path = {});
+
+  const zs::FieldRect& Field() const { return field_; }
+  void SetField(const zs::FieldRect& field);
+  const Grid& CurrentGrid() const { return grid_; }
+  void SetGrid(const Grid& grid);
+  // The grid, node size and field as a run takes them.
+  zs::RunParameters Parameters() const;
+
+  // The scale as a calculation reads it; the scale panel keeps it up to date.
+  const zs::ScaleSnapshot& Scale() const { return scale_; }
+  void SetScale(const zs::ScaleSnapshot& scale);
+
+  const zs::TImgToFileOpt& OutputOptions() const { return output_; }
+  void SetOutputOptions(const zs::TImgToFileOpt& options);
+  // The [Matching] section; all off unless the user turns it on.
+  const zs::MatchingOptions& Matching() const { return matching_; }
+  void SetMatching(const zs::MatchingOptions& matching);
+
+ signals:
+  void PictureChanged();
+  void FieldChanged();
+  void GridChanged();
+  void ScaleChanged();
+  void OutputOptionsChanged();
+  void MatchingChanged();
+
+ private:
+  Picture picture_;
+  QString picturePath_;
+  zs::FieldRect field_{0, 0, 100, 100};
+  Grid grid_;
+  zs::ScaleSnapshot scale_;
+  zs::TImgToFileOpt output_;
+  zs::MatchingOptions matching_;
+};
