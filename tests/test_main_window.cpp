@@ -1557,24 +1557,28 @@ TEST_F(MainWindowTest, AScaleNotReadFromThisPictureIsMarked) {
   const QString data = QString(ZS_TEST_DATA_DIR) + "/findmap/";
   EXPECT_EQ(form.Controls()->scale->NotReadMark(), "");
   ASSERT_TRUE(form.LoadPicture(data + "mpl-white-box-out-right.png"));
-  EXPECT_EQ(form.Controls()->scale->NotReadMark(), "Scale from the configuration: not read from this picture");
+  EXPECT_EQ(form.Controls()->scale->NotReadMark(),
+            "Scale from the configuration: not read from this picture");
   auto* mark = form.Controls()->scale->findChild<QLabel*>("NotReadMark");
   ASSERT_NE(mark, nullptr);
   EXPECT_TRUE(mark->isVisible());
 
   // The colours picked, the values kept (as many entries): the values are marked.
   form.Actions().findMap->trigger();
-  EXPECT_EQ(form.Controls()->scale->NotReadMark(), "Values from the configuration: not read from this picture");
+  EXPECT_EQ(form.Controls()->scale->NotReadMark(),
+            "Values from the configuration: not read from this picture");
   emit mark->linkActivated("keep");
   EXPECT_EQ(form.Controls()->scale->NotReadMark(), "");
   EXPECT_FALSE(mark->isVisible());
   QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(form.Controls()->scale->NotReadMark(), "Scale from the configuration: not read from this picture");
+  EXPECT_EQ(form.Controls()->scale->NotReadMark(),
+            "Scale from the configuration: not read from this picture");
 
   // The next picture: the scale is the previous picture's.
   QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(form.LoadPicture(data + "gp-png-right.png"));
-  EXPECT_EQ(form.Controls()->scale->NotReadMark(), "Scale from the previous picture: not read from this picture");
+  EXPECT_EQ(form.Controls()->scale->NotReadMark(),
+            "Scale from the previous picture: not read from this picture");
 }
 
 // A find whose bar has another count asks for the values with the a..b fill and
