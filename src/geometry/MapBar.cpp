@@ -22,6 +22,7 @@ constexpr int kBarSegments = 16;   // along the bar, for the test that colours d
 constexpr int kReturnGap = 4;      // segments this far apart
 constexpr int kReturnDelta = 16;   // differ by more than this
 constexpr int kRunSlack = 2;       // neighbouring lines of a bar start and end this close
+constexpr int kTaperSlack = 2;     // lines across fewer than the bar's middle: a tapering end
 constexpr double kTieShare = 0.9;  // a second bar this long is as likely as the first
 
 // The picture seen as lines across which a bar lies: columns for a vertical bar
@@ -167,6 +168,27 @@ std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
   };
   for (int k = 0; k < kMaxFrame && e - b > kMinBarLength && isFrame(b, 1); ++k) ++b;
   for (int k = 0; k < kMaxFrame && e - b > kMinBarLength && isFrame(e, -1); ++k) --e;
+  // Ends that taper (triangles for values past the bar's range, rounded ends)
+  // are no part of it: the drawn lines across the bar are fewer there than along
+  // its middle.
+  // (A bar is at most a third as thick as it is long.)
+  const int centre = (lines.begin + lines.end) / 2, reach = (e - b) / 3 + kMaxFrame;
+  auto thickness = [&](int i) {
+    const int p = s.run.begin + i;
+    int lo = centre, hi = centre;
+    while (lo > std::max(0, centre - reach) && l.Inside(lo - 1, p)) --lo;
+    while (hi < std::min(l.Count() - 1, centre + reach) && l.Inside(hi + 1, p)) ++hi;
+    return hi - lo + 1;
+  };
+  if (e - b > 2 * kMinBarLength) {
+    std::vector<int> middle;
+    for (int i = b + (e - b) / 4; i <= e - (e - b) / 4; ++i) middle.push_back(thickness(i));
+    std::nth_element(middle.begin(), middle.begin() + static_cast<std::ptrdiff_t>(middle.size() / 2),
+                     middle.end());
+    const int full = middle[middle.size() / 2];
+    while (e - b > kMinBarLength && thickness(b) < full - kTaperSlack) ++b;
+    while (e - b > kMinBarLength && thickness(e) < full - kTaperSlack) --e;
+  }
   const int n = e - b + 1;
   if (n < kMinBarLength || lines.end - lines.begin + 1 > n / 3) return std::nullopt;
   std::array<TColor, kBarSegments> seg{};
