@@ -169,15 +169,15 @@ std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
   for (int k = 0; k < kMaxFrame && e - b > kMinBarLength && isFrame(b, 1); ++k) ++b;
   for (int k = 0; k < kMaxFrame && e - b > kMinBarLength && isFrame(e, -1); ++k) --e;
   // Ends that taper (triangles for values past the bar's range, rounded ends)
-  // are no part of it: the drawn lines across the bar are fewer there than along
-  // its middle.
-  // (A bar is at most a third as thick as it is long.)
+  // are no part of it: fewer lines across are of the bar's colour there than
+  // along its middle. (A bar is at most a third as thick as it is long.)
   const int centre = (lines.begin + lines.end) / 2, reach = (e - b) / 3 + kMaxFrame;
   auto thickness = [&](int i) {
     const int p = s.run.begin + i;
+    auto ofBar = [&](int line) { return Delta(l.At(line, p), along[i]) <= kLineDelta; };
     int lo = centre, hi = centre;
-    while (lo > std::max(0, centre - reach) && l.Inside(lo - 1, p)) --lo;
-    while (hi < std::min(l.Count() - 1, centre + reach) && l.Inside(hi + 1, p)) ++hi;
+    while (lo > std::max(0, centre - reach) && ofBar(lo - 1)) --lo;
+    while (hi < std::min(l.Count() - 1, centre + reach) && ofBar(hi + 1)) ++hi;
     return hi - lo + 1;
   };
   if (e - b > 2 * kMinBarLength) {
