@@ -264,10 +264,20 @@ MapFindResult BarBeside(const Scan& scan, const FieldRect& f, const std::vector<
   std::sort(bars.begin(), bars.end(),
             [](const BarCandidate& a, const BarCandidate& b) { return a.length > b.length; });
   // Pieces of the longest bar (a strip that noise broke in two) are no second bar.
+  // So are strips beside it of the same orientation and ends (a bar that a line
+  // of JPEG's noise or a tick mark along it parted), a few lines off.
   auto overlaps = [&](const BarCandidate& c) {
     const FieldRect &a = bars[0].bar.rect, &b = c.bar.rect;
-    return a.left <= b.right + kMinBarWidth && b.left <= a.right + kMinBarWidth &&
-           a.top <= b.bottom + kMinBarWidth && b.top <= a.bottom + kMinBarWidth;
+    if (a.left <= b.right + kMinBarWidth && b.left <= a.right + kMinBarWidth &&
+        a.top <= b.bottom + kMinBarWidth && b.top <= a.bottom + kMinBarWidth)
+      return true;
+    if (c.bar.vertical != bars[0].bar.vertical) return false;
+    const bool v = c.bar.vertical;
+    const int gap = v ? std::max(a.left, b.left) - std::min(a.right, b.right)
+                      : std::max(a.top, b.top) - std::min(a.bottom, b.bottom);
+    const int ends = v ? std::max(std::abs(a.top - b.top), std::abs(a.bottom - b.bottom))
+                       : std::max(std::abs(a.left - b.left), std::abs(a.right - b.right));
+    return gap <= 2 * kMaxFrame && ends <= kMaxFrame;
   };
   if (!bars.empty()) bars.erase(std::remove_if(bars.begin() + 1, bars.end(), overlaps), bars.end());
   if (bars.empty()) {
