@@ -413,6 +413,10 @@ std::pair<FieldRect, std::string> MapIn(const Scan& scan, FieldRect f) {
   if (f.right < f.left || f.bottom < f.top) return {f, MapRefusal(scan, f)};
   const FieldRect grown = GrownOverMap(scan, f);
   f = WithoutFrame(scan, WithoutBackgroundLines(scan, CutAtDivider(scan, grown)));
+  // A gap left inside the bar's frame line (its anti-aliased edge kept the
+  // divider's cut off it) has the map's frame beyond it.
+  const FieldRect inner = WithoutBackgroundLines(scan, f);
+  if (Edges(inner) != Edges(f)) f = WithoutFrame(scan, inner);
   std::string refusal = MapRefusal(scan, f);
   if (refusal.empty()) refusal = OpenSideRefusal(scan, grown);
   if (refusal.empty()) refusal = GapRefusal(scan, f);
