@@ -22,6 +22,7 @@ constexpr int kBarSegments = 16;   // along the bar, for the test that colours d
 constexpr int kReturnGap = 4;      // segments this far apart
 constexpr int kReturnDelta = 16;   // differ by more than this
 constexpr int kRunSlack = 2;       // neighbouring lines of a bar start and end this close
+constexpr int kTaperSlack = 2;     // lines across fewer than the bar's middle: a tapering end
 constexpr double kTieShare = 0.9;  // a second bar this long is as likely as the first
 
 // The picture seen as lines across which a bar lies: columns for a vertical bar
@@ -167,6 +168,27 @@ std::optional<Run> BarExtent(const Lines& l, const Strip& s, Run lines) {
   };
   for (int k = 0; k < kMaxFrame && e - b > kMinBarLength && isFrame(b, 1); ++k) ++b;
   for (int k = 0; k < kMaxFrame && e - b > kMinBarLength && isFrame(e, -1); ++k) --e;
+  // Ends that taper (triangles for values past the bar's range, rounded ends)
+  // are no part of it: fewer lines across are of the bar's colour there than
+  // along its middle. (A bar is at most a third as thick as it is long.)
+  const int centre = (lines.begin + lines.end) / 2, reach = (e - b) / 3 + kMaxFrame;
+  auto thickness = [&](int i) {
+    const int p = s.run.begin + i;
+    auto ofBar = [&](int line) { return Delta(l.At(line, p), along[i]) <= kLineDelta; };
+    int lo = centre, hi = centre;
+    while (lo > std::max(0, centre - reach) && ofBar(lo - 1)) --lo;
+    while (hi < std::min(l.Count() - 1, centre + reach) && ofBar(hi + 1)) ++hi;
+    return hi - lo + 1;
+  };
+  if (e - b > 2 * kMinBarLength) {
+    std::vector<int> middle;
+    for (int i = b + (e - b) / 4; i <= e - (e - b) / 4; ++i) middle.push_back(thickness(i));
+    std::nth_element(middle.begin(), middle.begin() + static_cast<std::ptrdiff_t>(middle.size() / 2),
+                     middle.end());
+    const int full = middle[middle.size() / 2];
+    while (e - b > kMinBarLength && thickness(b) < full - kTaperSlack) ++b;
+    while (e - b > kMinBarLength && thickness(e) < full - kTaperSlack) --e;
+  }
   const int n = e - b + 1;
   if (n < kMinBarLength || lines.end - lines.begin + 1 > n / 3) return std::nullopt;
   std::array<TColor, kBarSegments> seg{};
@@ -242,10 +264,20 @@ MapFindResult BarBeside(const Scan& scan, const FieldRect& f, const std::vector<
   std::sort(bars.begin(), bars.end(),
             [](const BarCandidate& a, const BarCandidate& b) { return a.length > b.length; });
   // Pieces of the longest bar (a strip that noise broke in two) are no second bar.
+  // So are strips beside it of the same orientation and ends (a bar that a line
+  // of JPEG's noise or a tick mark along it parted), a few lines off.
   auto overlaps = [&](const BarCandidate& c) {
     const FieldRect &a = bars[0].bar.rect, &b = c.bar.rect;
-    return a.left <= b.right + kMinBarWidth && b.left <= a.right + kMinBarWidth &&
-           a.top <= b.bottom + kMinBarWidth && b.top <= a.bottom + kMinBarWidth;
+    if (a.left <= b.right + kMinBarWidth && b.left <= a.right + kMinBarWidth &&
+        a.top <= b.bottom + kMinBarWidth && b.top <= a.bottom + kMinBarWidth)
+      return true;
+    if (c.bar.vertical != bars[0].bar.vertical) return false;
+    const bool v = c.bar.vertical;
+    const int gap = v ? std::max(a.left, b.left) - std::min(a.right, b.right)
+                      : std::max(a.top, b.top) - std::min(a.bottom, b.bottom);
+    const int ends = v ? std::max(std::abs(a.top - b.top), std::abs(a.bottom - b.bottom))
+                       : std::max(std::abs(a.left - b.left), std::abs(a.right - b.right));
+    return gap <= 2 * kMaxFrame && ends <= kMaxFrame;
   };
   if (!bars.empty()) bars.erase(std::remove_if(bars.begin() + 1, bars.end(), overlaps), bars.end());
   if (bars.empty()) {

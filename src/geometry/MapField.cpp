@@ -20,7 +20,7 @@ constexpr int kMinSide = 16;              // shortest side of a field
 constexpr double kMinAreaShare = 0.02;    // smallest field against the picture
 constexpr double kMinInkShare = 0.6;      // of a field's pixels unlike the background
 constexpr double kOneColourShare = 0.95;  // a field this much of one colour is a panel, no map
-constexpr int kPatternDelta = 48;         // and unlike by this
+constexpr int kPatternDelta = 32;         // and unlike by this
 constexpr double kPatternShare = 0.5;     // of a field's pixels unlike their neighbours: a pattern
 constexpr double kLikeSide = 0.8;         // panels whose sides are this alike are of like size
 constexpr int kMaxPanels = 12;
@@ -384,9 +384,11 @@ std::string GapRefusal(const Scan& s, const FieldRect& r) {
 
 // The rectangle without lines of background at its sides: a gap between the map
 // and a bar parted off it, enclosed where their tick marks meet.
-FieldRect WithoutBackgroundLines(const Scan& s, FieldRect r) {
+FieldRect WithoutBackgroundLines(const Scan& s, FieldRect r,
+                                 std::array<bool, 4> at = {true, true, true, true}) {
   if (!s.HasBackground()) return r;
   auto background = [&](Side side) {
+    if (!at[static_cast<int>(side)]) return false;
     const bool row = side == Side::Top || side == Side::Bottom;
     if ((row ? r.bottom - r.top : r.right - r.left) < kMinSide) return false;
     const std::vector<TColor> line = SideLine(s, r, side, 0);
@@ -412,7 +414,14 @@ FieldRect WithoutBackgroundLines(const Scan& s, FieldRect r) {
 std::pair<FieldRect, std::string> MapIn(const Scan& scan, FieldRect f) {
   if (f.right < f.left || f.bottom < f.top) return {f, MapRefusal(scan, f)};
   const FieldRect grown = GrownOverMap(scan, f);
-  f = WithoutFrame(scan, WithoutBackgroundLines(scan, CutAtDivider(scan, grown)));
+  const FieldRect cut = CutAtDivider(scan, grown);
+  f = WithoutFrame(scan, WithoutBackgroundLines(scan, cut));
+  // Where a bar was parted off, a gap left inside its frame line (whose
+  // anti-aliased edge kept the cut off it) has the map's frame beyond it.
+  const FieldRect inner = WithoutBackgroundLines(
+      scan, f,
+      {cut.top != grown.top, cut.bottom != grown.bottom, cut.left != grown.left, cut.right != grown.right});
+  if (Edges(inner) != Edges(f)) f = WithoutFrame(scan, inner);
   std::string refusal = MapRefusal(scan, f);
   if (refusal.empty()) refusal = OpenSideRefusal(scan, grown);
   if (refusal.empty()) refusal = GapRefusal(scan, f);

@@ -144,6 +144,13 @@ def mpl_panels(path, o):
     return entry(path, "refused", (0, 0, 0, 0), None, (0, 1))
 
 
+def noise_jpeg(path):
+    """Random grey noise saved as a JPEG of quality 75: no map."""
+    g = np.random.default_rng(5).integers(0, 256, (96, 128), dtype=np.uint8)
+    Image.fromarray(np.stack([g] * 3, -1)).save(path, quality=75)
+    return entry(path, "refused", (0, 0, 0, 0), None, (0, 1))
+
+
 def border_at(a, predicted, axis, other, outward):
     """The dark line nearest `predicted` (a row when axis is 0, a column when 1),
     tested along `other` (a range of the other coordinate); the outermost of
@@ -330,6 +337,8 @@ def test_fixtures(out_dir):
         mpl_map(d("mpl-grey-edges-left.png"), {"edge": True, "box": False, "bar": "left", "bg": "#E0E0E0",
                                                "kind": "continuous", "cmap": "Blues", "seed": 51, "title": False,
                                                "ticks": "none"}),
+        # Noise through JPEG: a fine pattern, refused.
+        noise_jpeg(d("noise-q75.jpg")),
         # Panels of one size: refused, naming them (test_map_finder's panel table).
         mpl_map(d("mpl-facets-one-bar.png"), {"panels": (1, 2), "bar": True, "differ": True}),
         mpl_map(d("mpl-nine-maps.png"), {"panels": (3, 3), "bar": False, "size": (320, 320)}),
