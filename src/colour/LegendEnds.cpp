@@ -199,7 +199,7 @@ std::optional<std::pair<int, double>> OutlinedEndBand(const PictureBuffer& pictu
     frameEnd += step;
   if (frameEnd == j || !inside(frameEnd + 2 * step)) return std::nullopt;
   for (int k = 0; k < 3; ++k)
-    if (!paper.Background(lab[frameEnd + k * step])) return std::nullopt;
+    if (!paper.Whitish(lab[frameEnd + k * step])) return std::nullopt;
   if (!SidesFramed(picture, line, paper, (end + band) / 2)) return std::nullopt;
   double sum = 0, weighted = 0;
   for (int i = band; i != frameEnd + step; i += step) {
@@ -221,7 +221,7 @@ std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper&
   while (inside(j) && std::abs(j - frame) < kFrameWidth + 1 && !paper.Whitish(lab[j])) j += step;
   if (j == frame || !inside(j + 2 * step)) return std::nullopt;
   for (int k = 0; k < 3; ++k)
-    if (!paper.Background(lab[j + k * step])) return std::nullopt;
+    if (!paper.Whitish(lab[j + k * step])) return std::nullopt;
   double sum = 0, weighted = 0;
   for (int i = frame; i != j; i += step) {
     const double w = DeltaE2000(lab[i], paper.lab);
