@@ -473,8 +473,7 @@ TEST(DrawnBar, CountsEndBandsOfThePapersAndTheOutlinesColour) {
 
 // Separate keys: of one length and spacing read one entry each; else refused,
 // saying how many were seen; with gaps that the bar's outline encloses, the
-// paper's colour inside a bar is not a gap (such a bar, whose inner bands stop
-// the bar's run of colours, is refused).
+// paper's colour inside a bar is a band, not a gap.
 TEST(DrawnBar, ReadsSeparateKeysOrRefusesThemWithWhatItSaw) {
   const std::vector<zs::TColor> keys = {zs::MakeColor(70, 20, 110), zs::MakeColor(60, 80, 140),
                                         zs::MakeColor(40, 125, 140), zs::MakeColor(30, 165, 135),
@@ -507,8 +506,10 @@ TEST(DrawnBar, ReadsSeparateKeysOrRefusesThemWithWhatItSaw) {
   // A bar of bands with two of the paper's colour inside its outline.
   const std::vector<zs::TColor> bands = {keys[0], zs::clWhite, keys[2], zs::clWhite, keys[4]};
   const auto bar = zs::PickLegend(FramedBar(bands, 10, true, zs::clWhite, zs::clBlack), {26, 20}, {26, 69});
-  EXPECT_FALSE(bar.ok) << bar.colours.size() << " entries";
+  ASSERT_TRUE(bar.ok) << bar.seen;
   EXPECT_FALSE(bar.keys);
+  ASSERT_EQ(bar.colours.size(), bands.size());
+  for (std::size_t k = 0; k < bands.size(); ++k) EXPECT_EQ(Hex(bar.colours[k]), Hex(bands[k]));
 }
 
 // What a refusal saw, without advice: where no bar was, the line; where cells

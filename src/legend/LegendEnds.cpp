@@ -199,7 +199,7 @@ std::optional<std::pair<int, double>> OutlinedEndBand(const PictureBuffer& pictu
     frameEnd += step;
   if (frameEnd == j || !inside(frameEnd + 2 * step)) return std::nullopt;
   for (int k = 0; k < 3; ++k)
-    if (!paper.Background(lab[frameEnd + k * step])) return std::nullopt;
+    if (!paper.Whitish(lab[frameEnd + k * step])) return std::nullopt;
   if (!SidesFramed(picture, line, paper, (end + band) / 2)) return std::nullopt;
   double sum = 0, weighted = 0;
   for (int i = band; i != frameEnd + step; i += step) {
@@ -221,7 +221,7 @@ std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper&
   while (inside(j) && std::abs(j - frame) < kFrameWidth + 1 && !paper.Whitish(lab[j])) j += step;
   if (j == frame || !inside(j + 2 * step)) return std::nullopt;
   for (int k = 0; k < 3; ++k)
-    if (!paper.Background(lab[j + k * step])) return std::nullopt;
+    if (!paper.Whitish(lab[j + k * step])) return std::nullopt;
   double sum = 0, weighted = 0;
   for (int i = frame; i != j; i += step) {
     const double w = DeltaE2000(lab[i], paper.lab);
@@ -236,11 +236,17 @@ BarSpan FindBarSpan(const PictureBuffer& picture, const Line& line, const std::v
   BarSpan span;
   const int n = static_cast<int>(samples.size());
   const int middle = (dragBegin + dragEnd) / 2;
-  if (EndsBar(paper, lab, middle, 1) || EndsBar(paper, lab, middle, -1)) return span;
+  // A stretch of the paper's colour that the outline runs along on both sides
+  // (past the corners that JPEG blurs) is a band of the bar, not its end.
+  auto ends = [&](int i, int step) {
+    return EndsBar(paper, lab, i, step) && !(paper.seen && SidesFramed(picture, line, paper, i + 3 * step) &&
+                                             SidesFramed(picture, line, paper, i + 6 * step));
+  };
+  if (ends(middle, 1) || ends(middle, -1)) return span;
   int first = middle;
-  while (first > 0 && !EndsBar(paper, lab, first - 1, -1)) --first;
+  while (first > 0 && !ends(first - 1, -1)) --first;
   int last = middle;
-  while (last + 1 < n && !EndsBar(paper, lab, last + 1, 1)) ++last;
+  while (last + 1 < n && !ends(last + 1, 1)) ++last;
   if (first == 0 || last == n - 1) return span;  // no end within reach
   // An end band of the paper's colour, kept when the outline closes it.
   const int bandReach = std::max(kMinReach, (last - first) / 2);

@@ -219,6 +219,21 @@ LegendPickResult ReadBar(const PictureBuffer& picture, const std::vector<TColor>
         result.found = static_cast<int>(cells->colours.size());
         return result;
       }
+      // End cells narrower across than the bar are its extended ends'
+      // triangles, not bands.
+      if (paper.seen && cells->colours.size() >= kMinLegendEntries + 2) {
+        const std::size_t n = cells->colours.size();
+        result.extendedStart = Narrower(picture, line, paper, (cells->edges[0] + cells->edges[1]) / 2);
+        result.extendedEnd = Narrower(picture, line, paper, (cells->edges[n - 1] + cells->edges[n]) / 2);
+        if (result.extendedStart || result.extendedEnd) {
+          const std::size_t from = result.extendedStart ? 1 : 0, to = result.extendedEnd ? n - 1 : n;
+          cells->colours = std::vector<TColor>(cells->colours.begin() + from, cells->colours.begin() + to);
+          cells->edges = std::vector<double>(cells->edges.begin() + from, cells->edges.begin() + to + 1);
+          result.colours = cells->colours;
+          Place(result, line, cells->edges.front(), cells->edges.back(), cells->edges);
+          return result;
+        }
+      }
       // The ends again, from the end cells' colours as read: past the pixels
       // near the end still far from them (a JPEG's blurred frame).
       if (std::isnan(span.outlineStart) && !Pale(paper, startColour))

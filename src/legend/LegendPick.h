@@ -74,7 +74,8 @@ struct LegendPickResult {
 //
 // The paper is the colour that most probes across the line meet past the
 // bar's sides (white when none agree). The bar runs from the drag's middle out
-// to where it stops on each side: 4 pixels of the paper; the line is searched
+// to where it stops on each side: 4 pixels of the paper that the outline does
+// not run along on both sides (else a band of the paper's colour); the line is searched
 // past its ends (20 pixels, or an eighth of its length when that is more), so a
 // drag that stops short of an end still finds the whole bar. An end band of the
 // paper's colour counts when the bar's outline closes it and runs along its
