@@ -282,8 +282,12 @@ LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResu
   LegendValues other = FitLegendValues(read.otherSide, bar);
   if (!other.ok) return fit;
   if (!fit.ok) return other;
-  // A stepped bar's own labels stand at its bands' edges or middles.
+  // A stepped bar's own labels stand at its bands' edges or middles; else the
+  // bar's are the side with half as many labels again as the other (a map's
+  // axis beside it has few).
   if (fit.onBands != other.onBands) return fit.onBands ? fit : other;
+  if (2 * fit.labels >= 3 * other.labels) return fit;
+  if (2 * other.labels >= 3 * fit.labels) return other;
   LegendValues refused;
   refused.labels = fit.labels;
   refused.message = "the numbers on both sides of the bar fit it (" + LegendValuesSummary(fit, bar) + "; " +

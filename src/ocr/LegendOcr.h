@@ -72,8 +72,9 @@ LegendBarLayout PickLayout(const LegendPickResult& pick);
 // The values of a successful pick's entries from the numbers beside its bar: read
 // between the bar's located ends and fitted (FitLegendValues); refused, with the
 // reason, when the labels cannot be looked for or the reading is not certain, and
-// when the numbers on both sides of the bar fit it (which are the bar's is not
-// settled); the other side's are taken when only they fit.
+// when the numbers on both sides of the bar fit it and neither stands at its
+// bands nor outnumbers the other by half (which are the bar's is not settled);
+// the other side's are taken when only they fit.
 LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResult& pick);
 
 }  // namespace zs
