@@ -667,7 +667,7 @@ LegendValues FitLegendValues(const std::vector<LegendLabel>& labels, const Legen
       pts.push_back({labels[i].position, *numbers[i], static_cast<int>(i), FormOf(texts[i]).unit});
   const int unread = r.labels - static_cast<int>(pts.size());
   const bool mayDrop = r.labels >= 5;
-  if (pts.size() < 2 || unread > (mayDrop ? 1 : 0)) {
+  if (pts.size() < 3 || unread > (mayDrop ? 1 : 0)) {
     r.message = read + TooFewReason(texts, numbers);
     return r;
   }

@@ -78,7 +78,8 @@ QImage LabelGrey(const PictureBuffer& picture, const LabelBox& box, int margin =
       const bool inside = px >= box.left - margin && px <= box.right + margin && py >= box.top - margin &&
                           py <= box.bottom + margin;
       const TColor c = inside ? picture.ReadPixel(px, py) : clWhite;
-      lum[y * w + x] = (299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c)) / 1000;
+      const int l = (299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c)) / 1000;
+      lum[y * w + x] = box.lightInk && inside ? 255 - l : l;  // dark ink on light paper either way
     }
   std::vector<int> sorted = lum;
   std::sort(sorted.begin(), sorted.end());

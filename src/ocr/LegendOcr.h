@@ -17,9 +17,10 @@ struct LabelBox {
   int top = 0;
   int right = 0;
   int bottom = 0;
-  double along = 0;  // the tick mark's place when one is drawn beside it, else the box's middle
-  int dots = 0;      // decimal points seen in the ink (a faint one may be missed)
-  int dashes = 0;    // minus signs seen in the ink
+  double along = 0;       // the tick mark's place when one is drawn beside it, else the box's middle
+  int dots = 0;           // decimal points seen in the ink (a faint one may be missed)
+  int dashes = 0;         // minus signs seen in the ink
+  bool lightInk = false;  // light on a dark background (a dark theme)
   // A unit printed after the number ("2 mm"): its columns, after a word's space;
   // left..right is then the number's. -1 when there is none.
   int unitLeft = -1;
