@@ -496,7 +496,8 @@ std::vector<double> EdgeIntervals(const std::vector<Point>& pts, const std::vect
     std::vector<Point> rest = onEdges;
     rest.erase(rest.begin() + skip);
     if (EqualSteps(rest, true)) return {};
-    bool positive = true;
+    // A 0 left out is no misread power: 0 0.5 1 2 4 8 are intervals.
+    bool positive = pts[skip].v != 0;
     for (const Point& p : rest) positive = positive && p.v > 0;
     const Line log = positive ? FitLine(rest, LegendScale::kLogarithmic, -1) : Line{};
     if (log.ok && ExactRatios(rest, {}, log)) return {};

@@ -72,10 +72,11 @@ LegendBarLayout PickLayout(const LegendPickResult& pick);
 
 // The values of a successful pick's entries from the numbers beside its bar: read
 // between the bar's located ends and fitted (FitLegendValues); refused, with the
-// reason, when the labels cannot be looked for or the reading is not certain, and
-// when the numbers on both sides of the bar fit it and neither stands at its
-// bands nor outnumbers the other by half (which are the bar's is not settled);
-// the other side's are taken when only they fit.
+// reason, when the labels cannot be looked for or the reading is not certain.
+// With numbers on both sides of the bar, the bar's are those that alone stand at
+// its bands, else those that outnumber the other side's by half; the nearer
+// side's also when the other side's fit nothing and are fewer; else refused
+// (which are the bar's is not settled).
 LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResult& pick);
 
 }  // namespace zs
