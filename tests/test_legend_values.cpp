@@ -296,6 +296,11 @@ TEST(LegendValues, ReadsUnevenEdgeLabelsAsTheBandsIntervals) {
       zs::FitLegendValues(Labels({{0, "1"}, {90, "2"}, {180, "5"}, {270, "10"}, {360, "20"}}), bar);
   ASSERT_TRUE(ratios.ok) << ratios.message;
   EXPECT_EQ(ratios.values, (std::vector<double>{1.5, 3.5, 7.5, 15}));
+  // 0 0.5 1 2 4 8: doubling steps after a zero, which no misread power explains.
+  const zs::LegendValues doubling = zs::FitLegendValues(
+      Labels({{0, "0"}, {72, "0.5"}, {144, "1"}, {216, "2"}, {288, "4"}, {360, "8"}}), Stepped(5, 360));
+  ASSERT_TRUE(doubling.ok) << doubling.message;
+  EXPECT_EQ(doubling.values, (std::vector<double>{0.25, 0.75, 1.5, 3, 6}));
   const zs::LegendValues decades =
       zs::FitLegendValues(Labels({{0, "0.1"}, {90, "1"}, {180, "10"}, {270, "100"}, {360, "1000"}}), bar);
   ASSERT_TRUE(decades.ok) << decades.message;

@@ -496,7 +496,8 @@ std::vector<double> EdgeIntervals(const std::vector<Point>& pts, const std::vect
     std::vector<Point> rest = onEdges;
     rest.erase(rest.begin() + skip);
     if (EqualSteps(rest, true)) return {};
-    bool positive = true;
+    // A 0 left out is no misread power: 0 0.5 1 2 4 8 are intervals.
+    bool positive = pts[skip].v != 0;
     for (const Point& p : rest) positive = positive && p.v > 0;
     const Line log = positive ? FitLine(rest, LegendScale::kLogarithmic, -1) : Line{};
     if (log.ok && ExactRatios(rest, {}, log)) return {};
@@ -667,7 +668,7 @@ LegendValues FitLegendValues(const std::vector<LegendLabel>& labels, const Legen
       pts.push_back({labels[i].position, *numbers[i], static_cast<int>(i), FormOf(texts[i]).unit});
   const int unread = r.labels - static_cast<int>(pts.size());
   const bool mayDrop = r.labels >= 5;
-  if (pts.size() < 2 || unread > (mayDrop ? 1 : 0)) {
+  if (pts.size() < 3 || unread > (mayDrop ? 1 : 0)) {
     r.message = read + TooFewReason(texts, numbers);
     return r;
   }

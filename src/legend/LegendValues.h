@@ -71,12 +71,14 @@ struct LegendValues {
 // Linear or logarithmic is the model the labels fit best (logarithmic needs every
 // number above 0 and a clearly better fit). With five labels or more, one label
 // that cannot be read or that disagrees with the rest is left out and named.
-// Refused: fewer than 2 numbers read, or more than that one left out; numbers not
-// in order along the bar; a label farther than a quarter of the labels' spacing
-// (a tenth, but at least 2 pixels, when that is less) from where the fit puts its
-// number; labels on a stepped bar's band edges that disagree with equal bands; an
-// entry farther than 1.5 spacings beyond the outermost labels, or one whose value
-// is not finite.
+// Refused: fewer than 3 numbers read (two fit any line; a third checks them),
+// or more than that one left out; numbers not in order along the bar; a label
+// farther than a quarter of the labels' spacing (a tenth, but at least 2 pixels,
+// when that is less) from where the fit puts its number; labels on a stepped
+// bar's band edges that disagree with equal bands, or that stand where another
+// count of bands would put them; a band whose middle lies beyond the outermost
+// labels by more than 0.4 of its length, a smooth entry farther than 1.5
+// spacings; a value past single precision either way.
 //
 // A label's text may end in a unit after a space ("2 mm", "2? mm"): a word that
 // starts with a letter, '%' or a sign beyond ASCII (micro, degree). It is kept

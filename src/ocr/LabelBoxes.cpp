@@ -14,13 +14,24 @@ namespace zs {
 namespace {
 
 // Pixels addressed along the bar (a) and across it (c).
+int Luminance(TColor c) { return (299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c)) / 1000; }
+
+// The luminance with light ink on dark paper turned round, so that ink is dark.
+int InkLuminance(const PictureBuffer& picture, int x, int y, bool lightInk) {
+  const int lum = Luminance(picture.ReadPixel(x, y));
+  return lightInk ? 255 - lum : lum;
+}
+
 struct BarFrame {
   const PictureBuffer& picture;
   bool upright = true;
+  bool lightInk = false;  // labels lighter than their dark surroundings
   TColor At(int a, int c) const { return upright ? picture.ReadPixel(c, a) : picture.ReadPixel(a, c); }
+  int Lum(int a, int c) const {
+    const int lum = Luminance(At(a, c));
+    return lightInk ? 255 - lum : lum;
+  }
 };
-
-int Luminance(TColor c) { return (299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c)) / 1000; }
 
 int Distance2(TColor p, TColor q) {
   const int dr = RedOf(p) - RedOf(q), dg = GreenOf(p) - GreenOf(q), db = BlueOf(p) - BlueOf(q);
@@ -59,7 +70,7 @@ std::vector<Piece> InkPieces(const BarFrame& f, int aLo, int aHi, int c0, int co
   std::vector<int> weight(ink.size());
   for (int i = 0; i < na; ++i)
     for (int k = 0; k < nc; ++k) {
-      const int lum = Luminance(f.At(aLo + i, c0 + s * k));
+      const int lum = f.Lum(aLo + i, c0 + s * k);
       ink[i * nc + k] = lum < inkBelow;
       weight[i * nc + k] = std::max(0, 255 - lum);
     }
@@ -187,7 +198,7 @@ std::vector<Piece> Gather(std::vector<Piece> glyphs, bool upright, int s, int he
 
 // The labels on side `s` of the bar: the strip from the bar's edge out to where
 // something that is not background fills most of a column (a frame, the map).
-Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
+Side ReadSide(BarFrame f, int aLo, int aHi, int cMid, int s) {
   Side side;
   const int edge = BarEdge(f, aLo, aHi, cMid, s);
   if (edge < 0) return side;
@@ -198,13 +209,14 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
   std::vector<int> lums;
   for (int k = 0; k < 60; k += 2)
     for (int a = sLo; a <= sHi; a += 2) lums.push_back(Luminance(f.At(a, cEdge + s * k)));
-  const int background = Median(lums);
-  if (background < 100) return side;  // dark surroundings: no printed labels to find
+  // Dark surroundings (a dark theme) have light labels: read turned round.
+  f.lightInk = Median(lums) < 100;
+  const int background = f.lightInk ? 255 - Median(lums) : Median(lums);
   // Dark enough to be a glyph's core; a small font's decimal point is a grey blot.
   const int inkBelow = background * 3 / 4;
   auto busyColumn = [&](int k) {
     int busy = 0;
-    for (int a = sLo; a <= sHi; ++a) busy += std::abs(Luminance(f.At(a, cEdge + s * k)) - background) > 40;
+    for (int a = sLo; a <= sHi; ++a) busy += std::abs(f.Lum(a, cEdge + s * k) - background) > 40;
     return 2 * busy > sHi - sLo + 1;
   };
   int k0 = 0;
@@ -265,6 +277,7 @@ Side ReadSide(const BarFrame& f, int aLo, int aHi, int cMid, int s) {
     } else {
       box.left = l.a0, box.right = l.a1, box.top = std::min(c0, c1), box.bottom = std::max(c0, c1);
     }
+    box.lightInk = f.lightInk;
     box.dots = l.dots;
     box.dashes = l.dashes;
     side.boxes.push_back(box);
@@ -283,7 +296,7 @@ std::pair<int, int> WordGap(const PictureBuffer& picture, const LabelBox& b) {
   int darkest = 255, lightest = 0;
   for (int y = b.top; y <= b.bottom; ++y)
     for (int x = b.left; x <= b.right; ++x) {
-      const int lum = Luminance(picture.ReadPixel(x, y));
+      const int lum = InkLuminance(picture, x, y, b.lightInk);
       darkest = std::min(darkest, lum), lightest = std::max(lightest, lum);
     }
   const int inkBelow = (darkest + lightest) / 2;
@@ -292,7 +305,7 @@ std::pair<int, int> WordGap(const PictureBuffer& picture, const LabelBox& b) {
   bool seen = false;  // ink before the gap: a gap at the box's edge is no space between words
   for (int x = b.left, start = -1; x <= b.right; ++x) {
     bool ink = false;
-    for (int y = b.top; y <= b.bottom && !ink; ++y) ink = Luminance(picture.ReadPixel(x, y)) < inkBelow;
+    for (int y = b.top; y <= b.bottom && !ink; ++y) ink = InkLuminance(picture, x, y, b.lightInk) < inkBelow;
     if (!ink && start < 0 && seen) start = x;
     seen = seen || ink;
     if (ink && start >= 0) {
@@ -336,14 +349,14 @@ void SplitExponents(const PictureBuffer& picture, std::vector<LabelBox>& boxes) 
     int darkest = 255, lightest = 0;
     for (int y = b.top; y <= b.bottom; ++y)
       for (int x = b.left; x <= b.right; ++x) {
-        const int lum = Luminance(picture.ReadPixel(x, y));
+        const int lum = InkLuminance(picture, x, y, b.lightInk);
         darkest = std::min(darkest, lum), lightest = std::max(lightest, lum);
       }
     const int inkBelow = (darkest + lightest) / 2, height = b.bottom - b.top + 1;
     if (height < 8) continue;
     auto lowest = [&](int x) {  // the column's lowest ink row, -1 for none
       for (int y = b.bottom; y >= b.top; --y)
-        if (Luminance(picture.ReadPixel(x, y)) < inkBelow) return y;
+        if (InkLuminance(picture, x, y, b.lightInk) < inkBelow) return y;
       return -1;
     };
     int x = b.right, raisedColumns = 0, raisedBottom = -1;
@@ -359,7 +372,7 @@ void SplitExponents(const PictureBuffer& picture, std::vector<LabelBox>& boxes) 
     int baseTop = b.bottom;
     for (int c = b.left; c <= x; ++c)
       for (int y = b.top; y <= b.bottom; ++y)
-        if (Luminance(picture.ReadPixel(c, y)) < inkBelow) baseTop = std::min(baseTop, y);
+        if (InkLuminance(picture, c, y, b.lightInk) < inkBelow) baseTop = std::min(baseTop, y);
     if (baseTop - b.top < std::max(2, height / 8)) continue;  // not raised above the base: a 7's bar
     b.exponentLeft = x + 1, b.exponentRight = b.right, b.exponentTop = b.top, b.exponentBottom = raisedBottom;
     b.right = x, b.top = baseTop;

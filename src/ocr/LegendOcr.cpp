@@ -78,7 +78,8 @@ QImage LabelGrey(const PictureBuffer& picture, const LabelBox& box, int margin =
       const bool inside = px >= box.left - margin && px <= box.right + margin && py >= box.top - margin &&
                           py <= box.bottom + margin;
       const TColor c = inside ? picture.ReadPixel(px, py) : clWhite;
-      lum[y * w + x] = (299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c)) / 1000;
+      const int l = (299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c)) / 1000;
+      lum[y * w + x] = box.lightInk && inside ? 255 - l : l;  // dark ink on light paper either way
     }
   std::vector<int> sorted = lum;
   std::sort(sorted.begin(), sorted.end());
@@ -277,17 +278,35 @@ LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResu
     return refused;
   }
   const LegendBarLayout bar = PickLayout(pick);
-  LegendValues fit = FitLegendValues(read.labels, bar);
+  const LegendValues fit = FitLegendValues(read.labels, bar);
   if (read.otherSide.empty()) return fit;
-  LegendValues other = FitLegendValues(read.otherSide, bar);
-  if (!other.ok) return fit;
-  if (!fit.ok) return other;
-  // A stepped bar's own labels stand at its bands' edges or middles.
-  if (fit.onBands != other.onBands) return fit.onBands ? fit : other;
+  // Numbers on both sides: a stepped bar's own stand at its bands' edges or
+  // middles; else the bar's side has half as many labels again as the other (a
+  // map's axis beside it has few).
+  const LegendValues other = FitLegendValues(read.otherSide, bar);
+  const auto outnumbers = [](const LegendValues& p, const LegendValues& q) {
+    return 2 * p.labels >= 3 * q.labels;
+  };
+  std::string seen;
+  if (fit.ok && other.ok) {
+    if (fit.onBands != other.onBands) return fit.onBands ? fit : other;
+    if (outnumbers(fit, other)) return fit;
+    if (outnumbers(other, fit)) return other;
+    seen = "the numbers on both sides of the bar fit it (" + LegendValuesSummary(fit, bar) + "; " +
+           LegendValuesSummary(other, bar) + ")";
+  } else if (other.ok) {
+    // The farther side alone only at the bands: else as likely a map's axis.
+    return other.onBands ? other : fit;
+  } else if (fit.ok) {
+    if (fit.onBands || outnumbers(fit, other)) return fit;
+    seen = "the numbers on one side of the bar fit it (" + LegendValuesSummary(fit, bar) +
+           "), its other side's " + other.message.substr(0, other.message.find(':'));
+  } else {
+    return fit;
+  }
   LegendValues refused;
   refused.labels = fit.labels;
-  refused.message = "the numbers on both sides of the bar fit it (" + LegendValuesSummary(fit, bar) + "; " +
-                    LegendValuesSummary(other, bar) + "): which are the bar's is not settled";
+  refused.message = seen + ": which are the bar's is not settled";
   return refused;
 }
 

@@ -17,9 +17,10 @@ struct LabelBox {
   int top = 0;
   int right = 0;
   int bottom = 0;
-  double along = 0;  // the tick mark's place when one is drawn beside it, else the box's middle
-  int dots = 0;      // decimal points seen in the ink (a faint one may be missed)
-  int dashes = 0;    // minus signs seen in the ink
+  double along = 0;       // the tick mark's place when one is drawn beside it, else the box's middle
+  int dots = 0;           // decimal points seen in the ink (a faint one may be missed)
+  int dashes = 0;         // minus signs seen in the ink
+  bool lightInk = false;  // light on a dark background (a dark theme)
   // A unit printed after the number ("2 mm"): its columns, after a word's space;
   // left..right is then the number's. -1 when there is none.
   int unitLeft = -1;
@@ -71,9 +72,11 @@ LegendBarLayout PickLayout(const LegendPickResult& pick);
 
 // The values of a successful pick's entries from the numbers beside its bar: read
 // between the bar's located ends and fitted (FitLegendValues); refused, with the
-// reason, when the labels cannot be looked for or the reading is not certain, and
-// when the numbers on both sides of the bar fit it (which are the bar's is not
-// settled); the other side's are taken when only they fit.
+// reason, when the labels cannot be looked for or the reading is not certain.
+// With numbers on both sides of the bar, the bar's are those that alone stand at
+// its bands, else those that outnumber the other side's by half; the nearer
+// side's also when the other side's fit nothing and are fewer; else refused
+// (which are the bar's is not settled).
 LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResult& pick);
 
 }  // namespace zs
