@@ -34,7 +34,7 @@ TEST_F(CliFindMap, PrintFieldGivesEachPicturesFieldAndBarLineAndRefusesTheUnclea
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out,
             "mpl-white-box-out-right.png:\n41,30,235,213\n256,213,256,30\n"
-            "gp-png-right.png:\n46,30,254,204\n278,206,278,30\n");
+            "gp-png-right.png:\n46,30,254,204\n278,206,278,31\n");
   // Each refusal names the step's option and what it saw, on the program's one stream.
   EXPECT_NE(r.err.find("mpl-no-map.png: --field auto: no map found"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("mpl-two-bars.png: --pick-legend auto: two colour bars"), std::string::npos) << r.err;

@@ -54,6 +54,10 @@ TEST_F(CliRefusals, MistypedOptionsAndValuesSayWhatIsWanted) {
       {{"--pick-legend", "1,2,3,x", "map.png"}, "--pick-legend 1,2,3,x: give X1,Y1,X2,Y2"},
       {{"--pick-legend", "auto", "--bar-range", "0", "map.png"}, "for --bar-range: LOW,HIGH, two numbers"},
       {{"--bar-range", "0,1", "map.png"}, "--bar-range needs --pick-legend"},
+      {{"--pick-legend", "auto", "--bar-range", "1e40,5", "map.png"},
+       "for --bar-range: 1e40 lies beyond the range of the program's numbers"},
+      {{"--pick-legend", "auto", "--bar-range", "10,10", "map.png"},
+       "for --bar-range: the bar's two ends differ"},
       {{"--pick-legend", "auto", "--bar-range", "0,1", "--fill-values", "0,1", "map.png"},
        "--bar-range and --fill-values exclude each other"},
   };

@@ -128,8 +128,10 @@ std::string ReadConfigText(const std::optional<std::string>& given) {
   if (error == 0) return text;
   if (error == ENOENT && !given)
     throw UsageError(std::string("no configuration file: ") + kConfigFileName +
-                     " is not in the current directory; give one with -c FILE, or make one with the "
-                     "window (zendrasolt saves it on exit)");
+                     " is not in the current directory; give one with -c FILE, make one with the "
+                     "window (zendrasolt saves it on exit), or take the scale from the picture's legend "
+                     "with --pick-legend and its values with --read-legend-values, --bar-range LOW,HIGH "
+                     "or --fill-values FIRST,LAST");
   throw UsageError("Cannot read the configuration file \"" + path +
                    "\": " + (error == EFBIG ? IniFile::TooLargeReason() : std::strerror(error)));
 }
@@ -158,7 +160,7 @@ double ParseTolerance(const std::string& text) {
   return value;
 }
 
-// "FIRST,LAST" (or "LOW,HIGH" for `option`): two finite numbers.
+// "FIRST,LAST" (or "LOW,HIGH" for `option`): two numbers of single precision.
 FillValues ParseFillValues(const std::string& text, const char* option = "--fill-values",
                            const char* form = "FIRST,LAST") {
   const std::size_t comma = text.find(',');
@@ -166,6 +168,9 @@ FillValues ParseFillValues(const std::string& text, const char* option = "--fill
     float value = 0;
     const char* end = part.data() + part.size();
     const auto [ptr, ec] = std::from_chars(part.data(), end, value);
+    if (ec == std::errc::result_out_of_range && ptr == end)
+      throw UsageError("invalid value \"" + text + "\" for " + option + ": " + part +
+                       " lies beyond the range of the program's numbers");
     if (part.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
       throw UsageError("invalid value \"" + text + "\" for " + option + ": " + form + ", two numbers");
     return value;
@@ -303,7 +308,11 @@ const Flag kFlags[] = {
      "The picked scale's values from the values at the colour bar's two ends, as printed there: LOW at "
      "its first colour's end, HIGH at its last's; a stepped bar's entries get their bands' centres, a "
      "smooth bar's the values along it. Like --fill-values, it needs no configuration file.",
-     [](CliOptions& o, const std::string& v) { o.barRange = ParseFillValues(v, "--bar-range", "LOW,HIGH"); }},
+     [](CliOptions& o, const std::string& v) {
+       o.barRange = ParseFillValues(v, "--bar-range", "LOW,HIGH");
+       if (o.barRange->first == o.barRange->last)
+         throw UsageError("invalid value \"" + v + "\" for --bar-range: the bar's two ends differ");
+     }},
     {nullptr, "read-legend-values", nullptr,
      "With --pick-legend: the scale's values read from the numbers printed beside the bar (a linear or "
      "logarithmic scale fitted to them); a picture whose numbers are not read with certainty is refused.",

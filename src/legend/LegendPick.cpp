@@ -252,13 +252,19 @@ LegendPickResult ReadBar(const PictureBuffer& picture, const std::vector<TColor>
       return result;
     }
     // Cells of one length that could not be read (too short, or their steps
-    // too weak for the noise) are not a smooth bar.
-    if (const auto cells = PeriodicSteps(strengths, start, end)) {
+    // too weak for the noise) are not a smooth bar; but more of them than a
+    // scale has entries, each under 1/256 of the bar, are a smooth colour map
+    // drawn in that many shades: no stepped reading is possible, and a smooth
+    // one is within half a cell.
+    const auto cells = PeriodicSteps(strengths, start, end);
+    const bool shades = cells && *cells > kMaxLegendEntries;
+    if (cells && !shades) {
       result.found = *cells;
       result.periodic = true;
       return result;
     }
-    if (kind == LegendBar::kStepped || ShowsSteps(strengths, span.first, span.last)) return result;
+    if (kind == LegendBar::kStepped || (!shades && ShowsSteps(strengths, span.first, span.last)))
+      return result;
   }
   const SmoothProfile bar(samples, span.first, span.last, span.speckled);
   const auto colourAt = [&](double t) { return bar.At(t); };
