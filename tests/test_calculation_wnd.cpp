@@ -611,8 +611,7 @@ TEST_F(MainWindowRun, WritesWhatTheCoreComputesForTheSameJob) {
     bool ValueWritten(std::int64_t, std::int64_t) override { return false; }
   } quiet;
   StringSink expected;
-  zs::RunCalculation({.nx = 9, .ny = 5, .s = 4, .Left = 3, .Top = 21, .Right = 150, .Bottom = 58}, sources,
-                     expected, quiet);
+  zs::RunCalculation({.nx = 9, .ny = 5, .s = 4, .field = {3, 21, 150, 58}}, sources, expected, quiet);
   ASSERT_EQ(std::count(expected.bytes.begin(), expected.bytes.end(), '\n'), 45);
   EXPECT_EQ(ReadFile(target), expected.bytes);
 }

@@ -543,9 +543,9 @@ TEST_F(MainWindowTest, ASetUpSavedElsewhereReadsBackInTheWindowAndOnTheCommandLi
   // What the command line's -c reads.
   zs::ConfigNotes notes;
   const zs::MainSettings read = zs::ReadMainSettings(zs::IniFile(file.readAll().toStdString()), &notes);
-  EXPECT_EQ(zs::FieldOf(read).left, 3);
-  EXPECT_EQ(zs::FieldOf(read).bottom, 80);
-  EXPECT_EQ(read.GridWidth, 12);
+  EXPECT_EQ(read.run.field.left, 3);
+  EXPECT_EQ(read.run.field.bottom, 80);
+  EXPECT_EQ(read.run.nx, 12);
   EXPECT_EQ(read.colours[1], zs::clBlack);
   EXPECT_EQ(read.depths[1], 2.5);
   // The command line runs it: 12 values a row, the black pixels' 2.5 and the white's 0.

@@ -195,18 +195,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::ShowSettings(const zs::MainSettings& s) {
   controls_->scale->SetEntries(s.colours, s.depths);
-  model_->SetGrid({s.GridWidth, s.GridHeight, s.NodeSize});
-  model_->SetField(zs::FieldOf(s));
+  model_->SetGrid({s.run.nx, s.run.ny, s.run.s});
+  model_->SetField(s.run.field);
 }
 
 zs::MainSettings MainWindow::CurrentSettings() const {
   zs::MainSettings s;
   s.colours = controls_->scale->Colours();
   s.depths = controls_->scale->Depths();
-  s.GridWidth = model_->CurrentGrid().width;
-  s.GridHeight = model_->CurrentGrid().height;
-  s.NodeSize = model_->CurrentGrid().nodeSize;
-  zs::SetField(s, model_->Field());
+  s.run = model_->Parameters();
   return s;
 }
 

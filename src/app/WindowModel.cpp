@@ -8,10 +8,6 @@
 
 namespace {
 
-bool SameField(const zs::FieldRect& a, const zs::FieldRect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // Bit for bit: -0 and 0 write different texts, and a NaN is a change too.
 bool SameValues(const std::vector<float>& a, const std::vector<float>& b) {
   if (a.size() != b.size()) return false;
@@ -36,7 +32,7 @@ void WindowModel::SetPicture(Picture picture, const QString& path) {
 }
 
 void WindowModel::SetField(const zs::FieldRect& field) {
-  if (SameField(field, field_)) return;
+  if (field == field_) return;
   field_ = field;
   emit FieldChanged();
 }
@@ -52,7 +48,7 @@ zs::RunParameters WindowModel::Parameters() const {
   p.nx = grid_.width;
   p.ny = grid_.height;
   p.s = grid_.nodeSize;
-  zs::SetField(p, field_);
+  p.field = field_;
   return p;
 }
 

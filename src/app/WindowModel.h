@@ -67,7 +67,7 @@ class WindowModel : public QObject {
  private:
   Picture picture_;
   QString picturePath_;
-  zs::FieldRect field_{0, 0, 100, 100};
+  zs::FieldRect field_ = zs::RunParameters{}.field;
   Grid grid_;
   zs::ScaleSnapshot scale_;
   zs::TImgToFileOpt output_;
