@@ -71,7 +71,7 @@ class FakeHost : public RunHost {
     model.SetScale(scale);
     model.SetPicture(HalfRedHalfBlue());
     // Grid 2 x 1 over the whole picture, node size 1: each node samples one half.
-    model.SetGrid({.width = 2, .height = 1, .nodeSize = 1});
+    model.SetGrid(2, 1, 1);  // 2 x 1 nodes of 1 pixel
     model.SetField({0, 0, 3, 1});
   }
 
@@ -300,7 +300,7 @@ TEST_F(CalculationWnd, ShowsTheProgressWindowWhileRunning) {
     seen.barValue = progress->ProgressBar->value();
     seen.centre = progress->frameGeometry().center();
   });
-  host.model.SetGrid({.width = 4, .height = 1, .nodeSize = 1});  // progress 0, 25, 50, 75
+  host.model.SetGrid(4, 1, 1);  // 4 x 1 nodes: progress 0, 25, 50, 75
   FinalMessageCloser closer(host);
   CalculateField(host.model, host);
   ASSERT_TRUE(seen.found);

@@ -570,7 +570,7 @@ TEST_F(MainWindowTest, ASetUpSavedElsewhereReadsBackInTheWindowAndOnTheCommandLi
   form.Controls()->scale->Entries[1].Edit->setText("7");
   form.Actions().openSetUp->trigger();
   EXPECT_EQ(Field(), (std::array<int, 4>{3, 4, 90, 80}));
-  EXPECT_EQ(form.Model().CurrentGrid().width, 12);
+  EXPECT_EQ(form.Model().Parameters().nx, 12);
   EXPECT_EQ(form.Model().Scale().values[1], 2.5f);
   EXPECT_EQ(form.Controls()->scale->Entries[1].Edit->text(), "2.5");
 
@@ -578,7 +578,7 @@ TEST_F(MainWindowTest, ASetUpSavedElsewhereReadsBackInTheWindowAndOnTheCommandLi
   form.Actions().openSetUp->trigger();
   ASSERT_EQ(form.errors.size(), 1);
   EXPECT_TRUE(form.errors[0].startsWith("Cannot read the set-up")) << form.errors[0].toStdString();
-  EXPECT_EQ(form.Model().CurrentGrid().width, 12);
+  EXPECT_EQ(form.Model().Parameters().nx, 12);
 }
 
 TEST_F(MainWindowTest, HelpOpensTheManualAndTheControlsExplainThemselves) {

@@ -195,7 +195,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::ShowSettings(const zs::MainSettings& s) {
   controls_->scale->SetEntries(s.colours, s.depths);
-  model_->SetGrid({s.run.nx, s.run.ny, s.run.s});
+  model_->SetGrid(s.run.nx, s.run.ny, s.run.s);
   model_->SetField(s.run.field);
 }
 

@@ -32,24 +32,17 @@ void WindowModel::SetPicture(Picture picture, const QString& path) {
 }
 
 void WindowModel::SetField(const zs::FieldRect& field) {
-  if (field == field_) return;
-  field_ = field;
+  if (field == run_.field) return;
+  run_.field = field;
   emit FieldChanged();
 }
 
-void WindowModel::SetGrid(const Grid& grid) {
-  if (grid == grid_) return;
-  grid_ = grid;
+void WindowModel::SetGrid(int nx, int ny, int nodeSize) {
+  if (nx == run_.nx && ny == run_.ny && nodeSize == run_.s) return;
+  run_.nx = nx;
+  run_.ny = ny;
+  run_.s = nodeSize;
   emit GridChanged();
-}
-
-zs::RunParameters WindowModel::Parameters() const {
-  zs::RunParameters p;
-  p.nx = grid_.width;
-  p.ny = grid_.height;
-  p.s = grid_.nodeSize;
-  p.field = field_;
-  return p;
 }
 
 void WindowModel::SetScale(const zs::ScaleSnapshot& scale) {
