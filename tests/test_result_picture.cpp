@@ -164,7 +164,7 @@ TEST(ResultPictureTest, ThePictureViewPaintsTheLayerOverThePicture) {
   const QImage squares = zs::RenderNodeSquares(results, scale, 40, 30);
   PictureView view;
   view.SetPicture(picture);
-  view.SetFrame(500, 500, 600, 600);  // the frame out of sight
+  view.SetFrame({500, 500, 600, 600});  // the frame out of sight
 
   view.SetOverlay(squares, 1);
   QImage shown = view.grab().toImage();

@@ -132,10 +132,7 @@ void MainWindow::BuildPicturePanel() {
   connect(view_, &PictureView::MouseMove, this, &MainWindow::onPictureMouseMove);
   connect(view_, &PictureView::MouseUp, this, &MainWindow::onPictureMouseUp);
   connect(view_, &PictureView::LegendDragged, this, &MainWindow::onLegendDragged);
-  connect(model_, &WindowModel::FieldChanged, view_, [this] {
-    const zs::FieldRect& f = model_->Field();
-    view_->SetFrame(f.left, f.top, f.right, f.bottom);
-  });
+  connect(model_, &WindowModel::FieldChanged, view_, [this] { view_->SetFrame(model_->Field()); });
 }
 
 void MainWindow::BuildControlPanel() {
@@ -146,8 +143,7 @@ void MainWindow::BuildControlPanel() {
           [this](const QString& text) { statusPanels_->ShowMessage(text); });
   controls_->scale->SetHistory(history_);
   controls_->BindTo(*model_);
-  const zs::FieldRect& f = model_->Field();
-  view_->SetFrame(f.left, f.top, f.right, f.bottom);
+  view_->SetFrame(model_->Field());
   connect(controls_->skipBlankButton, &QToolButton::clicked, this, &MainWindow::onSkipBlankMargins);
   connect(controls_->fullPictureButton, &QToolButton::clicked, this, &MainWindow::onFullPicture);
   connect(controls_->fillRangeButton, &QToolButton::clicked, controls_->scale, &ScalePanel::FillRange);
