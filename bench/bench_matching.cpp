@@ -52,7 +52,7 @@ void BM_LargeJob(benchmark::State& state) {
 // JPEG of a stepped map has it.
 struct NoisyJob {
   PictureBuffer picture{640, 400};
-  RunParameters params{160, 100, 5, 0, 0, 639, 399};
+  RunParameters params{160, 100, 5, {0, 0, 639, 399}};
   NoisyJob() {
     const LargeJob& big = Job();
     std::mt19937 rng(1);

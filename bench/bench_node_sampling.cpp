@@ -11,7 +11,7 @@
 
 namespace {
 
-using zs::NodeRect;
+using zs::FieldRect;
 using zs::NodeSampler;
 using zs::PictureBuffer;
 using zs::ScaleSnapshot;
@@ -73,15 +73,15 @@ const PictureBuffer& BusyMap() {
 
 // The run's sampling squares of a grid of nx x ny nodes over the whole picture
 // with node size s: (s + 1) x (s + 1) pixels each, row by row.
-std::vector<NodeRect> GridSquares(const PictureBuffer& p, int nx, int ny, int s) {
+std::vector<FieldRect> GridSquares(const PictureBuffer& p, int nx, int ny, int s) {
   const float cw = static_cast<float>(p.Width()) / static_cast<float>(nx);
   const float ch = static_cast<float>(p.Height()) / static_cast<float>(ny);
   const float fs = static_cast<float>(s);
-  std::vector<NodeRect> rects;
+  std::vector<FieldRect> rects;
   rects.reserve(static_cast<std::size_t>(nx) * ny);
   for (int Y = 0; Y < ny; ++Y)
     for (int X = 0; X < nx; ++X) {
-      NodeRect r;
+      FieldRect r;
       r.left = static_cast<int>(0 + static_cast<double>(cw) * 0.5 + X * static_cast<double>(cw) - fs * 0.5);
       r.top = static_cast<int>(0 + static_cast<double>(ch) * 0.5 + Y * static_cast<double>(ch) - fs * 0.5);
       r.right = r.left + s;
@@ -95,11 +95,11 @@ std::vector<NodeRect> GridSquares(const PictureBuffer& p, int nx, int ny, int s)
 // status bar's work for one mouse move; the squares walk over a 40 x 30 grid.
 void BM_Node101_ThicknessAndAverage(benchmark::State& state) {
   const PictureBuffer& map = LargeMap();
-  const std::vector<NodeRect> rects = GridSquares(map, 40, 30, 100);
+  const std::vector<FieldRect> rects = GridSquares(map, 40, 30, 100);
   NodeSampler sampler;
   std::size_t i = 0;
   for (auto _ : state) {
-    const NodeRect& r = rects[i];
+    const FieldRect& r = rects[i];
     benchmark::DoNotOptimize(sampler.NodeThickness(map, TheLegend(), r));
     benchmark::DoNotOptimize(sampler.NodeAverageColor(map, r));
     if (++i == rects.size()) i = 0;
@@ -111,7 +111,7 @@ BENCHMARK(BM_Node101_ThicknessAndAverage)->Unit(benchmark::kMicrosecond);
 
 void BM_Node101_Thickness(benchmark::State& state) {
   const PictureBuffer& map = LargeMap();
-  const std::vector<NodeRect> rects = GridSquares(map, 40, 30, 100);
+  const std::vector<FieldRect> rects = GridSquares(map, 40, 30, 100);
   NodeSampler sampler;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -123,7 +123,7 @@ BENCHMARK(BM_Node101_Thickness)->Unit(benchmark::kMicrosecond);
 
 void BM_Node101_AverageColor(benchmark::State& state) {
   const PictureBuffer& map = LargeMap();
-  const std::vector<NodeRect> rects = GridSquares(map, 40, 30, 100);
+  const std::vector<FieldRect> rects = GridSquares(map, 40, 30, 100);
   NodeSampler sampler;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -135,18 +135,18 @@ BENCHMARK(BM_Node101_AverageColor)->Unit(benchmark::kMicrosecond);
 
 // The large job: 1000 x 1000 nodes of 11 x 11 pixels over the 4000 x 3000 map.
 // One iteration is one grid row of 1000 nodes; items are pixel lookups.
-const std::vector<NodeRect>& LargeJobSquares() {
-  static const std::vector<NodeRect> rects = GridSquares(LargeMap(), 1000, 1000, 10);
+const std::vector<FieldRect>& LargeJobSquares() {
+  static const std::vector<FieldRect> rects = GridSquares(LargeMap(), 1000, 1000, 10);
   return rects;
 }
 
 void BM_Node11_Single(benchmark::State& state) {
   const PictureBuffer& map = state.range(0) ? BusyMap() : LargeMap();
-  const std::vector<NodeRect>& rects = LargeJobSquares();
+  const std::vector<FieldRect>& rects = LargeJobSquares();
   NodeSampler sampler;
   std::size_t row = 0;
   for (auto _ : state) {
-    const NodeRect* r = rects.data() + row * 1000;
+    const FieldRect* r = rects.data() + row * 1000;
     for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(sampler.NodeThickness(map, TheLegend(), r[i]));
     if (++row == 1000) row = 0;
   }
@@ -156,13 +156,13 @@ BENCHMARK(BM_Node11_Single)->ArgName("busy")->Arg(0)->Arg(1)->Unit(benchmark::kM
 
 void BM_Node11_Batch(benchmark::State& state) {
   const PictureBuffer& map = state.range(0) ? BusyMap() : LargeMap();
-  const std::vector<NodeRect>& rects = LargeJobSquares();
+  const std::vector<FieldRect>& rects = LargeJobSquares();
   const int batch = static_cast<int>(state.range(1));
   NodeSampler sampler;
   std::vector<long double> out(1000);
   std::size_t row = 0;
   for (auto _ : state) {
-    const NodeRect* r = rects.data() + row * 1000;
+    const FieldRect* r = rects.data() + row * 1000;
     for (int i = 0; i < 1000; i += batch)
       sampler.NodeThicknessBatch(map, TheLegend(), r + i, std::min(batch, 1000 - i), out.data() + i);
     benchmark::DoNotOptimize(out.data());
@@ -185,7 +185,7 @@ void BM_Node11_NoisyMap(benchmark::State& state) {
       for (int x = 0; x < p.Width(); ++x) p.SetPixel(x, y, static_cast<zs::TColor>(gen() & 0xFFFFFF));
     return p;
   }();
-  const std::vector<NodeRect> rects = GridSquares(noisy, 100, 100, 10);
+  const std::vector<FieldRect> rects = GridSquares(noisy, 100, 100, 10);
   NodeSampler sampler;
   std::vector<long double> out(100);
   std::size_t row = 0;

@@ -31,7 +31,7 @@ struct LargeJob {
   PictureBuffer picture{4000, 3000};
   ScaleSnapshot scale;
   TImgToFileOpt options;
-  RunParameters params{1000, 1000, 10, 0, 0, 3999, 2999};
+  RunParameters params{1000, 1000, 10, {0, 0, 3999, 2999}};
 
   LargeJob() {
     const int w = picture.Width();

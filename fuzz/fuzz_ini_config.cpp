@@ -21,8 +21,7 @@ bool SameSettings(const zs::MainSettings& a, const zs::MainSettings& b) {
     if (a.colours[n] != b.colours[n] || zs::DepthText(a.depths[n]) != zs::DepthText(b.depths[n]))
       return false;
   }
-  return a.GridWidth == b.GridWidth && a.GridHeight == b.GridHeight && a.NodeSize == b.NodeSize &&
-         a.Left == b.Left && a.Right == b.Right && a.Top == b.Top && a.Bottom == b.Bottom;
+  return a.run == b.run;
 }
 
 }  // namespace

@@ -54,10 +54,10 @@ inline zs::RunParameters ParamsOf(const naive::Job& j) {
   p.nx = j.nx;
   p.ny = j.ny;
   p.s = j.nodeSize;
-  p.Left = j.left;
-  p.Top = j.top;
-  p.Right = j.right;
-  p.Bottom = j.bottom;
+  p.field.left = j.left;
+  p.field.top = j.top;
+  p.field.right = j.right;
+  p.field.bottom = j.bottom;
   return p;
 }
 
@@ -104,11 +104,11 @@ inline Options FromOurs(const zs::TImgToFileOpt& o) {
 
 // The reference's node figures on the production code's picture, scale and square.
 inline long double RefNodeThickness(const zs::PictureBuffer& p, const zs::ScaleSnapshot& s,
-                                    const zs::NodeRect& r) {
+                                    const zs::FieldRect& r) {
   return NodeThickness(FromOurs(p), FromOurs(s), r.left, r.top, r.right, r.bottom);
 }
 
-inline zs::TColor RefNodeAverageColor(const zs::PictureBuffer& p, const zs::NodeRect& r) {
+inline zs::TColor RefNodeAverageColor(const zs::PictureBuffer& p, const zs::FieldRect& r) {
   return static_cast<zs::TColor>(NodeAverageColor(FromOurs(p), r.left, r.top, r.right, r.bottom));
 }
 

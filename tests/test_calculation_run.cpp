@@ -35,8 +35,8 @@ std::optional<std::string> ReferenceRun(const RunCase& c) {
   const naive::Picture picture = naive::FromOurs(c.picture);
   const naive::Scale scale = naive::FromOurs(c.scale);
   const naive::Options options = naive::FromOurs(o);
-  const int W = p.Right - p.Left + 1;
-  const int H = p.Bottom - p.Top + 1;
+  const int W = p.field.right - p.field.left + 1;
+  const int H = p.field.bottom - p.field.top + 1;
   const float cw = static_cast<float>(static_cast<long double>(W) / p.nx);
   const float ch = static_cast<float>(static_cast<long double>(H) / p.ny);
   const float s = static_cast<float>(p.s);
@@ -46,8 +46,8 @@ std::optional<std::string> ReferenceRun(const RunCase& c) {
   for (int j = 0; j < R; ++j) {
     for (int i = 0; i < C; ++i) {
       const naive::Node n = naive::MapNodeIndex(options, i, j, p.nx, p.ny);
-      const double l = p.Left + static_cast<double>(cw) * 0.5 + n.x * static_cast<double>(cw) - s * 0.5;
-      const double t = p.Top + static_cast<double>(ch) * 0.5 + n.y * static_cast<double>(ch) - s * 0.5;
+      const double l = p.field.left + static_cast<double>(cw) * 0.5 + n.x * static_cast<double>(cw) - s * 0.5;
+      const double t = p.field.top + static_cast<double>(ch) * 0.5 + n.y * static_cast<double>(ch) - s * 0.5;
       const int left = static_cast<int>(std::trunc(l));
       const int top = static_cast<int>(std::trunc(t));
       const float value =
@@ -189,10 +189,10 @@ RunCase RandomCase(std::mt19937& rng) {
   p.nx = uni(0, 4) == 0 ? uni(20, 60) : uni(1, 9);
   p.ny = uni(0, 4) == 0 ? uni(20, 60) : uni(1, 9);
   p.s = uni(0, 3) == 0 ? uni(9, 20) : uni(1, 8);
-  p.Left = uni(0, 45);
-  p.Top = uni(0, 35);
-  p.Right = uni(0, 2) == 0 ? std::max(1, p.Left + uni(-20, 0)) : uni(1, 50);
-  p.Bottom = uni(0, 2) == 0 ? std::max(1, p.Top + uni(-20, 0)) : uni(1, 40);
+  p.field.left = uni(0, 45);
+  p.field.top = uni(0, 35);
+  p.field.right = uni(0, 2) == 0 ? std::max(1, p.field.left + uni(-20, 0)) : uni(1, 50);
+  p.field.bottom = uni(0, 2) == 0 ? std::max(1, p.field.top + uni(-20, 0)) : uni(1, 40);
 
   TImgToFileOpt& o = c.options;
   const int rotations[] = {0, 1, 2, 3, 4, -1, 5, 1, 3};
@@ -236,9 +236,9 @@ TEST(CalculationRunTest, MatchesReferenceOnRandomRuns) {
   for (int n = 0; n < 400; ++n) {
     const RunCase c = RandomCase(rng);
     SCOPED_TRACE(testing::Message() << "case " << n << " grid " << c.params.nx << "x" << c.params.ny << " s "
-                                    << c.params.s << " field " << c.params.Left << "," << c.params.Top << ","
-                                    << c.params.Right << "," << c.params.Bottom << " rotation "
-                                    << int{c.options.Rotation});
+                                    << c.params.s << " field " << c.params.field.left << ","
+                                    << c.params.field.top << "," << c.params.field.right << ","
+                                    << c.params.field.bottom << " rotation " << int{c.options.Rotation});
     const auto expected = ReferenceRun(c);
     if (!expected) ++failures;
     ASSERT_TRUE(SameResult(SequentialRun(c), expected));
@@ -253,7 +253,7 @@ TEST(CalculationRunTest, ManyBlocksOnManyThreadsMatchReference) {
   std::mt19937 rng(7);
   RunCase c = RandomCase(rng);
   c.picture = RandomPicture(rng, 300, 200, {0x0000FF, 0x00FF00, 0xFF0000, 0x808080, 0xFFFFFF});
-  c.params = RunParameters{230, 170, 2, 3, 5, 290, 196};
+  c.params = RunParameters{230, 170, 2, {3, 5, 290, 196}};
   for (bool oneCol : {false, true}) {
     c.options.InOneCol = oneCol;
     c.options.LabelsEnable = oneCol;
@@ -271,29 +271,29 @@ TEST(CalculationRunTest, SamplingSquares) {
   struct Case {
     RunParameters p;
     int X, Y;
-    NodeRect square;
+    FieldRect square;
   };
   const Case cases[] = {
       // cw = 1, s = 4: trunc(-1.5) is -1, so the square's first column lies outside.
-      {{10, 10, 4, 0, 0, 9, 9}, 0, 0, {-1, -1, 3, 3}},
-      {{10, 10, 4, 0, 0, 9, 9}, 9, 9, {7, 7, 11, 11}},
+      {{10, 10, 4, {0, 0, 9, 9}}, 0, 0, {-1, -1, 3, 3}},
+      {{10, 10, 4, {0, 0, 9, 9}}, 9, 9, {7, 7, 11, 11}},
       // Truncation toward zero: trunc(-2.5) is -2, not -3.
-      {{3, 1, 6, 0, 0, 2, 1}, 0, 0, {-2, -2, 4, 4}},
+      {{3, 1, 6, {0, 0, 2, 1}}, 0, 0, {-2, -2, 4, 4}},
       // s = 1: 2 x 2 pixels.
-      {{4, 2, 1, 0, 0, 39, 19}, 1, 1, {14, 14, 15, 15}},
+      {{4, 2, 1, {0, 0, 39, 19}}, 1, 1, {14, 14, 15, 15}},
       // Field with Right < Left: negative cell width.
-      {{2, 1, 2, 10, 0, 5, 3}, 1, 0, {6, 1, 8, 3}},
+      {{2, 1, 2, {10, 0, 5, 3}}, 1, 0, {6, 1, 8, 3}},
   };
   for (const Case& c : cases) {
     const RunGeometry g = MakeRunGeometry(c.p, TImgToFileOpt{});
-    const NodeRect r = SamplingSquare(g, c.X, c.Y);
+    const FieldRect r = SamplingSquare(g, c.X, c.Y);
     EXPECT_EQ(r.left, c.square.left);
     EXPECT_EQ(r.top, c.square.top);
     EXPECT_EQ(r.right, c.square.right);
     EXPECT_EQ(r.bottom, c.square.bottom);
   }
   // Label positions: field 100 x 50, grid 2 x 1.
-  const RunGeometry g = MakeRunGeometry({2, 1, 5, 0, 0, 99, 49}, TImgToFileOpt{});
+  const RunGeometry g = MakeRunGeometry({2, 1, 5, {0, 0, 99, 49}}, TImgToFileOpt{});
   EXPECT_EQ(LabelPosition(g, 0, 0), (TPoint{25, 25}));
   EXPECT_EQ(LabelPosition(g, 1, 0), (TPoint{75, 25}));
 }
@@ -302,20 +302,21 @@ TEST(CalculationRunTest, GeometrySwapsExtentsForQuarterTurns) {
   for (int rotation : {-1, 0, 1, 2, 3, 4}) {
     TImgToFileOpt o;
     o.Rotation = static_cast<std::int8_t>(rotation);
-    const RunGeometry g = MakeRunGeometry({3, 2, 5, 0, 0, 100, 100}, o);
+    const RunGeometry g = MakeRunGeometry({3, 2, 5, {0, 0, 100, 100}}, o);
     const bool turned = rotation == 1 || rotation == 3;
     EXPECT_EQ(g.columns, turned ? 2 : 3);
     EXPECT_EQ(g.rows, turned ? 3 : 2);
     EXPECT_EQ(g.nodeCount, 6);
   }
-  const RunGeometry big = MakeRunGeometry({10000, 10000, 1, 0, 0, 10000, 10000}, TImgToFileOpt{});
+  const RunGeometry big = MakeRunGeometry({10000, 10000, 1, {0, 0, 10000, 10000}}, TImgToFileOpt{});
   EXPECT_EQ(big.nodeCount, 100000000);
 }
 
 TEST(CalculationRunTest, RejectsParametersOutsideTheControls) {
-  const RunParameters bad[] = {{0, 1, 1, 0, 0, 1, 1},     {1, 10001, 1, 0, 0, 1, 1}, {1, 1, 0, 0, 0, 1, 1},
-                               {1, 1, 101, 0, 0, 1, 1},   {1, 1, 1, -1, 0, 1, 1},    {1, 1, 1, 0, 0, 0, 1},
-                               {1, 1, 1, 0, 10001, 1, 1}, {1, 1, 1, 0, 0, 1, 10001}};
+  const RunParameters bad[] = {{0, 1, 1, {0, 0, 1, 1}},     {1, 10001, 1, {0, 0, 1, 1}},
+                               {1, 1, 0, {0, 0, 1, 1}},     {1, 1, 101, {0, 0, 1, 1}},
+                               {1, 1, 1, {-1, 0, 1, 1}},    {1, 1, 1, {0, 0, 0, 1}},
+                               {1, 1, 1, {0, 10001, 1, 1}}, {1, 1, 1, {0, 0, 1, 10001}}};
   for (const RunParameters& p : bad) EXPECT_THROW(MakeRunGeometry(p, TImgToFileOpt{}), CalculationError);
 }
 
@@ -330,7 +331,7 @@ RunCase TwoColourCase() {
   c.scale.values[0] = 1.25f;
   c.scale.colours[1] = clBlue;
   c.scale.values[1] = 0.75f;
-  c.params = RunParameters{2, 1, 3, 0, 0, 19, 9};
+  c.params = RunParameters{2, 1, 3, {0, 0, 19, 9}};
   return c;
 }
 
@@ -365,7 +366,7 @@ TEST(CalculationRunTest, Layouts) {
 
 TEST(CalculationRunTest, TableRowsHoldEveryColumn) {
   RunCase c = TwoColourCase();
-  c.params = RunParameters{7, 4, 1, 0, 0, 19, 9};
+  c.params = RunParameters{7, 4, 1, {0, 0, 19, 9}};
   c.options.Rotation = 1;
   const auto text = SequentialRun(c);
   ASSERT_TRUE(text);
@@ -388,14 +389,14 @@ TEST(CalculationRunTest, FailuresOfTheComputation) {
   const Case cases[] = {
       {"zero width with labels",
        [](RunCase& c) {
-         c.params.Left = 5;
-         c.params.Right = 4;
+         c.params.field.left = 5;
+         c.params.field.right = 4;
          c.options.InOneCol = c.options.LabelsEnable = true;
        }},
       {"zero height with cylinder labels",
        [](RunCase& c) {
-         c.params.Top = 20;
-         c.params.Bottom = 19;
+         c.params.field.top = 20;
+         c.params.field.bottom = 19;
          c.options.InOneCol = c.options.LabelsEnable = true;
          c.options.LabelsStyle = 1;
        }},
@@ -404,8 +405,8 @@ TEST(CalculationRunTest, FailuresOfTheComputation) {
        [](RunCase& c) {
          c.scale.values[0] = inf;
          c.scale.values[1] = -inf;
-         c.params.Left = 8;
-         c.params.Right = 11;
+         c.params.field.left = 8;
+         c.params.field.right = 11;
          c.params.nx = 1;
        }},
   };
@@ -422,11 +423,11 @@ TEST(CalculationRunTest, FailuresOfTheComputation) {
   }
   // Zero width without labels, or a negative one with them, is no failure.
   RunCase c = TwoColourCase();
-  c.params.Left = 5;
-  c.params.Right = 4;
+  c.params.field.left = 5;
+  c.params.field.right = 4;
   EXPECT_TRUE(SequentialRun(c));
-  c.params.Left = 10;
-  c.params.Right = 5;
+  c.params.field.left = 10;
+  c.params.field.right = 5;
   c.options.InOneCol = c.options.LabelsEnable = true;
   EXPECT_EQ(SequentialRun(c), ReferenceRun(c));
 }
@@ -452,7 +453,7 @@ TEST(CalculationRunTest, FailureInALateBlockOfAParallelRun) {
   c.scale.values[0] = std::numeric_limits<float>::infinity();
   c.scale.colours[1] = clWhite;
   c.scale.values[1] = 2;
-  c.params = RunParameters{200, 150, 1, 0, 0, 399, 299};
+  c.params = RunParameters{200, 150, 1, {0, 0, 399, 299}};
   StringSink sink;
   RecordingObserver observer;
   EXPECT_THROW(RunCalculationParallel(c.params, c.picture, c.scale, c.options, 4, sink, observer),
@@ -471,7 +472,7 @@ TEST(CalculationRunTest, StopAfterTheFirstValue) {
   EXPECT_EQ(observer.totals, std::vector<std::int64_t>{6});
 
   RunCase big = TwoColourCase();
-  big.params = RunParameters{300, 200, 1, 0, 0, 19, 9};
+  big.params = RunParameters{300, 200, 1, {0, 0, 19, 9}};
   StringSink parallelSink;
   RecordingObserver parallelObserver(0);
   EXPECT_EQ(RunCalculationParallel(big.params, big.picture, big.scale, big.options, 4, parallelSink,
@@ -510,7 +511,7 @@ class ChangingSources : public RunSources {
 
 TEST(CalculationRunTest, SequentialRunReadsSourcesAtEachNode) {
   RunCase c = TwoColourCase();
-  c.params = RunParameters{2, 2, 3, 0, 0, 19, 9};
+  c.params = RunParameters{2, 2, 3, {0, 0, 19, 9}};
   ChangingSources sources(c);
   StringSink sink;
   RecordingObserver observer;
@@ -534,7 +535,7 @@ class FailingSink : public ResultSink {
 
 TEST(CalculationRunTest, WriteErrorsEndTheRun) {
   RunCase c = TwoColourCase();
-  c.params = RunParameters{300, 200, 1, 0, 0, 19, 9};
+  c.params = RunParameters{300, 200, 1, {0, 0, 19, 9}};
   for (int threads : {1, 6}) {
     FailingSink sink(2);
     RecordingObserver observer;
@@ -564,7 +565,7 @@ TEST(NodeResultsTest, AreTheValuesOfTheRun) {
     scale.colours[i] = zs::MakeColor(i * 16, 255 - i * 16, (i * 37) % 256);
     scale.values[i] = 0.5f * static_cast<float>(i);
   }
-  const zs::RunParameters params{.nx = 5, .ny = 4, .s = 3, .Left = 1, .Top = 2, .Right = 35, .Bottom = 20};
+  const zs::RunParameters params{.nx = 5, .ny = 4, .s = 3, .field = {1, 2, 35, 20}};
   zs::StringSink sink;
   class Never : public zs::RunObserver {
     bool ValueWritten(std::int64_t, std::int64_t) override { return false; }

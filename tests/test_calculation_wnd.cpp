@@ -71,7 +71,7 @@ class FakeHost : public RunHost {
     model.SetScale(scale);
     model.SetPicture(HalfRedHalfBlue());
     // Grid 2 x 1 over the whole picture, node size 1: each node samples one half.
-    model.SetGrid({.width = 2, .height = 1, .nodeSize = 1});
+    model.SetGrid(2, 1, 1);  // 2 x 1 nodes of 1 pixel
     model.SetField({0, 0, 3, 1});
   }
 
@@ -300,7 +300,7 @@ TEST_F(CalculationWnd, ShowsTheProgressWindowWhileRunning) {
     seen.barValue = progress->ProgressBar->value();
     seen.centre = progress->frameGeometry().center();
   });
-  host.model.SetGrid({.width = 4, .height = 1, .nodeSize = 1});  // progress 0, 25, 50, 75
+  host.model.SetGrid(4, 1, 1);  // 4 x 1 nodes: progress 0, 25, 50, 75
   FinalMessageCloser closer(host);
   CalculateField(host.model, host);
   ASSERT_TRUE(seen.found);
@@ -611,8 +611,7 @@ TEST_F(MainWindowRun, WritesWhatTheCoreComputesForTheSameJob) {
     bool ValueWritten(std::int64_t, std::int64_t) override { return false; }
   } quiet;
   StringSink expected;
-  zs::RunCalculation({.nx = 9, .ny = 5, .s = 4, .Left = 3, .Top = 21, .Right = 150, .Bottom = 58}, sources,
-                     expected, quiet);
+  zs::RunCalculation({.nx = 9, .ny = 5, .s = 4, .field = {3, 21, 150, 58}}, sources, expected, quiet);
   ASSERT_EQ(std::count(expected.bytes.begin(), expected.bytes.end(), '\n'), 45);
   EXPECT_EQ(ReadFile(target), expected.bytes);
 }

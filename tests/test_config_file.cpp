@@ -93,13 +93,13 @@ TEST(ConfigFile, EveryKeyRoundTrips) {
     s.depths[n] = depths[n];
   }
   s.colours[15] = -2147483647 - 1;
-  s.GridWidth = 1;
-  s.GridHeight = 10000;
-  s.NodeSize = 100;
-  s.Left = 10000;
-  s.Right = 1;
-  s.Top = 3;
-  s.Bottom = 4;
+  s.run.nx = 1;
+  s.run.ny = 10000;
+  s.run.s = 100;
+  s.run.field.left = 10000;
+  s.run.field.right = 1;
+  s.run.field.top = 3;
+  s.run.field.bottom = 4;
 
   TImgToFileOpt o;
   o.Rotation = -1;
@@ -145,7 +145,7 @@ TEST(ConfigFile, OtherLinesSurviveAndNamesMatchInAnyCase) {
   MainSettings s = ReadMainSettings(ini);
   TImgToFileOpt o = ReadOutputOptions(ini);
   EXPECT_EQ(s.colours[0], 255);
-  EXPECT_EQ(s.NodeSize, 7);
+  EXPECT_EQ(s.run.s, 7);
   EXPECT_TRUE(o.LabelsEnable);
 
   s.colours[0] = 1;
@@ -175,13 +175,13 @@ TEST(ConfigFile, ReadingOddValues) {
   EXPECT_EQ(s.depths[1], 0);
   EXPECT_EQ(s.depths[2], 2.5);
   EXPECT_EQ(s.depths[3], 0);
-  EXPECT_EQ(s.GridWidth, 1);
-  EXPECT_EQ(s.GridHeight, 10000);
-  EXPECT_EQ(s.NodeSize, 100);
-  EXPECT_EQ(s.Left, 0);
-  EXPECT_EQ(s.Right, 1);
-  EXPECT_EQ(s.Top, 10000);
-  EXPECT_EQ(s.Bottom, 16);
+  EXPECT_EQ(s.run.nx, 1);
+  EXPECT_EQ(s.run.ny, 10000);
+  EXPECT_EQ(s.run.s, 100);
+  EXPECT_EQ(s.run.field.left, 0);
+  EXPECT_EQ(s.run.field.right, 1);
+  EXPECT_EQ(s.run.field.top, 10000);
+  EXPECT_EQ(s.run.field.bottom, 16);
 
   const TImgToFileOpt o = ReadOutputOptions(ini);
   EXPECT_EQ(o.Rotation, 1);
@@ -428,7 +428,7 @@ TEST(ConfigFile, RefusedValuesKeepTheDefaults) {
   EXPECT_TRUE(scaleRefused);
   EXPECT_EQ(s.colours, MainSettings().colours);
   EXPECT_EQ(s.depths, MainSettings().depths);
-  EXPECT_EQ(s.GridWidth, 7);
+  EXPECT_EQ(s.run.nx, 7);
   const MatchingOptions m = ReadMatchingOptions(ini);
   EXPECT_EQ(m.tolerance, kDefaultTolerance);
   EXPECT_TRUE(m.toleranceOn);
@@ -441,7 +441,7 @@ TEST(ConfigFile, RefusedValuesKeepTheDefaults) {
 TEST(ConfigFile, AByteOrderMarkIsSkipped) {
   const std::string text = "\xEF\xBB\xBF[Grig]\r\nWidth=7\r\n";
   IniFile ini(text);
-  EXPECT_EQ(ReadMainSettings(ini).GridWidth, 7);
+  EXPECT_EQ(ReadMainSettings(ini).run.nx, 7);
   EXPECT_TRUE(NotesOf(text).empty());
   EXPECT_EQ(ini.Text(), text);
   WriteMainSettings(ini, ReadMainSettings(ini));

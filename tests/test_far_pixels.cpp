@@ -41,14 +41,13 @@ TEST(FarPixels, CountsTheSampledPixelsInsideThePictureFarFromTheScale) {
   const IsolineMap map;
   for (int nodeSize : {3, 9}) {  // 9: the squares reach past the picture's edges
     SCOPED_TRACE("node size " + std::to_string(nodeSize));
-    const RunParameters params{
-        .nx = 4, .ny = 2, .s = nodeSize, .Left = 0, .Top = 0, .Right = 23, .Bottom = 11};
+    const RunParameters params{.nx = 4, .ny = 2, .s = nodeSize, .field = {0, 0, 23, 11}};
     // What the squares hold inside the picture, pixel by pixel.
     const RunGeometry g = MakeRunGeometry(params, TImgToFileOpt{});
     FarPixelCount expected;
     for (int Y = 0; Y < 2; ++Y)
       for (int X = 0; X < 4; ++X) {
-        const NodeRect r = SamplingSquare(g, X, Y);
+        const FieldRect r = SamplingSquare(g, X, Y);
         for (int y = r.top; y <= r.bottom; ++y)
           for (int x = r.left; x <= r.right; ++x) {
             if (x < 0 || y < 0 || x >= 24 || y >= 12) continue;
@@ -80,7 +79,7 @@ TEST(FarPixels, GivesEachNodesShareAndNothingForACrispNode) {
   const IsolineMap map;
   NodeSampler sampler;
   sampler.CountFarPixels(true);
-  const NodeRect squares[] = {{0, 0, 3, 3}, {5, 0, 8, 3}, {12, 4, 15, 7}};
+  const FieldRect squares[] = {{0, 0, 3, 3}, {5, 0, 8, 3}, {12, 4, 15, 7}};
   long double thickness[3];
   FarPixelCount perNode[3];
   sampler.NodeThicknessBatch(map.picture, map.scale, squares, 3, thickness, perNode);
@@ -101,7 +100,7 @@ TEST(FarPixels, GivesEachNodesShareAndNothingForACrispNode) {
 // one value, and the others of the second row a range of 1 or 2.
 TEST(FarPixels, TheQualityFileGivesEachNodesShare) {
   const IsolineMap map;
-  const RunParameters params{.nx = 4, .ny = 2, .s = 5, .Left = 0, .Top = 0, .Right = 23, .Bottom = 11};
+  const RunParameters params{.nx = 4, .ny = 2, .s = 5, .field = {0, 0, 23, 11}};
   TImgToFileOpt column;
   column.InOneCol = true;
   column.LabelsEnable = true;

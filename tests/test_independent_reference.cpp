@@ -289,13 +289,13 @@ TEST(IndependentSampling, ThicknessAndAverageColourOfRandomRectangles) {
     zs::PictureBuffer ourPic = ToOurs(pic);
     naive::Scale s = RandomScale(d, palette);
     zs::ScaleSnapshot ourScale = ToOurs(s);
-    std::vector<zs::NodeRect> rects;
+    std::vector<zs::FieldRect> rects;
     std::vector<long double> expected;
     for (int k = 0; k < 20; ++k) {
       int l = d.Int(-8, 34), t = d.Int(-8, 34);
       int r = l + (d.Chance(0.3) ? d.Int(0, 3) : d.Int(0, 14));
       int b = t + (d.Chance(0.3) ? d.Int(0, 3) : d.Int(0, 14));
-      zs::NodeRect rect{l, t, r, b};
+      zs::FieldRect rect{l, t, r, b};
       long double mine = naive::NodeThickness(pic, s, l, t, r, b);
       long double ours = sampler.NodeThickness(ourPic, ourScale, rect);
       ASSERT_EQ(std::memcmp(&mine, &ours, 10), 0)
@@ -350,7 +350,7 @@ TEST(IndependentSampling, TrimmedMeanCases) {
     }
     long double mine = naive::NodeThickness(pic, s, 0, 0, c.w - 1, c.h - 1);
     zs::NodeSampler sampler;
-    long double ours = sampler.NodeThickness(ToOurs(pic), ToOurs(s), zs::NodeRect{0, 0, c.w - 1, c.h - 1});
+    long double ours = sampler.NodeThickness(ToOurs(pic), ToOurs(s), zs::FieldRect{0, 0, c.w - 1, c.h - 1});
     EXPECT_FLOAT_EQ(static_cast<float>(mine), c.expected);
     EXPECT_EQ(static_cast<double>(ours), static_cast<double>(mine)) << c.w << "x" << c.h;
   }
@@ -615,7 +615,7 @@ TEST(IndependentRun, GeometrySquaresAndLabelPositions) {
       naive::Node node{d.Int(0, j.nx - 1), d.Int(0, j.ny - 1)};
       if (k == 0) node = {j.nx - 1, j.ny - 1};
       naive::Square q = naive::SquareOf(j, mine, node);
-      zs::NodeRect r = zs::SamplingSquare(ours, node.x, node.y);
+      zs::FieldRect r = zs::SamplingSquare(ours, node.x, node.y);
       ASSERT_EQ(r.left, q.left) << node.x;
       ASSERT_EQ(r.top, q.top) << node.y;
       ASSERT_EQ(r.right, q.right);
@@ -634,7 +634,7 @@ TEST(IndependentRun, GeometrySquaresAndLabelPositions) {
   j.right = 9;
   j.top = 0;
   j.bottom = 1;
-  zs::NodeRect r = zs::SamplingSquare(zs::MakeRunGeometry(ParamsOf(j), zs::TImgToFileOpt{}), 0, 0);
+  zs::FieldRect r = zs::SamplingSquare(zs::MakeRunGeometry(ParamsOf(j), zs::TImgToFileOpt{}), 0, 0);
   EXPECT_EQ(r.left, -1);
   EXPECT_EQ(r.right, 3);
 }
@@ -740,10 +740,10 @@ TEST(IndependentRun, ThicknessBeyondSinglePrecisionFailsTheRun) {
   params.nx = 2;
   params.ny = 2;
   params.s = 2;
-  params.Left = 0;
-  params.Top = 0;
-  params.Right = 9;
-  params.Bottom = 9;
+  params.field.left = 0;
+  params.field.top = 0;
+  params.field.right = 9;
+  params.field.bottom = 9;
   zs::StringSink sink;
   Recorder recorder;
   bool failed = false;

@@ -543,9 +543,9 @@ TEST_F(MainWindowTest, ASetUpSavedElsewhereReadsBackInTheWindowAndOnTheCommandLi
   // What the command line's -c reads.
   zs::ConfigNotes notes;
   const zs::MainSettings read = zs::ReadMainSettings(zs::IniFile(file.readAll().toStdString()), &notes);
-  EXPECT_EQ(zs::FieldOf(read).left, 3);
-  EXPECT_EQ(zs::FieldOf(read).bottom, 80);
-  EXPECT_EQ(read.GridWidth, 12);
+  EXPECT_EQ(read.run.field.left, 3);
+  EXPECT_EQ(read.run.field.bottom, 80);
+  EXPECT_EQ(read.run.nx, 12);
   EXPECT_EQ(read.colours[1], zs::clBlack);
   EXPECT_EQ(read.depths[1], 2.5);
   // The command line runs it: 12 values a row, the black pixels' 2.5 and the white's 0.
@@ -570,7 +570,7 @@ TEST_F(MainWindowTest, ASetUpSavedElsewhereReadsBackInTheWindowAndOnTheCommandLi
   form.Controls()->scale->Entries[1].Edit->setText("7");
   form.Actions().openSetUp->trigger();
   EXPECT_EQ(Field(), (std::array<int, 4>{3, 4, 90, 80}));
-  EXPECT_EQ(form.Model().CurrentGrid().width, 12);
+  EXPECT_EQ(form.Model().Parameters().nx, 12);
   EXPECT_EQ(form.Model().Scale().values[1], 2.5f);
   EXPECT_EQ(form.Controls()->scale->Entries[1].Edit->text(), "2.5");
 
@@ -578,7 +578,7 @@ TEST_F(MainWindowTest, ASetUpSavedElsewhereReadsBackInTheWindowAndOnTheCommandLi
   form.Actions().openSetUp->trigger();
   ASSERT_EQ(form.errors.size(), 1);
   EXPECT_TRUE(form.errors[0].startsWith("Cannot read the set-up")) << form.errors[0].toStdString();
-  EXPECT_EQ(form.Model().CurrentGrid().width, 12);
+  EXPECT_EQ(form.Model().Parameters().nx, 12);
 }
 
 TEST_F(MainWindowTest, HelpOpensTheManualAndTheControlsExplainThemselves) {

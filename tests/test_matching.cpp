@@ -386,7 +386,7 @@ TEST(MatchingSampler, NothingMaskedGivesTheProgramsThicknessBitForBit) {
   for (const MatchingOptions& o : {de, rgbTolerance}) {
     MatchingSampler sampler(s, o);
     for (int n = 0; n < 400; ++n) {
-      NodeRect r;
+      FieldRect r;
       r.left = static_cast<int>(rng() % 45) - 4;
       r.top = static_cast<int>(rng() % 31) - 4;
       r.right = r.left + static_cast<int>(rng() % 9);
@@ -401,7 +401,7 @@ TEST(MatchingSampler, NothingMaskedGivesTheProgramsThicknessBitForBit) {
 
 // The node's outcome written straight from the rule, pixel by pixel.
 NodeMatch ReferenceSample(const ColourMatcher& matcher, const ScaleSnapshot& s, const PictureBuffer& picture,
-                          const NodeRect& r) {
+                          const FieldRect& r) {
   std::vector<float> kept;
   NodeMatch m;
   for (int y = r.top; y <= r.bottom; ++y)
@@ -461,7 +461,7 @@ TEST(MatchingSampler, AgreesWithTheRuleWrittenPixelByPixel) {
     const ColourMatcher matcher(s, o);
     MatchingSampler sampler(s, o);
     for (int n = 0; n < 600; ++n) {
-      NodeRect r;
+      FieldRect r;
       r.left = static_cast<int>(rng() % 37) - 4;
       r.top = static_cast<int>(rng() % 25) - 4;
       r.right = r.left + static_cast<int>(rng() % 10);
@@ -488,7 +488,7 @@ TEST(MatchingSampler, TrimmedMeanOverTheKeptPixels) {
     PictureBuffer p(static_cast<int>(pixels.size()), 1);
     for (int x = 0; x < p.Width(); ++x) p.SetPixel(x, 0, pixels[static_cast<std::size_t>(x)]);
     MatchingSampler sampler(s, o);
-    return sampler.Sample(p, NodeRect{0, 0, p.Width() - 1, 0});
+    return sampler.Sample(p, FieldRect{0, 0, p.Width() - 1, 0});
   };
   auto g = [&](int i) { return s.colours[i]; };
   // Six kept values 1 2 3 4 5 9 among red: 1 and 9 dropped, (2+3+4+5)/4.
@@ -523,7 +523,7 @@ PictureBuffer HalfMasked() {
   return p;
 }
 
-RunParameters HalfMaskedParams() { return RunParameters{2, 2, 3, 0, 0, 19, 9}; }
+RunParameters HalfMaskedParams() { return RunParameters{2, 2, 3, {0, 0, 19, 9}}; }
 
 std::string RunText(const PictureBuffer& picture, const RunParameters& params, const ScaleSnapshot& s,
                     const TImgToFileOpt& options, const MatchingOptions& matching, int threads,
@@ -609,7 +609,7 @@ TEST(MatchedRun, OffIsTodaysRunAndCrispPicturesGiveTodaysBytes) {
     s.values[i] = 1.0f + 0.25f * static_cast<float>(i);
   }
   const PictureBuffer picture = CrispPicture(s, 150, 90, 5);
-  const RunParameters params{23, 13, 5, 2, 1, 147, 88};  // squares stay inside the picture
+  const RunParameters params{23, 13, 5, {2, 1, 147, 88}};  // squares stay inside the picture
   TImgToFileOpt column;
   column.InOneCol = true;
   column.LabelsEnable = true;
@@ -661,7 +661,7 @@ TEST(MatchedRun, NodeResultsAreTheRunsValuesInSourceOrder) {
       const int v = (x * 6 + y * 2) % 256;
       picture.SetPixel(x, y, (x + y) % 7 == 0 ? MakeColor(255, 0, 0) : MakeColor(v, v, v));
     }
-  const RunParameters params{8, 5, 4, 0, 0, 39, 29};
+  const RunParameters params{8, 5, 4, {0, 0, 39, 29}};
   TImgToFileOpt flipped;
   flipped.FlipH = true;
   flipped.Rotation = 3;
@@ -710,7 +710,7 @@ TEST(MatchedRun, StopsWhenTheObserverAsks) {
   StringSink out;
   MatchingOptions m;
   m.method = MatchMethod::Ciede2000;
-  const RunParameters params{100, 100, 2, 0, 0, 99, 99};
+  const RunParameters params{100, 100, 2, {0, 0, 99, 99}};
   PictureBuffer picture(100, 100);
   EXPECT_EQ(
       RunCalculationParallel(params, picture, GreyScale(), TImgToFileOpt{}, m, 2, out, nullptr, observer),

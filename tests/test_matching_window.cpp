@@ -205,7 +205,7 @@ TEST_F(MatchingWindow, TheSectionDrivesTheRunTheReadoutAndTheSummary) {
   struct : zs::RunObserver {
     bool ValueWritten(std::int64_t, std::int64_t) override { return false; }
   } quiet;
-  zs::RunCalculationParallel({6, 2, 5, 0, 0, 119, 39}, zs::LoadPicture(dir.filePath("map.png")), scale,
+  zs::RunCalculationParallel({6, 2, 5, {0, 0, 119, 39}}, zs::LoadPicture(dir.filePath("map.png")), scale,
                              zs::TImgToFileOpt{}, matching, 2, expected, &quality, quiet);
   EXPECT_EQ(ReadFile(target), expected.Text());
   EXPECT_NE(expected.Text().find("none"), std::string::npos);

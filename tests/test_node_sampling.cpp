@@ -104,7 +104,7 @@ TEST(NodeSampling, TrimmedMean) {
   NodeSampler sampler;
   for (const ThicknessCase& c : cases) {
     const PictureBuffer p = PictureOfEntries(s, c.w, c.h, c.entries);
-    const NodeRect r{0, 0, c.w - 1, c.h - 1};
+    const FieldRect r{0, 0, c.w - 1, c.h - 1};
     EXPECT_EQ(sampler.NodeThickness(p, s, r), c.expected) << c.name;
     EXPECT_TRUE(SameBits(sampler.NodeThickness(p, s, r), RefNodeThickness(p, s, r))) << c.name;
   }
@@ -139,10 +139,10 @@ TEST(NodeSampling, ASumBeyondSinglePrecisionGivesTheMean) {
   NodeSampler sampler;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const NodeRect r{0, 0, c.picture.Width() - 1, c.picture.Height() - 1};
+    const FieldRect r{0, 0, c.picture.Width() - 1, c.picture.Height() - 1};
     const LD single = sampler.NodeThickness(c.picture, s, r);
     EXPECT_EQ(static_cast<float>(single), c.expected);
-    const std::vector<NodeRect> rects(9, r);  // a full group of the interleaved sums
+    const std::vector<FieldRect> rects(9, r);  // a full group of the interleaved sums
     std::vector<LD> batch(rects.size());
     sampler.NodeThicknessBatch(c.picture, s, rects.data(), static_cast<int>(rects.size()), batch.data());
     for (const LD v : batch) EXPECT_TRUE(SameBits(v, single));
@@ -196,11 +196,11 @@ TEST(NodeSampling, EmptyAndOversizedRectangles) {
   EXPECT_EQ(sampler.NodeThickness(p, s, {2, 0, 1, 0}), 0.0L);
   EXPECT_EQ(sampler.NodeThickness(p, s, {0, 2, 0, 1}), 0.0L);
   EXPECT_EQ(sampler.NodeAverageColor(p, {2, 0, 1, 0}), clBlack);
-  const NodeRect huge{INT_MIN, 0, INT_MAX, 0};
+  const FieldRect huge{INT_MIN, 0, INT_MAX, 0};
   EXPECT_THROW(sampler.NodeThickness(p, s, huge), std::length_error);
   EXPECT_THROW(sampler.NodeAverageColor(p, huge), std::length_error);
   long double out[2];
-  const NodeRect rects[2] = {{0, 0, 1, 1}, {1, 0, 0, 0}};
+  const FieldRect rects[2] = {{0, 0, 1, 1}, {1, 0, 0, 0}};
   sampler.NodeThicknessBatch(p, s, rects, 2, out);
   EXPECT_EQ(out[0], sampler.NodeThickness(p, s, rects[0]));
   EXPECT_EQ(out[1], 0.0L);
@@ -282,11 +282,11 @@ PictureBuffer RandomPicture(Random& rnd, const ScaleSnapshot& s) {
   return p;
 }
 
-NodeRect RandomRect(Random& rnd, const PictureBuffer& p) {
+FieldRect RandomRect(Random& rnd, const PictureBuffer& p) {
   const int side = rnd.Chance(0.5) ? rnd.Int(1, 12) : rnd.Int(1, 3);
   const int w = rnd.Chance(0.7) ? side : rnd.Int(1, 25);
   const int h = rnd.Chance(0.7) ? side : rnd.Int(1, 25);
-  NodeRect r;
+  FieldRect r;
   r.left = rnd.Int(-w - 3, p.Width() + 3);
   r.top = rnd.Int(-h - 3, p.Height() + 3);
   if (rnd.Chance(0.1) && !p.Empty()) {  // ending on the last pixel of the picture
@@ -310,11 +310,11 @@ TEST(NodeSampling, MatchesTheLiteralAlgorithm) {
       scale.values = other.values;
     }
     const PictureBuffer picture = RandomPicture(rnd, scale);
-    std::vector<NodeRect> rects;
+    std::vector<FieldRect> rects;
     const int n = rnd.Chance(0.1) ? rnd.Int(65, 150) : rnd.Int(1, 40);
-    const NodeRect common = RandomRect(rnd, picture);
+    const FieldRect common = RandomRect(rnd, picture);
     for (int i = 0; i < n; ++i) {
-      NodeRect r = RandomRect(rnd, picture);
+      FieldRect r = RandomRect(rnd, picture);
       if (rnd.Chance(0.6)) {  // same size as the others, as the run's squares are
         r.right = r.left + (common.right - common.left);
         r.bottom = r.top + (common.bottom - common.top);
@@ -324,7 +324,7 @@ TEST(NodeSampling, MatchesTheLiteralAlgorithm) {
     std::vector<long double> batch(rects.size());
     sampler.NodeThicknessBatch(picture, scale, rects.data(), static_cast<int>(rects.size()), batch.data());
     for (std::size_t i = 0; i < rects.size(); ++i) {
-      const NodeRect& r = rects[i];
+      const FieldRect& r = rects[i];
       const LD want = RefNodeThickness(picture, scale, r);
       const LD single = sampler.NodeThickness(picture, scale, r);
       ASSERT_TRUE(SameBits(single, want)) << "round " << round << " rect " << r.left << "," << r.top << ","
@@ -347,7 +347,7 @@ TEST(NodeSampling, LargeSquaresMatchTheLiteralAlgorithm) {
       for (int x = 0; x < picture.Width(); ++x)
         picture.SetPixel(
             x, y, rnd.Chance(0.02) ? rnd.Colour() : scale.colours[(x / 13 + y / 17) % kDefaultScaleSize]);
-    std::vector<NodeRect> rects;
+    std::vector<FieldRect> rects;
     for (int i = 0; i < 7; ++i) {
       const int left = rnd.Int(-30, 100), top = rnd.Int(-30, 60);
       rects.push_back({left, top, left + 100, top + 100});

@@ -48,9 +48,9 @@ TEST(PictureGeometry, BlankMarginsAreTrimmedTopLeftBottomRight) {
 }
 
 TEST(PictureGeometry, CursorSquareIsCentredOnTheCursor) {
-  const zs::NodeRect odd = zs::CursorSquare(10, 20, 5);
+  const zs::FieldRect odd = zs::CursorSquare(10, 20, 5);
   EXPECT_EQ((std::array{odd.left, odd.top, odd.right, odd.bottom}), (std::array{8, 18, 12, 22}));
-  const zs::NodeRect even = zs::CursorSquare(10, 20, 4);
+  const zs::FieldRect even = zs::CursorSquare(10, 20, 4);
   EXPECT_EQ((std::array{even.left, even.top, even.right, even.bottom}), (std::array{8, 18, 11, 21}));
 }
 

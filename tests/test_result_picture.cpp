@@ -47,11 +47,11 @@ struct GridCase {
 TEST(ResultPictureTest, SquaresLieExactlyWhereTheRunSamples) {
   const zs::ScaleSnapshot scale = RampScale();
   const GridCase cases[] = {
-      {"apart", 40, 30, {4, 3, 3, 2, 3, 37, 27}},
-      {"overlapping", 40, 30, {9, 7, 8, 0, 0, 39, 29}},
-      {"past the picture's edges", 30, 20, {5, 4, 6, 20, 12, 45, 33}},
-      {"fractional cells", 41, 23, {7, 5, 2, 1, 1, 39, 22}},
-      {"field edges swapped", 40, 30, {3, 3, 4, 30, 25, 5, 4}},
+      {"apart", 40, 30, {4, 3, 3, {2, 3, 37, 27}}},
+      {"overlapping", 40, 30, {9, 7, 8, {0, 0, 39, 29}}},
+      {"past the picture's edges", 30, 20, {5, 4, 6, {20, 12, 45, 33}}},
+      {"fractional cells", 41, 23, {7, 5, 2, {1, 1, 39, 22}}},
+      {"field edges swapped", 40, 30, {3, 3, 4, {30, 25, 5, 4}}},
   };
   for (const GridCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -67,7 +67,7 @@ TEST(ResultPictureTest, SquaresLieExactlyWhereTheRunSamples) {
     int covered = 0;
     for (int Y = 0; Y < g.ny; ++Y)
       for (int X = 0; X < g.nx; ++X) {
-        const zs::NodeRect r = zs::SamplingSquare(g, X, Y);
+        const zs::FieldRect r = zs::SamplingSquare(g, X, Y);
         const QRgb colour = Opaque(zs::ValueColour(scale, results.Value(X, Y)));
         for (int y = std::max(r.top, 0); y <= std::min(r.bottom, c.height - 1); ++y)
           for (int x = std::max(r.left, 0); x <= std::min(r.right, c.width - 1); ++x)
@@ -103,14 +103,14 @@ TEST(ResultPictureTest, NodesWithoutDataAreHatchedBlackOnWhite) {
   const zs::PictureBuffer picture = Bands(40, 30, scale);
   // The smallest square (2 x 2) at each phase of the hatching, and a large one.
   for (int s : {1, 4}) {
-    zs::NodeResults results = zs::ComputeNodeResults({7, 5, s, 0, 0, 39, 29}, picture, scale, 1);
+    zs::NodeResults results = zs::ComputeNodeResults({7, 5, s, {0, 0, 39, 29}}, picture, scale, 1);
     for (float& v : results.values) v = std::numeric_limits<float>::quiet_NaN();
     results.values[1 * 7 + 2] = 3;
     const QImage image = zs::RenderNodeSquares(results, scale, 40, 30);
     for (int Y = 0; Y < 5; ++Y)
       for (int X = 0; X < 7; ++X) {
         if (X == 2 && Y == 1) continue;
-        const zs::NodeRect r = results.Square(X, Y);
+        const zs::FieldRect r = results.Square(X, Y);
         std::map<QRgb, int> seen;
         for (int y = r.top; y <= r.bottom; ++y)
           for (int x = r.left; x <= r.right; ++x) ++seen[image.pixel(x, y)];
@@ -118,7 +118,7 @@ TEST(ResultPictureTest, NodesWithoutDataAreHatchedBlackOnWhite) {
         EXPECT_GT(seen[qRgb(0, 0, 0)], 0);
         EXPECT_GT(seen[qRgb(255, 255, 255)], 0);
       }
-    const zs::NodeRect valued = results.Square(2, 1);
+    const zs::FieldRect valued = results.Square(2, 1);
     EXPECT_EQ(image.pixel(valued.left, valued.top), Opaque(zs::ValueColour(scale, 3)));
   }
 }
@@ -160,11 +160,11 @@ TEST(ResultPictureTest, MaskedPixelsFollowTheRuleWithinTheField) {
 TEST(ResultPictureTest, ThePictureViewPaintsTheLayerOverThePicture) {
   const zs::ScaleSnapshot scale = RampScale();
   const zs::PictureBuffer picture = Bands(40, 30, scale);
-  const zs::NodeResults results = zs::ComputeNodeResults({4, 3, 5, 0, 0, 39, 29}, picture, scale, 1);
+  const zs::NodeResults results = zs::ComputeNodeResults({4, 3, 5, {0, 0, 39, 29}}, picture, scale, 1);
   const QImage squares = zs::RenderNodeSquares(results, scale, 40, 30);
   PictureView view;
   view.SetPicture(picture);
-  view.SetFrame(500, 500, 600, 600);  // the frame out of sight
+  view.SetFrame({500, 500, 600, 600});  // the frame out of sight
 
   view.SetOverlay(squares, 1);
   QImage shown = view.grab().toImage();
@@ -177,7 +177,7 @@ TEST(ResultPictureTest, ThePictureViewPaintsTheLayerOverThePicture) {
 
   view.SetOverlay(squares, zs::kSquareOpacity);
   shown = view.grab().toImage();
-  const zs::NodeRect r = results.Square(1, 1);
+  const zs::FieldRect r = results.Square(1, 1);
   const QRgb under = Opaque(picture.ReadPixel(r.left, r.top));
   const QRgb over = squares.pixel(r.left, r.top);
   const QRgb blend = shown.pixel(r.left, r.top);

@@ -50,11 +50,11 @@ TEST(ScaleSize, EveryEntryIsFoundByTheSamplingAndTheMatching) {
     EXPECT_NO_THROW(CheckScale(s));
     // One node of 3 x 3 pixels per entry, side by side, and the batch over all.
     PictureBuffer picture(4 * c.n, 3);
-    std::vector<NodeRect> squares;
+    std::vector<FieldRect> squares;
     for (int i = 0; i < c.n; ++i) {
       for (int y = 0; y < 3; ++y)
         for (int x = 4 * i; x < 4 * i + 4; ++x) picture.SetPixel(x, y, s.colours[i]);
-      squares.push_back(NodeRect{4 * i, 0, 4 * i + 2, 2});
+      squares.push_back(FieldRect{4 * i, 0, 4 * i + 2, 2});
     }
     NodeSampler sampler;
     std::vector<long double> batch(squares.size());
@@ -82,7 +82,7 @@ TEST(ScaleSize, FarColoursTiesAndTheContinuousValueFollowN) {
     const ScaleSnapshot s = LineScale(c.n);
     const TColor green = MakeColor(0, 255, 0);
     const PictureBuffer greenNode = Filled(3, 3, green);
-    const NodeRect node{0, 0, 2, 2};
+    const FieldRect node{0, 0, 2, 2};
 
     NodeSampler sampler;
     EXPECT_EQ(NearestScaleIndex(green, s), c.nearestToGreen);

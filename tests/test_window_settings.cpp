@@ -51,7 +51,7 @@ TEST_F(WindowSettingsTest, WarningsAreToldAtStartInOneMessage) {
             "./Zendrasolt.cfg: [Grig] Width is given 2 times: the first, 5, is read\n"
             "./Zendrasolt.cfg: [Grig] Widht: did you mean Width?");
   EXPECT_EQ(settings.Loaded().main.depths, (std::vector<double>{1, 0}));
-  EXPECT_EQ(settings.Loaded().main.GridWidth, 5);
+  EXPECT_EQ(settings.Loaded().main.run.nx, 5);
 }
 
 // What every key written gives: the save of a file that nobody else touched.
@@ -69,7 +69,7 @@ TEST_F(WindowSettingsTest, AnUntouchedFileIsWrittenAsBefore) {
   Write(text);
   const WindowSettings settings = Open();
   WindowSettings::State state = settings.Loaded();
-  state.main.Left = 3;
+  state.main.run.field.left = 3;
   std::string merged = "x";
   EXPECT_EQ(settings.Save(state, &merged), std::nullopt);
   EXPECT_EQ(merged, "");
@@ -91,11 +91,11 @@ TEST_F(WindowSettingsTest, ChangesMadeMeanwhileAreKeptAndTold) {
     return text.replace(text.find(from), from.size(), to);
   };
   const Case cases[] = {
-      {"other keys", [](auto& s) { s.main.GridHeight = 9; },
+      {"other keys", [](auto& s) { s.main.run.ny = 9; },
        replace(replace(read, "Width=100", "Width=7"), "Left=0", "Left=4"),
        "[Grig]\r\nWidth=7\r\nHeight=9\r\nNodeSize=5\r\n[Field]\r\nLeft=4\r\n",
        "./Zendrasolt.cfg was changed by another program meanwhile: kept its [Grig] Width, [Field] Left"},
-      {"the same key", [](auto& s) { s.main.GridWidth = 9; }, replace(read, "Width=100", "Width=7"),
+      {"the same key", [](auto& s) { s.main.run.nx = 9; }, replace(read, "Width=100", "Width=7"),
        "[Grig]\r\nWidth=9\r\n",
        "./Zendrasolt.cfg was changed by another program meanwhile: saved this window's [Grig] Width over its "
        "own"},
@@ -130,8 +130,8 @@ TEST_F(WindowSettingsTest, AnUntouchedWindowKeepsWhatAnotherSaved) {
   const WindowSettings first = Open();
   const WindowSettings second = Open();
   WindowSettings::State changed = second.Loaded();
-  changed.main.Left = 10;
-  changed.main.Right = 90;
+  changed.main.run.field.left = 10;
+  changed.main.run.field.right = 90;
   changed.main.colours[2] = 0x123456;
   changed.main.depths[2] = 1.5;
   ASSERT_EQ(second.Save(changed), std::nullopt);

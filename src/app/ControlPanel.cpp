@@ -199,7 +199,7 @@ void ControlPanel::BindTo(WindowModel& model) {
 void ControlPanel::TakeFieldAndGrid(WindowModel& model) {
   if (showingModel_) return;
   model.SetField({fieldLeft->Value(), fieldTop->Value(), fieldRight->Value(), fieldBottom->Value()});
-  model.SetGrid({gridWidth->Value(), gridHeight->Value(), nodeSize->Value()});
+  model.SetGrid(gridWidth->Value(), gridHeight->Value(), nodeSize->Value());
 }
 
 void ControlPanel::ShowField(WindowModel& model) {
@@ -208,8 +208,8 @@ void ControlPanel::ShowField(WindowModel& model) {
 }
 
 void ControlPanel::ShowGrid(WindowModel& model) {
-  const WindowModel::Grid& g = model.CurrentGrid();
-  Show(model, {{gridWidth, g.width}, {gridHeight, g.height}, {nodeSize, g.nodeSize}});
+  const zs::RunParameters& g = model.Parameters();
+  Show(model, {{gridWidth, g.nx}, {gridHeight, g.ny}, {nodeSize, g.s}});
 }
 
 void ControlPanel::Show(WindowModel& model, std::initializer_list<std::pair<SpinEdit*, int>> values) {

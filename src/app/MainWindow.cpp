@@ -132,10 +132,7 @@ void MainWindow::BuildPicturePanel() {
   connect(view_, &PictureView::MouseMove, this, &MainWindow::onPictureMouseMove);
   connect(view_, &PictureView::MouseUp, this, &MainWindow::onPictureMouseUp);
   connect(view_, &PictureView::LegendDragged, this, &MainWindow::onLegendDragged);
-  connect(model_, &WindowModel::FieldChanged, view_, [this] {
-    const zs::FieldRect& f = model_->Field();
-    view_->SetFrame(f.left, f.top, f.right, f.bottom);
-  });
+  connect(model_, &WindowModel::FieldChanged, view_, [this] { view_->SetFrame(model_->Field()); });
 }
 
 void MainWindow::BuildControlPanel() {
@@ -146,8 +143,7 @@ void MainWindow::BuildControlPanel() {
           [this](const QString& text) { statusPanels_->ShowMessage(text); });
   controls_->scale->SetHistory(history_);
   controls_->BindTo(*model_);
-  const zs::FieldRect& f = model_->Field();
-  view_->SetFrame(f.left, f.top, f.right, f.bottom);
+  view_->SetFrame(model_->Field());
   connect(controls_->skipBlankButton, &QToolButton::clicked, this, &MainWindow::onSkipBlankMargins);
   connect(controls_->fullPictureButton, &QToolButton::clicked, this, &MainWindow::onFullPicture);
   connect(controls_->fillRangeButton, &QToolButton::clicked, controls_->scale, &ScalePanel::FillRange);
@@ -195,18 +191,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::ShowSettings(const zs::MainSettings& s) {
   controls_->scale->SetEntries(s.colours, s.depths);
-  model_->SetGrid({s.GridWidth, s.GridHeight, s.NodeSize});
-  model_->SetField(zs::FieldOf(s));
+  model_->SetGrid(s.run.nx, s.run.ny, s.run.s);
+  model_->SetField(s.run.field);
 }
 
 zs::MainSettings MainWindow::CurrentSettings() const {
   zs::MainSettings s;
   s.colours = controls_->scale->Colours();
   s.depths = controls_->scale->Depths();
-  s.GridWidth = model_->CurrentGrid().width;
-  s.GridHeight = model_->CurrentGrid().height;
-  s.NodeSize = model_->CurrentGrid().nodeSize;
-  zs::SetField(s, model_->Field());
+  s.run = model_->Parameters();
   return s;
 }
 

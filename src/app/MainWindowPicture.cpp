@@ -84,8 +84,8 @@ void MainWindow::onPictureMouseDown(Qt::MouseButton button, Qt::KeyboardModifier
 }
 
 void MainWindow::onPictureMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) {
-  statusPanels_->ShowCursorReadout(model_->CurrentPicture(), model_->Scale(), x, y,
-                                   model_->CurrentGrid().nodeSize, model_->Matching());
+  statusPanels_->ShowCursorReadout(model_->CurrentPicture(), model_->Scale(), x, y, model_->Parameters().s,
+                                   model_->Matching());
   ShowNodeReadout(x, y);
   FollowFieldDrag(x, y);
 }

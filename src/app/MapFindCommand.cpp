@@ -1,29 +1,28 @@
 #include "app/MapFindCommand.h"
 
-#include <array>
-
 #include "app/ScalePanel.h"
 #include "app/SetUpHistory.h"
 #include "app/SpinEdit.h"
+#include "base/FieldRect.h"
 #include "ocr/LegendOcr.h"
 #include "setup/SetUpPipeline.h"
 
 namespace {
 
-std::array<int, 4> Values(const FieldEdits& f) {
+zs::FieldRect Values(const FieldEdits& f) {
   return {f.left->Value(), f.top->Value(), f.right->Value(), f.bottom->Value()};
 }
 
-void SetValues(const FieldEdits& f, const std::array<int, 4>& v) {
-  f.left->SetValue(v[0]);
-  f.top->SetValue(v[1]);
-  f.right->SetValue(v[2]);
-  f.bottom->SetValue(v[3]);
+void SetValues(const FieldEdits& f, const zs::FieldRect& v) {
+  f.left->SetValue(v.left);
+  f.top->SetValue(v.top);
+  f.right->SetValue(v.right);
+  f.bottom->SetValue(v.bottom);
 }
 
 // The field, the scale and the scale's mark: what a find changes, together.
 struct WindowSetUp {
-  std::array<int, 4> field{};
+  zs::FieldRect field;
   ScaleState scale;
   QString mark;
   bool operator==(const WindowSetUp&) const = default;
@@ -85,8 +84,7 @@ QString FindTheMap(const zs::PictureBuffer& picture, const FieldEdits& field, Sc
   const QString found = FoundSoFar(setUp) + ": " + QString::fromStdString(zs::PickSummary(setUp));
 
   const WindowSetUp before = Current(field, scale);
-  const zs::FieldRect& f = setUp.field;
-  SetValues(field, {f.left, f.top, f.right, f.bottom});
+  SetValues(field, setUp.field);
   scale.Restore(scale.PickedState(setUp));
   scale.TakePickOrigin(setUp);
   const WindowSetUp after = Current(field, scale);

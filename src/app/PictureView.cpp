@@ -70,11 +70,8 @@ QPointF PictureView::ViewPoint(QPointF picturePoint) const { return picturePoint
 
 int PictureView::ViewEdge(int v) const { return zoom_ == 1 ? v : qFloor(v * zoom_); }
 
-void PictureView::SetFrame(int left, int top, int right, int bottom) {
-  left_ = left;
-  top_ = top;
-  right_ = right;
-  bottom_ = bottom;
+void PictureView::SetFrame(const zs::FieldRect& field) {
+  frame_ = field;
   update();
 }
 
@@ -138,10 +135,10 @@ void PictureView::PaintZoomed(QPainter& p, const QRect& exposed) {
 void PictureView::PaintFrame(QPainter& p) {
   // The field's border pixels, two of them thick, on the screen's pixels at the
   // outer edges of the zoomed ones.
-  const int l = ViewEdge(left_);
-  const int t = ViewEdge(top_);
-  const int r = ViewEdge(right_ + 1) - 1;
-  const int b = ViewEdge(bottom_ + 1) - 1;
+  const int l = ViewEdge(frame_.left);
+  const int t = ViewEdge(frame_.top);
+  const int r = ViewEdge(frame_.right + 1) - 1;
+  const int b = ViewEdge(frame_.bottom + 1) - 1;
   p.setBrush(Qt::NoBrush);
   QPen pen(Qt::white, 0, Qt::SolidLine);
   pen.setCosmetic(true);

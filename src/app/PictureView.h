@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "base/Color.h"
+#include "base/FieldRect.h"
 #include "base/PictureBuffer.h"
 
 class PictureView : public QWidget {
@@ -30,8 +31,8 @@ class PictureView : public QWidget {
   QPoint PicturePixel(QPointF viewPoint) const;
   QPointF ViewPoint(QPointF picturePoint) const;
 
-  // Field edges as the spin boxes hold them, both inclusive.
-  void SetFrame(int left, int top, int right, int bottom);
+  // The field whose frame is drawn, its edges inclusive.
+  void SetFrame(const zs::FieldRect& field);
   void SetFrameColor(zs::TColor colour);
 
   // A layer of the picture's size painted over it at `opacity`, under the field
@@ -70,10 +71,7 @@ class PictureView : public QWidget {
   QImage overlay_;
   qreal overlayOpacity_ = 1;
   double zoom_ = 1;
-  int left_ = 0;
-  int top_ = 0;
-  int right_ = 0;
-  int bottom_ = 0;
+  zs::FieldRect frame_;
   zs::TColor frameColor_ = zs::clRed;
   bool legendDrag_ = false;
   QPoint dragFrom_, dragTo_;

@@ -85,8 +85,7 @@ void ResultOverlay::Refresh() {
   const std::uint64_t generation = generation_;
   auto work = [picture, params, scale, matching, mode, maskRuleFor]() -> Layer {
     if (mode == Mode::Masked) {
-      const zs::NodeRect field{params.Left, params.Top, params.Right, params.Bottom};
-      return {nullptr, zs::RenderMaskedPixels(*picture, field, maskRuleFor(scale, matching)), 1};
+      return {nullptr, zs::RenderMaskedPixels(*picture, params.field, maskRuleFor(scale, matching)), 1};
     }
     try {
       auto results = std::make_shared<const zs::NodeResults>(
@@ -134,7 +133,7 @@ std::optional<ResultOverlay::NodeUnderCursor> ResultOverlay::NodeAt(int x, int y
   // The square drawn last lies on top.
   for (int Y = y1; Y >= y0; --Y)
     for (int X = x1; X >= x0; --X) {
-      const zs::NodeRect r = results_->Square(X, Y);
+      const zs::FieldRect r = results_->Square(X, Y);
       if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom)
         return NodeUnderCursor{X, Y, results_->Value(X, Y),
                                results_->maskedShare[static_cast<std::size_t>(Y) * g.nx + X]};

@@ -49,7 +49,7 @@ void StatusPanels::ShowCursorReadout(const zs::PictureBuffer& picture, const zs:
                                      int y, int nodeSize, const zs::MatchingOptions& matching) {
   SetPanelText(0, "x = " + QString::number(x) + " pix");
   SetPanelText(1, "y = " + QString::number(y) + " pix");
-  const zs::NodeRect square = zs::CursorSquare(x, y, nodeSize);
+  const zs::FieldRect square = zs::CursorSquare(x, y, nodeSize);
   if (matching.Accurate()) {
     if (!matched_ || !(matchedOptions_ == matching) || matchedScale_.colours != scale.colours ||
         matchedScale_.values != scale.values) {

@@ -8,10 +8,6 @@
 
 namespace {
 
-bool SameField(const zs::FieldRect& a, const zs::FieldRect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // Bit for bit: -0 and 0 write different texts, and a NaN is a change too.
 bool SameValues(const std::vector<float>& a, const std::vector<float>& b) {
   if (a.size() != b.size()) return false;
@@ -36,24 +32,17 @@ void WindowModel::SetPicture(Picture picture, const QString& path) {
 }
 
 void WindowModel::SetField(const zs::FieldRect& field) {
-  if (SameField(field, field_)) return;
-  field_ = field;
+  if (field == run_.field) return;
+  run_.field = field;
   emit FieldChanged();
 }
 
-void WindowModel::SetGrid(const Grid& grid) {
-  if (grid == grid_) return;
-  grid_ = grid;
+void WindowModel::SetGrid(int nx, int ny, int nodeSize) {
+  if (nx == run_.nx && ny == run_.ny && nodeSize == run_.s) return;
+  run_.nx = nx;
+  run_.ny = ny;
+  run_.s = nodeSize;
   emit GridChanged();
-}
-
-zs::RunParameters WindowModel::Parameters() const {
-  zs::RunParameters p;
-  p.nx = grid_.width;
-  p.ny = grid_.height;
-  p.s = grid_.nodeSize;
-  zs::SetField(p, field_);
-  return p;
 }
 
 void WindowModel::SetScale(const zs::ScaleSnapshot& scale) {

@@ -10,8 +10,8 @@
 
 #include "base/FieldRect.h"
 #include "base/PictureBuffer.h"
-#include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
+#include "output/RunParameters.h"
 #include "sampling/Matching.h"
 #include "sampling/NodeSampling.h"
 
@@ -20,14 +20,6 @@ class WindowModel : public QObject {
 
  public:
   using Picture = std::shared_ptr<const zs::PictureBuffer>;
-
-  // The grid of nodes and the size of each node's square.
-  struct Grid {
-    int width = 100;
-    int height = 100;
-    int nodeSize = 5;
-    bool operator==(const Grid&) const = default;
-  };
 
   explicit WindowModel(QObject* parent = nullptr);
 
@@ -39,12 +31,12 @@ class WindowModel : public QObject {
   void SetPicture(zs::PictureBuffer picture, const QString& path = {});
   void SetPicture(Picture picture, const QString& path = {});
 
-  const zs::FieldRect& Field() const { return field_; }
+  // The grid, node size and field as a run takes them. The field and the grid (the
+  // counts and the node size) are set, and signalled, apart.
+  const zs::RunParameters& Parameters() const { return run_; }
+  const zs::FieldRect& Field() const { return run_.field; }
   void SetField(const zs::FieldRect& field);
-  const Grid& CurrentGrid() const { return grid_; }
-  void SetGrid(const Grid& grid);
-  // The grid, node size and field as a run takes them.
-  zs::RunParameters Parameters() const;
+  void SetGrid(int nx, int ny, int nodeSize);
 
   // The scale as a calculation reads it; the scale panel keeps it up to date.
   const zs::ScaleSnapshot& Scale() const { return scale_; }
@@ -67,8 +59,7 @@ class WindowModel : public QObject {
  private:
   Picture picture_;
   QString picturePath_;
-  zs::FieldRect field_{0, 0, 100, 100};
-  Grid grid_;
+  zs::RunParameters run_;
   zs::ScaleSnapshot scale_;
   zs::TImgToFileOpt output_;
   zs::MatchingOptions matching_;

@@ -35,12 +35,6 @@ SetUpRequest LegendRequest(const CliOptions& options, bool continuous) {
   return request;
 }
 
-std::optional<FieldRect> GivenField(const CliOptions& options) {
-  if (!options.field) return std::nullopt;
-  const auto& f = *options.field;
-  return FieldRect{f[0], f[1], f[2], f[3]};
-}
-
 // The option whose step refused, as the user gave it.
 std::string StepOption(SetUpStep step, const CliOptions& o) {
   const std::string pick = o.pickLegendAuto ? "--pick-legend auto" : "--pick-legend";
@@ -80,7 +74,7 @@ SetUpReport PrintingSetUp(const PictureBuffer& picture, const CliOptions& option
   SetUpRequest request = LegendRequest(options, options.continuous);
   if (!readNumbers) request.readNumbers = nullptr;
   request.runs = false;
-  request.field = GivenField(options);
+  request.field = options.field;
   if (!request.field && request.legend == LegendLine::kGiven) request.field = FieldRect{};
   return RunSetUp(picture, request);
 }
@@ -94,7 +88,7 @@ void Tell(const std::string& picture, const std::string& text) {
 
 SetUpReport FindSetUp(const PictureBuffer& picture, const CliOptions& options, const CliJob& job) {
   SetUpRequest request = LegendRequest(options, job.matching.continuous);
-  if (!options.fieldAuto) request.field = FieldOf(job.params);
+  if (!options.fieldAuto) request.field = job.params.field;
   request.scale = job.scale;
   return RunSetUp(picture, request);
 }

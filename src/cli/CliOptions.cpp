@@ -244,11 +244,12 @@ const Flag kFlags[] = {
        o.fieldAuto = v == "auto";
        o.field.reset();
        if (o.fieldAuto) return;
-       o.field = ParseList<4>(v, ',', "--field", "L,T,R,B, e.g. 60,50,509,349, or auto");
-       CheckRange((*o.field)[0], kLeftTopRange, "--field left");
-       CheckRange((*o.field)[1], kLeftTopRange, "--field top");
-       CheckRange((*o.field)[2], kRightBottomRange, "--field right");
-       CheckRange((*o.field)[3], kRightBottomRange, "--field bottom");
+       const auto f = ParseList<4>(v, ',', "--field", "L,T,R,B, e.g. 60,50,509,349, or auto");
+       o.field = FieldRect{f[0], f[1], f[2], f[3]};
+       CheckRange(o.field->left, kLeftTopRange, "--field left");
+       CheckRange(o.field->top, kLeftTopRange, "--field top");
+       CheckRange(o.field->right, kRightBottomRange, "--field right");
+       CheckRange(o.field->bottom, kRightBottomRange, "--field bottom");
      }},
     {nullptr, "match", "METHOD",
      "Nearest scale colour by rgb (the program's own rule) or ciede2000 (perceptual); overrides the "
@@ -563,17 +564,13 @@ CliJob LoadJob(const CliOptions& options) {
   CheckQualityFile(options, job);
   if (options.format) job.output.Format = *options.format;
   if (options.decimals) job.output.Decimals = static_cast<std::int8_t>(*options.decimals);
-  job.params = RunParameters{settings.GridWidth, settings.GridHeight, settings.NodeSize, settings.Left,
-                             settings.Top,       settings.Right,      settings.Bottom};
+  job.params = settings.run;
   if (options.grid) {
     job.params.nx = (*options.grid)[0];
     job.params.ny = (*options.grid)[1];
   }
   if (options.nodeSize) job.params.s = *options.nodeSize;
-  if (options.field) {
-    const auto& f = *options.field;
-    SetField(job.params, FieldRect{f[0], f[1], f[2], f[3]});
-  }
+  if (options.field) job.params.field = *options.field;
   return job;
 }
 

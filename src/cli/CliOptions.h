@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FieldRect.h"
 #include "legend/LegendPick.h"
 #include "output/CalculationRun.h"
 #include "output/ImgToFileOpt.h"
@@ -49,7 +50,7 @@ struct CliOptions {
   bool quiet = false;
   std::optional<std::array<int, 2>> grid;
   std::optional<int> nodeSize;
-  std::optional<std::array<int, 4>> field;
+  std::optional<FieldRect> field;
   bool fieldAuto = false;  // --field auto: each picture's own, found in it
   // Overrides of the configuration's [Matching] section, each a change of the
   // options read from it: a new matching flag is its entry in kFlags alone.

@@ -153,7 +153,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   }
   const SetUpReport setUp = FindSetUp(buffer, options, givenJob);
   CliJob job = givenJob;
-  SetField(job.params, setUp.setUp.field);
+  job.params.field = setUp.setUp.field;
   // A field given or found is warned of, also when the legend is refused.
   const SetUpStepReport* refused = setUp.Refusal();
   if (!refused || refused->step > SetUpStep::kBar) WarnOfTheSetUp(job, buffer, r);

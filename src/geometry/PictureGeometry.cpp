@@ -36,9 +36,9 @@ FieldRect TrimBlankMargins(const PictureBuffer& picture, FieldRect f) {
   return f;
 }
 
-NodeRect CursorSquare(int x, int y, int nodeSize) {
+FieldRect CursorSquare(int x, int y, int nodeSize) {
   const int h = nodeSize / 2;
-  return NodeRect{x - h, y - h, x - h + nodeSize - 1, y - h + nodeSize - 1};
+  return FieldRect{x - h, y - h, x - h + nodeSize - 1, y - h + nodeSize - 1};
 }
 
 }  // namespace zs

@@ -19,7 +19,8 @@ FieldEdge HitTestFieldEdge(const FieldRect& field, int x, int y);
 // picture keeps its edges there. The result is not clamped.
 FieldRect TrimBlankMargins(const PictureBuffer& picture, FieldRect field);
 
-// The node-size square whose centre the cursor is on, as the status bar samples it.
-NodeRect CursorSquare(int x, int y, int nodeSize);
+// The node-size square whose centre the cursor is on, as the status bar samples it;
+// right >= left and bottom >= top.
+FieldRect CursorSquare(int x, int y, int nodeSize);
 
 }  // namespace zs

@@ -26,7 +26,7 @@ RunOutcome RunCalculation(const RunParameters& params, RunSources& sources, Resu
       // The window may change its options, picture and scale between two nodes.
       const TImgToFileOpt options = sources.Options();
       const TPoint node = MapNodeIndex(options, TPoint{i, j}, g.nx, g.ny);
-      const NodeRect square = SamplingSquare(g, node.X, node.Y);
+      const FieldRect square = SamplingSquare(g, node.X, node.Y);
       const PictureBuffer& picture = sources.Picture();
       const ScaleSnapshot scale = sources.Scale();
       CheckScale(scale);

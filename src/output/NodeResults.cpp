@@ -77,7 +77,7 @@ NodeResults ComputeNodeResults(const RunParameters& params, const PictureBuffer&
       sampler.emplace(matcher, scale);
       sampler->ComputeSpread(false);
     }
-    std::vector<NodeRect> squares(static_cast<std::size_t>(nx));
+    std::vector<FieldRect> squares(static_cast<std::size_t>(nx));
     std::vector<NodeMatch> matches(static_cast<std::size_t>(nx));
     for (int Y = first; Y < last; ++Y) {
       for (int X = 0; X < nx; ++X) squares[static_cast<std::size_t>(X)] = SamplingSquare(r.geometry, X, Y);

@@ -23,7 +23,7 @@ struct NodeResults {
   FarPixelCount far;
 
   float Value(int X, int Y) const { return values[static_cast<std::size_t>(Y) * geometry.nx + X]; }
-  NodeRect Square(int X, int Y) const { return SamplingSquare(geometry, X, Y); }
+  FieldRect Square(int X, int Y) const { return SamplingSquare(geometry, X, Y); }
 };
 
 // Throws CalculationError as a run does for bad parameters; a node whose value a

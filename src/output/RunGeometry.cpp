@@ -23,18 +23,18 @@ RunGeometry MakeRunGeometry(const RunParameters& p, const TImgToFileOpt& options
   CheckRange(p.nx, kGridRange, "Grid width");
   CheckRange(p.ny, kGridRange, "Grid height");
   CheckRange(p.s, kNodeSizeRange, "Node size");
-  CheckRange(p.Left, kLeftTopRange, "Field left edge");
-  CheckRange(p.Top, kLeftTopRange, "Field top edge");
-  CheckRange(p.Right, kRightBottomRange, "Field right edge");
-  CheckRange(p.Bottom, kRightBottomRange, "Field bottom edge");
+  CheckRange(p.field.left, kLeftTopRange, "Field left edge");
+  CheckRange(p.field.top, kLeftTopRange, "Field top edge");
+  CheckRange(p.field.right, kRightBottomRange, "Field right edge");
+  CheckRange(p.field.bottom, kRightBottomRange, "Field bottom edge");
 
   RunGeometry g;
   g.nx = p.nx;
   g.ny = p.ny;
-  g.left = p.Left;
-  g.top = p.Top;
-  g.width = p.Right - p.Left + 1;
-  g.height = p.Bottom - p.Top + 1;
+  g.left = p.field.left;
+  g.top = p.field.top;
+  g.width = p.field.right - p.field.left + 1;
+  g.height = p.field.bottom - p.field.top + 1;
   g.cellWidth = static_cast<float>(static_cast<double>(g.width) / g.nx);
   g.cellHeight = static_cast<float>(static_cast<double>(g.height) / g.ny);
   g.nodeSize = static_cast<float>(p.s);
@@ -45,11 +45,11 @@ RunGeometry MakeRunGeometry(const RunParameters& p, const TImgToFileOpt& options
   return g;
 }
 
-NodeRect SamplingSquare(const RunGeometry& g, int X, int Y) {
+FieldRect SamplingSquare(const RunGeometry& g, int X, int Y) {
   const double cw = g.cellWidth;
   const double ch = g.cellHeight;
   const double s = g.nodeSize;
-  NodeRect r;
+  FieldRect r;
   r.left = TruncToInt(g.left + cw * 0.5 + X * cw - s * 0.5);
   r.top = TruncToInt(g.top + ch * 0.5 + Y * ch - s * 0.5);
   const int side = static_cast<int>(g.nodeSize);
@@ -62,12 +62,12 @@ bool AnyNodeInPicture(const RunGeometry& g, int width, int height) {
   // A square's columns follow from X alone and its rows from Y alone.
   bool column = false;
   for (int X = 0; X < g.nx && !column; ++X) {
-    const NodeRect r = SamplingSquare(g, X, 0);
+    const FieldRect r = SamplingSquare(g, X, 0);
     column = r.right >= 0 && r.left < width;
   }
   bool row = false;
   for (int Y = 0; Y < g.ny && !row; ++Y) {
-    const NodeRect r = SamplingSquare(g, 0, Y);
+    const FieldRect r = SamplingSquare(g, 0, Y);
     row = r.bottom >= 0 && r.top < height;
   }
   return column && row;

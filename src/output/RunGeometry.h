@@ -15,8 +15,8 @@ struct RunGeometry {
   int ny = 1;
   int left = 0;  // the field's left and top edge
   int top = 0;
-  int width = 1;         // Right - Left + 1, may be zero or negative
-  int height = 1;        // Bottom - Top + 1
+  int width = 1;         // right - left + 1, may be zero or negative
+  int height = 1;        // bottom - top + 1
   float cellWidth = 1;   // width / nx
   float cellHeight = 1;  // height / ny
   float nodeSize = 1;
@@ -28,8 +28,9 @@ struct RunGeometry {
 // Throws CalculationError when the grid counts or node size are out of range.
 RunGeometry MakeRunGeometry(const RunParameters& params, const TImgToFileOpt& options);
 
-// The (s + 1) x (s + 1) square, inclusive edges, sampled for source node (X, Y).
-NodeRect SamplingSquare(const RunGeometry& geometry, int X, int Y);
+// The (s + 1) x (s + 1) square, inclusive edges, sampled for source node (X, Y);
+// right >= left and bottom >= top, whatever the field.
+FieldRect SamplingSquare(const RunGeometry& geometry, int X, int Y);
 
 // Whether the square of some node reaches into a picture of width x height
 // pixels; the squares of a field wholly outside it read white.

@@ -17,15 +17,13 @@ inline constexpr IntRange kNodeSizeRange{1, 100};
 inline constexpr IntRange kLeftTopRange{0, 10000};
 inline constexpr IntRange kRightBottomRange{1, 10000};
 
-// Read once at the start of a run: grid counts, node size and field (inclusive edges).
+// Read once at the start of a run: grid counts, node size and field.
 struct RunParameters {
   int nx = 100;
   int ny = 100;
   int s = 5;
-  int Left = 0;
-  int Top = 0;
-  int Right = 100;
-  int Bottom = 100;
+  FieldRect field{0, 0, 100, 100};
+  bool operator==(const RunParameters&) const = default;
 };
 
 }  // namespace zs

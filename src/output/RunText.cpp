@@ -67,7 +67,7 @@ void ForOutputPositions(const RunGeometry& g, const TImgToFileOpt& options, std:
                         std::int64_t last, Sample sample, Write write, RowEnd rowEnd) {
   constexpr int kChunk = 256;
   TPoint nodes[kChunk];
-  NodeRect squares[kChunk];
+  FieldRect squares[kChunk];
   Outcome outcomes[kChunk];
   int i = static_cast<int>(first % g.columns);
   int j = static_cast<int>(first / g.columns);
@@ -115,7 +115,7 @@ void FormatOutputBlockWithFar(const RunGeometry& g, const PictureBuffer& picture
   NodeCoordinates label;
   ForOutputPositions<NodeFar>(
       g, options, first, last,
-      [&](const NodeRect* squares, int n, NodeFar* nodes) {
+      [&](const FieldRect* squares, int n, NodeFar* nodes) {
         long double thickness[256];
         FarPixelCount far[256];
         float spread[256];
@@ -152,7 +152,7 @@ void FormatOutputBlock(const RunGeometry& g, const PictureBuffer& picture, const
   const bool labels = options.InOneCol && options.LabelsEnable;
   ForOutputPositions<long double>(
       g, options, first, last,
-      [&](const NodeRect* squares, int n, long double* thickness) {
+      [&](const FieldRect* squares, int n, long double* thickness) {
         sampler.NodeThicknessBatch(picture, scale, squares, n, thickness);
       },
       [&](long double thickness, int i, TPoint node) {
@@ -172,7 +172,7 @@ void FormatMatchedBlock(const RunGeometry& g, const PictureBuffer& picture, cons
   NodeCoordinates label;
   ForOutputPositions<NodeMatch>(
       g, options, first, last,
-      [&](const NodeRect* squares, int n, NodeMatch* matches) {
+      [&](const FieldRect* squares, int n, NodeMatch* matches) {
         sampler.SampleBatch(picture, squares, n, matches);
       },
       [&](const NodeMatch& m, int i, TPoint node) {

@@ -98,8 +98,8 @@ QImage RenderNodeSquares(const NodeResults& results, const ScaleSnapshot& scale,
   const QBrush hatch(tile);
   for (int Y = 0; Y < results.geometry.ny; ++Y) {
     for (int X = 0; X < results.geometry.nx; ++X) {
-      const NodeRect r = results.Square(X, Y);
-      // NodeRect edges are inclusive: a QRect of that size covers exactly its pixels.
+      const FieldRect r = results.Square(X, Y);
+      // FieldRect edges are inclusive: a QRect of that size covers exactly its pixels.
       const QRect square(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
       if (!square.intersects(image.rect())) continue;
       const float value = results.Value(X, Y);
@@ -113,7 +113,7 @@ QImage RenderNodeSquares(const NodeResults& results, const ScaleSnapshot& scale,
   return image;
 }
 
-QImage RenderMaskedPixels(const PictureBuffer& picture, NodeRect field, const PixelMaskRule& rule) {
+QImage RenderMaskedPixels(const PictureBuffer& picture, FieldRect field, const PixelMaskRule& rule) {
   QImage image(picture.Width(), picture.Height(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   if (field.right < field.left) std::swap(field.left, field.right);

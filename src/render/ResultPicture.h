@@ -44,7 +44,7 @@ QImage RenderNodeSquares(const NodeResults& results, const ScaleSnapshot& scale,
 
 // The picture's size, transparent, with the masked pixels of `field` (inclusive
 // edges, clipped to the picture) in kMaskedColour.
-QImage RenderMaskedPixels(const PictureBuffer& picture, NodeRect field, const PixelMaskRule& rule);
+QImage RenderMaskedPixels(const PictureBuffer& picture, FieldRect field, const PixelMaskRule& rule);
 
 // What was found in the picture rather than given, drawn over the preview in
 // kFoundColour so that a batch set up on its own is checked by eye: the field's

@@ -255,7 +255,7 @@ MatchingSampler::~MatchingSampler() = default;
 MatchingSampler::MatchingSampler(MatchingSampler&&) noexcept = default;
 MatchingSampler& MatchingSampler::operator=(MatchingSampler&&) noexcept = default;
 
-TColor MatchingSampler::KeptAverageColor(const PictureBuffer& picture, const NodeRect& rect) {
+TColor MatchingSampler::KeptAverageColor(const PictureBuffer& picture, const FieldRect& rect) {
   if (kernel::PixelCount(rect) == 0) return clBlack;
   const SrgbToXyzTables& tables = GetSrgbToXyzTables();
   for (bool all : {false, true}) {
@@ -298,7 +298,7 @@ struct MatchOut {
 
 }  // namespace
 
-NodeMatch MatchingSampler::Sample(const PictureBuffer& picture, const NodeRect& rect) {
+NodeMatch MatchingSampler::Sample(const PictureBuffer& picture, const FieldRect& rect) {
   NodeMatch m;
   Lookup lookup{matcher_, outsideValue_};
   MatchOut out{&m, spread_};
@@ -306,7 +306,7 @@ NodeMatch MatchingSampler::Sample(const PictureBuffer& picture, const NodeRect& 
   return m;
 }
 
-void MatchingSampler::SampleBatch(const PictureBuffer& picture, const NodeRect* rects, int n,
+void MatchingSampler::SampleBatch(const PictureBuffer& picture, const FieldRect* rects, int n,
                                   NodeMatch* out) {
   std::fill_n(out, std::max(n, 0), NodeMatch{});
   Lookup lookup{matcher_, outsideValue_};

@@ -157,14 +157,14 @@ class MatchingSampler {
   MatchingSampler(MatchingSampler&&) noexcept;
   MatchingSampler& operator=(MatchingSampler&&) noexcept;
 
-  NodeMatch Sample(const PictureBuffer& picture, const NodeRect& rect);
+  NodeMatch Sample(const PictureBuffer& picture, const FieldRect& rect);
   // out[i] = Sample(picture, rects[i]) for i = 0 .. n-1, several nodes at a time.
-  void SampleBatch(const PictureBuffer& picture, const NodeRect* rects, int n, NodeMatch* out);
+  void SampleBatch(const PictureBuffer& picture, const FieldRect* rects, int n, NodeMatch* out);
 
   // The average colour (as NodeSampler's: XYZ summed in single precision) of the
   // pixels that the matching keeps; positions outside the picture count as white.
   // With every pixel masked, the average of them all.
-  TColor KeptAverageColor(const PictureBuffer& picture, const NodeRect& rect);
+  TColor KeptAverageColor(const PictureBuffer& picture, const FieldRect& rect);
 
   ColourMatcher& Matcher() { return matcher_; }
 

@@ -194,7 +194,7 @@ struct ThicknessOut {
 }  // namespace
 
 long double NodeSampler::NodeThickness(const PictureBuffer& picture, const ScaleSnapshot& scale,
-                                       const NodeRect& rect) {
+                                       const FieldRect& rect) {
   if (rect.right < rect.left || rect.bottom < rect.top) return 0;
   UseScale(scale);
   long double thickness = 0;
@@ -210,7 +210,7 @@ long double NodeSampler::NodeThickness(const PictureBuffer& picture, const Scale
 }
 
 void NodeSampler::NodeThicknessBatch(const PictureBuffer& picture, const ScaleSnapshot& scale,
-                                     const NodeRect* rects, int n, long double* out,
+                                     const FieldRect* rects, int n, long double* out,
                                      FarPixelCount* farPerNode, float* spreadPerNode) {
   if (n <= 0) return;
   UseScale(scale);
@@ -235,7 +235,7 @@ void NodeSampler::NodeThicknessBatch(const PictureBuffer& picture, const ScaleSn
   }
 }
 
-TColor NodeSampler::NodeAverageColor(const PictureBuffer& picture, const NodeRect& rect) {
+TColor NodeSampler::NodeAverageColor(const PictureBuffer& picture, const FieldRect& rect) {
   const int count = kernel::PixelCount(rect);
   if (count == 0) return clBlack;
   struct Averager {

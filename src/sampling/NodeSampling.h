@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Color.h"
+#include "base/FieldRect.h"
 #include "base/PictureBuffer.h"
 #include "colour/Ciede2000.h"
 #include "colour/Colorproc.h"
@@ -47,14 +48,6 @@ bool HasScale(const ScaleSnapshot& scale);
 // Why such a scale is refused, naming where it came from when `source` is given
 // ("the colour scale of \"a.cfg\" is empty: it holds no two different colours").
 std::string EmptyScaleMessage(const std::string& source = {});
-
-// Inclusive rectangle in picture pixels; callers pass right >= left, bottom >= top.
-struct NodeRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-};
 
 // The CIEDE2000 distance beyond which a colour is far from every scale colour:
 // isolines, labels, background, or colours the scale lacks.
@@ -125,15 +118,15 @@ class NodeSampler {
   NodeSampler(NodeSampler&&) noexcept;
   NodeSampler& operator=(NodeSampler&&) noexcept;
 
-  TColor NodeAverageColor(const PictureBuffer& picture, const NodeRect& rect);
-  long double NodeThickness(const PictureBuffer& picture, const ScaleSnapshot& scale, const NodeRect& rect);
+  TColor NodeAverageColor(const PictureBuffer& picture, const FieldRect& rect);
+  long double NodeThickness(const PictureBuffer& picture, const ScaleSnapshot& scale, const FieldRect& rect);
 
   // out[i] = NodeThickness(picture, scale, rects[i]) for i = 0 .. n-1, bit for bit,
   // computed several nodes at a time (faster than n single calls). With the far
   // count on, farPerNode[i] (when given) gets node i's count. spreadPerNode[i]
   // (when given) gets the range of node i's values that the trimmed mean keeps (0
   // for a node of one value or without pixels), as MatchingSampler's spread.
-  void NodeThicknessBatch(const PictureBuffer& picture, const ScaleSnapshot& scale, const NodeRect* rects,
+  void NodeThicknessBatch(const PictureBuffer& picture, const ScaleSnapshot& scale, const FieldRect* rects,
                           int n, long double* out, FarPixelCount* farPerNode = nullptr,
                           float* spreadPerNode = nullptr);
 

@@ -22,7 +22,7 @@ PixelMaskRule MatchingMaskRule(const ScaleSnapshot& scale, const MatchingOptions
   return [matcher](TColor colour) { return matcher->Match(colour & 0xFFFFFF).masked; };
 }
 
-std::vector<std::uint8_t> MaskPixels(const PictureBuffer& picture, NodeRect& rect,
+std::vector<std::uint8_t> MaskPixels(const PictureBuffer& picture, FieldRect& rect,
                                      const PixelMaskRule& rule) {
   rect.left = std::max(rect.left, 0);
   rect.top = std::max(rect.top, 0);

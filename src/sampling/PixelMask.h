@@ -29,6 +29,7 @@ PixelMaskRule MatchingMaskRule(const ScaleSnapshot& scale, const MatchingOptions
 // 1 for each masked pixel of `rect` clipped to the picture, row by row; `rect`
 // becomes the clipped rectangle (empty: right < left). The rule is asked once per
 // distinct colour.
-std::vector<std::uint8_t> MaskPixels(const PictureBuffer& picture, NodeRect& rect, const PixelMaskRule& rule);
+std::vector<std::uint8_t> MaskPixels(const PictureBuffer& picture, FieldRect& rect,
+                                     const PixelMaskRule& rule);
 
 }  // namespace zs

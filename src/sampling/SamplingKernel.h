@@ -31,7 +31,7 @@ namespace zs::kernel {
 constexpr std::uint32_t kWhiteRaw = 0xFFFFFFu;  // white in memory order as in TColor order
 
 // Pixel count of an inclusive rectangle; 0 for an empty or inverted one.
-inline int PixelCount(const NodeRect& r) {
+inline int PixelCount(const FieldRect& r) {
   const std::int64_t w = static_cast<std::int64_t>(r.right) - r.left + 1;
   const std::int64_t h = static_cast<std::int64_t>(r.bottom) - r.top + 1;
   if (w <= 0 || h <= 0) return 0;
@@ -85,7 +85,7 @@ inline int DropExtremes(float* values, int count, int minIndex, int maxIndex) {
 // picture starting at p; lastIsEnd tells that the run's last pixel is the last one of
 // the picture's storage.
 template <class Visitor>
-void VisitRect(const PictureBuffer& picture, const NodeRect& r, Visitor& visitor) {
+void VisitRect(const PictureBuffer& picture, const FieldRect& r, Visitor& visitor) {
   const std::int64_t width = picture.Width();
   const std::int64_t height = picture.Height();
   const std::int64_t left = r.left;
@@ -127,7 +127,7 @@ struct FarCount {
 // The far pixels of a rectangle, looked up colour by colour; only for the nodes
 // whose pass met a far colour, so out of the way of the others.
 template <class Lookup>
-[[gnu::noinline]] int CountFarPixels(const PictureBuffer& picture, const NodeRect& rect, Lookup& lookup) {
+[[gnu::noinline]] int CountFarPixels(const PictureBuffer& picture, const FieldRect& rect, Lookup& lookup) {
   struct Counter {
     Lookup& lookup;
     int far = 0;
@@ -150,7 +150,7 @@ template <class Lookup>
 }
 
 template <class Lookup>
-[[gnu::always_inline]] inline FarCount CountFar(const PictureBuffer& picture, const NodeRect& rect,
+[[gnu::always_inline]] inline FarCount CountFar(const PictureBuffer& picture, const FieldRect& rect,
                                                 Lookup& lookup, bool anyFar) {
   FarCount c;
   const std::int64_t w = std::min<std::int64_t>(rect.right, picture.Width() - 1) - std::max(rect.left, 0) + 1;
@@ -186,7 +186,7 @@ class PixelPass {
   explicit PixelPass(const Lookup& lookup) : lookup_(lookup) {}
 
   // Fills `out` with the node's kept values; the pass's figures are then in Result().
-  void Fill(const PictureBuffer& picture, const NodeRect& rect, float* out) {
+  void Fill(const PictureBuffer& picture, const FieldRect& rect, float* out) {
     out_ = out;
     any_ = false;
     anyFar_ = false;
@@ -447,11 +447,11 @@ class SamplingKernel {
   // The outcome of rects[i] for i = 0 .. n-1: each node's pass, then the trimmed
   // mean, several nodes at a time.
   template <class Lookup, class Out>
-  void Batch(const PictureBuffer& picture, const NodeRect* rects, int n, Lookup& lookup, Out& out);
+  void Batch(const PictureBuffer& picture, const FieldRect* rects, int n, Lookup& lookup, Out& out);
 
   // The same for one node, without the batch's set-up.
   template <class Lookup, class Out>
-  void Single(const PictureBuffer& picture, const NodeRect& rect, Lookup& lookup, Out& out);
+  void Single(const PictureBuffer& picture, const FieldRect& rect, Lookup& lookup, Out& out);
 
  private:
   static constexpr int kUniformCacheBits = 6;
@@ -495,7 +495,7 @@ class SamplingKernel {
 };
 
 template <class Lookup, class Out>
-void SamplingKernel::Single(const PictureBuffer& picture, const NodeRect& rect, Lookup& lookup, Out& out) {
+void SamplingKernel::Single(const PictureBuffer& picture, const FieldRect& rect, Lookup& lookup, Out& out) {
   const int count = PixelCount(rect);
   if (count == 0) {
     out.Counts(0, 0, 0);
@@ -519,7 +519,7 @@ void SamplingKernel::Single(const PictureBuffer& picture, const NodeRect& rect, 
 }
 
 template <class Lookup, class Out>
-void SamplingKernel::Batch(const PictureBuffer& picture, const NodeRect* rects, int n, Lookup& lookup,
+void SamplingKernel::Batch(const PictureBuffer& picture, const FieldRect* rects, int n, Lookup& lookup,
                            Out& out) {
   // Chunks of up to kChunkNodes nodes (fewer when their values would pass
   // kChunkValues): the pass over every node of the chunk, then the sums of the

@@ -33,14 +33,18 @@ constexpr ValueRange kAnyDouble{-kLargestDouble, kLargestDouble};
 using K = KeyType;
 using O = OutOfRange;
 
-const KeyRow<MainSettings> kGridAndFieldKeys[] = {
-    {{kGrid, "Width", K::Integer, Range(kGridRange), O::Clamp}, &MainSettings::GridWidth},
-    {{kGrid, "Height", K::Integer, Range(kGridRange), O::Clamp}, &MainSettings::GridHeight},
-    {{kGrid, "NodeSize", K::Integer, Range(kNodeSizeRange), O::Clamp}, &MainSettings::NodeSize},
-    {{kField, "Left", K::Integer, Range(kLeftTopRange), O::Clamp}, &MainSettings::Left},
-    {{kField, "Right", K::Integer, Range(kRightBottomRange), O::Clamp}, &MainSettings::Right},
-    {{kField, "Top", K::Integer, Range(kLeftTopRange), O::Clamp}, &MainSettings::Top},
-    {{kField, "Bottom", K::Integer, Range(kRightBottomRange), O::Clamp}, &MainSettings::Bottom},
+// [Grig] and then [Field], each in the order the files have always had; the field's
+// defaults are the run's (RunParameters{}.field), not FieldRect{}.
+const KeyRow<RunParameters> kGridKeys[] = {
+    {{kGrid, "Width", K::Integer, Range(kGridRange), O::Clamp}, &RunParameters::nx},
+    {{kGrid, "Height", K::Integer, Range(kGridRange), O::Clamp}, &RunParameters::ny},
+    {{kGrid, "NodeSize", K::Integer, Range(kNodeSizeRange), O::Clamp}, &RunParameters::s},
+};
+const KeyRow<FieldRect> kFieldKeys[] = {
+    {{kField, "Left", K::Integer, Range(kLeftTopRange), O::Clamp}, &FieldRect::left},
+    {{kField, "Right", K::Integer, Range(kRightBottomRange), O::Clamp}, &FieldRect::right},
+    {{kField, "Top", K::Integer, Range(kLeftTopRange), O::Clamp}, &FieldRect::top},
+    {{kField, "Bottom", K::Integer, Range(kRightBottomRange), O::Clamp}, &FieldRect::bottom},
 };
 
 using Opt = TImgToFileOpt;
@@ -257,16 +261,18 @@ MainSettings ReadMainSettings(const IniFile& ini, ConfigNotes* notes, bool* scal
   MainSettings s;
   if (scaleRefused != nullptr) *scaleRefused = false;
   ReadScaleEntries(ini, s, notes, scaleRefused);
-  ReadKeys<MainSettings>(ini, kGridAndFieldKeys, s, notes);
+  ReadKeys<RunParameters>(ini, kGridKeys, s.run, notes);
+  ReadKeys<FieldRect>(ini, kFieldKeys, s.run.field, notes, RunParameters{}.field);
   NoteRepeatedKeys(ini, notes, [](std::string_view section, std::string_view name) {
-    return TableOwns(kGridAndFieldKeys, section, name);
+    return TableOwns(kGridKeys, section, name) || TableOwns(kFieldKeys, section, name);
   });
   return s;
 }
 
 void WriteMainSettings(IniFile& ini, const MainSettings& settings, bool withScale) {
   if (withScale) WriteScaleEntries(ini, settings.colours, &settings.depths);
-  WriteKeys<MainSettings>(ini, kGridAndFieldKeys, settings);
+  WriteKeys<RunParameters>(ini, kGridKeys, settings.run);
+  WriteKeys<FieldRect>(ini, kFieldKeys, settings.run.field, RunParameters{}.field);
 }
 
 TImgToFileOpt ReadOutputOptions(const IniFile& ini, ConfigNotes* notes) {
@@ -289,7 +295,8 @@ std::string ScaleSectionText(std::span<const TColor> colours, const std::vector<
 const std::vector<KnownSection>& KnownSections() {
   static const std::vector<KnownSection> known = [] {
     std::vector<KnownSection> k{{kScale, {kCountKey.name}, {kColorKey, kDepthKey}}};
-    AddKnown(k, kGridAndFieldKeys);
+    AddKnown(k, kGridKeys);
+    AddKnown(k, kFieldKeys);
     AddKnown(k, kOutputKeys);
     AddKnown(k, kMatchingKeys);
     return k;

@@ -29,13 +29,7 @@ struct MainSettings {
   // Entry n's colour and thickness; both have the scale's count of entries.
   std::vector<TColor> colours = std::vector<TColor>(kDefaultScaleSize, clWhite);
   std::vector<double> depths = std::vector<double>(kDefaultScaleSize, 0.0);
-  int GridWidth = 100;
-  int GridHeight = 100;
-  int NodeSize = 5;
-  int Left = 0;
-  int Right = 100;
-  int Top = 0;
-  int Bottom = 100;
+  RunParameters run;  // grid counts, node size and field
   bool operator==(const MainSettings&) const = default;
 };
 

@@ -73,7 +73,8 @@ struct KeyInfo {
 };
 
 // A key and the member of S that holds its value; the member's default in S{} is the
-// key's default.
+// key's default, unless the table's readers and writers are given other defaults
+// (a field's edges: FieldRect{} is 0,0,0,0, the run's field 0,0,100,100).
 template <class S>
 struct KeyRow {
   KeyInfo info;
@@ -108,8 +109,8 @@ std::string KeyText(const KeyInfo& key, MatchMethod value);
 std::string KeyText(const KeyInfo& key, ResultFormatKind value);
 
 template <class S>
-void ReadKeys(const IniFile& ini, std::span<const KeyRow<S>> keys, S& into, ConfigNotes* notes) {
-  const S defaults{};
+void ReadKeys(const IniFile& ini, std::span<const KeyRow<S>> keys, S& into, ConfigNotes* notes,
+              const S& defaults = S{}) {
   for (const KeyRow<S>& key : keys)
     std::visit([&](auto member) { ReadKey(ini, key.info, into.*member, defaults.*member, notes); },
                key.field);
@@ -118,8 +119,7 @@ void ReadKeys(const IniFile& ini, std::span<const KeyRow<S>> keys, S& into, Conf
 // Writes the keys in the table's order; a WhenNotDefault key that holds its default
 // is written only when the file has it already, so that it reads back as written.
 template <class S>
-void WriteKeys(IniFile& ini, std::span<const KeyRow<S>> keys, const S& from) {
-  const S defaults{};
+void WriteKeys(IniFile& ini, std::span<const KeyRow<S>> keys, const S& from, const S& defaults = S{}) {
   for (const KeyRow<S>& key : keys) {
     std::visit(
         [&](auto member) {
@@ -134,8 +134,7 @@ void WriteKeys(IniFile& ini, std::span<const KeyRow<S>> keys, const S& from) {
 
 // The key's default as the file would hold it.
 template <class S>
-std::string DefaultText(const KeyRow<S>& key) {
-  const S defaults{};
+std::string DefaultText(const KeyRow<S>& key, const S& defaults = S{}) {
   return std::visit([&](auto member) { return KeyText(key.info, defaults.*member); }, key.field);
 }
 

@@ -197,7 +197,7 @@ FarPixelCount FarPixelsOfField(const PictureBuffer& picture, const FieldRect& fi
     for (int x = left; x <= right; x += kCheckPitch)
       sampler.NodeThickness(
           picture, scale,
-          NodeRect{x, y, std::min(x + kCheckSquare - 1, right), std::min(y + kCheckSquare - 1, bottom)});
+          FieldRect{x, y, std::min(x + kCheckSquare - 1, right), std::min(y + kCheckSquare - 1, bottom)});
   return sampler.FarPixels();
 }
 
