@@ -205,10 +205,15 @@ Side ReadSide(BarFrame f, int aLo, int aHi, int cMid, int s) {
   const int cEdge = cMid + s * edge;
   // Past the bar's ends: a level bar's end labels stand half their width beyond.
   const int margin = f.upright ? 30 : 80, sLo = aLo - margin, sHi = aHi + margin;
+  // The strip ends at the picture's edge (beyond it the picture reads as white,
+  // which on a dark theme would be taken for ink).
+  const int across = (f.upright ? f.picture.Width() : f.picture.Height()) - 1;
+  const int room = s > 0 ? across - cEdge : cEdge;
   // Background: the median luminance of the strip nearest the bar.
   std::vector<int> lums;
-  for (int k = 0; k < 60; k += 2)
+  for (int k = 0; k < std::min(60, room + 1); k += 2)
     for (int a = sLo; a <= sHi; a += 2) lums.push_back(Luminance(f.At(a, cEdge + s * k)));
+  if (lums.empty()) return side;
   // Dark surroundings (a dark theme) have light labels: read turned round.
   f.lightInk = Median(lums) < 100;
   const int background = f.lightInk ? 255 - Median(lums) : Median(lums);
@@ -222,7 +227,7 @@ Side ReadSide(BarFrame f, int aLo, int aHi, int cMid, int s) {
   int k0 = 0;
   while (k0 < 5 && busyColumn(k0)) ++k0;  // the bar's frame
   int k1 = k0;
-  while (k1 < k0 + 140 && !busyColumn(k1)) ++k1;
+  while (k1 < k0 + 140 && k1 <= room && !busyColumn(k1)) ++k1;
   if (k1 - k0 < 3) return side;
 
   const std::vector<Piece> pieces = InkPieces(f, sLo, sHi, cEdge + s * k0, k1 - k0, s, inkBelow);
