@@ -237,6 +237,7 @@ TEST(MapFinder, PanelsAndFinePatternsAreRefusedNamingWhatWasSeen) {
        "2 map panels of like size: 41,30,129,213 and 149,30,237,213"},
       {"nine maps", Fixture("mpl-nine-maps.png"), "9 map panels of like size: 41,39,112,110, "},
       {"checkerboard", checkerboard, "a fine pattern"},
+      {"noise through JPEG", Fixture("noise-q75.jpg"), "a fine pattern"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
