@@ -3,8 +3,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QString>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +91,47 @@ TEST_F(CliFindMap, AutoBatchMatchesTheHandMadeSetUpAndOutlinesItInThePreview) {
 }  // namespace
 
 namespace {
+
+// A set-up found in the picture leaves out what is far from every scale colour: a
+// line drawn over the map in a colour the bar lacks moves no node by half a band,
+// while the program's own rule (--no-tolerance) gives the line's pixels their
+// nearest band's value.
+TEST_F(CliFindMap, AFoundSetUpLeavesOutLinesOverTheMap) {
+  QImage lined = QImage(QString::fromStdString((dir_ / "gp-png-right.png").string()))
+                     .convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(lined.isNull());
+  QPainter painter(&lined);
+  painter.setPen(QPen(Qt::green, 1));  // a colour the bar does not have
+  for (int y = 60; y < 200; y += 40) painter.drawLine(60, y, 240, y + 3);
+  painter.end();
+  ASSERT_TRUE(lined.save(QString::fromStdString((dir_ / "lined.png").string())));
+  const std::string job =
+      "-q --field auto --pick-legend auto --fill-values 0,15 --grid 20x15 --node-size 6 -o ";
+  ASSERT_EQ(Run(Words(job + "plain.txt gp-png-right.png")).status, 0);
+  const CliResult found = Run(Words(job + "found.txt lined.png"));
+  ASSERT_EQ(found.status, 0) << found.err;
+  const CliResult keeping = Run(Words(job + "kept.txt --no-tolerance lined.png"));
+  ASSERT_EQ(keeping.status, 0) << keeping.err;
+  // Nodes the line crosses keep their value within half a band (the bands are 1
+  // apart) when it is left out; kept, it pulls some of them off by more.
+  auto values = [&](const char* name) {
+    std::vector<double> v;
+    for (const std::string& word : Words(ReadAll(dir_ / name))) v.push_back(std::stod(word));
+    return v;
+  };
+  const std::vector<double> plain = values("plain.txt"), left = values("found.txt"),
+                            kept = values("kept.txt");
+  ASSERT_EQ(plain.size(), 300u);
+  ASSERT_EQ(left.size(), plain.size());
+  ASSERT_EQ(kept.size(), plain.size());
+  double leftOff = 0, keptOff = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    leftOff = std::max(leftOff, std::abs(left[i] - plain[i]));
+    keptOff = std::max(keptOff, std::abs(kept[i] - plain[i]));
+  }
+  EXPECT_LT(leftOff, 0.5);
+  EXPECT_GT(keptOff, 0.5);
+}
 
 TEST_F(CliFindMap, ScalePickedAndFilledWithTheGridGivenNeedsNoConfiguration) {
   fs::remove(dir_ / "job.cfg");

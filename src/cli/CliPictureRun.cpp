@@ -163,6 +163,13 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     return r;
   }
   const ScaleSnapshot& scale = setUp.setUp.scale;
+  // A set-up found in the picture leaves out the pixels far from every scale
+  // colour (isolines, labels over the map, the frame), which the program's own
+  // rule would give the value of their nearest colour; --no-tolerance keeps them.
+  if (setUp.setUp.AnythingFound() && !options.noTolerance && !job.matching.toleranceOn) {
+    job.matching.toleranceOn = true;
+    job.matching.tolerance = kFarFromScaleDeltaE;
+  }
   // "picked 24 legend colours" on the progress line, or what was read beside it
   const std::string pickedText = PickSummary(setUp.setUp);
   ProgressObserver observer(task.progress);
