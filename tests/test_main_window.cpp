@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -761,9 +762,9 @@ TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
   form.Controls()->scale->Entries[15].Edit->setText("10");
   QString shownMin, shownMax;
   OnModal<TRangeDlg>([&](TRangeDlg* dialog) {
-    shownMin = dialog->Min->text();
-    shownMax = dialog->Max->text();
-    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+    shownMin = dialog->minimumEdit->text();
+    shownMax = dialog->maximumEdit->text();
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
   });
   QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
   EXPECT_EQ(shownMin, "0");
@@ -775,8 +776,8 @@ TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
 
   // Letters as the maximum keep the value shown; Esc changes nothing.
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
-    dialog->Min->setText("1");
-    dialog->Max->setText("lots");
+    dialog->minimumEdit->setText("1");
+    dialog->maximumEdit->setText("lots");
     QTest::keyClick(dialog, Qt::Key_Return);
   });
   QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
@@ -785,7 +786,7 @@ TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
   EXPECT_EQ(form.Controls()->scale->Entries[1].Edit->text(), "1.6");
 
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
-    dialog->Min->setText("100");
+    dialog->minimumEdit->setText("100");
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
@@ -829,9 +830,9 @@ TEST_F(MainWindowTest, ScaleEditsShowTheStartOfTheirTexts) {
     EXPECT_EQ(edit->cursorPosition(), 0) << edit->text().toStdString();
   }
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
-    dialog->Min->setText("-0.000123");
-    dialog->Max->setText("1.5");
-    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+    dialog->minimumEdit->setText("-0.000123");
+    dialog->maximumEdit->setText("1.5");
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
   });
   QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
   for (const ScaleEntry& e : form.Controls()->scale->Entries)
@@ -1346,10 +1347,11 @@ TEST_F(MainWindowTest, APickOfAnotherCountSetsTheEntriesAndAsksForTheirValues) {
   const auto start = form.Controls()->scale->State();
   QString shownMax;
   OnModal<TRangeDlg>([&](TRangeDlg* dialog) {
-    shownMax = dialog->Max->text();
-    dialog->Min->setText("2");
-    dialog->Max->setText("10");
-    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+    dialog->entriesChoice->click();  // the entries' values, not the bar's ends
+    shownMax = dialog->maximumEdit->text();
+    dialog->minimumEdit->setText("2");
+    dialog->maximumEdit->setText("10");
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
   });
   CtrlDrag(form.View(), QPoint(26, 10), QPoint(26, 20 + 9 * 8 + 10));
   EXPECT_EQ(form.Status()->Message(), "picked 9 legend colours");
@@ -1415,9 +1417,9 @@ TEST_F(MainWindowTest, EntriesSetsTheCountAndTheRowsScroll) {
   EXPECT_TRUE(form.Controls()->scale->State() == forty);
   // The a..b fill fills all of them.
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
-    dialog->Min->setText("0");
-    dialog->Max->setText("39");
-    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+    dialog->minimumEdit->setText("0");
+    dialog->maximumEdit->setText("39");
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
   });
   QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
   EXPECT_EQ(form.Controls()->scale->Entries[39].Edit->text(), "39");
@@ -1591,7 +1593,7 @@ TEST_F(MainWindowTest, AFindOfAnotherCountTakesTheFillAtFullPrecisionOrNothing) 
   form.Controls()->scale->SetCount(9);
   const ScaleState nine = form.Controls()->scale->State();
   form.History()->clear();
-  OnModal<TRangeDlg>([](TRangeDlg* dialog) { QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton); });
+  OnModal<TRangeDlg>([](TRangeDlg* dialog) { QTest::mouseClick(dialog->cancelButton, Qt::LeftButton); });
   form.Actions().findMap->trigger();
   EXPECT_TRUE(form.Controls()->scale->State() == nine);
   EXPECT_FALSE(form.History()->canUndo());
@@ -1600,9 +1602,10 @@ TEST_F(MainWindowTest, AFindOfAnotherCountTakesTheFillAtFullPrecisionOrNothing) 
       << form.Status()->Message().toStdString();
 
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
-    dialog->Min->setText("0");
-    dialog->Max->setText("1");
-    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+    dialog->entriesChoice->click();  // the entries' values, not the bar's ends
+    dialog->minimumEdit->setText("0");
+    dialog->maximumEdit->setText("1");
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
   });
   form.Actions().findMap->trigger();
   ASSERT_EQ(form.Controls()->scale->Count(), 16);

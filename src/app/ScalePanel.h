@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class ColorSwatch;
 class SetUpHistory;
+struct RangeAnswer;
 
 // One entry of the colour scale: its colour is the swatch's brush colour, its
 // thickness the edit's text.
@@ -129,7 +130,7 @@ class ScalePanel : public QScrollArea {
   void PlaceRows();
   void SwatchPressed(ColorSwatch* sender, Qt::MouseButton button, bool isDouble);
   void Refresh();
-  void FillTexts(float a, float b);
+  void FillTexts(const RangeAnswer& answer);
   // Records the change from `before` to the state now as a step named `text`.
   void Record(const QString& text, const ScaleState& before);
 
@@ -147,6 +148,10 @@ class ScalePanel : public QScrollArea {
   QString Origin(int picture) const;
   std::vector<ScaleEntry> spare_;  // rows taken away, hidden, for the count to grow again
   SetUpHistory* history_ = nullptr;
+  // The bar the colours were last picked from (none: set otherwise), for the
+  // a..b fill's first meaning.
+  enum class PickedBar { kNone, kStepped, kSmooth };
+  PickedBar bar_ = PickedBar::kNone;
   bool building_ = true;
   zs::ScaleSnapshot scale_;
 };
