@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -1065,64 +1064,6 @@ TEST_F(MainWindowTest, FrameLiesOnTheFieldsBorderPixelsAndBlinks) {
   form.onBlinkTimer();
   EXPECT_EQ(form.FrameColor(), zs::clBlack);
   EXPECT_EQ(form.BlinkTimer()->interval(), 500);
-}
-
-}  // namespace
-
-namespace {
-
-// Timing harness, not run by default:
-//   test_main_window --gtest_also_run_disabled_tests --gtest_filter=*Timing*
-// Prints the time of one mouse move over a 4000 x 3000 picture with node size 100
-// and of one blink repaint of a view filling a 1920 x 1080 window.
-TEST_F(MainWindowTest, DISABLED_TimingOfMouseMovesAndBlinkRepaints) {
-  TestMainForm& form = OpenWindow();
-  zs::PictureBuffer picture(4000, 3000);
-  std::uint32_t seed = 12345;
-  for (int y = 0; y < picture.Height(); ++y)
-    for (int x = 0; x < picture.Width(); ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      picture.SetPixel(x, y, static_cast<zs::TColor>(seed >> 8));
-    }
-  form.Model().SetPicture(picture);
-  form.View()->SetPicture(form.Model().CurrentPicture());
-  for (int i = 0; i < 16; ++i) {
-    form.Controls()->scale->Entries[i].Shape->SetBrushColor(
-        zs::MakeColor(i * 16, 255 - i * 16, (i * 37) % 256));
-    form.Controls()->scale->Entries[i].Edit->setText(QString::number(i * 0.5));
-  }
-  form.Controls()->nodeSize->SetValue(100);
-  SetField(100, 100, 3900, 2900);
-
-  auto report = [](const char* what, std::vector<qint64> ns) {
-    std::sort(ns.begin(), ns.end());
-    std::printf("%s: median %.3f ms, 95%% %.3f ms, max %.3f ms over %zu\n", what, ns[ns.size() / 2] / 1e6,
-                ns[ns.size() * 95 / 100] / 1e6, ns.back() / 1e6, ns.size());
-  };
-
-  std::vector<qint64> moves;
-  QElapsedTimer timer;
-  for (int i = 0; i < 500; ++i) {
-    const int x = 60 + (i * 37) % 3880;
-    const int y = 60 + (i * 53) % 2880;
-    timer.start();
-    form.onPictureMouseMove(Qt::NoButton, {}, x, y);
-    moves.push_back(timer.nsecsElapsed());
-  }
-  report("mouse move, node size 100", moves);
-
-  form.resize(1920, 1080);
-  QApplication::processEvents();
-  std::printf("visible part of the view: %d x %d\n", form.ScrollArea()->viewport()->width(),
-              form.ScrollArea()->viewport()->height());
-  std::vector<qint64> repaints;
-  for (int i = 0; i < 200; ++i) {
-    timer.start();
-    form.onBlinkTimer();
-    form.View()->repaint();
-    repaints.push_back(timer.nsecsElapsed());
-  }
-  report("blink repaint", repaints);
 }
 
 }  // namespace
