@@ -164,6 +164,16 @@ TEST(RangeDialog, APicksFillAsksForTheBarsEndsOfAStepBar) {
   ASSERT_TRUE(fill);
   EXPECT_FLOAT_EQ(fill->first, 0.05f);
   EXPECT_FLOAT_EQ(fill->last, 0.95f);
+  // The set-up's values of that fill: written as the shortest texts of the
+  // single-precision values that the scale holds.
+  zs::SetUp setUp;
+  setUp.pick = pick;
+  for (int i = 0; i < 10; ++i)
+    setUp.values.push_back(fill->first + (double(fill->last) - fill->first) * i / 9);
+  const ScaleState picked = panel.PickedState(setUp);
+  EXPECT_EQ(picked.texts.front(), "0.05");
+  EXPECT_EQ(picked.texts[1], "0.15");
+  EXPECT_EQ(picked.texts.back(), "0.95");
 
   pick.continuous = true;
   OnRangeDialog([](TRangeDlg* dialog) {
@@ -176,6 +186,8 @@ TEST(RangeDialog, APicksFillAsksForTheBarsEndsOfAStepBar) {
   ASSERT_TRUE(fill);
   EXPECT_EQ(fill->first, 0.0f);
   EXPECT_EQ(fill->last, 1.0f);
+  // The entries' values as given keep the full double texts.
+  EXPECT_EQ(panel.PickedState(setUp).texts.front(), "0.0500000007450581");
 
   pick.colours.assign(16, zs::clWhite);
   EXPECT_FALSE(ask(pick));

@@ -189,6 +189,7 @@ ScalePick ScalePanel::PickLegend(const zs::PictureBuffer& picture, zs::PixelPoin
 }
 
 zs::GivenFillValues ScalePanel::AskFillValues() {
+  fillOfBarEnds_ = false;
   return [this](const zs::LegendPickResult& pick) -> std::optional<zs::FillValues> {
     const int count = static_cast<int>(pick.colours.size());
     if (count == Count()) return std::nullopt;
@@ -203,6 +204,7 @@ zs::GivenFillValues ScalePanel::AskFillValues() {
     request.meaning = pick.continuous || pick.keys ? RangeMeaning::kEntries : RangeMeaning::kBarEnds;
     const std::optional<RangeAnswer> answer = RunRangeDialog(request, window());
     if (!answer) return std::nullopt;
+    fillOfBarEnds_ = answer->meaning == RangeMeaning::kBarEnds;
     return answer->entries;
   };
 }
@@ -210,10 +212,14 @@ zs::GivenFillValues ScalePanel::AskFillValues() {
 ScaleState ScalePanel::PickedState(const zs::SetUp& setUp) const {
   ScaleState state;
   state.colours = setUp.pick->colours;
+  // Entries computed from the bar's ends are written as the shortest texts of their
+  // single-precision values, "0.05" rather than "0.0500000007450581".
+  const bool shortest = fillOfBarEnds_ && !setUp.numbers && !setUp.values.empty();
   for (std::size_t i = 0; i < state.colours.size(); ++i)
-    state.texts.push_back(!setUp.values.empty() ? zs::FloatToStr(setUp.values[i])
-                          : i < Entries.size()  ? Entries[i].Edit->text().toStdString()
-                                                : std::string(kNewText));
+    state.texts.push_back(shortest                ? zs::ShortestFloatText(static_cast<float>(setUp.values[i]))
+                          : !setUp.values.empty() ? zs::FloatToStr(setUp.values[i])
+                          : i < Entries.size()    ? Entries[i].Edit->text().toStdString()
+                                                  : std::string(kNewText));
   return state;
 }
 

@@ -107,8 +107,9 @@ class ScalePanel : public QScrollArea {
   // entries, whose values stay.
   zs::GivenFillValues AskFillValues();
   // The panel's state after a set-up's pick: its colours, and the texts of its
-  // values when it has them (read or given, at full precision); else the texts
-  // as they are.
+  // values when it has them (read or given, at full precision; given as the bar's
+  // ends, the shortest text of each single-precision value); else the texts as
+  // they are.
   ScaleState PickedState(const zs::SetUp& setUp) const;
 
   // The line above the entries that says the scale was not read from the picture
@@ -152,6 +153,8 @@ class ScalePanel : public QScrollArea {
   // a..b fill's first meaning.
   enum class PickedBar { kNone, kStepped, kSmooth };
   PickedBar bar_ = PickedBar::kNone;
+  // The last fill asked for a pick (AskFillValues) was given as the bar's ends.
+  bool fillOfBarEnds_ = false;
   bool building_ = true;
   zs::ScaleSnapshot scale_;
 };
