@@ -536,15 +536,15 @@ TEST_F(MainWindowRun, WritesWhatTheCoreComputesForTheSameJob) {
   QTimer::singleShot(0, [] {
     auto* dlg = qobject_cast<TImageToFileDlg*>(QApplication::activeModalWidget());
     if (!dlg) return;
-    QTest::mouseClick(dlg->RotationsItems->button(1), Qt::LeftButton);
-    QTest::mouseClick(dlg->FlipV, Qt::LeftButton);
-    QTest::mouseClick(dlg->InOneCol, Qt::LeftButton);
-    QTest::mouseClick(dlg->RowLabels, Qt::LeftButton);
-    QTest::mouseClick(dlg->LabelsStyleItems->button(1), Qt::LeftButton);
-    dlg->rc->setText("2.5");
-    dlg->fimaxc->setText("90");
-    dlg->zminc->setText("-1");
-    QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+    QTest::mouseClick(dlg->rotationItems->button(1), Qt::LeftButton);
+    QTest::mouseClick(dlg->verticalFlipCheck, Qt::LeftButton);
+    QTest::mouseClick(dlg->oneColumnCheck, Qt::LeftButton);
+    QTest::mouseClick(dlg->labelsCheck, Qt::LeftButton);
+    QTest::mouseClick(dlg->labelsStyleItems->button(1), Qt::LeftButton);
+    dlg->radiusEdit->setText("2.5");
+    dlg->angleMaximumEdit->setText("90");
+    dlg->zMinimumEdit->setText("-1");
+    QTest::mouseClick(dlg->okButton, Qt::LeftButton);
   });
   QTest::mouseClick(form->Controls()->optionsButton, Qt::LeftButton);
   const QString summary = form->Status()->PanelText(5);

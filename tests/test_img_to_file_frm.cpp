@@ -25,8 +25,10 @@ namespace {
 // The example as the user sees it: visible texts, row by row, "-" for a hidden one.
 std::string ExampleRows(const TImageToFileDlg& dlg) {
   std::string rows;
-  const std::array<std::array<const QLabel*, 2>, 4> grid = {
-      {{dlg.E5, dlg.E7}, {dlg.E1, dlg.E2}, {dlg.E3, dlg.E4}, {dlg.E6, dlg.E8}}};
+  const std::array<std::array<const QLabel*, 2>, 4> grid = {{{dlg.exampleLeft[0], dlg.exampleRight[0]},
+                                                             {dlg.exampleLeft[1], dlg.exampleRight[1]},
+                                                             {dlg.exampleLeft[2], dlg.exampleRight[2]},
+                                                             {dlg.exampleLeft[3], dlg.exampleRight[3]}}};
   for (const auto& row : grid) {
     if (!rows.empty()) rows += " / ";
     for (const QLabel* text : row) {
@@ -53,7 +55,8 @@ void WhenModal(const std::function<void(TImageToFileDlg&)>& action) {
 }
 
 std::array<QLineEdit*, 9> Edits(const TImageToFileDlg& dlg) {
-  return {dlg.xminp, dlg.xmaxp, dlg.yminp, dlg.ymaxp, dlg.rc, dlg.fiminc, dlg.fimaxc, dlg.zminc, dlg.zmaxc};
+  return {dlg.xMinimumEdit,     dlg.xMaximumEdit,     dlg.yMinimumEdit, dlg.yMaximumEdit, dlg.radiusEdit,
+          dlg.angleMinimumEdit, dlg.angleMaximumEdit, dlg.zMinimumEdit, dlg.zMaximumEdit};
 }
 
 std::array<QString, 9> EditTexts(const TImageToFileDlg& dlg) {
@@ -66,7 +69,7 @@ std::array<QString, 9> EditTexts(const TImageToFileDlg& dlg) {
 struct Opened {
   explicit Opened(const zs::TImgToFileOpt& options) {
     dlg.CopyFromOptions(options);
-    dlg.ChangeExample();
+    dlg.onChoiceChanged();
     dlg.show();
   }
   TImageToFileDlg dlg;
@@ -77,22 +80,22 @@ TEST(ImgToFileFrm, OpensWithTheDefaults) {
   const TImageToFileDlg& dlg = opened.dlg;
   EXPECT_EQ(dlg.windowTitle(), "Image-to-file transformations");
   EXPECT_EQ(dlg.size(), QSize(426, 322));
-  EXPECT_EQ(TImageToFileDlg::ItemIndex(dlg.RotationsItems), 0);
-  EXPECT_FALSE(dlg.FlipH->isChecked());
-  EXPECT_FALSE(dlg.FlipV->isChecked());
-  EXPECT_FALSE(dlg.InOneCol->isChecked());
-  EXPECT_FALSE(dlg.RowLabels->isChecked());
-  EXPECT_FALSE(dlg.RowLabels->isEnabled());
-  EXPECT_FALSE(dlg.LabelsBox->isEnabled());
-  EXPECT_FALSE(dlg.xminp->isEnabled());
-  EXPECT_EQ(TImageToFileDlg::ItemIndex(dlg.LabelsStyleItems), 0);
-  EXPECT_EQ(dlg.LabelsCoords->currentIndex(), 0);
+  EXPECT_EQ(TImageToFileDlg::ItemIndex(dlg.rotationItems), 0);
+  EXPECT_FALSE(dlg.horizontalFlipCheck->isChecked());
+  EXPECT_FALSE(dlg.verticalFlipCheck->isChecked());
+  EXPECT_FALSE(dlg.oneColumnCheck->isChecked());
+  EXPECT_FALSE(dlg.labelsCheck->isChecked());
+  EXPECT_FALSE(dlg.labelsCheck->isEnabled());
+  EXPECT_FALSE(dlg.labelsGroup->isEnabled());
+  EXPECT_FALSE(dlg.xMinimumEdit->isEnabled());
+  EXPECT_EQ(TImageToFileDlg::ItemIndex(dlg.labelsStyleItems), 0);
+  EXPECT_EQ(dlg.coordinatePages->currentIndex(), 0);
   const std::array<QString, 9> expected = {"0", "1", "0", "1", "1", "0", "360", "0", "1"};
   EXPECT_EQ(EditTexts(dlg), expected);
   EXPECT_EQ(ExampleRows(dlg), "- - / 1 2 / 3 4 / - -");
-  EXPECT_TRUE(dlg.OkBtn->isDefault());
-  EXPECT_EQ(qobject_cast<QRadioButton*>(dlg.LabelsStyleItems->button(0))->text(), "plate ");
-  EXPECT_EQ(dlg.Format->currentIndex(), 0);  // the program's own text file
+  EXPECT_TRUE(dlg.okButton->isDefault());
+  EXPECT_EQ(qobject_cast<QRadioButton*>(dlg.labelsStyleItems->button(0))->text(), "plate ");
+  EXPECT_EQ(dlg.formatCombo->currentIndex(), 0);  // the program's own text file
 }
 
 struct ExampleCase {
@@ -117,17 +120,17 @@ TEST(ImgToFileFrm, ExampleFollowsEveryRotationAndFlipInEachLayout) {
                                     << c.flipV);
     Opened opened{zs::TImgToFileOpt{}};
     TImageToFileDlg& dlg = opened.dlg;
-    Click(dlg.RotationsItems->button(c.rotation));
-    if (c.flipH) Click(dlg.FlipH);
-    if (c.flipV) Click(dlg.FlipV);
+    Click(dlg.rotationItems->button(c.rotation));
+    if (c.flipH) Click(dlg.horizontalFlipCheck);
+    if (c.flipV) Click(dlg.verticalFlipCheck);
     const auto n = [&](int cell) { return std::to_string(c.cells[cell]); };
 
     EXPECT_EQ(ExampleRows(dlg), "- - / " + n(0) + " " + n(1) + " / " + n(2) + " " + n(3) + " / - -");
-    Click(dlg.InOneCol);
+    Click(dlg.oneColumnCheck);
     EXPECT_EQ(ExampleRows(dlg), n(0) + " - / " + n(1) + " - / " + n(2) + " - / " + n(3) + " -");
-    Click(dlg.RowLabels);
+    Click(dlg.labelsCheck);
     EXPECT_EQ(ExampleRows(dlg), "xy " + n(0) + " / xy " + n(1) + " / xy " + n(2) + " / xy " + n(3));
-    Click(dlg.LabelsStyleItems->button(1));
+    Click(dlg.labelsStyleItems->button(1));
     EXPECT_EQ(ExampleRows(dlg), "xyz " + n(0) + " / xyz " + n(1) + " / xyz " + n(2) + " / xyz " + n(3));
   }
 }
@@ -156,14 +159,14 @@ TEST(ImgToFileFrm, CylinderStyleOpensOnItsPage) {
   options.LabelsEnable = true;
   options.R = 2.5f;
   Opened opened{options};
-  EXPECT_EQ(opened.dlg.LabelsCoords->currentIndex(), 1);
-  EXPECT_TRUE(opened.dlg.LabelsBox->isEnabled());
-  EXPECT_TRUE(opened.dlg.rc->isEnabled());
-  EXPECT_EQ(opened.dlg.rc->text(), "2.5");
+  EXPECT_EQ(opened.dlg.coordinatePages->currentIndex(), 1);
+  EXPECT_TRUE(opened.dlg.labelsGroup->isEnabled());
+  EXPECT_TRUE(opened.dlg.radiusEdit->isEnabled());
+  EXPECT_EQ(opened.dlg.radiusEdit->text(), "2.5");
   EXPECT_EQ(ExampleRows(opened.dlg), "xyz 1 / xyz 2 / xyz 3 / xyz 4");
 
-  Click(opened.dlg.LabelsStyleItems->button(0));
-  EXPECT_EQ(opened.dlg.LabelsCoords->currentIndex(), 0);
+  Click(opened.dlg.labelsStyleItems->button(0));
+  EXPECT_EQ(opened.dlg.coordinatePages->currentIndex(), 0);
   EXPECT_EQ(ExampleRows(opened.dlg), "xy 1 / xy 2 / xy 3 / xy 4");
 }
 
@@ -179,8 +182,8 @@ TEST(ImgToFileFrm, StoredIndicesOutsideTheItemsAreKeptWithinThem) {
     options.Rotation = static_cast<std::int8_t>(c.stored);
     options.LabelsStyle = static_cast<std::int8_t>(c.stored);
     Opened opened{options};
-    EXPECT_EQ(TImageToFileDlg::ItemIndex(opened.dlg.RotationsItems), c.rotationItem);
-    EXPECT_EQ(TImageToFileDlg::ItemIndex(opened.dlg.LabelsStyleItems), c.styleItem);
+    EXPECT_EQ(TImageToFileDlg::ItemIndex(opened.dlg.rotationItems), c.rotationItem);
+    EXPECT_EQ(TImageToFileDlg::ItemIndex(opened.dlg.labelsStyleItems), c.styleItem);
     zs::TImgToFileOpt back;
     opened.dlg.CopyToOptions(back);
     EXPECT_EQ(back.Rotation, c.rotationItem);
@@ -193,32 +196,32 @@ TEST(ImgToFileFrm, LabelsStayCheckedWhileOneColumnIsOff) {
   options.LabelsEnable = true;
   Opened opened{options};
   TImageToFileDlg& dlg = opened.dlg;
-  EXPECT_TRUE(dlg.RowLabels->isChecked());
-  EXPECT_FALSE(dlg.RowLabels->isEnabled());
-  EXPECT_FALSE(dlg.LabelsBox->isEnabled());
-  EXPECT_FALSE(dlg.LabelsStyle->isEnabled());
+  EXPECT_TRUE(dlg.labelsCheck->isChecked());
+  EXPECT_FALSE(dlg.labelsCheck->isEnabled());
+  EXPECT_FALSE(dlg.labelsGroup->isEnabled());
+  EXPECT_FALSE(dlg.labelsStyleGroup->isEnabled());
   EXPECT_EQ(ExampleRows(dlg), "- - / 1 2 / 3 4 / - -");
   zs::TImgToFileOpt back;
   dlg.CopyToOptions(back);
   EXPECT_TRUE(back.LabelsEnable);
 
-  Click(dlg.InOneCol);
-  EXPECT_TRUE(dlg.RowLabels->isEnabled());
-  EXPECT_TRUE(dlg.LabelsBox->isEnabled());
+  Click(dlg.oneColumnCheck);
+  EXPECT_TRUE(dlg.labelsCheck->isEnabled());
+  EXPECT_TRUE(dlg.labelsGroup->isEnabled());
   for (QLineEdit* edit : Edits(dlg)) EXPECT_TRUE(edit->isEnabled());
-  Click(dlg.InOneCol);
-  EXPECT_TRUE(dlg.RowLabels->isChecked());
-  EXPECT_FALSE(dlg.LabelsBox->isEnabled());
+  Click(dlg.oneColumnCheck);
+  EXPECT_TRUE(dlg.labelsCheck->isChecked());
+  EXPECT_FALSE(dlg.labelsGroup->isEnabled());
   for (QLineEdit* edit : Edits(dlg)) EXPECT_FALSE(edit->isEnabled());
 
-  Click(dlg.InOneCol);
-  Click(dlg.RowLabels);
-  EXPECT_FALSE(dlg.LabelsBox->isEnabled());
+  Click(dlg.oneColumnCheck);
+  Click(dlg.labelsCheck);
+  EXPECT_FALSE(dlg.labelsGroup->isEnabled());
 }
 
 TEST(ImgToFileFrm, ClosingWithoutOkLeavesTheOptions) {
   const std::function<void(TImageToFileDlg&)> closers[] = {
-      [](TImageToFileDlg& dlg) { Click(dlg.CancelBtn); },
+      [](TImageToFileDlg& dlg) { Click(dlg.cancelButton); },
       [](TImageToFileDlg& dlg) { QTest::keyClick(&dlg, Qt::Key_Escape); },
       [](TImageToFileDlg& dlg) { dlg.close(); },
   };
@@ -228,12 +231,12 @@ TEST(ImgToFileFrm, ClosingWithoutOkLeavesTheOptions) {
   for (const auto& close : closers) {
     const zs::TImgToFileOpt before = options;
     WhenModal([&close](TImageToFileDlg& dlg) {
-      Click(dlg.RotationsItems->button(2));
-      Click(dlg.FlipH);
-      Click(dlg.FlipV);
-      Click(dlg.InOneCol);
-      Click(dlg.RowLabels);
-      Click(dlg.LabelsStyleItems->button(1));
+      Click(dlg.rotationItems->button(2));
+      Click(dlg.horizontalFlipCheck);
+      Click(dlg.verticalFlipCheck);
+      Click(dlg.oneColumnCheck);
+      Click(dlg.labelsCheck);
+      Click(dlg.labelsStyleItems->button(1));
       for (QLineEdit* edit : Edits(dlg)) edit->setText("5");
       close(dlg);
     });
@@ -245,24 +248,24 @@ TEST(ImgToFileFrm, ClosingWithoutOkLeavesTheOptions) {
 TEST(ImgToFileFrm, OkTakesTheControlsOver) {
   zs::TImgToFileOpt options;
   WhenModal([](TImageToFileDlg& dlg) {
-    Click(dlg.RotationsItems->button(3));
-    Click(dlg.FlipH);
-    Click(dlg.InOneCol);
-    Click(dlg.RowLabels);
-    Click(dlg.LabelsStyleItems->button(1));
-    dlg.Format->setCurrentIndex(1);
+    Click(dlg.rotationItems->button(3));
+    Click(dlg.horizontalFlipCheck);
+    Click(dlg.oneColumnCheck);
+    Click(dlg.labelsCheck);
+    Click(dlg.labelsStyleItems->button(1));
+    dlg.formatCombo->setCurrentIndex(1);
     // The plate page is hidden now; its edits are read all the same.
-    dlg.xminp->setText("0.1");
-    dlg.xmaxp->setText("0,5");
-    dlg.yminp->setText("-2");
-    dlg.ymaxp->setText("");
-    dlg.rc->setText(" 3 ");
-    dlg.fiminc->setText("1e1");
-    dlg.fimaxc->setText("full");
-    dlg.zminc->setText("4.5");
-    dlg.zmaxc->clear();
-    QTest::keyClicks(dlg.zmaxc, "-0.25");
-    QTest::keyClick(dlg.zmaxc, Qt::Key_Return);  // OK is the default button
+    dlg.xMinimumEdit->setText("0.1");
+    dlg.xMaximumEdit->setText("0,5");
+    dlg.yMinimumEdit->setText("-2");
+    dlg.yMaximumEdit->setText("");
+    dlg.radiusEdit->setText(" 3 ");
+    dlg.angleMinimumEdit->setText("1e1");
+    dlg.angleMaximumEdit->setText("full");
+    dlg.zMinimumEdit->setText("4.5");
+    dlg.zMaximumEdit->clear();
+    QTest::keyClicks(dlg.zMaximumEdit, "-0.25");
+    QTest::keyClick(dlg.zMaximumEdit, Qt::Key_Return);  // OK is the default button
   });
   ASSERT_TRUE(Execute(options, nullptr));
   EXPECT_EQ(options.Rotation, 3);
@@ -285,9 +288,9 @@ TEST(ImgToFileFrm, OkTakesTheControlsOver) {
   QString shown;
   int format = -1;
   WhenModal([&shown, &format](TImageToFileDlg& dlg) {
-    shown = dlg.xminp->text();
-    format = dlg.Format->currentIndex();
-    Click(dlg.OkBtn);
+    shown = dlg.xMinimumEdit->text();
+    format = dlg.formatCombo->currentIndex();
+    Click(dlg.okButton);
   });
   ASSERT_TRUE(Execute(options, nullptr));
   EXPECT_EQ(shown, "0.100000001490116");
@@ -302,7 +305,7 @@ TEST(ImgToFileFrm, UnparsableEditsGiveEachFieldsDefault) {
   options.R = options.FImin = options.FImax = options.Zmin = options.Zmax = 5;
   WhenModal([](TImageToFileDlg& dlg) {
     for (QLineEdit* edit : Edits(dlg)) edit->setText("x");
-    Click(dlg.OkBtn);
+    Click(dlg.okButton);
   });
   ASSERT_TRUE(Execute(options, nullptr));
   const std::array<float, 9> values = {options.Xmin,  options.Xmax,  options.Ymin, options.Ymax, options.R,

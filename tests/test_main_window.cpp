@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -21,6 +20,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -761,9 +761,9 @@ TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
   form.Controls()->scale->Entries[15].Edit->setText("10");
   QString shownMin, shownMax;
   OnModal<TRangeDlg>([&](TRangeDlg* dialog) {
-    shownMin = dialog->Min->text();
-    shownMax = dialog->Max->text();
-    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+    shownMin = dialog->minimumEdit->text();
+    shownMax = dialog->maximumEdit->text();
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
   });
   QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
   EXPECT_EQ(shownMin, "0");
@@ -775,8 +775,8 @@ TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
 
   // Letters as the maximum keep the value shown; Esc changes nothing.
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
-    dialog->Min->setText("1");
-    dialog->Max->setText("lots");
+    dialog->minimumEdit->setText("1");
+    dialog->maximumEdit->setText("lots");
     QTest::keyClick(dialog, Qt::Key_Return);
   });
   QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
@@ -785,7 +785,7 @@ TEST_F(MainWindowTest, RangeFillShowsTheEndsAndFillsTheTexts) {
   EXPECT_EQ(form.Controls()->scale->Entries[1].Edit->text(), "1.6");
 
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
-    dialog->Min->setText("100");
+    dialog->minimumEdit->setText("100");
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
@@ -829,9 +829,9 @@ TEST_F(MainWindowTest, ScaleEditsShowTheStartOfTheirTexts) {
     EXPECT_EQ(edit->cursorPosition(), 0) << edit->text().toStdString();
   }
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
-    dialog->Min->setText("-0.000123");
-    dialog->Max->setText("1.5");
-    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+    dialog->minimumEdit->setText("-0.000123");
+    dialog->maximumEdit->setText("1.5");
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
   });
   QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
   for (const ScaleEntry& e : form.Controls()->scale->Entries)
@@ -1068,64 +1068,6 @@ TEST_F(MainWindowTest, FrameLiesOnTheFieldsBorderPixelsAndBlinks) {
 
 }  // namespace
 
-namespace {
-
-// Timing harness, not run by default:
-//   test_main_window --gtest_also_run_disabled_tests --gtest_filter=*Timing*
-// Prints the time of one mouse move over a 4000 x 3000 picture with node size 100
-// and of one blink repaint of a view filling a 1920 x 1080 window.
-TEST_F(MainWindowTest, DISABLED_TimingOfMouseMovesAndBlinkRepaints) {
-  TestMainForm& form = OpenWindow();
-  zs::PictureBuffer picture(4000, 3000);
-  std::uint32_t seed = 12345;
-  for (int y = 0; y < picture.Height(); ++y)
-    for (int x = 0; x < picture.Width(); ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      picture.SetPixel(x, y, static_cast<zs::TColor>(seed >> 8));
-    }
-  form.Model().SetPicture(picture);
-  form.View()->SetPicture(form.Model().CurrentPicture());
-  for (int i = 0; i < 16; ++i) {
-    form.Controls()->scale->Entries[i].Shape->SetBrushColor(
-        zs::MakeColor(i * 16, 255 - i * 16, (i * 37) % 256));
-    form.Controls()->scale->Entries[i].Edit->setText(QString::number(i * 0.5));
-  }
-  form.Controls()->nodeSize->SetValue(100);
-  SetField(100, 100, 3900, 2900);
-
-  auto report = [](const char* what, std::vector<qint64> ns) {
-    std::sort(ns.begin(), ns.end());
-    std::printf("%s: median %.3f ms, 95%% %.3f ms, max %.3f ms over %zu\n", what, ns[ns.size() / 2] / 1e6,
-                ns[ns.size() * 95 / 100] / 1e6, ns.back() / 1e6, ns.size());
-  };
-
-  std::vector<qint64> moves;
-  QElapsedTimer timer;
-  for (int i = 0; i < 500; ++i) {
-    const int x = 60 + (i * 37) % 3880;
-    const int y = 60 + (i * 53) % 2880;
-    timer.start();
-    form.onPictureMouseMove(Qt::NoButton, {}, x, y);
-    moves.push_back(timer.nsecsElapsed());
-  }
-  report("mouse move, node size 100", moves);
-
-  form.resize(1920, 1080);
-  QApplication::processEvents();
-  std::printf("visible part of the view: %d x %d\n", form.ScrollArea()->viewport()->width(),
-              form.ScrollArea()->viewport()->height());
-  std::vector<qint64> repaints;
-  for (int i = 0; i < 200; ++i) {
-    timer.start();
-    form.onBlinkTimer();
-    form.View()->repaint();
-    repaints.push_back(timer.nsecsElapsed());
-  }
-  report("blink repaint", repaints);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Result overlay
 
@@ -1346,10 +1288,11 @@ TEST_F(MainWindowTest, APickOfAnotherCountSetsTheEntriesAndAsksForTheirValues) {
   const auto start = form.Controls()->scale->State();
   QString shownMax;
   OnModal<TRangeDlg>([&](TRangeDlg* dialog) {
-    shownMax = dialog->Max->text();
-    dialog->Min->setText("2");
-    dialog->Max->setText("10");
-    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+    dialog->entriesChoice->click();  // the entries' values, not the bar's ends
+    shownMax = dialog->maximumEdit->text();
+    dialog->minimumEdit->setText("2");
+    dialog->maximumEdit->setText("10");
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
   });
   CtrlDrag(form.View(), QPoint(26, 10), QPoint(26, 20 + 9 * 8 + 10));
   EXPECT_EQ(form.Status()->Message(), "picked 9 legend colours");
@@ -1415,9 +1358,9 @@ TEST_F(MainWindowTest, EntriesSetsTheCountAndTheRowsScroll) {
   EXPECT_TRUE(form.Controls()->scale->State() == forty);
   // The a..b fill fills all of them.
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
-    dialog->Min->setText("0");
-    dialog->Max->setText("39");
-    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+    dialog->minimumEdit->setText("0");
+    dialog->maximumEdit->setText("39");
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
   });
   QTest::mouseClick(form.Controls()->fillRangeButton, Qt::LeftButton);
   EXPECT_EQ(form.Controls()->scale->Entries[39].Edit->text(), "39");
@@ -1591,7 +1534,7 @@ TEST_F(MainWindowTest, AFindOfAnotherCountTakesTheFillAtFullPrecisionOrNothing) 
   form.Controls()->scale->SetCount(9);
   const ScaleState nine = form.Controls()->scale->State();
   form.History()->clear();
-  OnModal<TRangeDlg>([](TRangeDlg* dialog) { QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton); });
+  OnModal<TRangeDlg>([](TRangeDlg* dialog) { QTest::mouseClick(dialog->cancelButton, Qt::LeftButton); });
   form.Actions().findMap->trigger();
   EXPECT_TRUE(form.Controls()->scale->State() == nine);
   EXPECT_FALSE(form.History()->canUndo());
@@ -1600,9 +1543,10 @@ TEST_F(MainWindowTest, AFindOfAnotherCountTakesTheFillAtFullPrecisionOrNothing) 
       << form.Status()->Message().toStdString();
 
   OnModal<TRangeDlg>([](TRangeDlg* dialog) {
-    dialog->Min->setText("0");
-    dialog->Max->setText("1");
-    QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+    dialog->entriesChoice->click();  // the entries' values, not the bar's ends
+    dialog->minimumEdit->setText("0");
+    dialog->maximumEdit->setText("1");
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
   });
   form.Actions().findMap->trigger();
   ASSERT_EQ(form.Controls()->scale->Count(), 16);

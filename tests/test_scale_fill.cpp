@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/NumberText.h"
 #include "legend/ScaleFill.h"
 
 namespace {
@@ -45,6 +46,43 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{
             5, 5,
             AllEntries({"5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5", "5"})}));
+
+// The bar's ends and the first and last entries' values, one from the other.
+TEST(BarEnds, AndTheEntriesGoBothWays) {
+  struct Case {
+    zs::FillValues ends;
+    int count;
+    bool smooth;
+    zs::FillValues entries;
+  };
+  const Case cases[] = {
+      {{0, 1}, 10, false, {0.05f, 0.95f}}, {{0, 1}, 16, false, {0.03125f, 0.96875f}},
+      {{10, 0}, 5, false, {9.0f, 1.0f}},   {{0, 1}, 10, true, {0, 1}},
+      {{-1, 1}, 2, false, {-0.5f, 0.5f}},  {{3, 3}, 7, false, {3, 3}},
+  };
+  for (const Case& c : cases) {
+    const zs::FillValues entries = zs::EntriesOfBarEnds(c.ends, c.count, c.smooth);
+    EXPECT_FLOAT_EQ(entries.first, c.entries.first) << c.count;
+    EXPECT_FLOAT_EQ(entries.last, c.entries.last) << c.count;
+    const zs::FillValues ends = zs::BarEndsOfEntries(c.entries, c.count, c.smooth);
+    EXPECT_FLOAT_EQ(ends.first, c.ends.first) << c.count;
+    EXPECT_FLOAT_EQ(ends.last, c.ends.last) << c.count;
+  }
+}
+
+// In full: each text reads back as the value a pick's fill gives the entry.
+TEST(FullPrecisionFillTexts, AreTheShortestTextsOfThePicksValues) {
+  const auto tenth = zs::FullPrecisionFillTexts({0.05f, 0.95f}, 10);
+  EXPECT_EQ(tenth.front(), "0.05");
+  EXPECT_EQ(tenth[1], "0.15");
+  EXPECT_EQ(tenth.back(), "0.95");
+  const auto texts = zs::FullPrecisionFillTexts({0, 1000}, 256);
+  const auto scale =
+      zs::ScaleOfPick(zs::ScaleSnapshot(256), zs::ScaleSnapshot(256).colours, zs::FillValues{0, 1000});
+  for (int i = 0; i < 256; ++i)
+    EXPECT_EQ(static_cast<float>(zs::StrToFloatDef(texts[i], -1)), scale->values[i]) << texts[i];
+  EXPECT_EQ(texts[1], "3.9215686");  // 3 digits would be a tenth of a band off
+}
 
 TEST(RangeValueText, ShowsThreeSignificantDigits) {
   EXPECT_EQ(zs::RangeValueText(0.0f), "0");

@@ -189,25 +189,37 @@ ScalePick ScalePanel::PickLegend(const zs::PictureBuffer& picture, zs::PixelPoin
 }
 
 zs::GivenFillValues ScalePanel::AskFillValues() {
+  fillOfBarEnds_ = false;
   return [this](const zs::LegendPickResult& pick) -> std::optional<zs::FillValues> {
     const int count = static_cast<int>(pick.colours.size());
     if (count == Count()) return std::nullopt;
     // Shown: the first entry's value and the last one's of the new count (a row
-    // added is 0).
-    float a = EditNumber(Entries.front().Edit);
-    float b = count <= Count() ? EditNumber(Entries[count - 1].Edit) : 0.0f;
-    if (!RunRangeDialog(a, b, window())) return std::nullopt;
-    return zs::FillValues{a, b};
+    // added is 0), or the bar's ends they imply, the first meaning for a stepped
+    // bar, whose entries are its bands' centres.
+    RangeRequest request;
+    request.entries.first = EditNumber(Entries.front().Edit);
+    request.entries.last = count <= Count() ? EditNumber(Entries[count - 1].Edit) : 0.0f;
+    request.count = count;
+    request.smooth = pick.continuous;
+    request.meaning = pick.continuous || pick.keys ? RangeMeaning::kEntries : RangeMeaning::kBarEnds;
+    const std::optional<RangeAnswer> answer = RunRangeDialog(request, window());
+    if (!answer) return std::nullopt;
+    fillOfBarEnds_ = answer->meaning == RangeMeaning::kBarEnds;
+    return answer->entries;
   };
 }
 
 ScaleState ScalePanel::PickedState(const zs::SetUp& setUp) const {
   ScaleState state;
   state.colours = setUp.pick->colours;
+  // Entries computed from the bar's ends are written as the shortest texts of their
+  // single-precision values, "0.05" rather than "0.0500000007450581".
+  const bool shortest = fillOfBarEnds_ && !setUp.numbers && !setUp.values.empty();
   for (std::size_t i = 0; i < state.colours.size(); ++i)
-    state.texts.push_back(!setUp.values.empty() ? zs::FloatToStr(setUp.values[i])
-                          : i < Entries.size()  ? Entries[i].Edit->text().toStdString()
-                                                : std::string(kNewText));
+    state.texts.push_back(shortest                ? zs::ShortestFloatText(static_cast<float>(setUp.values[i]))
+                          : !setUp.values.empty() ? zs::FloatToStr(setUp.values[i])
+                          : i < Entries.size()    ? Entries[i].Edit->text().toStdString()
+                                                  : std::string(kNewText));
   return state;
 }
 
@@ -246,6 +258,10 @@ void ScalePanel::PictureReplaced() {
 
 void ScalePanel::TakePickOrigin(const zs::SetUp& setUp) {
   coloursFrom_ = picture_;
+  if (setUp.pick)
+    bar_ = setUp.pick->continuous ? PickedBar::kSmooth
+           : setUp.pick->keys     ? PickedBar::kNone
+                                  : PickedBar::kStepped;
   if (!setUp.values.empty()) valuesFrom_ = picture_;
   SetNotReadMark(valuesFrom_ == picture_
                      ? QString()
@@ -287,6 +303,7 @@ void ScalePanel::SetEntries(const std::vector<zs::TColor>& colours, const std::v
   state.colours = colours;
   for (double depth : depths) state.texts.push_back(zs::DepthText(depth));
   Restore(state);
+  bar_ = PickedBar::kNone;
 }
 
 ScaleState ScalePanel::State() const {
@@ -353,17 +370,27 @@ void ScalePanel::SwatchPressed(ColorSwatch* sender, Qt::MouseButton, bool isDoub
 }
 
 bool ScalePanel::FillRange() {
-  float a = EditNumber(Entries.front().Edit);
-  float b = EditNumber(Entries.back().Edit);
-  if (!RunRangeDialog(a, b, window())) return false;
+  RangeRequest request;
+  request.entries = {EditNumber(Entries.front().Edit), EditNumber(Entries.back().Edit)};
+  request.count = Count();
+  request.smooth = bar_ == PickedBar::kSmooth;
+  // The bar's ends first only for colours picked from a stepped bar; else the
+  // entries' values, as the a..b fill has always asked.
+  request.meaning = bar_ == PickedBar::kStepped ? RangeMeaning::kBarEnds : RangeMeaning::kEntries;
+  const std::optional<RangeAnswer> answer = RunRangeDialog(request, window());
+  if (!answer) return false;
   const ScaleState before = State();
-  FillTexts(a, b);
+  FillTexts(*answer);
   Record("Fill a..b", before);
   return true;
 }
 
-void ScalePanel::FillTexts(float a, float b) {
-  const auto texts = zs::LinearFillTexts(a, b, Count());
+void ScalePanel::FillTexts(const RangeAnswer& answer) {
+  // The entries' values as typed keep the fill's texts of 3 significant digits;
+  // those computed from the bar's ends are written in full, as a pick's fill.
+  const auto texts = answer.meaning == RangeMeaning::kEntries
+                         ? zs::LinearFillTexts(answer.entries.first, answer.entries.last, Count())
+                         : zs::FullPrecisionFillTexts(answer.entries, Count());
   building_ = true;
   for (int i = 0; i < Count(); ++i) SetEditText(Entries[i].Edit, texts[i]);
   building_ = false;

@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class ColorSwatch;
 class SetUpHistory;
+struct RangeAnswer;
 
 // One entry of the colour scale: its colour is the swatch's brush colour, its
 // thickness the edit's text.
@@ -106,8 +107,9 @@ class ScalePanel : public QScrollArea {
   // entries, whose values stay.
   zs::GivenFillValues AskFillValues();
   // The panel's state after a set-up's pick: its colours, and the texts of its
-  // values when it has them (read or given, at full precision); else the texts
-  // as they are.
+  // values when it has them (read or given, at full precision; given as the bar's
+  // ends, the shortest text of each single-precision value); else the texts as
+  // they are.
   ScaleState PickedState(const zs::SetUp& setUp) const;
 
   // The line above the entries that says the scale was not read from the picture
@@ -129,7 +131,7 @@ class ScalePanel : public QScrollArea {
   void PlaceRows();
   void SwatchPressed(ColorSwatch* sender, Qt::MouseButton button, bool isDouble);
   void Refresh();
-  void FillTexts(float a, float b);
+  void FillTexts(const RangeAnswer& answer);
   // Records the change from `before` to the state now as a step named `text`.
   void Record(const QString& text, const ScaleState& before);
 
@@ -147,6 +149,12 @@ class ScalePanel : public QScrollArea {
   QString Origin(int picture) const;
   std::vector<ScaleEntry> spare_;  // rows taken away, hidden, for the count to grow again
   SetUpHistory* history_ = nullptr;
+  // The bar the colours were last picked from (none: set otherwise), for the
+  // a..b fill's first meaning.
+  enum class PickedBar { kNone, kStepped, kSmooth };
+  PickedBar bar_ = PickedBar::kNone;
+  // The last fill asked for a pick (AskFillValues) was given as the bar's ends.
+  bool fillOfBarEnds_ = false;
   bool building_ = true;
   zs::ScaleSnapshot scale_;
 };

@@ -1,6 +1,8 @@
 #include "legend/ScaleFill.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "base/NumberText.h"
 
@@ -27,6 +29,27 @@ FillValues EntriesOfBarEnds(const FillValues& ends, int count, bool smooth) {
   if (smooth || count < 1) return ends;
   const double halfBand = (static_cast<double>(ends.last) - ends.first) / (2.0 * count);
   return {static_cast<float>(ends.first + halfBand), static_cast<float>(ends.last - halfBand)};
+}
+
+FillValues BarEndsOfEntries(const FillValues& entries, int count, bool smooth) {
+  if (smooth || count < 2) return entries;
+  const double span = static_cast<double>(entries.last) - entries.first;
+  const double halfStep = span / (2.0 * (count - 1));
+  // An end within a millionth of the span of 0 is the entries' single-precision
+  // rounding: 0.05f and 0.95f on 10 entries are the ends 0 and 1.
+  auto end = [span](double value) {
+    return static_cast<float>(std::abs(value) < 1e-6 * std::abs(span) ? 0 : value);
+  };
+  return {end(entries.first - halfStep), end(entries.last + halfStep)};
+}
+
+std::vector<std::string> FullPrecisionFillTexts(const FillValues& entries, int count) {
+  count = std::max(count, kMinScaleSize);
+  const ScaleSnapshot blank(count);
+  const std::optional<ScaleSnapshot> scale = ScaleOfPick(blank, blank.colours, entries);
+  std::vector<std::string> texts;
+  for (const float value : scale->values) texts.push_back(ShortestFloatText(value));
+  return texts;
 }
 
 std::string RangeValueText(float value) { return FormatGeneral(static_cast<long double>(value), 3); }

@@ -17,6 +17,7 @@
 
 #include "app/FormFont.h"
 #include "base/NumberText.h"
+#include "output/ResultFormat.h"
 
 namespace {
 
@@ -132,109 +133,111 @@ float ReadFloat(const QLineEdit* edit, float fallback) {
 TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
   SetUpFixedForm(this, nullptr, QStringLiteral("Image-to-file transformations"), 426, 322);
 
-  GroupBox4 = new QGroupBox(QStringLiteral("Transformations"), this);
-  GroupBox4->setGeometry(12, 16, 289, 161);
-  RotationsList = MakeRadioGroup(GroupBox4, QStringLiteral("Rotation"),
+  transformationsGroup = new QGroupBox(QStringLiteral("Transformations"), this);
+  transformationsGroup->setGeometry(12, 16, 289, 161);
+  rotationGroup = MakeRadioGroup(transformationsGroup, QStringLiteral("Rotation"),
                                  {QStringLiteral("none"), QStringLiteral("+90 degrees (CCW)"),
                                   QStringLiteral("180 degrees"), QStringLiteral("-90 degrees (CW)")},
-                                 RotationsItems, QRect(16, 24, 145, 121));
-  GroupBox1 = new QGroupBox(QStringLiteral("Flip"), GroupBox4);
-  GroupBox1->setGeometry(168, 24, 105, 73);
+                                 rotationItems, QRect(16, 24, 145, 121));
+  flipGroup = new QGroupBox(QStringLiteral("Flip"), transformationsGroup);
+  flipGroup->setGeometry(168, 24, 105, 73);
   // "horizontal" mirrors the table about its horizontal axis: the rows come in
   // reverse order. "vertical" mirrors it about the vertical axis: each row's values
   // come in reverse order. The options and the configuration keep the names FlipH
   // and FlipV.
-  FlipH = MakeCheckBox(GroupBox1, QStringLiteral("horizontal"), 8, 20);
-  FlipV = MakeCheckBox(GroupBox1, QStringLiteral("vertical"), 8, 44);
-  InOneCol = MakeCheckBox(GroupBox4, QStringLiteral("in one column"), 176, 104);
+  horizontalFlipCheck = MakeCheckBox(flipGroup, QStringLiteral("horizontal"), 8, 20);
+  verticalFlipCheck = MakeCheckBox(flipGroup, QStringLiteral("vertical"), 8, 44);
+  oneColumnCheck = MakeCheckBox(transformationsGroup, QStringLiteral("in one column"), 176, 104);
 
   // A blank title lowers the frame's top edge to the middle of the "Labels" check box.
-  LabelsBox = new QGroupBox(QStringLiteral(" "), this);
-  LabelsBox->setGeometry(12, 184, 289, 129);
-  LabelsStyle = MakeRadioGroup(LabelsBox, QStringLiteral("Labels style"),
-                               {QStringLiteral("plate "), QStringLiteral("cylinder")}, LabelsStyleItems,
-                               QRect(16, 20, 89, 65));
-  GroupBox3 = new QGroupBox(QStringLiteral("Labels coordinates"), LabelsBox);
-  GroupBox3->setGeometry(112, 20, 161, 99);
-  LabelsCoords = new QStackedWidget(GroupBox3);
-  LabelsCoords->setGeometry(2, 16, 157, 81);
+  labelsGroup = new QGroupBox(QStringLiteral(" "), this);
+  labelsGroup->setGeometry(12, 184, 289, 129);
+  labelsStyleGroup = MakeRadioGroup(labelsGroup, QStringLiteral("Labels style"),
+                                    {QStringLiteral("plate "), QStringLiteral("cylinder")}, labelsStyleItems,
+                                    QRect(16, 20, 89, 65));
+  labelsCoordinatesGroup = new QGroupBox(QStringLiteral("Labels coordinates"), labelsGroup);
+  labelsCoordinatesGroup->setGeometry(112, 20, 161, 99);
+  coordinatePages = new QStackedWidget(labelsCoordinatesGroup);
+  coordinatePages->setGeometry(2, 16, 157, 81);
 
   auto* platePage = new QWidget;
-  MakeRangeRow(platePage, QStringLiteral("x ="), 13, xminp, QStringLiteral("0.00"), xmaxp,
+  MakeRangeRow(platePage, QStringLiteral("x ="), 13, xMinimumEdit, QStringLiteral("0.00"), xMaximumEdit,
                QStringLiteral("1.00"));
-  MakeRangeRow(platePage, QStringLiteral("y ="), 45, yminp, QStringLiteral("0.00"), ymaxp,
+  MakeRangeRow(platePage, QStringLiteral("y ="), 45, yMinimumEdit, QStringLiteral("0.00"), yMaximumEdit,
                QStringLiteral("1.00"));
-  LabelsCoords->addWidget(platePage);
+  coordinatePages->addWidget(platePage);
 
   auto* cylinderPage = new QWidget;
   MakeRangeLabels(cylinderPage, QStringLiteral("r ="), 7, false);
-  rc = MakeEdit(cylinderPage, 48, 7);
-  rc->setText(QStringLiteral("1.00"));
-  MakeRangeRow(cylinderPage, QStringLiteral("fi, deg ="), 31, fiminc, QStringLiteral("0.00"), fimaxc,
-               QStringLiteral("360.00"));
-  MakeRangeRow(cylinderPage, QStringLiteral("z ="), 55, zminc, QStringLiteral("0.00"), zmaxc,
+  radiusEdit = MakeEdit(cylinderPage, 48, 7);
+  radiusEdit->setText(QStringLiteral("1.00"));
+  MakeRangeRow(cylinderPage, QStringLiteral("fi, deg ="), 31, angleMinimumEdit, QStringLiteral("0.00"),
+               angleMaximumEdit, QStringLiteral("360.00"));
+  MakeRangeRow(cylinderPage, QStringLiteral("z ="), 55, zMinimumEdit, QStringLiteral("0.00"), zMaximumEdit,
                QStringLiteral("1.00"));
-  LabelsCoords->addWidget(cylinderPage);
-  LabelsCoords->setCurrentIndex(0);
+  coordinatePages->addWidget(cylinderPage);
+  coordinatePages->setCurrentIndex(0);
 
   // Created after the labels group so that it lies over the group's top edge.
-  RowLabels = new QCheckBox(QStringLiteral("Labels"), this);
-  RowLabels->setGeometry(20, 183, std::max(53, RowLabels->sizeHint().width()), 17);
-  RowLabels->setAutoFillBackground(true);
+  labelsCheck = new QCheckBox(QStringLiteral("Labels"), this);
+  labelsCheck->setGeometry(20, 183, std::max(53, labelsCheck->sizeHint().width()), 17);
+  labelsCheck->setAutoFillBackground(true);
 
-  OkBtn = new QPushButton(QStringLiteral("OK"), this);
-  OkBtn->setGeometry(308, 16, 109, 25);
-  OkBtn->setDefault(true);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-  CancelBtn->setGeometry(308, 48, 109, 25);
-  CancelBtn->setAutoDefault(false);
+  okButton = new QPushButton(QStringLiteral("OK"), this);
+  okButton->setGeometry(308, 16, 109, 25);
+  okButton->setDefault(true);
+  cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  cancelButton->setGeometry(308, 48, 109, 25);
+  cancelButton->setAutoDefault(false);
   MakeFormatChoice();
 
-  GroupBox2 = new QGroupBox(QStringLiteral("Example"), this);
-  GroupBox2->setGeometry(308, 236, 109, 77);
-  Image1 = new ExampleGridPicture(GroupBox2);
-  Image1->setGeometry(11, 26, 30, 30);
-  Label1 = new QLabel(QStringLiteral("\u2192"), GroupBox2);
-  QFont arrowFont = Label1->font();
+  exampleGroup = new QGroupBox(QStringLiteral("Example"), this);
+  exampleGroup->setGeometry(308, 236, 109, 77);
+  exampleGrid = new ExampleGridPicture(exampleGroup);
+  exampleGrid->setGeometry(11, 26, 30, 30);
+  exampleArrow = new QLabel(QStringLiteral("\u2192"), exampleGroup);
+  QFont arrowFont = exampleArrow->font();
   arrowFont.setBold(true);
-  Label1->setFont(arrowFont);
-  Label1->move(46, 32);
-  Label1->adjustSize();
-  E5 = MakeExampleText(GroupBox2, 56, 8, true);
-  E1 = MakeExampleText(GroupBox2, 56, 24, true);
-  E3 = MakeExampleText(GroupBox2, 56, 40, true);
-  E6 = MakeExampleText(GroupBox2, 56, 56, true);
-  E7 = MakeExampleText(GroupBox2, 88, 8, false);
-  E2 = MakeExampleText(GroupBox2, 88, 24, false);
-  E4 = MakeExampleText(GroupBox2, 88, 40, false);
-  E8 = MakeExampleText(GroupBox2, 88, 56, false);
+  exampleArrow->setFont(arrowFont);
+  exampleArrow->move(46, 32);
+  exampleArrow->adjustSize();
+  exampleLeft[0] = MakeExampleText(exampleGroup, 56, 8, true);
+  exampleLeft[1] = MakeExampleText(exampleGroup, 56, 24, true);
+  exampleLeft[2] = MakeExampleText(exampleGroup, 56, 40, true);
+  exampleLeft[3] = MakeExampleText(exampleGroup, 56, 56, true);
+  exampleRight[0] = MakeExampleText(exampleGroup, 88, 8, false);
+  exampleRight[1] = MakeExampleText(exampleGroup, 88, 24, false);
+  exampleRight[2] = MakeExampleText(exampleGroup, 88, 40, false);
+  exampleRight[3] = MakeExampleText(exampleGroup, 88, 56, false);
 
-  SetItemIndex(RotationsItems, 0);
-  SetItemIndex(LabelsStyleItems, 0);
+  SetItemIndex(rotationItems, 0);
+  SetItemIndex(labelsStyleItems, 0);
 
-  connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-  for (QCheckBox* box : {FlipH, FlipV, InOneCol, RowLabels})
-    connect(box, &QCheckBox::toggled, this, [this] { ChangeExample(); });
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  for (QCheckBox* box : {horizontalFlipCheck, verticalFlipCheck, oneColumnCheck, labelsCheck})
+    connect(box, &QCheckBox::toggled, this, [this] { onChoiceChanged(); });
   // A change of selection toggles two items; the handler runs once, for the new one,
   // or for the old one when the group is left without a selection.
-  connect(RotationsItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-    if (checked || ItemIndex(RotationsItems) < 0) ChangeExample();
+  connect(rotationItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked || ItemIndex(rotationItems) < 0) onChoiceChanged();
   });
-  connect(LabelsStyleItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-    if (checked || ItemIndex(LabelsStyleItems) < 0) LabelsStyleClick();
+  connect(labelsStyleItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked || ItemIndex(labelsStyleItems) < 0) onLabelsStyleChosen();
   });
-  ChangeExample();
+  onChoiceChanged();
 }
 
 void TImageToFileDlg::MakeFormatChoice() {
-  FormatLabel = new QLabel(QStringLiteral("File format"), this);
-  FormatLabel->move(308, 92);
-  FormatLabel->adjustSize();
-  Format = new QComboBox(this);
-  Format->addItems({QStringLiteral("text (tsv)"), QStringLiteral("csv")});
-  Format->setGeometry(308, 110, 109, 22);
-  FormatLabel->setBuddy(Format);
+  formatLabel = new QLabel(QStringLiteral("File format"), this);
+  formatLabel->move(308, 92);
+  formatLabel->adjustSize();
+  formatCombo = new QComboBox(this);
+  for (const zs::ResultFormatInfo& format : zs::ResultFormats())
+    formatCombo->addItem(QString::fromUtf8(format.label.data(), static_cast<qsizetype>(format.label.size())),
+                         static_cast<int>(format.kind));
+  formatCombo->setGeometry(308, 110, 109, 22);
+  formatLabel->setBuddy(formatCombo);
 }
 
 int TImageToFileDlg::ItemIndex(const QButtonGroup* group) { return group->checkedId(); }
@@ -255,55 +258,57 @@ void TImageToFileDlg::SetItemIndex(QButtonGroup* group, int index) {
 }
 
 void TImageToFileDlg::CopyFromOptions(const zs::TImgToFileOpt& options) {
-  SetItemIndex(RotationsItems, options.Rotation);
-  FlipH->setChecked(options.FlipH);
-  FlipV->setChecked(options.FlipV);
-  InOneCol->setChecked(options.InOneCol);
-  RowLabels->setChecked(options.LabelsEnable);
-  SetItemIndex(LabelsStyleItems, options.LabelsStyle);
-  SetFloatText(xminp, options.Xmin);
-  SetFloatText(xmaxp, options.Xmax);
-  SetFloatText(yminp, options.Ymin);
-  SetFloatText(ymaxp, options.Ymax);
-  SetFloatText(rc, options.R);
-  SetFloatText(fiminc, options.FImin);
-  SetFloatText(fimaxc, options.FImax);
-  SetFloatText(zminc, options.Zmin);
-  SetFloatText(zmaxc, options.Zmax);
-  Format->setCurrentIndex(static_cast<int>(options.Format));
+  SetItemIndex(rotationItems, options.Rotation);
+  horizontalFlipCheck->setChecked(options.FlipH);
+  verticalFlipCheck->setChecked(options.FlipV);
+  oneColumnCheck->setChecked(options.InOneCol);
+  labelsCheck->setChecked(options.LabelsEnable);
+  SetItemIndex(labelsStyleItems, options.LabelsStyle);
+  SetFloatText(xMinimumEdit, options.Xmin);
+  SetFloatText(xMaximumEdit, options.Xmax);
+  SetFloatText(yMinimumEdit, options.Ymin);
+  SetFloatText(yMaximumEdit, options.Ymax);
+  SetFloatText(radiusEdit, options.R);
+  SetFloatText(angleMinimumEdit, options.FImin);
+  SetFloatText(angleMaximumEdit, options.FImax);
+  SetFloatText(zMinimumEdit, options.Zmin);
+  SetFloatText(zMaximumEdit, options.Zmax);
+  formatCombo->setCurrentIndex(formatCombo->findData(static_cast<int>(options.Format)));
 }
 
 void TImageToFileDlg::CopyToOptions(zs::TImgToFileOpt& options) const {
-  options.Rotation = static_cast<std::int8_t>(ItemIndex(RotationsItems));
-  options.FlipH = FlipH->isChecked();
-  options.FlipV = FlipV->isChecked();
-  options.InOneCol = InOneCol->isChecked();
-  options.LabelsEnable = RowLabels->isChecked();
-  options.LabelsStyle = static_cast<std::int8_t>(ItemIndex(LabelsStyleItems));
-  options.Xmin = ReadFloat(xminp, 0);
-  options.Xmax = ReadFloat(xmaxp, 1);
-  options.Ymin = ReadFloat(yminp, 0);
-  options.Ymax = ReadFloat(ymaxp, 1);
-  options.R = ReadFloat(rc, 1);
-  options.FImin = ReadFloat(fiminc, 0);
-  options.FImax = ReadFloat(fimaxc, 360);
-  options.Zmin = ReadFloat(zminc, 0);
-  options.Zmax = ReadFloat(zmaxc, 1);
-  options.Format = static_cast<zs::ResultFormatKind>(std::max(0, Format->currentIndex()));
+  options.Rotation = static_cast<std::int8_t>(ItemIndex(rotationItems));
+  options.FlipH = horizontalFlipCheck->isChecked();
+  options.FlipV = verticalFlipCheck->isChecked();
+  options.InOneCol = oneColumnCheck->isChecked();
+  options.LabelsEnable = labelsCheck->isChecked();
+  options.LabelsStyle = static_cast<std::int8_t>(ItemIndex(labelsStyleItems));
+  options.Xmin = ReadFloat(xMinimumEdit, 0);
+  options.Xmax = ReadFloat(xMaximumEdit, 1);
+  options.Ymin = ReadFloat(yMinimumEdit, 0);
+  options.Ymax = ReadFloat(yMaximumEdit, 1);
+  options.R = ReadFloat(radiusEdit, 1);
+  options.FImin = ReadFloat(angleMinimumEdit, 0);
+  options.FImax = ReadFloat(angleMaximumEdit, 360);
+  options.Zmin = ReadFloat(zMinimumEdit, 0);
+  options.Zmax = ReadFloat(zMaximumEdit, 1);
+  options.Format = formatCombo->currentIndex() < 0
+                       ? zs::ResultFormatKind::Text
+                       : static_cast<zs::ResultFormatKind>(formatCombo->currentData().toInt());
 }
 
 void TImageToFileDlg::UpdateExample() {
   std::array<int, 4> cells = {1, 2, 3, 4};
-  if (FlipH->isChecked()) {
+  if (horizontalFlipCheck->isChecked()) {
     std::swap(cells[0], cells[2]);
     std::swap(cells[1], cells[3]);
   }
-  if (FlipV->isChecked()) {
+  if (verticalFlipCheck->isChecked()) {
     std::swap(cells[0], cells[1]);
     std::swap(cells[2], cells[3]);
   }
   int clockwiseTurns = 0;
-  switch (ItemIndex(RotationsItems)) {
+  switch (ItemIndex(rotationItems)) {
     case 1:
       clockwiseTurns = 3;
       break;
@@ -320,41 +325,42 @@ void TImageToFileDlg::UpdateExample() {
 
   // The labels that show the four cells: the 2 x 2 table, one column, or one column
   // beside the labels' marks (which then fill the first column).
-  const bool oneColumn = InOneCol->isChecked();
-  const bool labelled = oneColumn && RowLabels->isChecked();
-  const std::array<QLabel*, 4> shown = !oneColumn ? std::array{E1, E2, E3, E4}
-                                       : labelled ? std::array{E7, E2, E4, E8}
-                                                  : std::array{E5, E1, E3, E6};
+  const bool oneColumn = oneColumnCheck->isChecked();
+  const bool labelled = oneColumn && labelsCheck->isChecked();
+  const std::array<QLabel*, 4> table = {exampleLeft[1], exampleRight[1], exampleLeft[2], exampleRight[2]};
+  const std::array<QLabel*, 4>& shown = !oneColumn ? table : labelled ? exampleRight : exampleLeft;
   for (std::size_t i = 0; i < shown.size(); ++i) shown[i]->setText(QString::number(cells[i]));
   if (labelled) {
-    const QString mark = ItemIndex(LabelsStyleItems) == 1 ? QStringLiteral("xyz") : QStringLiteral("xy");
-    for (QLabel* text : {E5, E1, E3, E6}) text->setText(mark);
+    const QString mark = ItemIndex(labelsStyleItems) == 1 ? QStringLiteral("xyz") : QStringLiteral("xy");
+    for (QLabel* text : exampleLeft) text->setText(mark);
   }
-  for (QLabel* text : {E1, E2, E3, E4, E5, E6, E7, E8})
-    text->setVisible(labelled || std::find(shown.begin(), shown.end(), text) != shown.end());
-  for (QLabel* text : {E7, E2, E4, E8}) text->adjustSize();
+  for (const auto& column : {exampleLeft, exampleRight})
+    for (QLabel* text : column)
+      text->setVisible(labelled || std::find(shown.begin(), shown.end(), text) != shown.end());
+  for (QLabel* text : exampleRight) text->adjustSize();
 }
 
-void TImageToFileDlg::ChangeExample() {
+void TImageToFileDlg::onChoiceChanged() {
   UpdateExample();
-  RowLabels->setEnabled(InOneCol->isChecked());
-  LabelsBox->setEnabled(RowLabels->isChecked() && RowLabels->isEnabledTo(this));
-  const bool labelsOn = LabelsBox->isEnabledTo(this);
-  LabelsStyle->setEnabled(labelsOn);
-  for (QLineEdit* edit : {xminp, xmaxp, yminp, ymaxp, rc, fiminc, fimaxc, zminc, zmaxc})
+  labelsCheck->setEnabled(oneColumnCheck->isChecked());
+  labelsGroup->setEnabled(labelsCheck->isChecked() && labelsCheck->isEnabledTo(this));
+  const bool labelsOn = labelsGroup->isEnabledTo(this);
+  labelsStyleGroup->setEnabled(labelsOn);
+  for (QLineEdit* edit : {xMinimumEdit, xMaximumEdit, yMinimumEdit, yMaximumEdit, radiusEdit,
+                          angleMinimumEdit, angleMaximumEdit, zMinimumEdit, zMaximumEdit})
     edit->setEnabled(labelsOn);
 }
 
-void TImageToFileDlg::LabelsStyleClick() {
-  const int page = ItemIndex(LabelsStyleItems);
-  if (page >= 0 && page < LabelsCoords->count()) LabelsCoords->setCurrentIndex(page);
+void TImageToFileDlg::onLabelsStyleChosen() {
+  const int page = ItemIndex(labelsStyleItems);
+  if (page >= 0 && page < coordinatePages->count()) coordinatePages->setCurrentIndex(page);
   UpdateExample();
 }
 
 bool Execute(zs::TImgToFileOpt& options, QWidget* parent) {
   TImageToFileDlg dialog(parent);
   dialog.CopyFromOptions(options);
-  dialog.ChangeExample();
+  dialog.onChoiceChanged();
   if (dialog.exec() != QDialog::Accepted) return false;
   dialog.CopyToOptions(options);
   return true;

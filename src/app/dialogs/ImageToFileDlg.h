@@ -3,6 +3,7 @@
 // labels of the output, with a live 2 x 2 example of the resulting node order, and
 // the result file's format.
 #include <QDialog>
+#include <array>
 
 #include "output/ImgToFileOpt.h"
 
@@ -30,8 +31,11 @@ class TImageToFileDlg : public QDialog {
   void CopyToOptions(zs::TImgToFileOpt& options) const;
 
   void UpdateExample();
-  void ChangeExample();
-  void LabelsStyleClick();
+  // A rotation, flip, column or labels choice clicked: the example and which
+  // label controls are enabled follow.
+  void onChoiceChanged();
+  // A labels style chosen: its page of coordinates and the example follow.
+  void onLabelsStyleChosen();
 
   // Radio group selection: the checked item's index, -1 when none. Setting keeps the
   // index within the items (a negative one selects none) and runs the handler when
@@ -39,44 +43,41 @@ class TImageToFileDlg : public QDialog {
   static int ItemIndex(const QButtonGroup* group);
   static void SetItemIndex(QButtonGroup* group, int index);
 
-  QGroupBox* GroupBox4;
-  QGroupBox* RotationsList;
-  QButtonGroup* RotationsItems;
-  QGroupBox* GroupBox1;
-  QCheckBox* FlipH;  // "horizontal": the rows in reverse order
-  QCheckBox* FlipV;  // "vertical": each row's values in reverse order
-  QCheckBox* InOneCol;
-  QGroupBox* LabelsBox;
-  QCheckBox* RowLabels;
-  QGroupBox* LabelsStyle;
-  QButtonGroup* LabelsStyleItems;
-  QGroupBox* GroupBox3;
-  QStackedWidget* LabelsCoords;
-  QLineEdit* xminp;
-  QLineEdit* xmaxp;
-  QLineEdit* yminp;
-  QLineEdit* ymaxp;
-  QLineEdit* rc;
-  QLineEdit* fiminc;
-  QLineEdit* fimaxc;
-  QLineEdit* zminc;
-  QLineEdit* zmaxc;
+  QGroupBox* transformationsGroup;
+  QGroupBox* rotationGroup;
+  QButtonGroup* rotationItems;
+  QGroupBox* flipGroup;
+  QCheckBox* horizontalFlipCheck;  // "horizontal": the rows in reverse order
+  QCheckBox* verticalFlipCheck;    // "vertical": each row's values in reverse order
+  QCheckBox* oneColumnCheck;
+  QGroupBox* labelsGroup;
+  QCheckBox* labelsCheck;
+  QGroupBox* labelsStyleGroup;
+  QButtonGroup* labelsStyleItems;
+  QGroupBox* labelsCoordinatesGroup;
+  QStackedWidget* coordinatePages;
+  QLineEdit* xMinimumEdit;
+  QLineEdit* xMaximumEdit;
+  QLineEdit* yMinimumEdit;
+  QLineEdit* yMaximumEdit;
+  QLineEdit* radiusEdit;
+  QLineEdit* angleMinimumEdit;
+  QLineEdit* angleMaximumEdit;
+  QLineEdit* zMinimumEdit;
+  QLineEdit* zMaximumEdit;
   void MakeFormatChoice();  // below the buttons
-  QLabel* FormatLabel;
-  QComboBox* Format;  // the items in the order of zs::ResultFormatKind
-  QPushButton* OkBtn;
-  QPushButton* CancelBtn;
-  QGroupBox* GroupBox2;
-  QWidget* Image1;
-  QLabel* Label1;
-  QLabel* E1;
-  QLabel* E2;
-  QLabel* E3;
-  QLabel* E4;
-  QLabel* E5;
-  QLabel* E6;
-  QLabel* E7;
-  QLabel* E8;
+  QLabel* formatLabel;
+  QComboBox* formatCombo;  // zs::ResultFormats(), each item's data its kind
+  QPushButton* okButton;
+  QPushButton* cancelButton;
+  QGroupBox* exampleGroup;
+  QWidget* exampleGrid;
+  QLabel* exampleArrow;
+  // The example's texts, two columns of four rows, top to bottom: the 2 x 2 table
+  // in the middle rows, or one column on the left, or beside the labels' marks on
+  // the right.
+  std::array<QLabel*, 4> exampleLeft;
+  std::array<QLabel*, 4> exampleRight;
 };
 
 // Runs the transformations dialog on the options; takes its values over and returns
