@@ -258,6 +258,12 @@ def plan(args):
             if program in ("matplotlib", "gnuplot") and i >= args.count_per_program - 2:
                 lay = "subplot"  # the map beside a line plot: one clear map still
                 r["side"] = "right"
+            if program == "ggplot2" and i >= args.count_per_program - 3:
+                # a legend of separate keys, each labelled with its interval
+                r.update(kind="stepped", scale="linear", breaks="even", n=rng.choice([4, 5, 6, 8]), fmt="%g",
+                         side=rng.choice(["right", "left"]), extend=False, keys=True, bar_length=1.0)
+                if r["cmap"] == "bw8":
+                    r["cmap"] = "viridis"
             spec = build_spec(rng, program, i, r, lay)
             names.append(spec)
         for j, lay in enumerate(LAYOUTS[program]):
@@ -316,6 +322,9 @@ def build_spec(rng, program, i, r, lay):
         colours = cmap_colours(r["cmap"], 256, True) if r["cmap"] != "bw8" else None
     bg, fg = BACKGROUNDS[r["bg"]]
     field, bar = layout(rng, r)
+    if r.get("keys"):
+        ticks = [[k + 0.5, ("[%g, %g]" if k == 0 else "(%g, %g]") % (edges[k], edges[k + 1]), values[k]]
+                 for k in range(n)]
     if lay == "subplot":  # a line plot takes the left part of the field's place
         fl, ft, fw, fh = field
         shift = fw // 2 + 30
@@ -329,11 +338,14 @@ def build_spec(rng, program, i, r, lay):
         tags.append("uneven-breaks")
     if r["bar_thick"] <= 8:
         tags.append("thin-bar")
+    if r.get("keys"):
+        tags.append("separate-keys")
     if r["post"]:
         tags.append("jpeg-q%d" % r["post"]["jpeg"] if "jpeg" in r["post"] else "resample-%g" % r["post"]["scale"])
     if lay != "single":
         tags.append(lay)
-    short = "-".join(t for t in [lay if lay != "single" else None, r["kind"], "n%d" % n if n else None,
+    short = "-".join(t for t in [lay if lay != "single" else None, "keys" if r.get("keys") else None, r["kind"],
+                                 "n%d" % n if n else None,
                                  r["cmap"], r["side"]] if t)
     name = "%s-%03d-%s" % (program, i, short)
     ticks, readable = fitting_ticks(ticks, r, bar)
@@ -348,7 +360,7 @@ def build_spec(rng, program, i, r, lay):
         "colours": colours, "cmap": r["cmap"], "crange": crange, "ticks": ticks,
         "font": r["font"], "fontpx": r["fontpx"], "bg": bg, "fg": fg, "frame": r["frame"],
         "render": r["render"], "isolines": r["isolines"], "maplabels": r["maplabels"], "extend": r["extend"],
-        "post": r["post"], "function": function, "seed": rng.randrange(1 << 30),
+        "post": r["post"], "function": function, "seed": rng.randrange(1 << 30), "keys": bool(r.get("keys")),
     }
     return spec
 
@@ -473,7 +485,7 @@ def probe_rects(probe_png, spec):
     if rest.sum() < 40:
         raise RuntimeError("probe: no bar found")
     bar, filled = bbox(rest)
-    check(bar, filled, "bar", 0.9)
+    check(bar, filled, "bar", 0.6 if spec.get("keys") else 0.9)
     return field, bar, img.shape
 
 
@@ -570,6 +582,7 @@ def make_truth(spec, field, bar, size):
         t["bands"] = None
     t["labels"] = [{"text": text, "value": value} for _, text, value in spec["ticks"]]
     t["labels_readable"] = spec["readable"]
+    t["legend"] = "keys" if spec.get("keys") else "bar"
     t["data_cell_px"] = None
     return t
 

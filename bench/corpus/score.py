@@ -407,8 +407,12 @@ def summary(results):
             sp = [r for r in rs if r["split"] == split]
             if sp:
                 c = [r["steps"]["end to end"][0] for r in sp]
-                lines.append("  %-7s split: %3d maps, %3d read / %3d refused / %3d wrong" % (
-                    split, len(sp), c.count("read"), c.count("refused"), c.count("wrong")))
+                per = []
+                for p in sorted({r["program"] for r in sp}):
+                    cp = [r["steps"]["end to end"][0] for r in sp if r["program"] == p]
+                    per.append("%s %d/%d/%d" % (p, cp.count("read"), cp.count("refused"), cp.count("wrong")))
+                lines.append("  %-7s split: %3d maps, %3d read / %3d refused / %3d wrong (%s)" % (
+                    split, len(sp), c.count("read"), c.count("refused"), c.count("wrong"), ", ".join(per)))
     allerr = [e for r in rs if r.get("node_errors_all") and r["steps"]["end to end"][0] != "refused"
               for e in r["node_errors_all"]]
     if allerr:

@@ -50,6 +50,12 @@ def render(spec, work, out, probe):
         s.append("p <- p + scale_fill_gradientn(colours = %s, limits = c(%.10g, %.10g), breaks = %s, labels = %s, "
                  "guide = %s(%s, nbin = 300, raster = FALSE))" % (rvec(cols, "%s"), c0, c1, rvec(ticks), rvec(texts),
                                                                    guide, gargs))
+    elif spec.get("keys"):
+        s.append("df$c <- factor(floor(df$c), levels = 0:%d)" % (n - 1))
+        s.append("p$data <- df")
+        s.append("p <- p + scale_fill_manual(values = %s, labels = %s, drop = FALSE, "
+                 "guide = guide_legend(reverse = TRUE, keywidth = unit(%g, 'in'), keyheight = unit(%g, 'in')))" % (
+                     rvec(cols, "%s"), rvec(texts), thick / 100, length / n / 100))
     else:
         edges = list(range(n + 1))
         labels = {int(p): t for p, t in zip(ticks, texts)}
