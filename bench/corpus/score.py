@@ -390,6 +390,25 @@ def causes(results):
     return lines
 
 
+def refusals(results):
+    """The end-to-end refusals of maps with one clear map, grouped by their message
+    (numbers and read texts left out)."""
+    groups = {}
+    for r in results:
+        status, detail = r["steps"]["end to end"]
+        if r["expect"] != "read" or status != "refused":
+            continue
+        text = detail.split(r["picture"] + ": ", 1)[-1]
+        key = re.sub(r"\(.*?\)", "(...)", text)
+        key = re.sub(r"-?\d+([.,]\d+)?", "N", key)[:110]
+        groups.setdefault(key, []).append(r["picture"])
+    lines = []
+    for key, pics in sorted(groups.items(), key=lambda kv: -len(kv[1])):
+        lines.append("- %d: \"%s\" (%s%s)" % (len(pics), key, ", ".join("`%s`" % p for p in pics[:4]),
+                                              ", ..." if len(pics) > 4 else ""))
+    return lines
+
+
 def summary(results):
     lines = ["Maps with one clear map: read right / refused / WRONG, per step", ""]
     lines += table(results, lambda r: r["program"])
@@ -483,6 +502,7 @@ def main():
         with open(a.markdown, "w") as f:
             f.write("\n".join(ln if ln.startswith("|") or not ln else ln + "  " for ln in lines[:cut]))
             f.write("\n\n## WRONG cases (exit 0, off the truth), by cause\n\n" + "\n".join(causes(results)) + "\n")
+            f.write("\n## Refusals (end to end, maps with one clear map), by message\n\n" + "\n".join(refusals(results)) + "\n")
     if a.json:
         for r in results:
             r.pop("node_errors_all", None)
