@@ -44,7 +44,10 @@ def run(cli, args, cwd, timeout):
     try:
         p = subprocess.run([cli] + args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                            timeout=timeout, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-        return p.returncode, p.stdout, p.stderr
+        err = p.stderr
+        if p.returncode < 0:  # a crash is a refusal too, but one to see
+            err += "\nkilled by signal %d" % -p.returncode
+        return p.returncode, p.stdout, err
     except subprocess.TimeoutExpired:
         return -9, "", "timed out after %d s" % timeout
 
@@ -462,7 +465,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("corpus")
     ap.add_argument("--cli", default=os.path.join(os.path.dirname(os.path.dirname(HERE)), "build/src/cli/zendrasolt-cli"))
-    ap.add_argument("-j", type=int, default=min(12, os.cpu_count() or 4))
+    ap.add_argument("-j", type=int, default=min(8, os.cpu_count() or 4))
     ap.add_argument("--json")
     ap.add_argument("--split", choices=["tune", "measure", "all"], default="all")
     ap.add_argument("--programs", default="")
