@@ -19,7 +19,6 @@ list is refused), so that it can serve as a test.
 
 import argparse
 import json
-import math
 import multiprocessing
 import os
 import re
