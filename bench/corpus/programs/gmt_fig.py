@@ -53,9 +53,11 @@ def render(job, work, out, probe):
         gap += 2.5 * job["fontpx"] if job["side"] in ("top", "bottom") else 4 * job["fontpx"]
     font = "%gp,%s,%s" % (pt, FONTS[job["font"]], rgb(job["fg"]))
     frame = {"box": "-BWSne -Bxa0.2 -Bya0.2", "none": "-B+n", "right": "-BE -Bya0.2"}[job["frame"]]
-    d = SIDES[job["side"]] + "+w%gi/%gi+o%gi/0i%s%s" % (length / 100, thick / 100, max(gap, 4) / 100,
-                                                          "" if vertical else "+h",
-                                                          "+e" if job["extend"] else "")
+    # +o is the bar's x/y offset from its anchor: across the map's side for a bar beside it, down or up for one
+    # below or above it
+    offset = "%gi/0i" % (max(gap, 4) / 100) if vertical else "0i/%gi" % (max(gap, 4) / 100)
+    d = SIDES[job["side"]] + "+w%gi/%gi+o%s%s%s" % (length / 100, thick / 100, offset, "" if vertical else "+h",
+                                                    "+e" if job["extend"] else "")
     if job["side"] == "left":
         d += "+ml"
     elif job["side"] == "top":
