@@ -2,7 +2,7 @@
 """Makes the corpus: maps from several plotting programs, each with its exact truth.
 
     corpus.py plan OUTDIR [--split tune|measure|all] [--seed N] [--count-per-program N] [--programs a,b]
-    corpus.py render SPECFILE        (one map; make_corpus.sh runs these in parallel)
+    corpus.py render JOBFILE        (one map; make_corpus.sh runs these in parallel)
     corpus.py finish OUTDIR          (index.json and a summary of the maps kept and dropped)
 
 Each map is drawn twice by its program: once as it is, and once as a "probe" with the
@@ -42,7 +42,7 @@ HOLDOUT = ["asymptote"]
 # --- colour maps ------------------------------------------------------------------
 
 CMAPS = ["viridis", "plasma", "jet", "turbo", "coolwarm", "RdYlBu_r", "YlOrRd", "cividis",
-         "Greys", "gray", "hot", "cubehelix", "Blues", "bw8", "inferno", "Spectral_r"]
+         "Greys", "gray", "hot", "cubehelix", "Blues", "bw8", "inferno", "RdYlGn_r"]
 GREYISH = {"Greys", "gray", "hot", "cubehelix", "Blues", "bw8"}
 
 
@@ -250,8 +250,8 @@ def layout(rng, r):
 
 def plan(args):
     out = os.path.abspath(args.outdir)
-    specdir = os.path.join(out, ".work", "specs")
-    os.makedirs(specdir, exist_ok=True)
+    jobdir = os.path.join(out, ".work", "jobs")
+    os.makedirs(jobdir, exist_ok=True)
     programs = args.programs.split(",") if args.programs else PROGRAMS
     names = []
     for program in programs:
@@ -262,29 +262,35 @@ def plan(args):
             if program in ("matplotlib", "gnuplot") and i >= args.count_per_program - 2:
                 lay = "subplot"  # the map beside a line plot: one clear map still
                 r["side"] = "right"
-            spec = build_spec(rng, program, i, r, lay)
-            names.append(spec)
+            if program == "ggplot2" and i >= args.count_per_program - 3:
+                # a legend of separate keys, each labelled with its interval
+                r.update(kind="stepped", scale="linear", breaks="even", n=rng.choice([4, 5, 6, 8]), fmt="%g",
+                         side=rng.choice(["right", "left"]), extend=False, keys=True, bar_length=1.0)
+                if r["cmap"] == "bw8":
+                    r["cmap"] = "viridis"
+            job = build_job(rng, program, i, r, lay)
+            names.append(job)
         for j, lay in enumerate(LAYOUTS[program]):
             r = recipe(rng, program, 99)
             r.update(post=None, side="right", short_bar=False, bar_length=1.0, extend=False)
-            spec = build_spec(rng, program, args.count_per_program + j, r, lay)
-            names.append(spec)
+            job = build_job(rng, program, args.count_per_program + j, r, lay)
+            names.append(job)
     rng = random.Random("%d-noise" % args.seed)
     for i, kind in enumerate(["noise", "photo", "noise-jpeg", "photo"]):
-        spec = {"name": "synthetic-%03d-%s" % (i, kind.split("-")[0]), "program": "synthetic", "layout": kind,
+        job = {"name": "synthetic-%03d-%s" % (i, kind.split("-")[0]), "program": "synthetic", "layout": kind,
                 "seed": rng.randrange(1 << 30), "expect": "refuse", "readable": False, "tags": [kind],
                 "size": rng.choice([(640, 480), (800, 600)])}
-        spec["split"] = split_of(spec["name"])
-        names.append(spec)
+        job["split"] = split_of(job["name"])
+        names.append(job)
     kept = 0
-    for spec in names:
-        if args.split != "all" and spec["split"] != args.split:
+    for job in names:
+        if args.split != "all" and job["split"] != args.split:
             continue
-        spec["outdir"] = out
-        with open(os.path.join(specdir, spec["name"] + ".json"), "w") as f:
-            json.dump(spec, f)
+        job["outdir"] = out
+        with open(os.path.join(jobdir, job["name"] + ".json"), "w") as f:
+            json.dump(job, f)
         kept += 1
-    print("planned %d maps in %s" % (kept, specdir))
+    print("planned %d maps in %s" % (kept, jobdir))
 
 
 def fitting_ticks(ticks, r, bar):
@@ -311,7 +317,7 @@ LAYOUTS = {"matplotlib": ["facet2", "grid9", "nobar", "twobars"], "gnuplot": ["f
            "pgfplots": ["facet2", "nobar"], "asymptote": ["facet2", "grid9", "nobar", "twobars"]}
 
 
-def build_spec(rng, program, i, r, lay):
+def build_job(rng, program, i, r, lay):
     edges, values, vmin, vmax, crange, ticks = ticks_and_edges(rng, r)
     n = r["n"]
     if r["kind"] == "stepped":
@@ -320,6 +326,9 @@ def build_spec(rng, program, i, r, lay):
         colours = cmap_colours(r["cmap"], 256, True) if r["cmap"] != "bw8" else None
     bg, fg = BACKGROUNDS[r["bg"]]
     field, bar = layout(rng, r)
+    if r.get("keys"):
+        ticks = [[k + 0.5, ("[%g, %g]" if k == 0 else "(%g, %g]") % (edges[k], edges[k + 1]), values[k]]
+                 for k in range(n)]
     if lay == "subplot":  # a line plot takes the left part of the field's place
         fl, ft, fw, fh = field
         shift = fw // 2 + 30
@@ -333,16 +342,19 @@ def build_spec(rng, program, i, r, lay):
         tags.append("uneven-breaks")
     if r["bar_thick"] <= 8:
         tags.append("thin-bar")
+    if r.get("keys"):
+        tags.append("separate-keys")
     if r["post"]:
         tags.append("jpeg-q%d" % r["post"]["jpeg"] if "jpeg" in r["post"] else "resample-%g" % r["post"]["scale"])
     if lay != "single":
         tags.append(lay)
-    short = "-".join(t for t in [lay if lay != "single" else None, r["kind"], "n%d" % n if n else None,
+    short = "-".join(t for t in [lay if lay != "single" else None, "keys" if r.get("keys") else None, r["kind"],
+                                 "n%d" % n if n else None,
                                  r["cmap"], r["side"]] if t)
     name = "%s-%03d-%s" % (program, i, short)
     ticks, readable = fitting_ticks(ticks, r, bar)
     function = ct.make_function(rng, vmin, vmax, r["scale"])
-    spec = {
+    job = {
         "name": name, "program": program, "split": split_of(name), "layout": lay, "tags": tags,
         "expect": "read" if lay in ("single", "subplot") else "refuse",
         "readable": readable,
@@ -352,58 +364,58 @@ def build_spec(rng, program, i, r, lay):
         "colours": colours, "cmap": r["cmap"], "crange": crange, "ticks": ticks,
         "font": r["font"], "fontpx": r["fontpx"], "bg": bg, "fg": fg, "frame": r["frame"],
         "render": r["render"], "isolines": r["isolines"], "maplabels": r["maplabels"], "extend": r["extend"],
-        "post": r["post"], "function": function, "seed": rng.randrange(1 << 30),
+        "post": r["post"], "function": function, "seed": rng.randrange(1 << 30), "keys": bool(r.get("keys")),
     }
-    return spec
+    return job
 
 
 # --- data for the programs --------------------------------------------------------
 
 
-def colour_coordinate(spec, f):
+def colour_coordinate(job, f):
     """The value(s) f in the coordinate the program colours by: the band index space
     of a stepped map (band k spans k..k+1, linear in the scale's coordinate within
     it), the scale's coordinate of a smooth one."""
-    if spec["kind"] == "stepped":
-        e = ct.to_scale(np.asarray(spec["edges"], dtype=float), spec["scale"])
-        x = ct.to_scale(f, spec["scale"])
+    if job["kind"] == "stepped":
+        e = ct.to_scale(np.asarray(job["edges"], dtype=float), job["scale"])
+        x = ct.to_scale(f, job["scale"])
         k = ct.band_of(e, x)
         return k + np.clip((x - e[k]) / (e[k + 1] - e[k]), 0, 1)
-    return ct.to_scale(f, spec["scale"])
+    return ct.to_scale(f, job["scale"])
 
 
-def write_data(spec, work):
+def write_data(job, work):
     """The map's data for the program: cells (ny x nx, first row at the top), the values
     at the cells' corners ((ny+1) x (nx+1)) for filled contours, and isolines."""
-    fl, ft, fw, fh = spec["field_nominal"]
-    cell = 8 if spec["program"] == "pgfplots" else 4  # TeX's memory holds about 10000 cells
+    fl, ft, fw, fh = job["field_nominal"]
+    cell = 8 if job["program"] == "pgfplots" else 4  # TeX's memory holds about 10000 cells
     nx = max(8, min(200, fw // cell))
     ny = max(8, min(200, fh // cell))
     u = (np.arange(nx) + 0.5) / nx
     v = (np.arange(ny) + 0.5) / ny
     U, V = np.meshgrid(u, v)
-    fun = spec["function"]
-    c = colour_coordinate(spec, ct.function_value(fun, U, V))
-    if spec["kind"] == "stepped":
-        cells = np.floor(np.clip(c, 0, spec["n"] - 1e-9)) + 0.5
+    fun = job["function"]
+    c = colour_coordinate(job, ct.function_value(fun, U, V))
+    if job["kind"] == "stepped":
+        cells = np.floor(np.clip(c, 0, job["n"] - 1e-9)) + 0.5
     else:
         cells = c
     Uc, Vc = np.meshgrid(np.linspace(0, 1, nx + 1), np.linspace(0, 1, ny + 1))
-    corners = colour_coordinate(spec, ct.function_value(fun, Uc, Vc))
+    corners = colour_coordinate(job, ct.function_value(fun, Uc, Vc))
     np.savetxt(os.path.join(work, "cells.txt"), cells, fmt="%.6f")
     np.savetxt(os.path.join(work, "corners.txt"), corners, fmt="%.6f")
-    spec["data_n"] = [nx, ny]
-    lines = isolines(spec, corners) if spec["isolines"] else []
+    job["data_n"] = [nx, ny]
+    lines = isolines(job, corners) if job["isolines"] else []
     with open(os.path.join(work, "isolines.txt"), "w") as f:
         for seg in lines:  # x y with y up, a blank line between lines
             for x, y in seg:
                 f.write("%.5f %.5f\n" % (x, y))
             f.write("\n")
-    spec["isoline_segments"] = lines
+    job["isoline_segments"] = lines
     return cells, corners
 
 
-def isolines(spec, corners):
+def isolines(job, corners):
     """Isolines at a few band edges (or values), in u and y-up coordinates."""
     import matplotlib
 
@@ -412,7 +424,7 @@ def isolines(spec, corners):
 
     ny, nx = corners.shape
     X, Y = np.meshgrid(np.linspace(0, 1, nx), np.linspace(1, 0, ny))
-    c0, c1 = spec["crange"]
+    c0, c1 = job["crange"]
     levels = list(np.linspace(c0, c1, 6)[1:-1])
     fig = plt.figure()
     cs = plt.contour(X, Y, corners, levels=levels)
@@ -446,7 +458,7 @@ def load_rgb(path):
     return np.asarray(Image.open(path).convert("RGB")).astype(np.int16)
 
 
-def probe_rects(probe_png, spec):
+def probe_rects(probe_png, job):
     """The field and bar rectangles (L, T, R, B inclusive) in the probe picture."""
     import scipy.ndimage as ndi
 
@@ -470,29 +482,29 @@ def probe_rects(probe_png, spec):
 
     field, filled = bbox(lab == big)
     check(field, filled, "field", 0.97)
-    if spec["layout"] == "nobar":
+    if job["layout"] == "nobar":
         return field, None, img.shape
     # the bar: every other pixel of the probe's colour (tick marks across a thin bar cut it in pieces)
     rest = mask & (lab != big)
     if rest.sum() < 40:
         raise RuntimeError("probe: no bar found")
     bar, filled = bbox(rest)
-    check(bar, filled, "bar", 0.9)
+    check(bar, filled, "bar", 0.6 if job.get("keys") else 0.9)
     return field, bar, img.shape
 
 
-def expected_field_colours(spec, truth, xs, ys):
+def expected_field_colours(job, truth, xs, ys):
     """The colours the truth gives at pixel centres (xs, ys)."""
     L, T, R, B = truth["field"]
     u = (xs + 0.5 - L) / (R - L + 1)
     v = (ys + 0.5 - T) / (B - T + 1)
-    f = ct.function_value(spec["function"], u, v)
-    if spec["kind"] == "stepped":
-        k = ct.band_of(ct.to_scale(np.asarray(spec["edges"]), spec["scale"]), ct.to_scale(f, spec["scale"]))
-        return [[spec["colours"][i]] for i in k]
-    c0, c1 = spec["crange"]
-    pos = (ct.to_scale(f, spec["scale"]) - c0) / (c1 - c0)
-    stops = spec["colours"]
+    f = ct.function_value(job["function"], u, v)
+    if job["kind"] == "stepped":
+        k = ct.band_of(ct.to_scale(np.asarray(job["edges"]), job["scale"]), ct.to_scale(f, job["scale"]))
+        return [[job["colours"][i]] for i in k]
+    c0, c1 = job["crange"]
+    pos = (ct.to_scale(f, job["scale"]) - c0) / (c1 - c0)
+    stops = job["colours"]
     out = []
     for p in pos:  # the program may take the nearest stop or interpolate: both are right
         i = min(len(stops) - 1, max(0, int(p * (len(stops) - 1))))
@@ -500,41 +512,41 @@ def expected_field_colours(spec, truth, xs, ys):
     return out
 
 
-def verify(spec, truth, png):
+def verify(job, truth, png):
     """Checks the real picture against the truth; raises on a mismatch."""
     img = load_rgb(png)
     L, T, R, B = truth["field"]
     rng = np.random.default_rng(1)
     # interior points, away from band edges by a data cell: most must show the truth's colour
-    cw = (R - L + 1) / spec["data_n"][0]
+    cw = (R - L + 1) / job["data_n"][0]
     xs = rng.uniform(L + 2, R - 2, 1500)
     ys = rng.uniform(T + 2, B - 2, 1500)
-    exp = expected_field_colours(spec, truth, xs, ys)
+    exp = expected_field_colours(job, truth, xs, ys)
     tol = 6 if not truth.get("post") else 40
     ok = 0
     checked = 0
     for x, y, cands in zip(xs, ys, exp):
         # skip points whose neighbourhood (a cell) holds another expected colour
-        near = expected_field_colours(spec, truth, np.array([x - cw, x + cw, x, x]), np.array([y, y, y - cw, y + cw]))
-        if spec["kind"] == "stepped" and any(n[0] != cands[0] for n in near):
+        near = expected_field_colours(job, truth, np.array([x - cw, x + cw, x, x]), np.array([y, y, y - cw, y + cw]))
+        if job["kind"] == "stepped" and any(n[0] != cands[0] for n in near):
             continue
         checked += 1
         px = img[int(y), int(x)]
-        if min(ct.colour_distance(tuple(px), c) for c in cands) <= (tol if spec["kind"] == "stepped" else tol + 10):
+        if min(ct.colour_distance(tuple(px), c) for c in cands) <= (tol if job["kind"] == "stepped" else tol + 10):
             ok += 1
-    need = 0.75 if (spec["isolines"] or spec["maplabels"]) else 0.9
+    need = 0.75 if (job["isolines"] or job["maplabels"]) else 0.9
     if checked < 25 or ok < need * checked:
         raise RuntimeError("field colours: %d of %d points match" % (ok, checked))
     # the edges: the outermost rows and columns are map colours
     for name, line in (("left", img[T:B + 1, L]), ("right", img[T:B + 1, R]), ("top", img[T, L:R + 1]),
                        ("bottom", img[B, L:R + 1])):
-        if not truth.get("post") and not on_map(spec, line):
+        if not truth.get("post") and not on_map(job, line):
             raise RuntimeError("field's %s edge is not map colours" % name)
     if truth["bar"] is None:
         return
     bL, bT, bR, bB = truth["bar"]["rect"]
-    if spec["kind"] == "stepped":
-        n = spec["n"]
+    if job["kind"] == "stepped":
+        n = job["n"]
         for k, band in enumerate(truth["bands"]):
             if truth["bar"]["orientation"] == "vertical":
                 y = bB - (k + 0.5) * (bB - bT + 1) / n
@@ -547,33 +559,34 @@ def verify(spec, truth, png):
                 raise RuntimeError("bar band %d is %s, not %s" % (k, ct.rgb_hex(px), band["colour"]))
 
 
-def on_map(spec, line):
+def on_map(job, line):
     """Whether most pixels of a row or column are map colours."""
-    pal = np.array([ct.hex_rgb(c) for c in spec["colours"]])
+    pal = np.array([ct.hex_rgb(c) for c in job["colours"]])
     d = np.abs(line[:, None, :] - pal[None, :, :]).max(axis=2).min(axis=1)
-    return np.mean(d <= (8 if spec["kind"] == "stepped" else 14)) >= (0.6 if spec["isolines"] or spec["maplabels"] else 0.85)
+    return np.mean(d <= (8 if job["kind"] == "stepped" else 14)) >= (0.6 if job["isolines"] or job["maplabels"] else 0.85)
 
 
-def make_truth(spec, field, bar, size):
-    t = {k: spec[k] for k in ("name", "program", "split", "layout", "tags", "expect", "readable", "kind", "scale",
+def make_truth(job, field, bar, size):
+    t = {k: job[k] for k in ("name", "program", "split", "layout", "tags", "expect", "readable", "kind", "scale",
                               "function")}
     t["size"] = [int(size[1]), int(size[0])]
     t["field"] = field
-    t["post"] = spec.get("post")
+    t["post"] = job.get("post")
     t["bar"] = None
     if bar is not None:
-        t["bar"] = {"rect": bar, "side": spec["side"], "orientation": spec["orientation"]}
-    t["band_count"] = spec["n"] if spec["kind"] == "stepped" else None
-    if spec["kind"] == "stepped":
-        t["edges"] = spec["edges"]
-        t["bands"] = [{"colour": c, "low": spec["edges"][k], "high": spec["edges"][k + 1], "value": spec["band_values"][k]}
-                      for k, c in enumerate(spec["colours"])]
+        t["bar"] = {"rect": bar, "side": job["side"], "orientation": job["orientation"]}
+    t["band_count"] = job["n"] if job["kind"] == "stepped" else None
+    if job["kind"] == "stepped":
+        t["edges"] = job["edges"]
+        t["bands"] = [{"colour": c, "low": job["edges"][k], "high": job["edges"][k + 1], "value": job["band_values"][k]}
+                      for k, c in enumerate(job["colours"])]
     else:
-        t["range"] = [spec["function"]["vmin"], spec["function"]["vmax"]]
-        t["stops"] = spec["colours"]
+        t["range"] = [job["function"]["vmin"], job["function"]["vmax"]]
+        t["stops"] = job["colours"]
         t["bands"] = None
-    t["labels"] = [{"text": text, "value": value} for _, text, value in spec["ticks"]]
-    t["labels_readable"] = spec["readable"]
+    t["labels"] = [{"text": text, "value": value} for _, text, value in job["ticks"]]
+    t["labels_readable"] = job["readable"]
+    t["legend"] = "keys" if job.get("keys") else "bar"
     t["data_cell_px"] = None
     return t
 
@@ -585,11 +598,11 @@ def scale_rect(rect, s):
             int(math.floor((B + 1) * s + 1e-6)) - 1]
 
 
-def post_process(spec, truth, src, dest):
+def post_process(job, truth, src, dest):
     from PIL import Image
 
     im = Image.open(src).convert("RGB")
-    post = spec.get("post")
+    post = job.get("post")
     if post and "scale" in post:
         s = post["scale"]
         im = im.resize((round(im.width * s), round(im.height * s)), Image.BICUBIC)
@@ -605,69 +618,69 @@ def post_process(spec, truth, src, dest):
         im.save(dest, "PNG")
 
 
-def render_one(specfile):
-    with open(specfile) as f:
-        spec = json.load(f)
-    out = spec["outdir"]
-    ext = ".jpg" if spec.get("post") and "jpeg" in spec["post"] else ".png"
+def render_one(jobfile):
+    with open(jobfile) as f:
+        job = json.load(f)
+    out = job["outdir"]
+    ext = ".jpg" if job.get("post") and "jpeg" in job["post"] else ".png"
     failed = os.path.join(out, ".work", "failed")
     os.makedirs(failed, exist_ok=True)
     work = tempfile.mkdtemp(prefix="zs-corpus-")
     try:
-        if spec["program"] == "synthetic":
-            synthetic(spec, os.path.join(out, spec["name"] + ".png"))
-            truth = {k: spec[k] for k in ("name", "program", "split", "layout", "tags", "expect", "readable")}
-            truth.update(size=list(spec["size"]), field=None, bar=None, labels_readable=False)
-            with open(os.path.join(out, spec["name"] + ".json"), "w") as f:
+        if job["program"] == "synthetic":
+            synthetic(job, os.path.join(out, job["name"] + ".png"))
+            truth = {k: job[k] for k in ("name", "program", "split", "layout", "tags", "expect", "readable")}
+            truth.update(size=list(job["size"]), field=None, bar=None, labels_readable=False)
+            with open(os.path.join(out, job["name"] + ".json"), "w") as f:
                 json.dump(truth, f, indent=1)
             return
-        write_data(spec, work)
-        mod = renderer(spec["program"])
+        write_data(job, work)
+        mod = renderer(job["program"])
         real = os.path.join(work, "real.png")
-        if spec["layout"] in ("single", "subplot", "nobar"):
+        if job["layout"] in ("single", "subplot", "nobar"):
             probe = os.path.join(work, "probe.png")
-            mod.render(spec, work, probe, probe=True)
-            field, bar, shape = probe_rects(probe, spec)
+            mod.render(job, work, probe, probe=True)
+            field, bar, shape = probe_rects(probe, job)
         else:
             field, bar, shape = None, None, None
-        mod.render(spec, work, real, probe=False)
+        mod.render(job, work, real, probe=False)
         if shape is None:
             shape = load_rgb(real).shape
-        truth = make_truth(spec, field, bar, shape)
+        truth = make_truth(job, field, bar, shape)
         if field is not None:
-            truth["data_cell_px"] = max((field[2] - field[0] + 1) / spec["data_n"][0],
-                                        (field[3] - field[1] + 1) / spec["data_n"][1])
-            verify(spec, truth, real)
-        post_process(spec, truth, real, os.path.join(out, spec["name"] + ext))
-        with open(os.path.join(out, spec["name"] + ".json"), "w") as f:
+            truth["data_cell_px"] = max((field[2] - field[0] + 1) / job["data_n"][0],
+                                        (field[3] - field[1] + 1) / job["data_n"][1])
+            verify(job, truth, real)
+        post_process(job, truth, real, os.path.join(out, job["name"] + ext))
+        with open(os.path.join(out, job["name"] + ".json"), "w") as f:
             json.dump(truth, f, indent=1)
     except Exception as e:  # a map whose truth cannot be made exact is dropped, with the reason
-        with open(os.path.join(failed, spec["name"] + ".txt"), "w") as f:
+        with open(os.path.join(failed, job["name"] + ".txt"), "w") as f:
             f.write("%s: %s\n" % (type(e).__name__, e))
         for kept in ("real.png", "probe.png"):  # kept to see why
             if os.path.exists(os.path.join(work, kept)):
-                shutil.copy(os.path.join(work, kept), os.path.join(failed, spec["name"] + "." + kept))
+                shutil.copy(os.path.join(work, kept), os.path.join(failed, job["name"] + "." + kept))
         for e2 in (".png", ".jpg", ".json"):
-            if os.path.exists(os.path.join(out, spec["name"] + e2)):
-                os.remove(os.path.join(out, spec["name"] + e2))
+            if os.path.exists(os.path.join(out, job["name"] + e2)):
+                os.remove(os.path.join(out, job["name"] + e2))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def synthetic(spec, dest):
+def synthetic(job, dest):
     """Pictures without a map: noise, and a smooth photo-like texture."""
     from PIL import Image, ImageFilter
 
-    rng = np.random.default_rng(spec["seed"])
-    W, H = spec["size"]
-    if spec["layout"].startswith("noise"):
+    rng = np.random.default_rng(job["seed"])
+    W, H = job["size"]
+    if job["layout"].startswith("noise"):
         a = rng.integers(0, 256, (H, W, 3), dtype=np.uint8)
     else:
         small = rng.uniform(0, 255, (H // 16, W // 16, 3)).astype(np.uint8)
         a = np.asarray(Image.fromarray(small).resize((W, H), Image.BICUBIC).filter(ImageFilter.GaussianBlur(3)))
         a = np.clip(a + rng.normal(0, 6, a.shape), 0, 255).astype(np.uint8)
     im = Image.fromarray(a)
-    if spec["layout"].endswith("jpeg"):
+    if job["layout"].endswith("jpeg"):
         buf = dest[:-4] + ".tmp.jpg"
         im.save(buf, "JPEG", quality=70)
         im = Image.open(buf).convert("RGB")
@@ -713,14 +726,14 @@ def main():
     p.add_argument("--count-per-program", type=int, default=36)
     p.add_argument("--programs", default="")
     r = sub.add_parser("render")
-    r.add_argument("spec", nargs="+")
+    r.add_argument("job", nargs="+")
     f = sub.add_parser("finish")
     f.add_argument("outdir")
     a = ap.parse_args()
     if a.cmd == "plan":
         plan(a)
     elif a.cmd == "render":
-        for s in a.spec:
+        for s in a.job:
             render_one(s)
     else:
         finish(a)

@@ -45,5 +45,5 @@ out=$(cd "$out" && pwd)
 rm -rf "$out/.work"
 # shellcheck disable=SC2086
 /usr/bin/python3 "$here/corpus.py" plan "$out" $plan_args
-find "$out/.work/specs" -name '*.json' | sort | xargs -P "$jobs" -n 4 /usr/bin/python3 "$here/corpus.py" render
+find "$out/.work/jobs" -name '*.json' | sort | xargs -P "$jobs" -n 4 /usr/bin/python3 "$here/corpus.py" render
 /usr/bin/python3 "$here/corpus.py" finish "$out"

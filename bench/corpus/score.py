@@ -19,7 +19,6 @@ list is refused), so that it can serve as a test.
 
 import argparse
 import json
-import math
 import multiprocessing
 import os
 import re
@@ -44,7 +43,10 @@ def run(cli, args, cwd, timeout):
     try:
         p = subprocess.run([cli] + args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                            timeout=timeout, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-        return p.returncode, p.stdout, p.stderr
+        err = p.stderr
+        if p.returncode < 0:  # a crash is a refusal too, but one to see
+            err += "\nkilled by signal %d" % -p.returncode
+        return p.returncode, p.stdout, err
     except subprocess.TimeoutExpired:
         return -9, "", "timed out after %d s" % timeout
 
@@ -390,6 +392,25 @@ def causes(results):
     return lines
 
 
+def refusals(results):
+    """The end-to-end refusals of maps with one clear map, grouped by their message
+    (numbers and read texts left out)."""
+    groups = {}
+    for r in results:
+        status, detail = r["steps"]["end to end"]
+        if r["expect"] != "read" or status != "refused":
+            continue
+        text = detail.split(r["picture"] + ": ", 1)[-1]
+        key = re.sub(r"\(.*?\)", "(...)", text)
+        key = re.sub(r"-?\d+([.,]\d+)?", "N", key)[:110]
+        groups.setdefault(key, []).append(r["picture"])
+    lines = []
+    for key, pics in sorted(groups.items(), key=lambda kv: -len(kv[1])):
+        lines.append("- %d: \"%s\" (%s%s)" % (len(pics), key, ", ".join("`%s`" % p for p in pics[:4]),
+                                              ", ..." if len(pics) > 4 else ""))
+    return lines
+
+
 def summary(results):
     lines = ["Maps with one clear map: read right / refused / WRONG, per step", ""]
     lines += table(results, lambda r: r["program"])
@@ -407,8 +428,12 @@ def summary(results):
             sp = [r for r in rs if r["split"] == split]
             if sp:
                 c = [r["steps"]["end to end"][0] for r in sp]
-                lines.append("  %-7s split: %3d maps, %3d read / %3d refused / %3d wrong" % (
-                    split, len(sp), c.count("read"), c.count("refused"), c.count("wrong")))
+                per = []
+                for p in sorted({r["program"] for r in sp}):
+                    cp = [r["steps"]["end to end"][0] for r in sp if r["program"] == p]
+                    per.append("%s %d/%d/%d" % (p, cp.count("read"), cp.count("refused"), cp.count("wrong")))
+                lines.append("  %-7s split: %3d maps, %3d read / %3d refused / %3d wrong (%s)" % (
+                    split, len(sp), c.count("read"), c.count("refused"), c.count("wrong"), ", ".join(per)))
     allerr = [e for r in rs if r.get("node_errors_all") and r["steps"]["end to end"][0] != "refused"
               for e in r["node_errors_all"]]
     if allerr:
@@ -439,7 +464,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("corpus")
     ap.add_argument("--cli", default=os.path.join(os.path.dirname(os.path.dirname(HERE)), "build/src/cli/zendrasolt-cli"))
-    ap.add_argument("-j", type=int, default=min(12, os.cpu_count() or 4))
+    ap.add_argument("-j", type=int, default=min(8, os.cpu_count() or 4))
     ap.add_argument("--json")
     ap.add_argument("--split", choices=["tune", "measure", "all"], default="all")
     ap.add_argument("--programs", default="")
@@ -479,6 +504,7 @@ def main():
         with open(a.markdown, "w") as f:
             f.write("\n".join(ln if ln.startswith("|") or not ln else ln + "  " for ln in lines[:cut]))
             f.write("\n\n## WRONG cases (exit 0, off the truth), by cause\n\n" + "\n".join(causes(results)) + "\n")
+            f.write("\n## Refusals (end to end, maps with one clear map), by message\n\n" + "\n".join(refusals(results)) + "\n")
     if a.json:
         for r in results:
             r.pop("node_errors_all", None)

@@ -10,16 +10,16 @@ PROBE_EXT = "#00ffff"
 FONTS = {"sans": "DejaVu Sans", "serif": "DejaVu Serif", "mono": "DejaVu Sans Mono"}
 
 
-def panels(spec):
+def panels(job):
     """[(panel rect, bar rect or None, mirrored data)] in pixels (left, top, width, height),
-    top-left origin, for the spec's layout."""
-    fl, ft, fw, fh = spec["field_nominal"]
-    bar = spec["bar_nominal"]
-    lay = spec["layout"]
+    top-left origin, for the job's layout."""
+    fl, ft, fw, fh = job["field_nominal"]
+    bar = job["bar_nominal"]
+    lay = job["layout"]
     if lay in ("single", "subplot"):
-        return [(spec["field_nominal"], bar, False)]
+        return [(job["field_nominal"], bar, False)]
     if lay == "nobar":
-        return [(spec["field_nominal"], None, False)]
+        return [(job["field_nominal"], None, False)]
     if lay == "facet2":
         pw = (fw - 20) // 2
         return [([fl, ft, pw, fh], bar, False), ([fl + pw + 20, ft, pw, fh], None, True)]
@@ -41,17 +41,17 @@ def panels(spec):
     raise ValueError(lay)
 
 
-def line_panel(spec):
+def line_panel(job):
     """The line plot's rectangle beside the map of a "subplot" figure, or None."""
-    if spec["layout"] != "subplot":
+    if job["layout"] != "subplot":
         return None
-    fl, ft, fw, fh = spec["field_nominal"]
+    fl, ft, fw, fh = job["field_nominal"]
     width = fl - 60 - 40
     return [60, ft, width, fh]
 
 
-def band_colours(spec, probe, second=False):
-    cols = list(spec["colours"])
+def band_colours(job, probe, second=False):
+    cols = list(job["colours"])
     if probe:
         return [PROBE] * len(cols)
     return cols[::-1] if second else cols
@@ -63,16 +63,16 @@ def load(work):
     return cells, corners
 
 
-def isoline_segments(spec):
-    return spec.get("isoline_segments") or []
+def isoline_segments(job):
+    return job.get("isoline_segments") or []
 
 
-def map_texts(spec):
+def map_texts(job):
     """Texts written over the map: (u, y-up, text)."""
-    if not spec["maplabels"]:
+    if not job["maplabels"]:
         return []
     return [(0.22, 0.78, "A"), (0.62, 0.35, "B 12.5"), (0.4, 0.15, "0.8")]
 
 
-def smooth(spec):
-    return spec["kind"] == "smooth"
+def smooth(job):
+    return job["kind"] == "smooth"

@@ -15,41 +15,47 @@ def rvec(items, fmt="%.8g"):
     return "c(" + ", ".join(fmt % x if not isinstance(x, str) else rstr(x) for x in items) + ")"
 
 
-def render(spec, work, out, probe):
-    if spec["layout"] == "twobars":
+def render(job, work, out, probe):
+    if job["layout"] == "twobars":
         raise RuntimeError("ggplot2: one fill scale a plot")
-    W, H = spec["size"]
-    n = spec["n"]
-    c0, c1 = spec["crange"]
-    cols = common.band_colours(spec, probe)
-    fam = common.FONTS[spec["font"]]
-    pt = spec["fontpx"] * 72.0 / 100
-    bar = spec["bar_nominal"]
-    vertical = spec["orientation"] == "vertical"
+    W, H = job["size"]
+    n = job["n"]
+    c0, c1 = job["crange"]
+    cols = common.band_colours(job, probe)
+    fam = common.FONTS[job["font"]]
+    pt = job["fontpx"] * 72.0 / 100
+    bar = job["bar_nominal"]
+    vertical = job["orientation"] == "vertical"
     length, thick = (bar[3], bar[2]) if vertical else (bar[2], bar[3])
     s = ["suppressMessages(library(ggplot2))",
          "cells <- as.matrix(read.table('cells.txt')); ny <- nrow(cells); nx <- ncol(cells)",
          "df <- expand.grid(i = 1:nx, j = 1:ny); df$x <- (df$i - 0.5) / nx; df$y <- 1 - (df$j - 0.5) / ny",
          "df$c <- cells[cbind(df$j, df$i)]", "nx <- nx; ny <- ny"]
-    lay = spec["layout"]
+    lay = job["layout"]
     if lay == "facet2":
         s.append("d2 <- df; d2$c <- cells[cbind(d2$j, nx + 1 - d2$i)]; df$panel <- 'a'; d2$panel <- 'b'; df <- rbind(df, d2)")
     elif lay == "grid9":
         s.append("df <- do.call(rbind, lapply(1:9, function(k) { d <- df; d$panel <- paste('p', k); d }))")
     s.append("p <- ggplot(df, aes(x, y, fill = c)) + geom_tile(width = 1.04 / nx, height = 1.04 / ny) + "
              "coord_cartesian(xlim = c(0, 1), ylim = c(0, 1), expand = FALSE) + scale_y_continuous(%s)"
-             % ("position = 'right'" if spec["frame"] == "right" else ""))
+             % ("position = 'right'" if job["frame"] == "right" else ""))
     if lay in ("facet2", "grid9"):
         s.append("p <- p + facet_wrap(~panel, nrow = %d)" % (1 if lay == "facet2" else 3))
-    ticks = [p for p, _, _ in spec["ticks"]]
-    texts = [t for _, t, _ in spec["ticks"]]
-    guide = "guide_colourbar" if common.smooth(spec) else "guide_coloursteps"
+    ticks = [p for p, _, _ in job["ticks"]]
+    texts = [t for _, t, _ in job["ticks"]]
+    guide = "guide_colourbar" if common.smooth(job) else "guide_coloursteps"
     gargs = "barwidth = unit(%g, 'in'), barheight = unit(%g, 'in'), frame.colour = %s, ticks.colour = %s" % (
-        (thick if vertical else length) / 100, (length if vertical else thick) / 100, rstr(spec["fg"]), rstr(spec["fg"]))
-    if common.smooth(spec):
+        (thick if vertical else length) / 100, (length if vertical else thick) / 100, rstr(job["fg"]), rstr(job["fg"]))
+    if common.smooth(job):
         s.append("p <- p + scale_fill_gradientn(colours = %s, limits = c(%.10g, %.10g), breaks = %s, labels = %s, "
                  "guide = %s(%s, nbin = 300, raster = FALSE))" % (rvec(cols, "%s"), c0, c1, rvec(ticks), rvec(texts),
                                                                    guide, gargs))
+    elif job.get("keys"):
+        s.append("df$c <- factor(floor(df$c), levels = 0:%d)" % (n - 1))
+        s.append("p$data <- df")
+        s.append("p <- p + scale_fill_manual(values = %s, labels = %s, drop = FALSE, "
+                 "guide = guide_legend(reverse = TRUE, keywidth = unit(%g, 'in'), keyheight = unit(%g, 'in')))" % (
+                     rvec(cols, "%s"), rvec(texts), thick / 100, length / n / 100))
     else:
         edges = list(range(n + 1))
         labels = {int(p): t for p, t in zip(ticks, texts)}
@@ -64,22 +70,22 @@ def render(spec, work, out, probe):
     if probe:  # the tiles overlap, but a rectangle is sure to leave no seam
         s.append("p <- p + annotate('rect', xmin = 0, xmax = 1, ymin = 0, ymax = 1, fill = '%s')" % common.PROBE)
     if not probe:
-        for k, seg in enumerate(common.isoline_segments(spec)):
+        for k, seg in enumerate(common.isoline_segments(job)):
             s.append("p <- p + annotate('path', x = %s, y = %s, colour = 'black', linewidth = 0.4)" % (
                 rvec([q[0] for q in seg], "%.4f"), rvec([q[1] for q in seg], "%.4f")))
-        for u, y, text in common.map_texts(spec):
+        for u, y, text in common.map_texts(job):
             s.append("p <- p + annotate('text', x = %g, y = %g, label = %s, family = %s, size = %g, colour = 'black')"
                      % (u, y, rstr(text), rstr(fam), pt / 2.845))
-    base = "theme_void" if spec["frame"] == "none" else ("theme_bw" if spec["frame"] == "box" else "theme_classic")
+    base = "theme_void" if job["frame"] == "none" else ("theme_bw" if job["frame"] == "box" else "theme_classic")
     if lay == "nobar":
         s.append("p <- p + guides(fill = 'none')")
     s.append("p <- p + %s(base_family = %s, base_size = %g) + theme(legend.position = '%s', "
              "plot.background = element_rect(fill = %s, colour = NA), legend.background = element_rect(fill = %s, colour = NA), "
              "panel.background = element_rect(fill = %s), text = element_text(colour = %s), "
              "axis.text = element_text(colour = %s), legend.title = element_blank(), legend.text = element_text(size = %g))"
-             % (base, rstr(fam), pt, spec["side"], rstr(spec["bg"]), rstr(spec["bg"]), rstr(spec["bg"]), rstr(spec["fg"]),
-                rstr(spec["fg"]), pt))
-    s.append("png(%s, width = %d, height = %d, res = 100, type = 'cairo', bg = %s)" % (rstr(out), W, H, rstr(spec["bg"])))
+             % (base, rstr(fam), pt, job["side"], rstr(job["bg"]), rstr(job["bg"]), rstr(job["bg"]), rstr(job["fg"]),
+                rstr(job["fg"]), pt))
+    s.append("png(%s, width = %d, height = %d, res = 100, type = 'cairo', bg = %s)" % (rstr(out), W, H, rstr(job["bg"])))
     s.append("print(p)")
     s.append("invisible(dev.off())")
     script = os.path.join(work, "map.R")

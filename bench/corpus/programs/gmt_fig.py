@@ -14,12 +14,12 @@ def rgb(c):
     return "%d/%d/%d" % tuple(int(c[i:i + 2], 16) for i in (1, 3, 5))
 
 
-def render(spec, work, out, probe):
-    if spec["layout"] not in ("single", "nobar"):
+def render(job, work, out, probe):
+    if job["layout"] not in ("single", "nobar"):
         raise RuntimeError("gmt: one panel here")
-    n = spec["n"]
-    c0, c1 = spec["crange"]
-    cols = common.band_colours(spec, probe)
+    n = job["n"]
+    c0, c1 = job["crange"]
+    cols = common.band_colours(job, probe)
     cells, _ = common.load(work)
     ny, nx = cells.shape
     with open(os.path.join(work, "cells.xyz"), "w") as f:
@@ -27,7 +27,7 @@ def render(spec, work, out, probe):
             for i in range(nx):
                 f.write("%.6f %.6f %.6f\n" % ((i + 0.5) / nx, 1 - (j + 0.5) / ny, cells[j, i]))
     with open(os.path.join(work, "map.cpt"), "w") as f:
-        if common.smooth(spec):
+        if common.smooth(job):
             m = len(cols) - 1
             for k in range(m):
                 a = c0 + (c1 - c0) * k / m
@@ -36,44 +36,46 @@ def render(spec, work, out, probe):
         else:
             for k in range(n):
                 f.write("%d %s %d %s\n" % (k, rgb(cols[k]), k + 1, rgb(cols[k])))
-        if spec["extend"]:
+        if job["extend"]:
             f.write("B %s\nF %s\n" % ("0/255/255" if probe else "120/60/20", "0/255/255" if probe else "20/80/120"))
     with open(os.path.join(work, "annot.txt"), "w") as f:
-        for p, text, _ in spec["ticks"]:
+        for p, text, _ in job["ticks"]:
             f.write("%.10g a %s\n" % (p, text.replace("\u2212", "-")))
-    fl, ft, fw, fh = spec["field_nominal"]
-    bl, bt, bw, bh = spec["bar_nominal"]
-    vertical = spec["orientation"] == "vertical"
+    fl, ft, fw, fh = job["field_nominal"]
+    bl, bt, bw, bh = job["bar_nominal"]
+    vertical = job["orientation"] == "vertical"
     length, thick = (bh, bw) if vertical else (bw, bh)
-    gap = (bl - fl - fw) if spec["side"] == "right" else (fl - bl - bw if spec["side"] == "left" else
-                                                           (bt - ft - fh if spec["side"] == "bottom" else ft - bt - bh))
-    pt = spec["fontpx"] * 72.0 / 100
-    annotated = {"box": ("left", "bottom"), "none": (), "right": ("right",)}[spec["frame"]]
-    if spec["side"] in annotated:  # the offset counts from the frame, past the map's own annotations
-        gap += 2.5 * spec["fontpx"] if spec["side"] in ("top", "bottom") else 4 * spec["fontpx"]
-    font = "%gp,%s,%s" % (pt, FONTS[spec["font"]], rgb(spec["fg"]))
-    frame = {"box": "-BWSne -Bxa0.2 -Bya0.2", "none": "-B+n", "right": "-BE -Bya0.2"}[spec["frame"]]
-    d = SIDES[spec["side"]] + "+w%gi/%gi+o%gi/0i%s%s" % (length / 100, thick / 100, max(gap, 4) / 100,
-                                                          "" if vertical else "+h",
-                                                          "+e" if spec["extend"] else "")
-    if spec["side"] == "left":
+    gap = (bl - fl - fw) if job["side"] == "right" else (fl - bl - bw if job["side"] == "left" else
+                                                           (bt - ft - fh if job["side"] == "bottom" else ft - bt - bh))
+    pt = job["fontpx"] * 72.0 / 100
+    annotated = {"box": ("left", "bottom"), "none": (), "right": ("right",)}[job["frame"]]
+    if job["side"] in annotated:  # the offset counts from the frame, past the map's own annotations
+        gap += 2.5 * job["fontpx"] if job["side"] in ("top", "bottom") else 4 * job["fontpx"]
+    font = "%gp,%s,%s" % (pt, FONTS[job["font"]], rgb(job["fg"]))
+    frame = {"box": "-BWSne -Bxa0.2 -Bya0.2", "none": "-B+n", "right": "-BE -Bya0.2"}[job["frame"]]
+    # +o is the bar's x/y offset from its anchor: across the map's side for a bar beside it, down or up for one
+    # below or above it
+    offset = "%gi/0i" % (max(gap, 4) / 100) if vertical else "0i/%gi" % (max(gap, 4) / 100)
+    d = SIDES[job["side"]] + "+w%gi/%gi+o%s%s%s" % (length / 100, thick / 100, offset, "" if vertical else "+h",
+                                                    "+e" if job["extend"] else "")
+    if job["side"] == "left":
         d += "+ml"
-    elif spec["side"] == "top":
+    elif job["side"] == "top":
         d += "+mu"
     lines = ["gmt begin map png E100",
              "gmt set FONT_ANNOT_PRIMARY %s MAP_FRAME_PEN 1p,%s MAP_TICK_PEN 1p,%s PS_PAGE_COLOR %s MAP_FRAME_TYPE plain"
-             % (font, rgb(spec["fg"]), rgb(spec["fg"]), rgb(spec["bg"])),
+             % (font, rgb(job["fg"]), rgb(job["fg"]), rgb(job["bg"])),
              "gmt xyz2grd cells.xyz -Gcells.nc -R0/1/0/1 -I%.10g/%.10g -r" % (1.0 / nx, 1.0 / ny),
              "gmt grdimage cells.nc -JX%gi/%gi -R0/1/0/1 -Cmap.cpt -nn %s" % (fw / 100, fh / 100, frame)]
     if not probe:
-        if common.isoline_segments(spec):
+        if common.isoline_segments(job):
             with open(os.path.join(work, "iso.txt"), "w") as f:
-                for seg in common.isoline_segments(spec):
+                for seg in common.isoline_segments(job):
                     f.write(">\n" + "".join("%.5f %.5f\n" % (q[0], q[1]) for q in seg))
             lines.append("gmt plot iso.txt -W0.8p,black")
-        for u, y, text in common.map_texts(spec):
-            lines.append("echo '%g %g %s' | gmt text -F+f%gp,%s,black+jBL" % (u, y, text, pt, FONTS[spec["font"]]))
-    if spec["layout"] != "nobar":
+        for u, y, text in common.map_texts(job):
+            lines.append("echo '%g %g %s' | gmt text -F+f%gp,%s,black+jBL" % (u, y, text, pt, FONTS[job["font"]]))
+    if job["layout"] != "nobar":
         lines.append("gmt colorbar -Cmap.cpt -D%s -Bxcannot.txt -G%.10g/%.10g" % (d, c0, c1))
     lines.append("gmt end")
     with open(os.path.join(work, "map.sh"), "w") as f:

@@ -17,21 +17,20 @@ def palette(colours, stepped):
     return lines
 
 
-def render(spec, work, out, probe):
-    W, H = spec["size"]
+def render(job, work, out, probe):
+    W, H = job["size"]
     cells, _ = common.load(work)
     ny, nx = cells.shape
-    n = spec["n"]
-    c0, c1 = spec["crange"]
-    stepped = not common.smooth(spec)
-    pt = spec["fontpx"] * 0.75
-    s = ['set terminal pngcairo size %d,%d background "%s" font "%s,%.1f"' % (W, H, spec["bg"], common.FONTS[spec["font"]], pt),
+    c0, c1 = job["crange"]
+    stepped = not common.smooth(job)
+    pt = job["fontpx"] * 0.75
+    s = ['set terminal pngcairo size %d,%d background "%s" font "%s,%.1f"' % (W, H, job["bg"], common.FONTS[job["font"]], pt),
          "set output '%s'" % out, "unset key", "set xrange [0:1]", "set yrange [0:1]",
-         "set cbrange [%g:%g]" % (c0, c1), 'set border lw 1 lc rgb "%s"' % spec["fg"],
-         'set tics textcolor rgb "%s"' % spec["fg"], "set multiplot"]
-    for index, (rect, bar, mirrored) in enumerate(common.panels(spec)):
-        second = spec["layout"] == "twobars" and index == 1
-        cols = common.band_colours(spec, probe, second)
+         "set cbrange [%g:%g]" % (c0, c1), 'set border lw 1 lc rgb "%s"' % job["fg"],
+         'set tics textcolor rgb "%s"' % job["fg"], "set multiplot"]
+    for index, (rect, bar, mirrored) in enumerate(common.panels(job)):
+        second = job["layout"] == "twobars" and index == 1
+        cols = common.band_colours(job, probe, second)
         s += palette(cols, stepped)
         data = np.fliplr(cells) if mirrored else cells
         path = os.path.join(work, "gp%d.dat" % index)
@@ -43,9 +42,9 @@ def render(spec, work, out, probe):
         l, t, w, h = rect
         s += ["set lmargin at screen %.8f" % (l / W), "set rmargin at screen %.8f" % ((l + w) / W),
               "set bmargin at screen %.8f" % (1 - (t + h) / H), "set tmargin at screen %.8f" % (1 - t / H)]
-        if spec["frame"] == "none":
+        if job["frame"] == "none":
             s += ["unset border", "unset xtics", "unset ytics", "unset y2tics"]
-        elif spec["frame"] == "right":
+        elif job["frame"] == "right":
             s += ["set border 8", "unset xtics", "unset ytics", "set y2range [0:1]", "set y2tics out nomirror"]
         else:
             s += ["set border 15", "set xtics out nomirror", "set ytics out nomirror", "unset y2tics"]
@@ -54,17 +53,17 @@ def render(spec, work, out, probe):
         else:
             bl, bt, bw, bh = bar
             s.append("set colorbox user %s origin screen %.8f,%.8f size screen %.8f,%.8f border" % (
-                spec["orientation"], bl / W, 1 - (bt + bh) / H, bw / W, bh / H))
-            s.append("set cbtics (%s) out nomirror" % ", ".join('"%s" %g' % (text, p) for p, text, _ in spec["ticks"]))
+                job["orientation"], bl / W, 1 - (bt + bh) / H, bw / W, bh / H))
+            s.append("set cbtics (%s) out nomirror" % ", ".join('"%s" %g' % (text, p) for p, text, _ in job["ticks"]))
         s.append("unset label")
         plots = ["'%s' using 1:2:3 with image" % path]
         if not probe:
-            for k, (u, y, text) in enumerate(common.map_texts(spec)):
+            for k, (u, y, text) in enumerate(common.map_texts(job)):
                 s.append('set label %d "%s" at %g,%g front textcolor rgb "black"' % (k + 1, text, u, y))
-            if common.isoline_segments(spec):
+            if common.isoline_segments(job):
                 plots.append("'%s' using 1:2 with lines lc rgb 'black' lw 1" % os.path.join(work, "isolines.txt"))
         s.append("plot " + ", ".join(plots))
-    line = common.line_panel(spec)
+    line = common.line_panel(job)
     if line is not None:
         l, t, w, h = line
         s += ["set lmargin at screen %.8f" % (l / W), "set rmargin at screen %.8f" % ((l + w) / W),

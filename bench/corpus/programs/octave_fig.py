@@ -35,20 +35,20 @@ def fonts_env(work):
     return env
 
 
-def render(spec, work, out, probe):
-    W, H = spec["size"]
-    n = spec["n"]
-    c0, c1 = spec["crange"]
-    pt = spec["fontpx"] * 72.0 / 96
-    font = common.FONTS[spec["font"]]
+def render(job, work, out, probe):
+    W, H = job["size"]
+    n = job["n"]
+    c0, c1 = job["crange"]
+    pt = job["fontpx"] * 72.0 / 96
+    font = common.FONTS[job["font"]]
     s = ['graphics_toolkit("qt");', "cells = load('cells.txt'); corners = load('corners.txt');",
          "[ny, nx] = size(cells);",
          "f = figure('visible', 'off', 'position', [0 0 %d %d], 'color', [%s]/255, 'inverthardcopy', 'off');"
-         % (W, H, rgb_rows([spec["bg"]])),
-         "fg = [%s]/255;" % rgb_rows([spec["fg"]])]
-    for index, (rect, bar, mirrored) in enumerate(common.panels(spec)):
-        second = spec["layout"] == "twobars" and index == 1
-        cols = common.band_colours(spec, probe, second)
+         % (W, H, rgb_rows([job["bg"]])),
+         "fg = [%s]/255;" % rgb_rows([job["fg"]])]
+    for index, (rect, bar, mirrored) in enumerate(common.panels(job)):
+        second = job["layout"] == "twobars" and index == 1
+        cols = common.band_colours(job, probe, second)
         l, t, w, h = rect
         pos = "[%d %d %d %d]" % (l + 1, H - (t + h) + 1, w, h)
         s.append("ax = axes('units', 'pixels', 'position', %s, 'fontname', '%s', 'fontsize', %.2f, 'xcolor', fg, "
@@ -56,7 +56,7 @@ def render(spec, work, out, probe):
         s.append("d = cells; c = corners;")
         if mirrored:
             s.append("d = fliplr(d); c = fliplr(c);")
-        if spec["render"] == "contour" and not common.smooth(spec):
+        if job["render"] == "contour" and not common.smooth(job):
             s.append("hold(ax, 'on'); contourf(ax, linspace(0, 1, nx + 1), linspace(0, 1, ny + 1), "
                      "min(max(c, 0), %g), 0:%d, 'linestyle', 'none');" % (n - 1e-6, n))
         else:
@@ -64,30 +64,30 @@ def render(spec, work, out, probe):
         s.append("set(ax, 'ydir', 'reverse', 'xlim', [0 1], 'ylim', [0 1], 'clim', [%g %g]);" % (c0, c1))
         s.append("colormap(ax, [%s]/255);" % rgb_rows(cols))
         if not probe:
-            for seg in common.isoline_segments(spec):
+            for seg in common.isoline_segments(job):
                 xs = " ".join("%.4f" % p[0] for p in seg)
                 ys = " ".join("%.4f" % (1 - p[1]) for p in seg)
                 s.append("line(ax, [%s], [%s], 'color', 'k', 'linewidth', 0.8);" % (xs, ys))
-            for u, y, text in common.map_texts(spec):
+            for u, y, text in common.map_texts(job):
                 s.append("text(ax, %g, %g, %s, 'fontname', '%s', 'fontsize', %.2f, 'color', 'k');"
                          % (u, 1 - y, octave_string(text), font, pt))
-        if spec["frame"] == "none":
+        if job["frame"] == "none":
             s.append("axis(ax, 'off');")
-        elif spec["frame"] == "right":
+        elif job["frame"] == "right":
             s.append("set(ax, 'yaxislocation', 'right', 'xtick', [], 'box', 'off', 'xcolor', 'none');")
         axes_position = "set(ax, 'units', 'normalized', 'position', [%.8f %.8f %.8f %.8f]);" % (
             l / W, (H - t - h) / H, w / W, h / H)
         s.append(axes_position)
         if bar is not None:
             bl, bt, bw, bh = bar
-            s.append("cb = colorbar(ax, '%s');" % LOCATIONS[spec["side"]])
+            s.append("cb = colorbar(ax, '%s');" % LOCATIONS[job["side"]])
             s.append(axes_position)  # the colour bar shrank the axes; the bar's own position is set last
             s.append("set(cb, 'units', 'normalized', 'position', [%.8f %.8f %.8f %.8f], 'fontname', '%s', "
                      "'fontsize', %.2f, 'xcolor', fg, 'ycolor', fg);" % (bl / W, (H - bt - bh) / H, bw / W, bh / H, font, pt))
-            axis = "ytick" if spec["orientation"] == "vertical" else "xtick"
+            axis = "ytick" if job["orientation"] == "vertical" else "xtick"
             s.append("set(cb, '%s', [%s], '%slabel', {%s});" % (
-                axis, " ".join("%.8g" % p for p, _, _ in spec["ticks"]), axis,
-                ", ".join(octave_string(text) for _, text, _ in spec["ticks"])))
+                axis, " ".join("%.8g" % p for p, _, _ in job["ticks"]), axis,
+                ", ".join(octave_string(text) for _, text, _ in job["ticks"])))
     s.append("print(f, '-dpng', '-r0', '%s');" % out)
     script = os.path.join(work, "map.m")
     with open(script, "w") as f:

@@ -18,13 +18,12 @@ def rgb255(c):
     return "rgb255=(%d,%d,%d)" % tuple(int(c[i:i + 2], 16) for i in (1, 3, 5))
 
 
-def render(spec, work, out, probe):
-    if spec["layout"] == "twobars":
+def render(job, work, out, probe):
+    if job["layout"] == "twobars":
         raise RuntimeError("pgfplots: two bars not drawn here")
-    W, H = spec["size"]
-    n = spec["n"]
-    c0, c1 = spec["crange"]
-    cols = common.band_colours(spec, probe)
+    W, H = job["size"]
+    c0, c1 = job["crange"]
+    cols = common.band_colours(job, probe)
     px = 2.54 / 100  # cm a pixel at 100 dpi
     cells, _ = common.load(work)
     ny, nx = cells.shape
@@ -33,14 +32,14 @@ def render(spec, work, out, probe):
             for i in range(nx):
                 f.write("%.6f %.6f %.6f\n" % ((i + 0.5) / nx, 1 - (j + 0.5) / ny, cells[j, i]))
             f.write("\n")
-    fl, ft, fw, fh = spec["field_nominal"]
-    bl, bt, bw, bh = spec["bar_nominal"]
-    side = spec["side"]
+    fl, ft, fw, fh = job["field_nominal"]
+    bl, bt, bw, bh = job["bar_nominal"]
+    side = job["side"]
     cb = {"right": "colorbar right", "left": "colorbar left", "bottom": "colorbar horizontal",
           "top": "colorbar horizontal"}[side]
-    vertical = spec["orientation"] == "vertical"
-    ticks = ",".join("%.8g" % p for p, _, _ in spec["ticks"])
-    labels = ",".join("{%s}" % tex(t) for _, t, _ in spec["ticks"])
+    vertical = job["orientation"] == "vertical"
+    ticks = ",".join("%.8g" % p for p, _, _ in job["ticks"])
+    labels = ",".join("{%s}" % tex(t) for _, t, _ in job["ticks"])
     style = ["width=%.3fcm" % (bw * px), "height=%.3fcm" % (bh * px)]
     if vertical:
         style += ["ytick={%s}" % ticks, "yticklabels={%s}" % labels, "ytick style={draw=none}" if False else "tickwidth=3pt"]
@@ -51,28 +50,28 @@ def render(spec, work, out, probe):
     if side == "left":
         style += ["yticklabel pos=left"]
     mapname = "colormap={corpus}{%s}" % " ".join(rgb255(c) for c in cols)
-    access = "colormap access=piecewise constant" if not common.smooth(spec) else "colormap access=map"
+    access = "colormap access=piecewise constant" if not common.smooth(job) else "colormap access=map"
     axis = ["width=%.3fcm" % (fw * px), "height=%.3fcm" % (fh * px), "scale only axis", "xmin=0", "xmax=1", "ymin=0",
             "ymax=1", "enlargelimits=false", "axis on top", mapname, access, "point meta min=%.10g" % c0,
             "point meta max=%.10g" % c1, "tick label style={font=\\fontsize{%d}{%d}\\selectfont}" % (
-                spec["fontpx"] * 0.72, spec["fontpx"]), "tick align=outside"]
-    if spec["frame"] == "none":
+                job["fontpx"] * 0.72, job["fontpx"]), "tick align=outside"]
+    if job["frame"] == "none":
         axis.append("hide axis")
-    elif spec["frame"] == "right":
+    elif job["frame"] == "right":
         axis += ["axis y line*=right", "axis x line=none"]
-    if spec["layout"] != "nobar":
+    if job["layout"] != "nobar":
         axis += [cb, "colorbar style={%s, tick label style={font=\\fontsize{%d}{%d}\\selectfont}}" % (
-            ", ".join(style), spec["fontpx"] * 0.72, spec["fontpx"])]
+            ", ".join(style), job["fontpx"] * 0.72, job["fontpx"])]
     plots = ["\\addplot[matrix plot*, mesh/cols=%d, mesh/rows=%d, point meta=explicit] table[meta index=2] {cells.dat};"
              % (nx, ny)]
     if probe:  # one rectangle: the cells' seams (drawn without antialiasing) would cut the probe apart
         plots = ["\\fill[fill={rgb,255:red,255;green,0;blue,255}] (axis cs:0,0) rectangle (axis cs:1,1);"]
     if not probe:
-        for seg in common.isoline_segments(spec):
+        for seg in common.isoline_segments(job):
             plots.append("\\addplot[black, thin, no marks] coordinates {%s};" % " ".join("(%.4f,%.4f)" % (q[0], q[1]) for q in seg))
-        for u, y, text in common.map_texts(spec):
+        for u, y, text in common.map_texts(job):
             plots.append("\\node[black, anchor=south west] at (axis cs:%g,%g) {%s};" % (u, y, tex(text)))
-    panels = 1 if spec["layout"] in ("single", "nobar") else (2 if spec["layout"] == "facet2" else 9)
+    panels = 1 if job["layout"] in ("single", "nobar") else (2 if job["layout"] == "facet2" else 9)
     body = []
     for k in range(panels):
         opts = list(axis)
@@ -88,7 +87,7 @@ def render(spec, work, out, probe):
     doc = ("\\documentclass[border=4pt]{standalone}\n%s\n\\usepackage{pgfplots}\n"
            "\\pgfplotsset{compat=1.18}\n\\begin{document}\n\\pagecolor[HTML]{%s}\\color[HTML]{%s}\n"
            "\\begin{tikzpicture}\n%s\n\\end{tikzpicture}\n\\end{document}\n"
-           % (FONTS[spec["font"]], spec["bg"][1:].upper(), spec["fg"][1:].upper(), "\n".join(body)))
+           % (FONTS[job["font"]], job["bg"][1:].upper(), job["fg"][1:].upper(), "\n".join(body)))
     with open(os.path.join(work, "map.tex"), "w") as f:
         f.write(doc)
     p = subprocess.run(["pdflatex", "-interaction=batchmode", "-halt-on-error", "map.tex"], cwd=work,
