@@ -32,6 +32,10 @@ SetUpHistory::SetUpHistory(QObject* parent) : QUndoStack(parent) {
   connect(this, &QUndoStack::indexChanged, this, &SetUpHistory::IndexChanged);
 }
 
+SetUpHistory::~SetUpHistory() {
+  disconnect(this, &QUndoStack::indexChanged, this, &SetUpHistory::IndexChanged);
+}
+
 void SetUpHistory::Record(const QString& text, std::function<void()> undo, std::function<void()> redo) {
   push(new RecordedStep(text, std::move(undo), std::move(redo)));
 }

@@ -17,6 +17,9 @@ class SetUpHistory : public QUndoStack {
 
  public:
   explicit SetUpHistory(QObject* parent = nullptr);
+  // The base's destructor clears the stack, which signals a change of index: by
+  // then this object's own part is gone, so its handler is cut off first.
+  ~SetUpHistory() override;
 
   // Records a change already made: `undo` puts back the state before it, `redo`
   // the state after it.
