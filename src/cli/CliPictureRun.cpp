@@ -170,6 +170,11 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     job.matching.toleranceOn = true;
     job.matching.tolerance = kFarFromScaleDeltaE;
   }
+  // A smooth bar found in the picture is read as few entries as its colours
+  // allow: its values are interpolated between them, as --continuous does, not
+  // taken from the nearest entry (which would be off by up to half their spacing).
+  if (setUp.setUp.AnythingFound() && setUp.setUp.pick && setUp.setUp.pick->continuous)
+    job.matching.continuous = true;
   // "picked 24 legend colours" on the progress line, or what was read beside it
   const std::string pickedText = PickSummary(setUp.setUp);
   ProgressObserver observer(task.progress);
