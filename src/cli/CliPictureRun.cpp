@@ -163,6 +163,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     return r;
   }
   const ScaleSnapshot& scale = setUp.setUp.scale;
+  const std::string axesText = TakeAxes(setUp.setUp, job.output);
   // "picked 24 legend colours" on the progress line, or what was read beside it
   const std::string pickedText = PickSummary(setUp.setUp);
   ProgressObserver observer(task.progress);
@@ -197,6 +198,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
       r.farNote = FarPixelsNote(far, "--match ciede2000 --tolerance 5 leaves them out.");
     if (const std::string found = FoundSummary(setUp.setUp); !found.empty()) r.success += "; " + found;
     if (!pickedText.empty()) r.success += "; " + pickedText;
+    if (!axesText.empty()) r.success += "; " + axesText;
   } catch (const ResultExistsError& e) {  // it appeared while the result was calculated
     PictureOutcome existing = ExistingResult(options, e.Path());
     existing.warnings = r.warnings;

@@ -147,6 +147,16 @@ void CheckStep(Work& w, SetUpStepReport& report) {
   report.evidence = share;
 }
 
+void AxesStep(Work& w, SetUpStepReport& report) {
+  if (!w.request.readAxes) return;
+  report.tried = "the tick labels beside the field " + EdgesText(w.setUp.field);
+  AxesValues axes = w.request.readAxes(w.picture, w.setUp.field);
+  if (!axes.ok) return Refuse(report, axes.message);
+  report.outcome = StepOutcome::kFound;
+  report.evidence = "axes: " + AxesSummary(axes);
+  w.setUp.axes = std::move(axes);
+}
+
 struct StepRow {
   SetUpStep step;
   const char* name;
@@ -157,7 +167,7 @@ struct StepRow {
 constexpr StepRow kSteps[] = {
     {SetUpStep::kField, "field", FieldStep}, {SetUpStep::kBar, "bar", BarStep},
     {SetUpStep::kBands, "bands", BandsStep}, {SetUpStep::kNumbers, "numbers", NumbersStep},
-    {SetUpStep::kCheck, "check", CheckStep},
+    {SetUpStep::kCheck, "check", CheckStep}, {SetUpStep::kAxes, "axes", AxesStep},
 };
 
 }  // namespace

@@ -1,0 +1,206 @@
+#include "ocr/AxesOcr.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ocr/LegendOcr.h"
+
+namespace zs {
+
+namespace {
+
+// How far beyond the field's ends the strip beside an edge reaches: an end
+// label stands half its width (x) or height (y) past the edge.
+constexpr int kAlongMarginX = 100;
+constexpr int kAlongMarginY = 40;
+
+int Luminance(TColor c) { return (299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c)) / 1000; }
+
+// The paper: the commonest colour of the picture's border.
+TColor PaperColour(const PictureBuffer& p) {
+  std::map<TColor, int> count;
+  for (int x = 0; x < p.Width(); ++x) ++count[p.ReadPixel(x, 0)], ++count[p.ReadPixel(x, p.Height() - 1)];
+  for (int y = 0; y < p.Height(); ++y) ++count[p.ReadPixel(0, y)], ++count[p.ReadPixel(p.Width() - 1, y)];
+  return std::max_element(count.begin(), count.end(), [](auto& a, auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+// One edge of the field and the strip beside it.
+struct Edge {
+  bool upright = false;  // the y axis: left or right of the field
+  int side = 1;          // +1: below or right of the field; -1: above or left
+  const char* where = "";
+};
+
+constexpr Edge kBelow{false, 1, "below"}, kAbove{false, -1, "above"};
+constexpr Edge kLeft{true, -1, "left of"}, kRight{true, 1, "right of"};
+
+// The strip's pixels kept, clipped to the picture (inclusive edges).
+FieldRect StripOf(const PictureBuffer& p, const FieldRect& f, const Edge& e) {
+  FieldRect r;
+  if (e.upright) {
+    r = {e.side < 0 ? 0 : f.right + 1, f.top - kAlongMarginY, e.side < 0 ? f.left - 1 : p.Width() - 1,
+         f.bottom + kAlongMarginY};
+  } else {
+    r = {f.left - kAlongMarginX, e.side < 0 ? 0 : f.bottom + 1, f.right + kAlongMarginX,
+         e.side < 0 ? f.top - 1 : p.Height() - 1};
+  }
+  return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, p.Width() - 1),
+          std::min(r.bottom, p.Height() - 1)};
+}
+
+// The picture as paper but the strip, the field one solid colour, the boxes of the
+// other axis's labels made paper too.
+PictureBuffer Isolated(const PictureBuffer& p, const FieldRect& f, const Edge& e, TColor paper,
+                       const std::vector<LabelBox>& masked) {
+  PictureBuffer out(p.Width(), p.Height(), PictureBuffer::Uninitialised{});
+  const TColor solid = Luminance(paper) > 128 ? MakeColor(128, 128, 128) : MakeColor(200, 200, 200);
+  const FieldRect s = StripOf(p, f, e);
+  auto inBox = [&](int x, int y) {
+    return std::any_of(masked.begin(), masked.end(), [&](const LabelBox& b) {
+      return x >= b.left - 1 && x <= b.right + 1 && y >= b.top - 1 && y <= b.bottom + 1;
+    });
+  };
+  for (int y = 0; y < p.Height(); ++y)
+    for (int x = 0; x < p.Width(); ++x) {
+      TColor c = paper;
+      if (x >= f.left && x <= f.right && y >= f.top && y <= f.bottom)
+        c = solid;
+      else if (x >= s.left && x <= s.right && y >= s.top && y <= s.bottom && !inBox(x, y))
+        c = p.ReadPixel(x, y);
+      out.SetPixel(x, y, c);
+    }
+  return out;
+}
+
+// The line the label finder takes for the edge's bar: inside the solid field, two
+// pixels from the edge, running from the field's outer edge where the axis starts
+// (left, top) to the other.
+std::array<PicturePoint, 2> LineOf(const FieldRect& f, const Edge& e) {
+  if (e.upright) {
+    const double x = e.side < 0 ? f.left + 2 : f.right - 2;
+    return {PicturePoint{x, f.top - 0.5}, PicturePoint{x, f.bottom + 0.5}};
+  }
+  const double y = e.side > 0 ? f.bottom - 2 : f.top + 2;
+  return {PicturePoint{f.left - 0.5, y}, PicturePoint{f.right + 0.5, y}};
+}
+
+// The boxes of an axis's own labels: those centred within the field's extent
+// along the edge (a neighbouring axis's end label reaches in only at a corner).
+std::vector<LabelBox> OwnBoxes(std::vector<LabelBox> boxes, const FieldRect& f, const Edge& e) {
+  std::erase_if(boxes, [&](const LabelBox& b) {
+    const double middle = e.upright ? 0.5 * (b.top + b.bottom) : 0.5 * (b.left + b.right);
+    return e.upright ? middle < f.top - 3 || middle > f.bottom + 3
+                     : middle < f.left - 3 || middle > f.right + 3;
+  });
+  return boxes;
+}
+
+struct EdgeBoxes {
+  Edge edge;
+  std::vector<LabelBox> boxes;
+};
+
+// The first of the two edges with two labels or more beside it; the first edge
+// when neither has.
+EdgeBoxes FindAxisBoxes(const PictureBuffer& p, const FieldRect& f, TColor paper, Edge first, Edge second,
+                        const std::vector<LabelBox>& masked) {
+  EdgeBoxes found{first, {}};
+  for (const Edge& e : {first, second}) {
+    const PictureBuffer strip = Isolated(p, f, e, paper, masked);
+    const auto line = LineOf(f, e);
+    std::vector<LabelBox> boxes = FindLabelBoxes(strip, line[0], line[1]);
+    if (boxes.size() >= 2) return {e, boxes};
+  }
+  return found;
+}
+
+// A label written as 10 to a power: its last glyph (a run of inked columns) stands
+// raised, its foot above the middle of the label's box, and shorter than the box.
+bool RaisedLast(const PictureBuffer& p, const LabelBox& b, TColor paper) {
+  const int inkBelow = Luminance(paper) * 3 / 4;
+  const int h = b.bottom - b.top + 1;
+  int runs = 0, runTop = 0, runBottom = 0;
+  bool inRun = false;
+  for (int x = b.left; x <= b.right + 1; ++x) {
+    int top = -1, bottom = -1;
+    for (int y = b.top; y <= b.bottom && x <= b.right; ++y)
+      if (Luminance(p.ReadPixel(x, y)) < inkBelow) bottom = y, top = top < 0 ? y : top;
+    if (top >= 0) {
+      if (!inRun) ++runs, runTop = top, runBottom = bottom;
+      runTop = std::min(runTop, top), runBottom = std::max(runBottom, bottom);
+      inRun = true;
+    } else {
+      inRun = false;
+    }
+  }
+  return runs >= 2 && h >= 6 && runBottom < b.top + 0.6 * h && runBottom - runTop + 1 < 0.8 * h;
+}
+
+AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, const EdgeBoxes& found,
+                    const std::vector<LabelBox>& masked, const Edge& other) {
+  const Edge& e = found.edge;
+  const std::string none = std::string("no numbers ") + e.where + " or " + other.where + " the field";
+  AxisValues refused;
+  if (found.boxes.empty()) {
+    refused.message = none;
+    return refused;
+  }
+  const PictureBuffer strip = Isolated(p, f, e, paper, masked);
+  const auto line = LineOf(f, e);
+  const LegendLabelsRead read = ReadLegendLabels(strip, line[0], line[1]);
+  if (!read.ok) {
+    refused.message = read.message;
+    return refused;
+  }
+  const std::vector<LabelBox> boxes = FindLabelBoxes(strip, line[0], line[1]);
+  const auto raised = std::count_if(boxes.begin(), boxes.end(),
+                                    [&](const LabelBox& b) { return RaisedLast(strip, b, paper); });
+  if (raised >= 2 && 2 * raised >= static_cast<long>(boxes.size())) {
+    refused.labels = static_cast<int>(boxes.size());
+    refused.message = "a logarithmic axis is not a plate's coordinate (" + std::to_string(raised) + " of " +
+                      std::to_string(boxes.size()) + " labels " + e.where +
+                      " the field written as powers of ten)";
+    return refused;
+  }
+  const double length = e.upright ? f.bottom - f.top + 1 : f.right - f.left + 1;
+  AxisValues axis = FitAxisValues(read.labels, length);
+  if (!axis.ok) axis.message += std::string(" (") + e.where + " the field)";
+  return axis;
+}
+
+}  // namespace
+
+AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field) {
+  AxesValues axes;
+  if (field.right - field.left < 10 || field.bottom - field.top < 10) {
+    axes.message = "the field " + std::to_string(field.right - field.left + 1) + " x " +
+                   std::to_string(field.bottom - field.top + 1) + " px is too small to have axes";
+    return axes;
+  }
+  const TColor paper = PaperColour(picture);
+  // The y axis's boxes first, then the x axis's with those left out, then the y
+  // axis's again with the x axis's left out: the end labels of one axis reach into
+  // the other's strip at the corners.
+  const EdgeBoxes yFirst = FindAxisBoxes(picture, field, paper, kLeft, kRight, {});
+  const std::vector<LabelBox> yOwn = OwnBoxes(yFirst.boxes, field, yFirst.edge);
+  const EdgeBoxes xFound = FindAxisBoxes(picture, field, paper, kBelow, kAbove, yOwn);
+  const std::vector<LabelBox> xOwn = OwnBoxes(xFound.boxes, field, xFound.edge);
+  const EdgeBoxes yFound = FindAxisBoxes(picture, field, paper, kLeft, kRight, xOwn);
+  axes.x = ReadAxis(picture, field, paper, xFound, yOwn, xFound.edge.side > 0 ? kAbove : kBelow);
+  if (!axes.x.ok) {
+    axes.message = "the x axis: " + axes.x.message;
+    return axes;
+  }
+  axes.y = ReadAxis(picture, field, paper, yFound, xOwn, yFound.edge.side < 0 ? kRight : kLeft);
+  if (!axes.y.ok) {
+    axes.message = "the y axis: " + axes.y.message;
+    return axes;
+  }
+  axes.ok = true;
+  return axes;
+}
+
+}  // namespace zs
