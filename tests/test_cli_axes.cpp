@@ -17,8 +17,8 @@ class CliAxes : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
-    for (const char* name :
-         {"mpl-0-1000-0-500.png", "mpl-decimals-top.png", "mpl-log-y.png", "mpl-no-numbers.png"})
+    for (const char* name : {"mpl-0-1000-0-500.png", "mpl-decimals-top.png", "mpl-bar-left-facing.png",
+                             "mpl-log-y.png", "mpl-no-numbers.png"})
       fs::copy_file(kData / "axes" / name, dir_ / name);
   }
 };
@@ -55,12 +55,15 @@ TEST_F(CliAxes, EachNodesCoordinatesAreTheAxesValuesAtItsCentre) {
 }
 
 TEST_F(CliAxes, PrintFieldPrintsTheAxesValuesAtTheFieldsEdges) {
-  // x above the field with one decimal; y with two, in a serif font.
-  const CliResult r = Run(Words("--print-field --read-axes mpl-0-1000-0-500.png mpl-decimals-top.png"));
+  // x above the field with one decimal, y with two, in a serif font; the bar's
+  // labels (-1.4 to 0.0) facing the field from its left, the y axis on its right.
+  const CliResult r = Run(
+      Words("--print-field --read-axes mpl-0-1000-0-500.png mpl-decimals-top.png mpl-bar-left-facing.png"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "mpl-0-1000-0-500.png:\n81,59,476,426\n0,1000,500,0\n"
-            "mpl-decimals-top.png:\n71,51,416,373\n-1.5,1.5,2,0\n");
+            "mpl-decimals-top.png:\n71,51,416,373\n-1.5,1.5,2,0\n"
+            "mpl-bar-left-facing.png:\n205,59,575,426\n0,300,40,-40\n");
 }
 
 TEST_F(CliAxes, AnAxisNotReadWithCertaintyRefusesThePicture) {

@@ -192,7 +192,8 @@ TEST(SetUpPipeline, TheAxesStepReportsTheAxesReadOrTheirRefusal) {
   zs::FieldRect seen{};
   zs::SetUpRequest request;
   request.field = zs::FieldRect{41, 30, 235, 213};
-  request.readAxes = [&](const zs::PictureBuffer&, const zs::FieldRect& field) {
+  request.readAxes = [&](const zs::PictureBuffer&, const zs::FieldRect& field,
+                         const std::optional<zs::FieldRect>&) {
     seen = field;
     zs::AxesValues axes{true, zs::FitAxisValues(x, 195), zs::FitAxisValues(y, 184), {}};
     axes.ok = axes.x.ok && axes.y.ok;

@@ -29,7 +29,9 @@ SetUpRequest LegendRequest(const CliOptions& options, bool continuous) {
     request.line = {PixelPoint{l[0], l[1]}, PixelPoint{l[2], l[3]}};
   }
   if (options.readLegendValues) request.readNumbers = ReadLegendValues;
-  if (options.readAxes) request.readAxes = ReadAxes;
+  if (options.readAxes)
+    request.readAxes = [](const PictureBuffer& picture, const FieldRect& field,
+                          const std::optional<FieldRect>& bar) { return ReadAxes(picture, field, bar); };
   request.fill = [fill = options.fillValues, ends = options.barRange](const LegendPickResult& pick) {
     return ends ? std::optional(
                       EntriesOfBarEnds(*ends, static_cast<int>(pick.colours.size()), pick.continuous))

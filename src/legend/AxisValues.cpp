@@ -21,18 +21,22 @@ std::string ForAxis(std::string text) {
   return text;
 }
 
-// The fit's value at an edge, or the number of a label within a pixel of it: an
-// axis's end tick most often stands on the field's edge, and its printed value is
-// then the edge's to the label's precision.
-// A label that the fit left out (misread) disagrees with it by more than a pixel's
-// worth and is not taken.
+// How near an edge an end label stands (pixels) to give the edge its number.
+constexpr double kEdgeLabel = 2.5;
+
+// The fit's value at an edge, or the number of a label within kEdgeLabel pixels of
+// it: an axis's end tick most often stands on the field's edge (on the frame line
+// around it), and its printed value is then the edge's, while the label's ink
+// centre, which the fit goes by, lies a pixel or two off its tick in a
+// proportional font. A label that the fit left out (misread) disagrees with it by
+// more than that and is not taken.
 double AtEdge(const std::vector<LegendLabel>& labels, double edge, double fitted, double perPixel) {
   std::vector<std::string> texts;
   for (const LegendLabel& l : labels) texts.push_back(l.text);
   const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
   for (std::size_t i = 0; i < labels.size(); ++i)
-    if (numbers[i] && std::abs(labels[i].position - edge) <= 1.0 &&
-        std::abs(*numbers[i] - fitted) <= perPixel)
+    if (numbers[i] && std::abs(labels[i].position - edge) <= kEdgeLabel &&
+        std::abs(*numbers[i] - fitted) <= kEdgeLabel * perPixel)
       return *numbers[i];
   return fitted;
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "legend/LegendPick.h"
 #include "ocr/LegendOcr.h"
 
 namespace zs {
@@ -51,12 +53,45 @@ FieldRect StripOf(const PictureBuffer& p, const FieldRect& f, const Edge& e) {
           std::min(r.bottom, p.Height() - 1)};
 }
 
+// The frame's tick marks made paper: the lines beside the edge up to the first
+// one without ink, when that comes within 12 pixels. The label finder gathers a
+// level axis's glyphs by their nearest tick, and a frame whose ticks stand inside
+// the field shows only stubs of some of them outside it.
+void EraseTicks(PictureBuffer& out, const FieldRect& f, const Edge& e, TColor paper) {
+  const int paperLum = Luminance(paper);
+  const auto at = [&](int d, int a) {
+    return e.upright ? PixelPoint{e.side < 0 ? f.left - d : f.right + d, a}
+                     : PixelPoint{a, e.side < 0 ? f.top - d : f.bottom + d};
+  };
+  const int aLo = e.upright ? f.top - 2 : f.left - 2, aHi = e.upright ? f.bottom + 2 : f.right + 2;
+  for (int d = 1; d <= 12; ++d) {
+    bool ink = false;
+    for (int a = aLo; a <= aHi && !ink; ++a) {
+      const PixelPoint q = at(d, a);
+      ink = std::abs(Luminance(out.ReadPixel(q.x, q.y)) - paperLum) > 40;
+    }
+    if (ink) continue;
+    for (int k = 1; k < d; ++k)
+      for (int a = aLo; a <= aHi; ++a) {
+        const PixelPoint q = at(k, a);
+        if (q.x >= 0 && q.y >= 0 && q.x < out.Width() && q.y < out.Height()) out.SetPixel(q.x, q.y, paper);
+      }
+    return;
+  }
+}
+
 // The picture as paper but the strip, the field one solid colour, the boxes of the
 // other axis's labels made paper too.
 PictureBuffer Isolated(const PictureBuffer& p, const FieldRect& f, const Edge& e, TColor paper,
-                       const std::vector<LabelBox>& masked) {
+                       const std::vector<LabelBox>& masked, bool withoutTicks = false) {
   PictureBuffer out(p.Width(), p.Height(), PictureBuffer::Uninitialised{});
-  const TColor solid = Luminance(paper) > 128 ? MakeColor(128, 128, 128) : MakeColor(200, 200, 200);
+  // On dark paper the copy is the negative: the label finder looks for dark ink on
+  // light paper.
+  const bool dark = Luminance(paper) < 128;
+  const auto shown = [dark](TColor c) {
+    return dark ? MakeColor(255 - RedOf(c), 255 - GreenOf(c), 255 - BlueOf(c)) : c;
+  };
+  const TColor solid = MakeColor(128, 128, 128);
   const FieldRect s = StripOf(p, f, e);
   auto inBox = [&](int x, int y) {
     return std::any_of(masked.begin(), masked.end(), [&](const LabelBox& b) {
@@ -65,13 +100,14 @@ PictureBuffer Isolated(const PictureBuffer& p, const FieldRect& f, const Edge& e
   };
   for (int y = 0; y < p.Height(); ++y)
     for (int x = 0; x < p.Width(); ++x) {
-      TColor c = paper;
+      TColor c = shown(paper);
       if (x >= f.left && x <= f.right && y >= f.top && y <= f.bottom)
         c = solid;
       else if (x >= s.left && x <= s.right && y >= s.top && y <= s.bottom && !inBox(x, y))
-        c = p.ReadPixel(x, y);
+        c = shown(p.ReadPixel(x, y));
       out.SetPixel(x, y, c);
     }
+  if (withoutTicks) EraseTicks(out, f, e, shown(paper));
   return out;
 }
 
@@ -101,26 +137,52 @@ std::vector<LabelBox> OwnBoxes(std::vector<LabelBox> boxes, const FieldRect& f, 
 struct EdgeBoxes {
   Edge edge;
   std::vector<LabelBox> boxes;
+  std::vector<LabelBox> barLabels;  // the colour bar's labels between it and the field, left out
 };
+
+// Whether the column of labels beside the edge stands nearer the colour bar than
+// the field: the bar's own labels, facing the field from the bar's side of it.
+// The gaps are the column's: from its nearest ink to the field's edge and to the
+// bar's.
+bool NearerTheBar(const std::vector<LabelBox>& boxes, const FieldRect& f, const FieldRect& bar,
+                  const Edge& e) {
+  if (boxes.empty()) return false;
+  const bool overlaps =
+      e.upright ? bar.bottom >= f.top && bar.top <= f.bottom : bar.right >= f.left && bar.left <= f.right;
+  const bool beyond = e.upright ? (e.side < 0 ? bar.right < f.left : bar.left > f.right)
+                                : (e.side < 0 ? bar.bottom < f.top : bar.top > f.bottom);
+  if (!overlaps || !beyond) return false;
+  int toField = 1 << 30, toBar = 1 << 30;
+  for (const LabelBox& b : boxes) {
+    const int nearSide = e.upright ? (e.side < 0 ? b.right : b.left) : (e.side < 0 ? b.bottom : b.top);
+    const int farSide = e.upright ? (e.side < 0 ? b.left : b.right) : (e.side < 0 ? b.top : b.bottom);
+    const int fieldEdge = e.upright ? (e.side < 0 ? f.left : f.right) : (e.side < 0 ? f.top : f.bottom);
+    const int barEdge = e.upright ? (e.side < 0 ? bar.right : bar.left) : (e.side < 0 ? bar.bottom : bar.top);
+    toField = std::min(toField, std::abs(fieldEdge - nearSide));
+    toBar = std::min(toBar, std::abs(farSide - barEdge));
+  }
+  return toBar < toField;
+}
 
 // The first of the two edges with two labels or more beside it; the first edge
 // when neither has.
-EdgeBoxes FindAxisBoxes(const PictureBuffer& p, const FieldRect& f, TColor paper, Edge first, Edge second,
-                        const std::vector<LabelBox>& masked) {
-  EdgeBoxes found{first, {}};
+EdgeBoxes FindAxisBoxes(const PictureBuffer& p, const FieldRect& f, const std::optional<FieldRect>& bar,
+                        TColor paper, Edge first, Edge second, const std::vector<LabelBox>& masked) {
   for (const Edge& e : {first, second}) {
     const PictureBuffer strip = Isolated(p, f, e, paper, masked);
     const auto line = LineOf(f, e);
-    std::vector<LabelBox> boxes = FindLabelBoxes(strip, line[0], line[1]);
-    if (boxes.size() >= 2) return {e, boxes};
+    EdgeBoxes found{e, FindLabelBoxes(strip, line[0], line[1]), {}};
+    if (bar && NearerTheBar(found.boxes, f, *bar, e)) std::swap(found.boxes, found.barLabels);
+    if (found.boxes.size() >= 2) return found;
   }
-  return found;
+  return {first, {}, {}};
 }
 
 // A label written as 10 to a power: its last glyph (a run of inked columns) stands
 // raised, its foot above the middle of the label's box, and shorter than the box.
 bool RaisedLast(const PictureBuffer& p, const LabelBox& b, TColor paper) {
-  const int inkBelow = Luminance(paper) * 3 / 4;
+  // The copy's paper: the negative of dark paper.
+  const int inkBelow = std::max(Luminance(paper), 255 - Luminance(paper)) * 3 / 4;
   const int h = b.bottom - b.top + 1;
   int runs = 0, runTop = 0, runBottom = 0;
   bool inRun = false;
@@ -139,8 +201,8 @@ bool RaisedLast(const PictureBuffer& p, const LabelBox& b, TColor paper) {
   return runs >= 2 && h >= 6 && runBottom < b.top + 0.6 * h && runBottom - runTop + 1 < 0.8 * h;
 }
 
-AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, const EdgeBoxes& found,
-                    const std::vector<LabelBox>& masked, const Edge& other) {
+AxisValues ReadAxisOnce(const PictureBuffer& p, const FieldRect& f, TColor paper, const EdgeBoxes& found,
+                        const std::vector<LabelBox>& masked, const Edge& other, bool withoutTicks) {
   const Edge& e = found.edge;
   const std::string none = std::string("no numbers ") + e.where + " or " + other.where + " the field";
   AxisValues refused;
@@ -148,7 +210,7 @@ AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, co
     refused.message = none;
     return refused;
   }
-  const PictureBuffer strip = Isolated(p, f, e, paper, masked);
+  const PictureBuffer strip = Isolated(p, f, e, paper, masked, withoutTicks);
   const auto line = LineOf(f, e);
   const LegendLabelsRead read = ReadLegendLabels(strip, line[0], line[1]);
   if (!read.ok) {
@@ -171,9 +233,21 @@ AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, co
   return axis;
 }
 
+// The axis read with the frame's ticks, and when its numbers do not fit, once more
+// without them (EraseTicks); the first reading's refusal when neither fits.
+AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, const EdgeBoxes& found,
+                    std::vector<LabelBox> masked, const Edge& other) {
+  masked.insert(masked.end(), found.barLabels.begin(), found.barLabels.end());
+  const AxisValues first = ReadAxisOnce(p, f, paper, found, masked, other, false);
+  if (first.ok || found.boxes.empty() || first.message.rfind("a logarithmic axis", 0) == 0) return first;
+  const AxisValues again = ReadAxisOnce(p, f, paper, found, masked, other, true);
+  return again.ok ? again : first;
+}
+
 }  // namespace
 
-AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field) {
+AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field,
+                    const std::optional<FieldRect>& bar) {
   AxesValues axes;
   if (field.right - field.left < 10 || field.bottom - field.top < 10) {
     axes.message = "the field " + std::to_string(field.right - field.left + 1) + " x " +
@@ -184,11 +258,11 @@ AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field) {
   // The y axis's boxes first, then the x axis's with those left out, then the y
   // axis's again with the x axis's left out: the end labels of one axis reach into
   // the other's strip at the corners.
-  const EdgeBoxes yFirst = FindAxisBoxes(picture, field, paper, kLeft, kRight, {});
+  const EdgeBoxes yFirst = FindAxisBoxes(picture, field, bar, paper, kLeft, kRight, {});
   const std::vector<LabelBox> yOwn = OwnBoxes(yFirst.boxes, field, yFirst.edge);
-  const EdgeBoxes xFound = FindAxisBoxes(picture, field, paper, kBelow, kAbove, yOwn);
+  const EdgeBoxes xFound = FindAxisBoxes(picture, field, bar, paper, kBelow, kAbove, yOwn);
   const std::vector<LabelBox> xOwn = OwnBoxes(xFound.boxes, field, xFound.edge);
-  const EdgeBoxes yFound = FindAxisBoxes(picture, field, paper, kLeft, kRight, xOwn);
+  const EdgeBoxes yFound = FindAxisBoxes(picture, field, bar, paper, kLeft, kRight, xOwn);
   axes.x = ReadAxis(picture, field, paper, xFound, yOwn, xFound.edge.side > 0 ? kAbove : kBelow);
   if (!axes.x.ok) {
     axes.message = "the x axis: " + axes.x.message;

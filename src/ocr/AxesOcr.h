@@ -3,6 +3,8 @@
 // below (or above) the field and left (or right) of it, found and read as the
 // legend's labels are (FindLabelBoxes, ReadLegendLabels) and fitted by the core
 // (FitAxisValues), which refuses an axis it cannot trust.
+#include <optional>
+
 #include "base/FieldRect.h"
 #include "base/PictureBuffer.h"
 #include "legend/AxisValues.h"
@@ -16,7 +18,9 @@ namespace zs {
 // strip. The x axis is looked for below the field, then above; the y axis left of
 // it, then right. Refused, naming the axis: no numbers beside either edge, numbers
 // that fit no linear scale, or numbers with a raised exponent (10 to a power, a
-// logarithmic axis).
-AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field);
+// logarithmic axis). With the colour bar's rectangle, labels beside the field that
+// stand nearer the bar than the field are the bar's and left out.
+AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field,
+                    const std::optional<FieldRect>& bar = std::nullopt);
 
 }  // namespace zs

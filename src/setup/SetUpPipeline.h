@@ -25,9 +25,11 @@ namespace zs {
 using LegendNumbersReader = std::function<LegendValues(const PictureBuffer&, const LegendPickResult&)>;
 
 // The reading of the plate's coordinates from the tick labels on the map's axes
-// beside the field. The core reads no text: the caller passes the OCR layer's
-// ReadAxes.
-using AxesReader = std::function<AxesValues(const PictureBuffer&, const FieldRect&)>;
+// beside the field (and away from the colour bar, when one is known: its
+// rectangle found, or its line given). The core reads no text: the caller passes
+// the OCR layer's ReadAxes.
+using AxesReader = std::function<AxesValues(const PictureBuffer&, const FieldRect& field,
+                                            const std::optional<FieldRect>& bar)>;
 
 // The first and last entries' values given for a pick (--fill-values, the a..b
 // fill), asked once the pick is known; none when not given.

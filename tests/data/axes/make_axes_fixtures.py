@@ -43,7 +43,8 @@ def field_pixels(fig, ax):
 
 
 def make(path, o):
-    """o: size, dpi, extent (x0 x1 y0 y1), seed, font, xtop (x ticks above), ylog, noticks, levels."""
+    """o: size, dpi, extent (x0 x1 y0 y1), seed, font, xtop (x ticks above), ylog, noticks, levels,
+    barleft (the bar on the left, its labels facing the map; the y axis on the right)."""
     plt.rcParams["font.family"] = o.get("font", "DejaVu Sans")
     dpi = o.get("dpi", 100)
     w, h = o.get("size", (640, 480))
@@ -67,7 +68,13 @@ def make(path, o):
     if o.get("noticks"):
         ax.set_xticks([])
         ax.set_yticks([])
-    fig.colorbar(im, ax=ax)
+    if o.get("barleft"):
+        # The bar left of the map with its labels facing it, the y axis on the right.
+        cbar = fig.colorbar(im, ax=ax, location="left")
+        cbar.ax.yaxis.set_ticks_position("right")
+        ax.yaxis.tick_right()
+    else:
+        fig.colorbar(im, ax=ax)
     fig.canvas.draw()
     field = field_pixels(fig, ax)
     fig.savefig(path, dpi=dpi)
@@ -79,6 +86,7 @@ FIXTURES = [
     ("mpl-0-1000-0-500.png", "ok", dict(extent=(0, 1000, 0, 500))),
     ("mpl-decimals-top.png", "ok", dict(extent=(-1.5, 1.5, 0.0, 2.0), xtop=True, seed=2, cmap="plasma",
                                         size=(560, 420), font="DejaVu Serif")),
+    ("mpl-bar-left-facing.png", "ok", dict(extent=(0, 300, -40, 40), barleft=True, seed=5, cmap="jet")),
     ("mpl-log-y.png", "refused", dict(extent=(0, 100, 1, 1000), ylog=True, seed=3)),
     ("mpl-no-numbers.png", "refused", dict(extent=(0, 1, 0, 1), noticks=True, seed=4)),
 ]
