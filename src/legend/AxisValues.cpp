@@ -1,5 +1,6 @@
 #include "legend/AxisValues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -21,22 +22,28 @@ std::string ForAxis(std::string text) {
   return text;
 }
 
-// How near an edge an end label stands (pixels) to give the edge its number.
-constexpr double kEdgeLabel = 2.5;
+// How near an edge an end label's number lies on the fit (pixels) to give the
+// edge that number: 4 pixels, but no more than an eighth of the labels' spacing.
+constexpr double kEdgeLabel = 4;
 
-// The fit's value at an edge, or the number of a label within kEdgeLabel pixels of
-// it: an axis's end tick most often stands on the field's edge (on the frame line
-// around it), and its printed value is then the edge's, while the label's ink
-// centre, which the fit goes by, lies a pixel or two off its tick in a
-// proportional font. A label that the fit left out (misread) disagrees with it by
-// more than that and is not taken.
+// The fit's value at an edge, or the number of a label that the fit puts within
+// reach of it: an axis's end tick most often stands on the field's edge (on the
+// frame line around it), and its printed value is then the edge's, while the
+// labels' ink centres, which the fit goes by, lie a pixel or several off their
+// ticks (a proportional font, text placed to whole pixels). A label that the fit
+// left out (misread) lies farther off and is not taken.
 double AtEdge(const std::vector<LegendLabel>& labels, double edge, double fitted, double perPixel) {
   std::vector<std::string> texts;
-  for (const LegendLabel& l : labels) texts.push_back(l.text);
+  double first = labels.front().position, last = first;
+  for (const LegendLabel& l : labels) {
+    texts.push_back(l.text);
+    first = std::min(first, l.position), last = std::max(last, l.position);
+  }
+  const double reach = std::min(kEdgeLabel, (last - first) / std::max<double>(1, labels.size() - 1) / 8);
   const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
   for (std::size_t i = 0; i < labels.size(); ++i)
-    if (numbers[i] && std::abs(labels[i].position - edge) <= kEdgeLabel &&
-        std::abs(*numbers[i] - fitted) <= kEdgeLabel * perPixel)
+    if (numbers[i] && std::abs(labels[i].position - edge) <= 2 * reach &&
+        std::abs(*numbers[i] - fitted) <= reach * perPixel)
       return *numbers[i];
   return fitted;
 }

@@ -143,7 +143,7 @@ struct EdgeBoxes {
 // Whether the column of labels beside the edge stands nearer the colour bar than
 // the field: the bar's own labels, facing the field from the bar's side of it.
 // The gaps are the column's: from its nearest ink to the field's edge and to the
-// bar's.
+// bar's. A column that reaches past the bar's ends is the axis's.
 bool NearerTheBar(const std::vector<LabelBox>& boxes, const FieldRect& f, const FieldRect& bar,
                   const Edge& e) {
   if (boxes.empty()) return false;
@@ -154,6 +154,11 @@ bool NearerTheBar(const std::vector<LabelBox>& boxes, const FieldRect& f, const 
   if (!overlaps || !beyond) return false;
   int toField = 1 << 30, toBar = 1 << 30;
   for (const LabelBox& b : boxes) {
+    // A label centred beyond the bar's ends is not the bar's: the column is the axis's.
+    const double middle = e.upright ? 0.5 * (b.top + b.bottom) : 0.5 * (b.left + b.right);
+    if (e.upright ? middle < bar.top - 4 || middle > bar.bottom + 4
+                  : middle < bar.left - 4 || middle > bar.right + 4)
+      return false;
     const int nearSide = e.upright ? (e.side < 0 ? b.right : b.left) : (e.side < 0 ? b.bottom : b.top);
     const int farSide = e.upright ? (e.side < 0 ? b.left : b.right) : (e.side < 0 ? b.top : b.bottom);
     const int fieldEdge = e.upright ? (e.side < 0 ? f.left : f.right) : (e.side < 0 ? f.top : f.bottom);
