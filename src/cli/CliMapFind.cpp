@@ -86,6 +86,7 @@ std::string Advice(const SetUpReport& report, const CliOptions& o) {
 SetUpReport PrintingSetUp(const PictureBuffer& picture, const CliOptions& options, bool readNumbers) {
   SetUpRequest request = LegendRequest(options, options.continuous);
   if (!readNumbers) request.readNumbers = nullptr;
+  if (!options.printField) request.readAxes = nullptr;  // --print-legend prints no axes
   request.runs = false;
   request.field = GivenField(options);
   if (!request.field && request.legend == LegendLine::kGiven) request.field = FieldRect{};
