@@ -17,8 +17,9 @@ class CliAxes : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
-    for (const char* name : {"mpl-0-1000-0-500.png", "mpl-decimals-top.png", "mpl-bar-left-facing.png",
-                             "mpl-log-y.png", "mpl-no-numbers.png"})
+    for (const char* name :
+         {"mpl-0-1000-0-500.png", "mpl-decimals-top.png", "mpl-bar-left-facing.png", "mpl-log-y.png",
+          "mpl-no-numbers.png", "mpl-multiplier.png", "mpl-multiplier-top.png"})
       fs::copy_file(kData / "axes" / name, dir_ / name);
   }
 };
@@ -76,6 +77,20 @@ TEST_F(CliAxes, AnAxisNotReadWithCertaintyRefusesThePicture) {
   EXPECT_NE(r.err.find("mpl-no-numbers.png: --read-axes: the x axis: no numbers below or above the field\n"),
             std::string::npos)
       << r.err;
+  // The labels' multiplier (1e6 below the x labels' end, 1e-5 between the x labels
+  // above the field and the field) is not read: refused, never taken as 0 to 2.
+  const CliResult m = Run(Words("--print-field --read-axes mpl-multiplier.png mpl-multiplier-top.png"));
+  EXPECT_EQ(m.status, 2);
+  EXPECT_EQ(m.out, "");
+  EXPECT_NE(m.err.find("mpl-multiplier.png: --read-axes: the x axis: text at the end of its numbers, where a "
+                       "multiplier or an offset (1e6, +1e3) stands"),
+            std::string::npos)
+      << m.err;
+  EXPECT_NE(
+      m.err.find("mpl-multiplier-top.png: --read-axes: the x axis: the labels above the field do not stand "
+                 "on one line"),
+      std::string::npos)
+      << m.err;
   EXPECT_FALSE(fs::exists(dir_ / "mpl-log-y.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "mpl-no-numbers.txt"));
 }

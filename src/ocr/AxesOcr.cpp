@@ -206,6 +206,20 @@ bool RaisedLast(const PictureBuffer& p, const LabelBox& b, TColor paper) {
   return runs >= 2 && h >= 6 && runBottom < b.top + 0.6 * h && runBottom - runTop + 1 < 0.8 * h;
 }
 
+// Whether a level axis's labels share one line of text: each box's top and bottom
+// within a quarter of the labels' height (2 pixels at least) of the others'.
+bool OnOneLine(const std::vector<LabelBox>& boxes) {
+  std::vector<int> tops, bottoms;
+  for (const LabelBox& b : boxes) tops.push_back(b.top), bottoms.push_back(b.bottom);
+  std::sort(tops.begin(), tops.end());
+  std::sort(bottoms.begin(), bottoms.end());
+  const int top = tops[tops.size() / 2], bottom = bottoms[bottoms.size() / 2];
+  const int slack = std::max(2, (bottom - top + 1) / 4);
+  return std::all_of(boxes.begin(), boxes.end(), [&](const LabelBox& b) {
+    return std::abs(b.top - top) <= slack && std::abs(b.bottom - bottom) <= slack;
+  });
+}
+
 AxisValues ReadAxisOnce(const PictureBuffer& p, const FieldRect& f, TColor paper, const EdgeBoxes& found,
                         const std::vector<LabelBox>& masked, const Edge& other, bool withoutTicks) {
   const Edge& e = found.edge;
@@ -232,6 +246,12 @@ AxisValues ReadAxisOnce(const PictureBuffer& p, const FieldRect& f, TColor paper
                       " the field written as powers of ten)";
     return refused;
   }
+  if (!e.upright && !OnOneLine(boxes)) {
+    refused.labels = static_cast<int>(boxes.size());
+    refused.message = std::string("the labels ") + e.where +
+                      " the field do not stand on one line (other text among them, such as a multiplier?)";
+    return refused;
+  }
   const double length = e.upright ? f.bottom - f.top + 1 : f.right - f.left + 1;
   AxisValues axis = FitAxisValues(read.labels, length);
   if (!axis.ok) axis.message += std::string(" (") + e.where + " the field)";
@@ -247,6 +267,55 @@ AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, co
   if (first.ok || found.boxes.empty() || first.message.rfind("a logarithmic axis", 0) == 0) return first;
   const AxisValues again = ReadAxisOnce(p, f, paper, found, masked, other, true);
   return again.ok ? again : first;
+}
+
+// Whether the rectangle (clipped to the picture) holds ink: pixels far from the
+// paper, outside the colour bar.
+bool InkIn(const PictureBuffer& p, FieldRect r, TColor paper, const std::optional<FieldRect>& bar,
+           const std::vector<LabelBox>& labels = {}) {
+  int ink = 0;
+  const auto inLabel = [&](int x, int y) {
+    return std::any_of(labels.begin(), labels.end(), [&](const LabelBox& b) {
+      return x >= b.left - 1 && x <= b.right + 1 && y >= b.top - 1 && y <= b.bottom + 1;
+    });
+  };
+  for (int y = std::max(r.top, 0); y <= std::min(r.bottom, p.Height() - 1); ++y)
+    for (int x = std::max(r.left, 0); x <= std::min(r.right, p.Width() - 1); ++x) {
+      if (bar && x >= bar->left - 2 && x <= bar->right + 2 && y >= bar->top - 2 && y <= bar->bottom + 2)
+        continue;
+      ink += std::abs(Luminance(p.ReadPixel(x, y)) - Luminance(paper)) > 60 && !inLabel(x, y);
+    }
+  return ink >= 3;
+}
+
+int LabelHeight(const std::vector<LabelBox>& boxes) {
+  std::vector<int> h;
+  for (const LabelBox& b : boxes) h.push_back(b.bottom - b.top + 1);
+  std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
+  return h[h.size() / 2];
+}
+
+// Text where a plotting program writes an axis's multiplier or offset ("1e6",
+// "+1e3", "x10^-5"), which the labels' numbers do not carry: beyond the x labels at
+// the field's right end, and above the field's top edge at the y labels' end of
+// it, clear of the frame. Empty when there is none; else which axis.
+std::string ScaleTextNear(const PictureBuffer& p, const FieldRect& f, TColor paper,
+                          const std::optional<FieldRect>& bar, const EdgeBoxes& x, const EdgeBoxes& y) {
+  const int hx = LabelHeight(x.boxes), hy = LabelHeight(y.boxes);
+  int outer = x.edge.side > 0 ? 0 : 1 << 30;
+  for (const LabelBox& b : x.boxes)
+    outer = x.edge.side > 0 ? std::max(outer, b.bottom) : std::min(outer, b.top);
+  const FieldRect xZone = x.edge.side > 0
+                              ? FieldRect{f.right - 4 * hx, outer + 2, f.right + 2 * hx, outer + 5 * hx / 2}
+                              : FieldRect{f.right - 4 * hx, outer - 5 * hx / 2, f.right + 2 * hx, outer - 2};
+  if (InkIn(p, xZone, paper, bar)) return "x";
+  // With the x labels above the field the text stands between them and the
+  // field's ticks: the x labels and the ticks' rows are not counted.
+  const int clear = x.edge.side < 0 ? 7 : 4;
+  const FieldRect yZone = y.edge.side < 0
+                              ? FieldRect{f.left, f.top - 5 * hy / 2, f.left + 6 * hy, f.top - clear}
+                              : FieldRect{f.right - 6 * hy, f.top - 5 * hy / 2, f.right, f.top - clear};
+  return InkIn(p, yZone, paper, bar, x.edge.side < 0 ? x.boxes : std::vector<LabelBox>{}) ? "y" : "";
 }
 
 }  // namespace
@@ -276,6 +345,12 @@ AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field,
   axes.y = ReadAxis(picture, field, paper, yFound, xOwn, yFound.edge.side < 0 ? kRight : kLeft);
   if (!axes.y.ok) {
     axes.message = "the y axis: " + axes.y.message;
+    return axes;
+  }
+  if (const std::string which = ScaleTextNear(picture, field, paper, bar, xFound, yFound); !which.empty()) {
+    axes.message = "the " + which +
+                   " axis: text at the end of its numbers, where a multiplier or an offset " +
+                   "(1e6, +1e3) stands, which its labels do not carry";
     return axes;
   }
   axes.ok = true;

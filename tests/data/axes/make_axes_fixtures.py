@@ -10,7 +10,8 @@ A manifest line per picture:
 
 with the inclusive pixel rectangle of the map (the image drawn inside the axes'
 frame) and the axes' values at its outer pixel edges; expect is "ok" or
-"refused" (a logarithmic axis, axes without numbers).
+"refused" (a logarithmic axis, axes without numbers, a multiplier written apart
+from the labels).
 Needs Debian's python3-matplotlib and python3-numpy.
 """
 import os
@@ -89,6 +90,9 @@ FIXTURES = [
     ("mpl-bar-left-facing.png", "ok", dict(extent=(0, 300, -40, 40), barleft=True, seed=5, cmap="jet")),
     ("mpl-log-y.png", "refused", dict(extent=(0, 100, 1, 1000), ylog=True, seed=3)),
     ("mpl-no-numbers.png", "refused", dict(extent=(0, 1, 0, 1), noticks=True, seed=4)),
+    # Labels 0 to 2 and 0 to 3 with the multipliers 1e6 and 1e-5 written apart.
+    ("mpl-multiplier.png", "refused", dict(extent=(0, 2e6, 0, 3e-5), seed=6)),
+    ("mpl-multiplier-top.png", "refused", dict(extent=(0, 1000, 0, 3e-5), xtop=True, seed=7)),
 ]
 
 
