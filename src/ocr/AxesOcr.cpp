@@ -209,6 +209,7 @@ bool RaisedLast(const PictureBuffer& p, const LabelBox& b, TColor paper) {
 // Whether a level axis's labels share one line of text: each box's top and bottom
 // within a quarter of the labels' height (2 pixels at least) of the others'.
 bool OnOneLine(const std::vector<LabelBox>& boxes) {
+  if (boxes.empty()) return true;
   std::vector<int> tops, bottoms;
   for (const LabelBox& b : boxes) tops.push_back(b.top), bottoms.push_back(b.bottom);
   std::sort(tops.begin(), tops.end());
@@ -263,6 +264,12 @@ AxisValues ReadAxisOnce(const PictureBuffer& p, const FieldRect& f, TColor paper
 AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, const EdgeBoxes& found,
                     std::vector<LabelBox> masked, const Edge& other) {
   masked.insert(masked.end(), found.barLabels.begin(), found.barLabels.end());
+  // A label cut along the axis by the picture's edge has its middle off its tick:
+  // left out.
+  for (const LabelBox& b : found.boxes)
+    if (found.edge.upright ? b.top <= 0 || b.bottom >= p.Height() - 1
+                           : b.left <= 0 || b.right >= p.Width() - 1)
+      masked.push_back(b);
   const AxisValues first = ReadAxisOnce(p, f, paper, found, masked, other, false);
   if (first.ok || found.boxes.empty() || first.message.rfind("a logarithmic axis", 0) == 0) return first;
   const AxisValues again = ReadAxisOnce(p, f, paper, found, masked, other, true);
@@ -289,6 +296,7 @@ bool InkIn(const PictureBuffer& p, FieldRect r, TColor paper, const std::optiona
 }
 
 int LabelHeight(const std::vector<LabelBox>& boxes) {
+  if (boxes.empty()) return 0;
   std::vector<int> h;
   for (const LabelBox& b : boxes) h.push_back(b.bottom - b.top + 1);
   std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
@@ -309,12 +317,20 @@ std::string ScaleTextNear(const PictureBuffer& p, const FieldRect& f, TColor pap
                               ? FieldRect{f.right - 4 * hx, outer + 2, f.right + 2 * hx, outer + 5 * hx / 2}
                               : FieldRect{f.right - 4 * hx, outer - 5 * hx / 2, f.right + 2 * hx, outer - 2};
   if (InkIn(p, xZone, paper, bar)) return "x";
-  // With the x labels above the field the text stands between them and the
-  // field's ticks: the x labels and the ticks' rows are not counted.
-  const int clear = x.edge.side < 0 ? 7 : 4;
-  const FieldRect yZone = y.edge.side < 0
-                              ? FieldRect{f.left, f.top - 5 * hy / 2, f.left + 6 * hy, f.top - clear}
-                              : FieldRect{f.right - 6 * hy, f.top - 5 * hy / 2, f.right, f.top - clear};
+  // Above the frame and its tick marks: from the first row above the field
+  // without ink (within 12 rows; else 4 rows up, 7 with the x labels above the
+  // field, whose ticks stand there). With the x labels above the
+  // field the text stands between them and the ticks, and the x labels are not
+  // counted.
+  const int zoneLeft = y.edge.side < 0 ? f.left : f.right - 6 * hy;
+  const int zoneRight = y.edge.side < 0 ? f.left + 6 * hy : f.right;
+  int clear = x.edge.side < 0 ? 7 : 4;
+  for (int d = 1; d <= 12; ++d)
+    if (!InkIn(p, FieldRect{zoneLeft, f.top - d, zoneRight, f.top - d}, paper, bar)) {
+      clear = std::max(clear, d + 1);
+      break;
+    }
+  const FieldRect yZone{zoneLeft, f.top - 5 * hy / 2, zoneRight, f.top - clear};
   return InkIn(p, yZone, paper, bar, x.edge.side < 0 ? x.boxes : std::vector<LabelBox>{}) ? "y" : "";
 }
 
