@@ -45,3 +45,6 @@ zs_cli_test(test_cli_legend_values test_cli_legend_values.cpp)
 add_dependencies(test_cli_legend_values zs_planted_module)
 target_compile_definitions(test_cli_legend_values PRIVATE ZS_TESS_MODULE_PATH="$<TARGET_FILE:zendrasolt_tesseract>"
                            ZS_PLANTED_MODULE_PATH="$<TARGET_FILE:zs_planted_module>")
+
+# --read-axes on generated maps with known axes.
+zs_cli_test(test_cli_axes test_cli_axes.cpp)

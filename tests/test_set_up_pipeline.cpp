@@ -53,16 +53,18 @@ TEST(SetUpPipeline, EachStepSaysWhatItFoundOrWhyItRefusedAndTheRestDoNotRun) {
                     given = StepOutcome::kGiven;
   struct Case {
     const char* map;
-    std::vector<StepOutcome> outcomes;  // field, bar, bands, numbers, check
+    std::vector<StepOutcome> outcomes;  // field, bar, bands, numbers, check, axes
     const char* reason;                 // of the step that refused
   } cases[] = {
-      {"mpl-white-box-out-right.png", {found, found, found, given, found}, ""},
-      {"mpl-no-map.png", {refused, none, none, none, none}, "no map found: no rectangle of map colours"},
+      {"mpl-white-box-out-right.png", {found, found, found, given, found, none}, ""},
+      {"mpl-no-map.png",
+       {refused, none, none, none, none, none},
+       "no map found: no rectangle of map colours"},
       {"mpl-two-bars.png",
-       {found, refused, none, none, none},
+       {found, refused, none, none, none, none},
        "two colour bars are equally likely; give the legend's line (the field 82,30,235,213)"},
       {"mpl-full.png",
-       {found, refused, none, none, none},
+       {found, refused, none, none, none, none},
        "no colour bar found beside the map (the field 0,0,319,239)"},
   };
   for (const Case& c : cases) {
@@ -176,6 +178,49 @@ TEST(SetUpPipeline, ALineGivenIsPickedAsGivenAndItsRefusalNamesItWithoutTheMouse
   EXPECT_EQ(report.Refusal()->reason, "no colour bar along 150,120,150,125");
   // The pick itself keeps its message, which a window words for the mouse.
   EXPECT_EQ(report.setUp.pick->message, zs::LegendRefusalText(report.setUp.pick->found));
+}
+
+// The axes step reports what its reader fitted to the labels it was given, and
+// refuses with the reader's reason; the field it reads beside is the field step's.
+TEST(SetUpPipeline, TheAxesStepReportsTheAxesReadOrTheirRefusal) {
+  const zs::PictureBuffer map = Map("mpl-white-box-out-right.png");
+  // Ticks 0, 200, ... 1000 across a field 195 px wide (its outer edges 0 and
+  // 195), and 0, 100, ... 800 up 184 px, from the bottom.
+  std::vector<zs::LegendLabel> x, y;
+  for (int k = 0; k <= 5; ++k) x.push_back({k * 39.0, std::to_string(k * 200)});
+  for (int k = 8; k >= 0; --k) y.push_back({(8 - k) * 23.0, std::to_string(k * 100)});
+  zs::FieldRect seen{};
+  zs::SetUpRequest request;
+  request.field = zs::FieldRect{41, 30, 235, 213};
+  request.readAxes = [&](const zs::PictureBuffer&, const zs::FieldRect& field,
+                         const std::optional<zs::FieldRect>&) {
+    seen = field;
+    zs::AxesValues axes{true, zs::FitAxisValues(x, 195), zs::FitAxisValues(y, 184), {}};
+    axes.ok = axes.x.ok && axes.y.ok;
+    if (!axes.ok) axes.message = "the y axis: " + axes.y.message;
+    return axes;
+  };
+  const zs::SetUpReport read = zs::RunSetUp(map, request);
+  ASSERT_TRUE(read.ok);
+  EXPECT_EQ(seen.right, 235);
+  EXPECT_EQ(read.Step(SetUpStep::kAxes).outcome, StepOutcome::kFound);
+  EXPECT_EQ(read.Step(SetUpStep::kAxes).evidence, "axes: x 0 to 1000, y 0 to 800, 6 and 9 labels read");
+  ASSERT_TRUE(read.setUp.axes);
+  EXPECT_EQ(read.setUp.axes->y.start, 800);  // the top edge
+  EXPECT_EQ(read.setUp.axes->y.end, 0);
+
+  for (zs::LegendLabel& l : y)
+    l.text = std::to_string(static_cast<int>(std::lround(std::pow(10, l.position / 23))));
+  const zs::SetUpReport log = zs::RunSetUp(map, request);
+  ASSERT_FALSE(log.ok);
+  EXPECT_EQ(log.Refusal()->step, SetUpStep::kAxes);
+  EXPECT_EQ(log.Refusal()->reason.rfind("the y axis: a logarithmic axis is not a plate's coordinate", 0), 0u)
+      << log.Refusal()->reason;
+  EXPECT_FALSE(log.setUp.axes);
+
+  // Without a reader the step does not run.
+  request.readAxes = nullptr;
+  EXPECT_EQ(zs::RunSetUp(map, request).Step(SetUpStep::kAxes).outcome, StepOutcome::kNotRun);
 }
 
 }  // namespace

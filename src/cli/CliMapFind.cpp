@@ -1,5 +1,6 @@
 #include "cli/CliMapFind.h"
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "cli/CliMessages.h"
 #include "decode/PictureDecode.h"
 #include "legend/ScaleFill.h"
+#include "ocr/AxesOcr.h"
 #include "ocr/LegendOcr.h"
 #include "settings/ConfigFile.h"
 
@@ -27,6 +29,9 @@ SetUpRequest LegendRequest(const CliOptions& options, bool continuous) {
     request.line = {PixelPoint{l[0], l[1]}, PixelPoint{l[2], l[3]}};
   }
   if (options.readLegendValues) request.readNumbers = ReadLegendValues;
+  if (options.readAxes)
+    request.readAxes = [](const PictureBuffer& picture, const FieldRect& field,
+                          const std::optional<FieldRect>& bar) { return ReadAxes(picture, field, bar); };
   request.fill = [fill = options.fillValues, ends = options.barRange](const LegendPickResult& pick) {
     return ends ? std::optional(
                       EntriesOfBarEnds(*ends, static_cast<int>(pick.colours.size()), pick.continuous))
@@ -46,6 +51,8 @@ std::string StepOption(SetUpStep step, const CliOptions& o) {
       return pick;
     case SetUpStep::kNumbers:
       return o.readLegendValues ? "--read-legend-values" : pick;
+    case SetUpStep::kAxes:
+      return "--read-axes";
     case SetUpStep::kCheck:
       break;
   }
@@ -73,10 +80,20 @@ std::string Advice(const SetUpReport& report, const CliOptions& o) {
 SetUpReport PrintingSetUp(const PictureBuffer& picture, const CliOptions& options, bool readNumbers) {
   SetUpRequest request = LegendRequest(options, options.continuous);
   if (!readNumbers) request.readNumbers = nullptr;
+  if (!options.printField) request.readAxes = nullptr;  // --print-legend prints no axes
   request.runs = false;
   request.field = options.field;
   if (!request.field && request.legend == LegendLine::kGiven) request.field = FieldRect{};
   return RunSetUp(picture, request);
+}
+
+// An axis's value as --print-field prints it: 7 significant digits, the float's
+// precision, written plainly where that is short ("1000", "-1.5", "2.5e-05").
+std::string PlateText(double value) {
+  char buf[32];
+  // to_chars is independent of the C locale, which Qt sets from the environment.
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
+  return std::string(buf, res.ptr);
 }
 
 // A picture's line on the program's message stream.
@@ -91,6 +108,19 @@ SetUpReport FindSetUp(const PictureBuffer& picture, const CliOptions& options, c
   if (!options.fieldAuto) request.field = job.params.field;
   request.scale = job.scale;
   return RunSetUp(picture, request);
+}
+
+std::string TakeAxes(const SetUp& setUp, TImgToFileOpt& output) {
+  if (!setUp.axes) return {};
+  const AxesValues& axes = *setUp.axes;
+  output.InOneCol = true;
+  output.LabelsEnable = true;
+  output.LabelsStyle = 0;
+  output.Xmin = static_cast<float>(axes.x.start);
+  output.Xmax = static_cast<float>(axes.x.end);
+  output.Ymin = static_cast<float>(axes.y.start);
+  output.Ymax = static_cast<float>(axes.y.end);
+  return "axes: " + AxesSummary(axes);
 }
 
 std::string RefusalText(const SetUpReport& report, const CliOptions& options) {
@@ -123,6 +153,9 @@ int PrintFields(const CliOptions& options) {
         std::printf("%s\n", LineText({PixelPoint{(*options.pickLegend)[0], (*options.pickLegend)[1]},
                                       PixelPoint{(*options.pickLegend)[2], (*options.pickLegend)[3]}})
                                 .c_str());
+      if (const auto& axes = report.setUp.axes)
+        std::printf("%s,%s,%s,%s\n", PlateText(axes->x.start).c_str(), PlateText(axes->x.end).c_str(),
+                    PlateText(axes->y.start).c_str(), PlateText(axes->y.end).c_str());
     } catch (const std::exception& e) {
       if (SayStopped()) break;
       std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());

@@ -8,6 +8,7 @@
 
 #include "base/PictureBuffer.h"
 #include "cli/CliOptions.h"
+#include "output/ImgToFileOpt.h"
 #include "setup/SetUpPipeline.h"
 
 namespace zs::cli {
@@ -16,6 +17,12 @@ namespace zs::cli {
 // found (--field auto), the legend picked along --pick-legend's line or the bar
 // found, the values of the job's scale, --fill-values or the legend's numbers.
 SetUpReport FindSetUp(const PictureBuffer& picture, const CliOptions& options, const CliJob& job);
+
+// The axes read (--read-axes) as the result's labels: the plate's coordinates in
+// the one-column layout, Xmin and Xmax at the field's left and right edges, Ymin
+// and Ymax at its top and bottom. Returns the progress line's "axes: ..." text;
+// without axes read, leaves the options and returns nothing.
+std::string TakeAxes(const SetUp& setUp, TImgToFileOpt& output);
 
 // The refusal of a set-up for the command line: the option whose step refused and
 // what it tried, e.g. "--pick-legend auto: no colour bar along 672,502,672,58",

@@ -318,6 +318,12 @@ const Flag kFlags[] = {
      "With --pick-legend: the scale's values read from the numbers printed beside the bar (a linear or "
      "logarithmic scale fitted to them); a picture whose numbers are not read with certainty is refused.",
      [](CliOptions& o, const std::string&) { o.readLegendValues = true; }},
+    {nullptr, "read-axes", nullptr,
+     "Read the plate's coordinates from the numbers on the map's axes (below or above the field, left "
+     "or right of it; linear axes only) and write x, y beside each value: the one-column layout with "
+     "the plate's labels, x from the field's left edge to its right, y from its top to its bottom as "
+     "the axes give them. A picture whose axes are not read with certainty is refused.",
+     [](CliOptions& o, const std::string&) { o.readAxes = true; }},
     {nullptr, "print-legend", nullptr,
      "Print the colours --pick-legend finds, one #RRGGBB a line, and stop; --print-legend=cfg prints "
      "them as the [Scale] lines of a configuration, with the thicknesses when they are known (read, "
@@ -325,7 +331,9 @@ const Flag kFlags[] = {
      [](CliOptions& o, const std::string&) { o.printLegend = true; }},
     {nullptr, "print-field", nullptr,
      "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
-     "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, and stop.",
+     "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, with "
+     "--read-axes the axes' values at the field's edges (XMIN,XMAX,YMIN,YMAX: left, right, top, "
+     "bottom) on the next, and stop.",
      [](CliOptions& o, const std::string&) { o.printField = true; }},
     {nullptr, "format", "FORMAT", FormatHelp(),
      [](CliOptions& o, const std::string& v) {

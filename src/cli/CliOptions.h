@@ -71,6 +71,7 @@ struct CliOptions {
   // values are computed (a stepped bar's first and last bands' centres).
   std::optional<FillValues> barRange;
   bool readLegendValues = false;  // the scale's values from the numbers beside the picked bar
+  bool readAxes = false;          // the labels' plate coordinates from the numbers on the map's axes
   bool printLegend = false;       // print the picked colours and stop
   bool printLegendCfg = false;    // --print-legend=cfg: as the [Scale] lines of a configuration
   bool printField = false;        // print each picture's field (and bar line) and stop

@@ -175,6 +175,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
   // taken from the nearest entry (which would be off by up to half their spacing).
   if (setUp.setUp.AnythingFound() && setUp.setUp.pick && setUp.setUp.pick->continuous)
     job.matching.continuous = true;
+  const std::string axesText = TakeAxes(setUp.setUp, job.output);
   // "picked 24 legend colours" on the progress line, or what was read beside it
   const std::string pickedText = PickSummary(setUp.setUp);
   ProgressObserver observer(task.progress);
@@ -209,6 +210,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
       r.farNote = FarPixelsNote(far, "--match ciede2000 --tolerance 5 leaves them out.");
     if (const std::string found = FoundSummary(setUp.setUp); !found.empty()) r.success += "; " + found;
     if (!pickedText.empty()) r.success += "; " + pickedText;
+    if (!axesText.empty()) r.success += "; " + axesText;
   } catch (const ResultExistsError& e) {  // it appeared while the result was calculated
     PictureOutcome existing = ExistingResult(options, e.Path());
     existing.warnings = r.warnings;

@@ -147,6 +147,29 @@ void CheckStep(Work& w, SetUpStepReport& report) {
   report.evidence = share;
 }
 
+void AxesStep(Work& w, SetUpStepReport& report) {
+  if (!w.request.readAxes) return;
+  report.tried = "the tick labels beside the field " + EdgesText(w.setUp.field);
+  // The colour bar's labels facing the field are not the axis's: the bar found or
+  // given, else looked for beside the field for this step alone.
+  std::optional<FieldRect> bar;
+  if (w.setUp.bar) {
+    bar = w.setUp.bar->rect;
+  } else if (const MapFindResult found = w.setUp.line ? MapFindResult{} : FindBar(w.picture, w.setUp.field);
+             found.ok && found.bar) {
+    bar = found.bar->rect;
+  } else if (w.setUp.line) {
+    const auto& l = *w.setUp.line;
+    bar = FieldRect{std::min(l[0].x, l[1].x), std::min(l[0].y, l[1].y), std::max(l[0].x, l[1].x),
+                    std::max(l[0].y, l[1].y)};
+  }
+  AxesValues axes = w.request.readAxes(w.picture, w.setUp.field, bar);
+  if (!axes.ok) return Refuse(report, axes.message);
+  report.outcome = StepOutcome::kFound;
+  report.evidence = "axes: " + AxesSummary(axes);
+  w.setUp.axes = std::move(axes);
+}
+
 struct StepRow {
   SetUpStep step;
   const char* name;
@@ -157,7 +180,7 @@ struct StepRow {
 constexpr StepRow kSteps[] = {
     {SetUpStep::kField, "field", FieldStep}, {SetUpStep::kBar, "bar", BarStep},
     {SetUpStep::kBands, "bands", BandsStep}, {SetUpStep::kNumbers, "numbers", NumbersStep},
-    {SetUpStep::kCheck, "check", CheckStep},
+    {SetUpStep::kCheck, "check", CheckStep}, {SetUpStep::kAxes, "axes", AxesStep},
 };
 
 }  // namespace

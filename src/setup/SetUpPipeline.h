@@ -1,7 +1,7 @@
 #pragma once
 // A picture's set-up (its field, its legend's line, the scale's colours and
 // values) taken as given or found in the picture, one step after the other:
-// field -> bar -> bands -> numbers -> check. The report says for each step what
+// field -> bar -> bands -> numbers -> check -> axes. The report says for each step what
 // was given or found, or why it refused, with what it looked at. The command line
 // and the window both run it; each words the report for its own user.
 #include <array>
@@ -13,6 +13,7 @@
 #include "base/FieldRect.h"
 #include "base/PictureBuffer.h"
 #include "geometry/MapFinder.h"
+#include "legend/AxisValues.h"
 #include "legend/LegendPick.h"
 #include "legend/LegendValues.h"
 #include "sampling/NodeSampling.h"
@@ -22,6 +23,13 @@ namespace zs {
 // The reading of the numbers beside a picked bar. The core reads no text: the
 // caller passes the OCR layer's ReadLegendValues.
 using LegendNumbersReader = std::function<LegendValues(const PictureBuffer&, const LegendPickResult&)>;
+
+// The reading of the plate's coordinates from the tick labels on the map's axes
+// beside the field (and away from the colour bar, when one is known: its
+// rectangle found, or its line given). The core reads no text: the caller passes
+// the OCR layer's ReadAxes.
+using AxesReader = std::function<AxesValues(const PictureBuffer&, const FieldRect& field,
+                                            const std::optional<FieldRect>& bar)>;
 
 // The first and last entries' values given for a pick (--fill-values, the a..b
 // fill), asked once the pick is known; none when not given.
@@ -44,6 +52,7 @@ struct SetUpRequest {
   ScaleSnapshot scale;
   GivenFillValues fill;             // values given for the picked entries
   LegendNumbersReader readNumbers;  // set: the values read beside the bar
+  AxesReader readAxes;              // set: the plate's coordinates read from the axes
   // False for what only prints the set-up and reads no configuration: a pick's
   // colours suffice (unless the numbers are read), and without a pick there is no
   // scale to check against.
@@ -51,9 +60,9 @@ struct SetUpRequest {
 };
 
 // The steps in the order they run.
-enum class SetUpStep { kField, kBar, kBands, kNumbers, kCheck };
+enum class SetUpStep { kField, kBar, kBands, kNumbers, kCheck, kAxes };
 
-// "field", "bar", "bands", "numbers", "check".
+// "field", "bar", "bands", "numbers", "check", "axes".
 const char* SetUpStepName(SetUpStep step);
 
 enum class StepOutcome {
@@ -91,7 +100,8 @@ struct SetUp {
   std::vector<double> values;
   // The run's scale: the request's, or the one picked with its values.
   ScaleSnapshot scale;
-  FarPixelCount far;  // the check's count; empty when not checked
+  FarPixelCount far;               // the check's count; empty when not checked
+  std::optional<AxesValues> axes;  // read from the axes: x from the field's left edge, y from its top
 
   bool AnythingFound() const { return fieldFound || bar.has_value(); }
 };
@@ -115,7 +125,8 @@ struct SetUpReport {
 //            (fill), or the request scale's when it has as many entries; every
 //            value must hold as a single-precision number;
 //   check:   only when something was found: the field's pixels far from every
-//            colour of the scale (or of the pick) stay under kMaxFarPercentFound.
+//            colour of the scale (or of the pick) stay under kMaxFarPercentFound;
+//   axes:    with readAxes, the axes' values at the field's outer edges.
 SetUpReport RunSetUp(const PictureBuffer& picture, const SetUpRequest& request);
 
 // The field's sampled pixels and those of them far from every scale colour

@@ -1,0 +1,376 @@
+#include "ocr/AxesOcr.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "legend/LegendPick.h"
+#include "ocr/LegendOcr.h"
+
+namespace zs {
+
+namespace {
+
+// How far beyond the field's ends the strip beside an edge reaches: an end
+// label stands half its width (x) or height (y) past the edge.
+constexpr int kAlongMarginX = 100;
+constexpr int kAlongMarginY = 40;
+
+int Luminance(TColor c) { return (299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c)) / 1000; }
+
+// The paper: the commonest colour of the picture's border.
+TColor PaperColour(const PictureBuffer& p) {
+  std::map<TColor, int> count;
+  for (int x = 0; x < p.Width(); ++x) ++count[p.ReadPixel(x, 0)], ++count[p.ReadPixel(x, p.Height() - 1)];
+  for (int y = 0; y < p.Height(); ++y) ++count[p.ReadPixel(0, y)], ++count[p.ReadPixel(p.Width() - 1, y)];
+  return std::max_element(count.begin(), count.end(), [](auto& a, auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+// One edge of the field and the strip beside it.
+struct Edge {
+  bool upright = false;  // the y axis: left or right of the field
+  int side = 1;          // +1: below or right of the field; -1: above or left
+  const char* where = "";
+};
+
+constexpr Edge kBelow{false, 1, "below"}, kAbove{false, -1, "above"};
+constexpr Edge kLeft{true, -1, "left of"}, kRight{true, 1, "right of"};
+
+// The strip's pixels kept, clipped to the picture (inclusive edges).
+FieldRect StripOf(const PictureBuffer& p, const FieldRect& f, const Edge& e) {
+  FieldRect r;
+  if (e.upright) {
+    r = {e.side < 0 ? 0 : f.right + 1, f.top - kAlongMarginY, e.side < 0 ? f.left - 1 : p.Width() - 1,
+         f.bottom + kAlongMarginY};
+  } else {
+    r = {f.left - kAlongMarginX, e.side < 0 ? 0 : f.bottom + 1, f.right + kAlongMarginX,
+         e.side < 0 ? f.top - 1 : p.Height() - 1};
+  }
+  return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, p.Width() - 1),
+          std::min(r.bottom, p.Height() - 1)};
+}
+
+// The frame's tick marks made paper: the lines beside the edge up to the first
+// one without ink, when that comes within 12 pixels. The label finder gathers a
+// level axis's glyphs by their nearest tick, and a frame whose ticks stand inside
+// the field shows only stubs of some of them outside it.
+void EraseTicks(PictureBuffer& out, const FieldRect& f, const Edge& e, TColor paper) {
+  const int paperLum = Luminance(paper);
+  const auto at = [&](int d, int a) {
+    return e.upright ? PixelPoint{e.side < 0 ? f.left - d : f.right + d, a}
+                     : PixelPoint{a, e.side < 0 ? f.top - d : f.bottom + d};
+  };
+  const int aLo = e.upright ? f.top - 2 : f.left - 2, aHi = e.upright ? f.bottom + 2 : f.right + 2;
+  for (int d = 1; d <= 12; ++d) {
+    bool ink = false;
+    for (int a = aLo; a <= aHi && !ink; ++a) {
+      const PixelPoint q = at(d, a);
+      ink = std::abs(Luminance(out.ReadPixel(q.x, q.y)) - paperLum) > 40;
+    }
+    if (ink) continue;
+    for (int k = 1; k < d; ++k)
+      for (int a = aLo; a <= aHi; ++a) {
+        const PixelPoint q = at(k, a);
+        if (q.x >= 0 && q.y >= 0 && q.x < out.Width() && q.y < out.Height()) out.SetPixel(q.x, q.y, paper);
+      }
+    return;
+  }
+}
+
+// The picture as paper but the strip, the field one solid colour, the boxes of the
+// other axis's labels made paper too.
+PictureBuffer Isolated(const PictureBuffer& p, const FieldRect& f, const Edge& e, TColor paper,
+                       const std::vector<LabelBox>& masked, bool withoutTicks = false) {
+  PictureBuffer out(p.Width(), p.Height(), PictureBuffer::Uninitialised{});
+  // On dark paper the copy is the negative: the label finder looks for dark ink on
+  // light paper.
+  const bool dark = Luminance(paper) < 128;
+  const auto shown = [dark](TColor c) {
+    return dark ? MakeColor(255 - RedOf(c), 255 - GreenOf(c), 255 - BlueOf(c)) : c;
+  };
+  const TColor solid = MakeColor(128, 128, 128);
+  const FieldRect s = StripOf(p, f, e);
+  auto inBox = [&](int x, int y) {
+    return std::any_of(masked.begin(), masked.end(), [&](const LabelBox& b) {
+      return x >= b.left - 1 && x <= b.right + 1 && y >= b.top - 1 && y <= b.bottom + 1;
+    });
+  };
+  for (int y = 0; y < p.Height(); ++y)
+    for (int x = 0; x < p.Width(); ++x) {
+      TColor c = shown(paper);
+      if (x >= f.left && x <= f.right && y >= f.top && y <= f.bottom)
+        c = solid;
+      else if (x >= s.left && x <= s.right && y >= s.top && y <= s.bottom && !inBox(x, y))
+        c = shown(p.ReadPixel(x, y));
+      out.SetPixel(x, y, c);
+    }
+  if (withoutTicks) EraseTicks(out, f, e, shown(paper));
+  return out;
+}
+
+// The line the label finder takes for the edge's bar: inside the solid field, two
+// pixels from the edge, running from the field's outer edge where the axis starts
+// (left, top) to the other.
+std::array<PicturePoint, 2> LineOf(const FieldRect& f, const Edge& e) {
+  if (e.upright) {
+    const double x = e.side < 0 ? f.left + 2 : f.right - 2;
+    return {PicturePoint{x, f.top - 0.5}, PicturePoint{x, f.bottom + 0.5}};
+  }
+  const double y = e.side > 0 ? f.bottom - 2 : f.top + 2;
+  return {PicturePoint{f.left - 0.5, y}, PicturePoint{f.right + 0.5, y}};
+}
+
+// The boxes of an axis's own labels: those centred within the field's extent
+// along the edge (a neighbouring axis's end label reaches in only at a corner).
+std::vector<LabelBox> OwnBoxes(std::vector<LabelBox> boxes, const FieldRect& f, const Edge& e) {
+  std::erase_if(boxes, [&](const LabelBox& b) {
+    const double middle = e.upright ? 0.5 * (b.top + b.bottom) : 0.5 * (b.left + b.right);
+    return e.upright ? middle < f.top - 3 || middle > f.bottom + 3
+                     : middle < f.left - 3 || middle > f.right + 3;
+  });
+  return boxes;
+}
+
+struct EdgeBoxes {
+  Edge edge;
+  std::vector<LabelBox> boxes;
+  std::vector<LabelBox> barLabels;  // the colour bar's labels between it and the field, left out
+};
+
+// Whether the column of labels beside the edge stands nearer the colour bar than
+// the field: the bar's own labels, facing the field from the bar's side of it.
+// The gaps are the column's: from its nearest ink to the field's edge and to the
+// bar's. A column that reaches past the bar's ends is the axis's.
+bool NearerTheBar(const std::vector<LabelBox>& boxes, const FieldRect& f, const FieldRect& bar,
+                  const Edge& e) {
+  if (boxes.empty()) return false;
+  const bool overlaps =
+      e.upright ? bar.bottom >= f.top && bar.top <= f.bottom : bar.right >= f.left && bar.left <= f.right;
+  const bool beyond = e.upright ? (e.side < 0 ? bar.right < f.left : bar.left > f.right)
+                                : (e.side < 0 ? bar.bottom < f.top : bar.top > f.bottom);
+  if (!overlaps || !beyond) return false;
+  int toField = 1 << 30, toBar = 1 << 30;
+  for (const LabelBox& b : boxes) {
+    // A label centred beyond the bar's ends is not the bar's: the column is the axis's.
+    const double middle = e.upright ? 0.5 * (b.top + b.bottom) : 0.5 * (b.left + b.right);
+    if (e.upright ? middle < bar.top - 4 || middle > bar.bottom + 4
+                  : middle < bar.left - 4 || middle > bar.right + 4)
+      return false;
+    const int nearSide = e.upright ? (e.side < 0 ? b.right : b.left) : (e.side < 0 ? b.bottom : b.top);
+    const int farSide = e.upright ? (e.side < 0 ? b.left : b.right) : (e.side < 0 ? b.top : b.bottom);
+    const int fieldEdge = e.upright ? (e.side < 0 ? f.left : f.right) : (e.side < 0 ? f.top : f.bottom);
+    const int barEdge = e.upright ? (e.side < 0 ? bar.right : bar.left) : (e.side < 0 ? bar.bottom : bar.top);
+    toField = std::min(toField, std::abs(fieldEdge - nearSide));
+    toBar = std::min(toBar, std::abs(farSide - barEdge));
+  }
+  return toBar < toField;
+}
+
+// The first of the two edges with two labels or more beside it; the first edge
+// when neither has.
+EdgeBoxes FindAxisBoxes(const PictureBuffer& p, const FieldRect& f, const std::optional<FieldRect>& bar,
+                        TColor paper, Edge first, Edge second, const std::vector<LabelBox>& masked) {
+  for (const Edge& e : {first, second}) {
+    const PictureBuffer strip = Isolated(p, f, e, paper, masked);
+    const auto line = LineOf(f, e);
+    EdgeBoxes found{e, FindLabelBoxes(strip, line[0], line[1]), {}};
+    if (bar && NearerTheBar(found.boxes, f, *bar, e)) std::swap(found.boxes, found.barLabels);
+    if (found.boxes.size() >= 2) return found;
+  }
+  return {first, {}, {}};
+}
+
+// A label written as 10 to a power: its last glyph (a run of inked columns) stands
+// raised, its foot above the middle of the label's box, and shorter than the box.
+bool RaisedLast(const PictureBuffer& p, const LabelBox& b, TColor paper) {
+  // The copy's paper: the negative of dark paper.
+  const int inkBelow = std::max(Luminance(paper), 255 - Luminance(paper)) * 3 / 4;
+  const int h = b.bottom - b.top + 1;
+  int runs = 0, runTop = 0, runBottom = 0;
+  bool inRun = false;
+  for (int x = b.left; x <= b.right + 1; ++x) {
+    int top = -1, bottom = -1;
+    for (int y = b.top; y <= b.bottom && x <= b.right; ++y)
+      if (Luminance(p.ReadPixel(x, y)) < inkBelow) bottom = y, top = top < 0 ? y : top;
+    if (top >= 0) {
+      if (!inRun) ++runs, runTop = top, runBottom = bottom;
+      runTop = std::min(runTop, top), runBottom = std::max(runBottom, bottom);
+      inRun = true;
+    } else {
+      inRun = false;
+    }
+  }
+  return runs >= 2 && h >= 6 && runBottom < b.top + 0.6 * h && runBottom - runTop + 1 < 0.8 * h;
+}
+
+// Whether a level axis's labels share one line of text: each box's top and bottom
+// within a quarter of the labels' height (2 pixels at least) of the others'.
+bool OnOneLine(const std::vector<LabelBox>& boxes) {
+  if (boxes.empty()) return true;
+  std::vector<int> tops, bottoms;
+  for (const LabelBox& b : boxes) tops.push_back(b.top), bottoms.push_back(b.bottom);
+  std::sort(tops.begin(), tops.end());
+  std::sort(bottoms.begin(), bottoms.end());
+  const int top = tops[tops.size() / 2], bottom = bottoms[bottoms.size() / 2];
+  const int slack = std::max(2, (bottom - top + 1) / 4);
+  return std::all_of(boxes.begin(), boxes.end(), [&](const LabelBox& b) {
+    return std::abs(b.top - top) <= slack && std::abs(b.bottom - bottom) <= slack;
+  });
+}
+
+AxisValues ReadAxisOnce(const PictureBuffer& p, const FieldRect& f, TColor paper, const EdgeBoxes& found,
+                        const std::vector<LabelBox>& masked, const Edge& other, bool withoutTicks) {
+  const Edge& e = found.edge;
+  const std::string none = std::string("no numbers ") + e.where + " or " + other.where + " the field";
+  AxisValues refused;
+  if (found.boxes.empty()) {
+    refused.message = none;
+    return refused;
+  }
+  const PictureBuffer strip = Isolated(p, f, e, paper, masked, withoutTicks);
+  const auto line = LineOf(f, e);
+  const LegendLabelsRead read = ReadLegendLabels(strip, line[0], line[1]);
+  if (!read.ok) {
+    refused.message = read.message;
+    return refused;
+  }
+  const std::vector<LabelBox> boxes = FindLabelBoxes(strip, line[0], line[1]);
+  const auto raised = std::count_if(boxes.begin(), boxes.end(),
+                                    [&](const LabelBox& b) { return RaisedLast(strip, b, paper); });
+  if (raised >= 2 && 2 * raised >= static_cast<long>(boxes.size())) {
+    refused.labels = static_cast<int>(boxes.size());
+    refused.message = "a logarithmic axis is not a plate's coordinate (" + std::to_string(raised) + " of " +
+                      std::to_string(boxes.size()) + " labels " + e.where +
+                      " the field written as powers of ten)";
+    return refused;
+  }
+  if (!e.upright && !OnOneLine(boxes)) {
+    refused.labels = static_cast<int>(boxes.size());
+    refused.message = std::string("the labels ") + e.where +
+                      " the field do not stand on one line (other text among them, such as a multiplier?)";
+    return refused;
+  }
+  const double length = e.upright ? f.bottom - f.top + 1 : f.right - f.left + 1;
+  AxisValues axis = FitAxisValues(read.labels, length);
+  if (!axis.ok) axis.message += std::string(" (") + e.where + " the field)";
+  return axis;
+}
+
+// The axis read with the frame's ticks, and when its numbers do not fit, once more
+// without them (EraseTicks); the first reading's refusal when neither fits.
+AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, const EdgeBoxes& found,
+                    std::vector<LabelBox> masked, const Edge& other) {
+  masked.insert(masked.end(), found.barLabels.begin(), found.barLabels.end());
+  // A label cut along the axis by the picture's edge has its middle off its tick:
+  // left out.
+  for (const LabelBox& b : found.boxes)
+    if (found.edge.upright ? b.top <= 0 || b.bottom >= p.Height() - 1
+                           : b.left <= 0 || b.right >= p.Width() - 1)
+      masked.push_back(b);
+  const AxisValues first = ReadAxisOnce(p, f, paper, found, masked, other, false);
+  if (first.ok || found.boxes.empty() || first.message.rfind("a logarithmic axis", 0) == 0) return first;
+  const AxisValues again = ReadAxisOnce(p, f, paper, found, masked, other, true);
+  return again.ok ? again : first;
+}
+
+// Whether the rectangle (clipped to the picture) holds ink: pixels far from the
+// paper, outside the colour bar.
+bool InkIn(const PictureBuffer& p, FieldRect r, TColor paper, const std::optional<FieldRect>& bar,
+           const std::vector<LabelBox>& labels = {}) {
+  int ink = 0;
+  const auto inLabel = [&](int x, int y) {
+    return std::any_of(labels.begin(), labels.end(), [&](const LabelBox& b) {
+      return x >= b.left - 1 && x <= b.right + 1 && y >= b.top - 1 && y <= b.bottom + 1;
+    });
+  };
+  for (int y = std::max(r.top, 0); y <= std::min(r.bottom, p.Height() - 1); ++y)
+    for (int x = std::max(r.left, 0); x <= std::min(r.right, p.Width() - 1); ++x) {
+      if (bar && x >= bar->left - 2 && x <= bar->right + 2 && y >= bar->top - 2 && y <= bar->bottom + 2)
+        continue;
+      ink += std::abs(Luminance(p.ReadPixel(x, y)) - Luminance(paper)) > 60 && !inLabel(x, y);
+    }
+  return ink >= 3;
+}
+
+int LabelHeight(const std::vector<LabelBox>& boxes) {
+  if (boxes.empty()) return 0;
+  std::vector<int> h;
+  for (const LabelBox& b : boxes) h.push_back(b.bottom - b.top + 1);
+  std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
+  return h[h.size() / 2];
+}
+
+// Text where a plotting program writes an axis's multiplier or offset ("1e6",
+// "+1e3", "x10^-5"), which the labels' numbers do not carry: beyond the x labels at
+// the field's right end, and above the field's top edge at the y labels' end of
+// it, clear of the frame. Empty when there is none; else which axis.
+std::string ScaleTextNear(const PictureBuffer& p, const FieldRect& f, TColor paper,
+                          const std::optional<FieldRect>& bar, const EdgeBoxes& x, const EdgeBoxes& y) {
+  const int hx = LabelHeight(x.boxes), hy = LabelHeight(y.boxes);
+  int outer = x.edge.side > 0 ? 0 : 1 << 30;
+  for (const LabelBox& b : x.boxes)
+    outer = x.edge.side > 0 ? std::max(outer, b.bottom) : std::min(outer, b.top);
+  const FieldRect xZone = x.edge.side > 0
+                              ? FieldRect{f.right - 4 * hx, outer + 2, f.right + 2 * hx, outer + 5 * hx / 2}
+                              : FieldRect{f.right - 4 * hx, outer - 5 * hx / 2, f.right + 2 * hx, outer - 2};
+  if (InkIn(p, xZone, paper, bar)) return "x";
+  // Above the frame and its tick marks: from the first row above the field
+  // without ink (within 12 rows; else 4 rows up, 7 with the x labels above the
+  // field, whose ticks stand there). With the x labels above the
+  // field the text stands between them and the ticks, and the x labels are not
+  // counted.
+  const int zoneLeft = y.edge.side < 0 ? f.left : f.right - 6 * hy;
+  const int zoneRight = y.edge.side < 0 ? f.left + 6 * hy : f.right;
+  int clear = x.edge.side < 0 ? 7 : 4;
+  for (int d = 1; d <= 12; ++d)
+    if (!InkIn(p, FieldRect{zoneLeft, f.top - d, zoneRight, f.top - d}, paper, bar)) {
+      clear = std::max(clear, d + 1);
+      break;
+    }
+  const FieldRect yZone{zoneLeft, f.top - 5 * hy / 2, zoneRight, f.top - clear};
+  return InkIn(p, yZone, paper, bar, x.edge.side < 0 ? x.boxes : std::vector<LabelBox>{}) ? "y" : "";
+}
+
+}  // namespace
+
+AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field,
+                    const std::optional<FieldRect>& bar) {
+  AxesValues axes;
+  if (field.right - field.left < 10 || field.bottom - field.top < 10) {
+    axes.message = "the field " + std::to_string(field.right - field.left + 1) + " x " +
+                   std::to_string(field.bottom - field.top + 1) + " px is too small to have axes";
+    return axes;
+  }
+  const TColor paper = PaperColour(picture);
+  // The y axis's boxes first, then the x axis's with those left out, then the y
+  // axis's again with the x axis's left out: the end labels of one axis reach into
+  // the other's strip at the corners.
+  const EdgeBoxes yFirst = FindAxisBoxes(picture, field, bar, paper, kLeft, kRight, {});
+  const std::vector<LabelBox> yOwn = OwnBoxes(yFirst.boxes, field, yFirst.edge);
+  const EdgeBoxes xFound = FindAxisBoxes(picture, field, bar, paper, kBelow, kAbove, yOwn);
+  const std::vector<LabelBox> xOwn = OwnBoxes(xFound.boxes, field, xFound.edge);
+  const EdgeBoxes yFound = FindAxisBoxes(picture, field, bar, paper, kLeft, kRight, xOwn);
+  axes.x = ReadAxis(picture, field, paper, xFound, yOwn, xFound.edge.side > 0 ? kAbove : kBelow);
+  if (!axes.x.ok) {
+    axes.message = "the x axis: " + axes.x.message;
+    return axes;
+  }
+  axes.y = ReadAxis(picture, field, paper, yFound, xOwn, yFound.edge.side < 0 ? kRight : kLeft);
+  if (!axes.y.ok) {
+    axes.message = "the y axis: " + axes.y.message;
+    return axes;
+  }
+  if (const std::string which = ScaleTextNear(picture, field, paper, bar, xFound, yFound); !which.empty()) {
+    axes.message = "the " + which +
+                   " axis: text at the end of its numbers, where a multiplier or an offset " +
+                   "(1e6, +1e3) stands, which its labels do not carry";
+    return axes;
+  }
+  axes.ok = true;
+  return axes;
+}
+
+}  // namespace zs

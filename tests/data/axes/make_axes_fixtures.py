@@ -1,0 +1,135 @@
+#!/usr/bin/python3
+"""Maps whose axes carry the plate's coordinates, and where their field lies.
+
+  make_axes_fixtures.py          the test fixtures, written here
+  make_axes_fixtures.py DIR      the same maps and more (other sizes, fonts), for measuring
+
+A manifest line per picture:
+
+  file expect field(l t r b) x(left right) y(top bottom)
+
+with the inclusive pixel rectangle of the map (the image drawn inside the axes'
+frame) and the axes' values at its outer pixel edges; expect is "ok" or
+"refused" (a logarithmic axis, axes without numbers, a multiplier written apart
+from the labels).
+Needs Debian's python3-matplotlib and python3-numpy.
+"""
+import os
+import sys
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+import numpy as np  # noqa: E402
+
+
+def surface(nx, ny, seed):
+    rng = np.random.default_rng(seed)
+    x, y = np.meshgrid(np.linspace(0, 1, nx), np.linspace(0, 1, ny))
+    z = np.zeros_like(x)
+    for _ in range(5):
+        cx, cy, s, a = rng.uniform(0, 1), rng.uniform(0, 1), rng.uniform(0.15, 0.4), rng.uniform(-1, 1)
+        z += a * np.exp(-((x - cx) ** 2 + (y - cy) ** 2) / (2 * s * s))
+    return z
+
+
+def field_pixels(fig, ax):
+    """Inclusive pixel rectangle inside the axes' frame (the frame snapped to the
+    pixel nearest each edge)."""
+    h = fig.canvas.get_width_height()[1]
+    bb = ax.get_window_extent()
+    near = lambda v: int(np.floor(v + 0.5))  # noqa: E731
+    return near(bb.x0) + 1, near(h - bb.y1) + 1, near(bb.x1) - 1, near(h - bb.y0) - 1
+
+
+def make(path, o):
+    """o: size, dpi, extent (x0 x1 y0 y1), seed, font, xtop (x ticks above), ylog, noticks, levels,
+    barleft (the bar on the left, its labels facing the map; the y axis on the right)."""
+    plt.rcParams["font.family"] = o.get("font", "DejaVu Sans")
+    dpi = o.get("dpi", 100)
+    w, h = o.get("size", (640, 480))
+    fig = plt.figure(figsize=(w / dpi, h / dpi), dpi=dpi)
+    ax = fig.add_subplot(111)
+    x0, x1, y0, y1 = o["extent"]
+    z = surface(160, 120, o.get("seed", 1))
+    cmap = plt.get_cmap(o.get("cmap", "viridis"), o.get("levels", 12))
+    if o.get("ylog"):
+        xs = np.linspace(x0, x1, z.shape[1] + 1)
+        ys = np.logspace(np.log10(y0), np.log10(y1), z.shape[0] + 1)
+        im = ax.pcolormesh(xs, ys, z, cmap=cmap)
+        ax.set_yscale("log")
+        ax.set_xlim(x0, x1)
+        ax.set_ylim(y0, y1)
+    else:
+        im = ax.imshow(z, extent=[x0, x1, y0, y1], origin="lower", aspect="auto", cmap=cmap,
+                       interpolation="nearest")
+    if o.get("xtop"):
+        ax.xaxis.tick_top()
+    if o.get("noticks"):
+        ax.set_xticks([])
+        ax.set_yticks([])
+    if o.get("barleft"):
+        # The bar left of the map with its labels facing it, the y axis on the right.
+        cbar = fig.colorbar(im, ax=ax, location="left")
+        cbar.ax.yaxis.set_ticks_position("right")
+        ax.yaxis.tick_right()
+    else:
+        fig.colorbar(im, ax=ax)
+    fig.canvas.draw()
+    field = field_pixels(fig, ax)
+    fig.savefig(path, dpi=dpi)
+    plt.close(fig)
+    return field
+
+
+FIXTURES = [
+    ("mpl-0-1000-0-500.png", "ok", dict(extent=(0, 1000, 0, 500))),
+    ("mpl-decimals-top.png", "ok", dict(extent=(-1.5, 1.5, 0.0, 2.0), xtop=True, seed=2, cmap="plasma",
+                                        size=(560, 420), font="DejaVu Serif")),
+    ("mpl-bar-left-facing.png", "ok", dict(extent=(0, 300, -40, 40), barleft=True, seed=5, cmap="jet")),
+    ("mpl-log-y.png", "refused", dict(extent=(0, 100, 1, 1000), ylog=True, seed=3)),
+    ("mpl-no-numbers.png", "refused", dict(extent=(0, 1, 0, 1), noticks=True, seed=4)),
+    # Labels 0 to 2 and 0 to 3 with the multipliers 1e6 and 1e-5 written apart.
+    ("mpl-multiplier.png", "refused", dict(extent=(0, 2e6, 0, 3e-5), seed=6)),
+    ("mpl-multiplier-top.png", "refused", dict(extent=(0, 1000, 0, 3e-5), xtop=True, seed=7)),
+]
+
+
+def more(out):
+    """Maps for measuring: other sizes, fonts, ranges and the y axis's side."""
+    rows = []
+    ranges = [(0, 1200, 0, 800), (-50, 50, -20, 20), (0, 2.5, 0, 1.0), (100, 400, 1000, 1600), (0, 10, 0, 10)]
+    fonts = ["DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"]
+    sizes = [(640, 480), (800, 600), (500, 400)]
+    n = 0
+    for r in ranges:
+        for f in fonts:
+            for s in sizes:
+                n += 1
+                name = "axes-%02d.png" % n
+                o = dict(extent=r, font=f, size=s, seed=n, cmap=["viridis", "jet", "plasma"][n % 3])
+                rows.append((name, "ok", make(os.path.join(out, name), o), r))
+    return rows
+
+
+def manifest_line(name, expect, field, e):
+    x0, x1, y0, y1 = e
+    return "%s %s %d %d %d %d %s %s %s %s\n" % ((name, expect) + tuple(field) + tuple(map(repr, (x0, x1, y1, y0))))
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    os.makedirs(out, exist_ok=True)
+    lines = []
+    for name, expect, o in FIXTURES:
+        lines.append(manifest_line(name, expect, make(os.path.join(out, name), o), o["extent"]))
+    if len(sys.argv) > 1:
+        for name, expect, field, e in more(out):
+            lines.append(manifest_line(name, expect, field, e))
+    with open(os.path.join(out, "manifest.txt"), "w") as m:
+        m.writelines(lines)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,98 @@
+// --read-axes run as a process on the maps of data/axes (make_axes_fixtures.py):
+// each node's coordinates are the axes' values at its centre, --print-field prints
+// the axes' values at the field's edges, and an axis that cannot be trusted refuses
+// the picture.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+
+namespace {
+
+using namespace zs::test;
+
+class CliAxes : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    for (const char* name :
+         {"mpl-0-1000-0-500.png", "mpl-decimals-top.png", "mpl-bar-left-facing.png", "mpl-log-y.png",
+          "mpl-no-numbers.png", "mpl-multiplier.png", "mpl-multiplier-top.png"})
+      fs::copy_file(kData / "axes" / name, dir_ / name);
+  }
+};
+
+const std::vector<std::string> kFound =
+    Words("--field auto --pick-legend auto --fill-values 0,1 --read-axes");
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+TEST_F(CliAxes, EachNodesCoordinatesAreTheAxesValuesAtItsCentre) {
+  const CliResult r =
+      Run(With(kFound, Words("--grid 5x5 --format csv mpl-0-1000-0-500.png mpl-decimals-top.png")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("; axes: x 0 to 1000, y 0 to 500, 6 and 6 labels read\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("; axes: x -1.5 to 1.5, y 0.00 to 2.00, 7 and 9 labels read\n"), std::string::npos)
+      << r.err;
+  // The field 81,59,476,426 (396 x 368 px) shows x 0 to 1000 from left to right
+  // and y 0 to 500 from bottom to top; a node's label is its centre's whole pixel.
+  const std::vector<std::string> lines = Words(ReadAll(dir_ / "mpl-0-1000-0-500.csv"));
+  ASSERT_EQ(lines.size(), 26u);
+  EXPECT_EQ(lines[0], "x,y,value");
+  for (int Y = 0; Y < 5; ++Y)
+    for (int X = 0; X < 5; ++X) {
+      SCOPED_TRACE(lines[1 + Y * 5 + X]);
+      const char* at = lines[1 + Y * 5 + X].c_str();
+      char* end = nullptr;
+      const double x = std::strtod(at, &end), y = std::strtod(end + 1, nullptr);
+      EXPECT_NEAR(x, 1000 * (X + 0.5) / 5, 1.5 * 1000 / 396);
+      EXPECT_NEAR(y, 500 - 500 * (Y + 0.5) / 5, 1.5 * 500 / 368);
+    }
+}
+
+TEST_F(CliAxes, PrintFieldPrintsTheAxesValuesAtTheFieldsEdges) {
+  // x above the field with one decimal, y with two, in a serif font; the bar's
+  // labels (-1.4 to 0.0) facing the field from its left, the y axis on its right.
+  const CliResult r = Run(
+      Words("--print-field --read-axes mpl-0-1000-0-500.png mpl-decimals-top.png mpl-bar-left-facing.png"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "mpl-0-1000-0-500.png:\n81,59,476,426\n0,1000,500,0\n"
+            "mpl-decimals-top.png:\n71,51,416,373\n-1.5,1.5,2,0\n"
+            "mpl-bar-left-facing.png:\n205,59,575,426\n0,300,40,-40\n");
+}
+
+TEST_F(CliAxes, AnAxisNotReadWithCertaintyRefusesThePicture) {
+  const CliResult r = Run(With(kFound, Words("--grid 4x3 mpl-log-y.png mpl-no-numbers.png")));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("mpl-log-y.png: --read-axes: the y axis: a logarithmic axis is not a plate's "
+                       "coordinate"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("mpl-no-numbers.png: --read-axes: the x axis: no numbers below or above the field\n"),
+            std::string::npos)
+      << r.err;
+  // The labels' multiplier (1e6 below the x labels' end, 1e-5 between the x labels
+  // above the field and the field) is not read: refused, never taken as 0 to 2.
+  const CliResult m = Run(Words("--print-field --read-axes mpl-multiplier.png mpl-multiplier-top.png"));
+  EXPECT_EQ(m.status, 2);
+  EXPECT_EQ(m.out, "");
+  EXPECT_NE(m.err.find("mpl-multiplier.png: --read-axes: the x axis: text at the end of its numbers, where a "
+                       "multiplier or an offset (1e6, +1e3) stands"),
+            std::string::npos)
+      << m.err;
+  EXPECT_NE(
+      m.err.find("mpl-multiplier-top.png: --read-axes: the x axis: the labels above the field do not stand "
+                 "on one line"),
+      std::string::npos)
+      << m.err;
+  EXPECT_FALSE(fs::exists(dir_ / "mpl-log-y.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "mpl-no-numbers.txt"));
+}
+
+}  // namespace
