@@ -19,10 +19,10 @@ def pen(c):
     return "rgb(%.6f,%.6f,%.6f)" % (r / 255.0, g / 255.0, b / 255.0)
 
 
-def colour_at(spec, cols, v):
+def colour_at(job, cols, v):
     """The colour the map shows for a cell's value: its band's, or the stops interpolated."""
-    c0, c1 = spec["crange"]
-    if not common.smooth(spec):
+    c0, c1 = job["crange"]
+    if not common.smooth(job):
         return rgb(cols[int(np.clip(v, 0, len(cols) - 1e-6))])
     p = float(np.clip((v - c0) / (c1 - c0), 0, 1)) * (len(cols) - 1)
     i = min(int(p), len(cols) - 2)
@@ -30,33 +30,33 @@ def colour_at(spec, cols, v):
     return tuple(a + (b - a) * (p - i))
 
 
-def render(spec, work, out, probe):
-    W, H = spec["size"]
+def render(job, work, out, probe):
+    W, H = job["size"]
     cells, _ = common.load(work)
     ny, nx = cells.shape
-    c0, c1 = spec["crange"]
-    fg = pen(rgb(spec["fg"]))
-    s = ["import palette;", "settings.outformat=\"pdf\";", "settings.render=0;", "unitsize(1bp);", "defaultpen(fontsize(%.1fpt));" % spec["fontpx"],
-         "fill(box((0,0),(%d,%d)),%s);" % (W, H, pen(rgb(spec["bg"])))]
-    for index, (rect, bar, mirrored) in enumerate(common.panels(spec)):
-        second = spec["layout"] == "twobars" and index == 1
-        cols = common.band_colours(spec, probe, second)
+    c0, c1 = job["crange"]
+    fg = pen(rgb(job["fg"]))
+    s = ["import palette;", "settings.outformat=\"pdf\";", "settings.render=0;", "unitsize(1bp);", "defaultpen(fontsize(%.1fpt));" % job["fontpx"],
+         "fill(box((0,0),(%d,%d)),%s);" % (W, H, pen(rgb(job["bg"])))]
+    for index, (rect, bar, mirrored) in enumerate(common.panels(job)):
+        second = job["layout"] == "twobars" and index == 1
+        cols = common.band_colours(job, probe, second)
         data = np.fliplr(cells) if mirrored else cells
         l, t, w, h = rect
         x0, y0, x1, y1 = l, H - t - h, l + w, H - t
         # The cells as one raster image: boxes side by side would leave seams.
         rows = []
         for i in range(nx):
-            rows.append("{" + ",".join(pen(colour_at(spec, cols, data[ny - 1 - j, i])) for j in range(ny)) + "}")
+            rows.append("{" + ",".join(pen(colour_at(job, cols, data[ny - 1 - j, i])) for j in range(ny)) + "}")
         s.append("pen[][] cells%d={%s};" % (index, ",".join(rows)))
         s.append("image(cells%d,(%d,%d),(%d,%d));" % (index, x0, y0, x1, y1))
         if not probe:
-            for seg in common.isoline_segments(spec):
+            for seg in common.isoline_segments(job):
                 pts = "--".join("(%.3f,%.3f)" % (x0 + u * w, y0 + v * h) for u, v in seg)
                 s.append("draw(%s,black+0.6bp);" % pts)
-            for u, v, text in common.map_texts(spec):
+            for u, v, text in common.map_texts(job):
                 s.append("label(\"%s\",(%.2f,%.2f),black);" % (text, x0 + u * w, y0 + v * h))
-        if spec["frame"] != "none":
+        if job["frame"] != "none":
             s.append("draw(box((%d,%d),(%d,%d)),%s+0.8bp);" % (x0, y0, x1, y1, fg))
             for k in range(6):  # the axes' ticks and numbers below and to the left
                 x = x0 + w * k / 5
@@ -69,11 +69,11 @@ def render(spec, work, out, probe):
             continue
         bl, bt, bw, bh = bar
         bx0, by0, bx1, by1 = bl, H - bt - bh, bl + bw, H - bt
-        vertical = spec["orientation"] == "vertical"
-        steps = len(cols) if not common.smooth(spec) else 256
+        vertical = job["orientation"] == "vertical"
+        steps = len(cols) if not common.smooth(job) else 256
         strip = []
         for k in range(steps):
-            c = colour_at(spec, cols, c0 + (c1 - c0) * (k + 0.5) / steps) if common.smooth(spec) else rgb(cols[k])
+            c = colour_at(job, cols, c0 + (c1 - c0) * (k + 0.5) / steps) if common.smooth(job) else rgb(cols[k])
             strip.append(pen(c))
         if vertical:
             s.append("pen[][] bar%d={{%s}};" % (index, ",".join(strip)))
@@ -81,8 +81,8 @@ def render(spec, work, out, probe):
             s.append("pen[][] bar%d={%s};" % (index, ",".join("{%s}" % c for c in strip)))
         s.append("image(bar%d,(%d,%d),(%d,%d));" % (index, bx0, by0, bx1, by1))
         s.append("draw(box((%d,%d),(%d,%d)),%s+0.8bp);" % (bx0, by0, bx1, by1, fg))
-        side = spec["side"]
-        for p, text, _ in spec["ticks"]:
+        side = job["side"]
+        for p, text, _ in job["ticks"]:
             f = (p - c0) / (c1 - c0)
             tex = text.replace("\u2212", "-")
             tex = "$%s$" % tex if " mm" not in tex else "$%s$\\,mm" % tex.replace(" mm", "")
