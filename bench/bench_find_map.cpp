@@ -28,33 +28,11 @@
 #include "decode/PictureDecode.h"
 #include "geometry/MapFinder.h"
 #include "legend/LegendPick.h"
+#include "map_manifest.h"
 
 namespace {
 
-struct Entry {
-  std::string file;
-  bool ok = false;
-  zs::FieldRect field;
-  std::string orientation;
-  zs::FieldRect bar;
-};
-
-std::vector<Entry> ReadManifest(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<Entry> entries;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
-    Entry e;
-    std::string expect;
-    s >> e.file >> expect >> e.field.left >> e.field.top >> e.field.right >> e.field.bottom >>
-        e.orientation >> e.bar.left >> e.bar.top >> e.bar.right >> e.bar.bottom;
-    e.ok = expect == "ok";
-    entries.push_back(e);
-  }
-  return entries;
-}
+using Entry = zs::bench::MapEntry;
 
 bool Overlap(const zs::FieldRect& a, const zs::FieldRect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
@@ -173,7 +151,7 @@ int main(int argc, char** argv) {
   std::map<std::string, Tally> tallies;
   double findTime = 0, decodeTime = 0, pickTime = 0, worstFind = 0;
   int timed = 0;
-  for (const Entry& e : ReadManifest(manifest)) {
+  for (const Entry& e : zs::bench::ReadMapManifest(manifest)) {
     const std::string path = dir + e.file;
     const std::string renderer = e.file.substr(0, e.file.find_last_of('-'));
     const zs::PictureBuffer picture = zs::LoadPicture(path, 1);

@@ -27,35 +27,13 @@
 #include <vector>
 
 #include "decode/PictureDecode.h"
+#include "map_manifest.h"
 #include "ocr/LegendOcr.h"
 #include "setup/SetUpPipeline.h"
 
 namespace {
 
-struct Entry {
-  std::string file;
-  bool ok = false;
-  zs::FieldRect field;
-  std::string orientation;
-  zs::FieldRect bar;
-};
-
-std::vector<Entry> ReadManifest(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<Entry> entries;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
-    Entry e;
-    std::string expect;
-    s >> e.file >> expect >> e.field.left >> e.field.top >> e.field.right >> e.field.bottom >>
-        e.orientation >> e.bar.left >> e.bar.top >> e.bar.right >> e.bar.bottom;
-    e.ok = expect == "ok";
-    entries.push_back(e);
-  }
-  return entries;
-}
+using Entry = zs::bench::MapEntry;
 
 // The renderer: the name up to its last '-' ("gp-png-07"), or up to its first one
 // when a number follows it ("octave-005-stepped-n6-...", as the corpus names maps).
@@ -121,7 +99,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) numbers = numbers || std::strcmp(argv[i], "--numbers") == 0;
   const std::string dir = manifest.substr(0, manifest.find_last_of('/') + 1);
   std::map<std::string, Distributions> groups;
-  for (const Entry& e : ReadManifest(manifest)) {
+  for (const Entry& e : zs::bench::ReadMapManifest(manifest)) {
     if (!e.ok || e.orientation == "none") continue;
     const zs::PictureBuffer picture = zs::LoadPicture(QString::fromStdString(dir + e.file));
     zs::SetUpRequest request;
