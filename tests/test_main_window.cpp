@@ -1473,10 +1473,12 @@ TEST_F(MainWindowTest, AFindThatFailsOrChangesNothingLeavesTheSetUpAndTheHistory
     ASSERT_TRUE(form.LoadPicture(picture));
     SetField(5, 6, 70, 80);
     const ScaleState scale = form.Controls()->scale->State();
+    const zs::MatchingOptions matching = form.Model().Matching();
     form.History()->clear();
     form.Actions().findMap->trigger();
     EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
     EXPECT_TRUE(form.Controls()->scale->State() == scale);
+    EXPECT_EQ(form.Model().Matching(), matching);
     EXPECT_FALSE(form.History()->canUndo());
     EXPECT_TRUE(form.Status()->Message().contains("nothing changed"))
         << form.Status()->Message().toStdString();
@@ -1491,6 +1493,50 @@ TEST_F(MainWindowTest, AFindThatFailsOrChangesNothingLeavesTheSetUpAndTheHistory
   EXPECT_EQ(form.History()->count(), 1);
   EXPECT_TRUE(form.Status()->Message().endsWith("; nothing to change"))
       << form.Status()->Message().toStdString();
+}
+
+// A find sets up the run as the command line does for a set-up found in the
+// picture: the pixels far from every scale colour are left out (a tolerance the
+// user turned on is kept), in the same step as the field and the scale.
+TEST_F(MainWindowTest, AFindLeavesOutThePixelsFarFromTheScaleInTheSameStep) {
+  TestMainForm& form = OpenWindow();
+  const QString map = QString(ZS_TEST_DATA_DIR) + "/findmap/mpl-white-box-out-right.png";
+  ASSERT_TRUE(form.LoadPicture(map));
+  SetField(5, 6, 70, 80);
+  const zs::MatchingOptions given = form.Model().Matching();
+  ASSERT_FALSE(given.toleranceOn);
+  form.History()->clear();
+  form.Actions().findMap->trigger();
+  zs::SetUpRequest request;
+  request.legend = zs::LegendLine::kFound;
+  const zs::SetUpReport cli = zs::RunSetUp(zs::LoadPicture(map), request);
+  ASSERT_TRUE(cli.ok);
+  const zs::MatchingOptions found = form.Model().Matching();
+  EXPECT_EQ(found, zs::RunMatchingFor(cli.setUp, given, false));
+  EXPECT_TRUE(found.toleranceOn);
+  EXPECT_EQ(found.tolerance, zs::kFarFromScaleDeltaE);
+  EXPECT_FALSE(found.continuous);  // a stepped bar
+  EXPECT_TRUE(form.Status()->Message().endsWith("; pixels far from the scale left out"))
+      << form.Status()->Message().toStdString();
+  EXPECT_EQ(form.History()->count(), 1);
+
+  // One Ctrl+Z takes the matching back with the field; Ctrl+Shift+Z makes it again.
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
+  EXPECT_EQ(form.Model().Matching(), given);
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(form.Model().Matching(), found);
+
+  // A tolerance already on is the user's: the find keeps it and says nothing of it.
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+  zs::MatchingOptions own = given;
+  own.toleranceOn = true;
+  own.tolerance = 3;
+  form.Model().SetMatching(own);
+  form.Actions().findMap->trigger();
+  EXPECT_EQ(form.Model().Matching(), own);
+  EXPECT_FALSE(form.Status()->Message().contains("left out")) << form.Status()->Message().toStdString();
+  EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
 }
 
 // A scale not read from the picture shown says so until a pick replaces it or

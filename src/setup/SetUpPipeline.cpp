@@ -224,6 +224,16 @@ FarPixelCount FarPixelsOfField(const PictureBuffer& picture, const FieldRect& fi
   return sampler.FarPixels();
 }
 
+MatchingOptions RunMatchingFor(const SetUp& setUp, MatchingOptions given, bool keepAllPixels) {
+  if (!setUp.AnythingFound()) return given;
+  if (!keepAllPixels && !given.toleranceOn) {
+    given.toleranceOn = true;
+    given.tolerance = kFarFromScaleDeltaE;
+  }
+  if (setUp.pick && setUp.pick->continuous) given.continuous = true;
+  return given;
+}
+
 std::string EdgesText(const FieldRect& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
          std::to_string(r.bottom);
