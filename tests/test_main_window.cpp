@@ -1539,6 +1539,39 @@ TEST_F(MainWindowTest, AFindLeavesOutThePixelsFarFromTheScaleInTheSameStep) {
   EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
 }
 
+// "Read the axes" takes the plate's coordinates from the axes beside the field
+// into the output options as --read-axes does, as one step; an axis that cannot be
+// trusted refuses and changes nothing.
+TEST_F(MainWindowTest, ReadTheAxesPutsThePlatesCoordinatesInTheOutputOptionsOrNothing) {
+  TestMainForm& form = OpenWindow();
+  const QString data = QString(ZS_TEST_DATA_DIR) + "/axes/";
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-0-1000-0-500.png"));
+  SetField(81, 59, 476, 426);
+  const zs::TImgToFileOpt before = form.Model().OutputOptions();
+  form.History()->clear();
+  form.Actions().readAxes->trigger();
+  const zs::TImgToFileOpt read = form.Model().OutputOptions();
+  EXPECT_TRUE(read.InOneCol && read.LabelsEnable);
+  EXPECT_EQ(read.LabelsStyle, 0);
+  EXPECT_EQ((std::array{read.Xmin, read.Xmax, read.Ymin, read.Ymax}), (std::array{0.f, 1000.f, 500.f, 0.f}));
+  EXPECT_TRUE(form.Status()->Message().startsWith("Axes: x 0 to 1000"))
+      << form.Status()->Message().toStdString();
+  ASSERT_EQ(form.History()->count(), 1);
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form.Model().OutputOptions(), before);
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(form.Model().OutputOptions(), read);
+
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-log-y.png"));
+  form.History()->clear();
+  form.Actions().readAxes->trigger();
+  EXPECT_EQ(form.Model().OutputOptions(), read);
+  EXPECT_FALSE(form.History()->canUndo());
+  EXPECT_TRUE(form.Status()->Message().contains("logarithmic")) << form.Status()->Message().toStdString();
+  EXPECT_TRUE(form.Status()->Message().endsWith("; nothing changed"))
+      << form.Status()->Message().toStdString();
+}
+
 // A scale not read from the picture shown says so until a pick replaces it or
 // Keep confirms it; Ctrl+Z puts the mark back with the scale.
 TEST_F(MainWindowTest, AScaleNotReadFromThisPictureIsMarked) {

@@ -326,6 +326,8 @@ void MainWindow::onFindMap() {
                                         *c.scale, BarOf(model_->Matching()), history_));
 }
 
+void MainWindow::onReadAxes() { statusPanels_->ShowMessage(ReadTheAxes(*model_, history_)); }
+
 void MainWindow::onLegendDragged(QPoint from, QPoint to) {
   const zs::MatchingOptions& matching = model_->Matching();
   statusPanels_->ShowMessage(controls_->scale

@@ -5,6 +5,7 @@
 #include "app/SpinEdit.h"
 #include "app/WindowModel.h"
 #include "base/FieldRect.h"
+#include "ocr/AxesOcr.h"
 #include "ocr/LegendOcr.h"
 #include "setup/SetUpPipeline.h"
 
@@ -117,4 +118,27 @@ QString FindTheMap(WindowModel& model, const FieldEdits& field, ScalePanel& scal
         "Find the map", [targets, before] { Show(targets, before); },
         [targets, after] { Show(targets, after); });
   return found + MatchingChanges(before.matching, after.matching);
+}
+
+QString ReadTheAxes(WindowModel& model, SetUpHistory* history) {
+  zs::SetUpRequest request;
+  request.field = model.Field();
+  request.scale = model.Scale();
+  request.readAxes = [](const zs::PictureBuffer& picture, const zs::FieldRect& field,
+                        const std::optional<zs::FieldRect>& bar) {
+    return zs::ReadAxes(picture, field, bar);
+  };
+  const zs::SetUpReport report = zs::RunSetUp(model.CurrentPicture(), request);
+  if (!report.ok) return Capitalised(QString::fromStdString(report.Refusal()->reason)) + "; nothing changed";
+  const QString read = "Axes: " + QString::fromStdString(zs::AxesSummary(*report.setUp.axes));
+  const zs::TImgToFileOpt before = model.OutputOptions();
+  zs::TImgToFileOpt after = before;
+  zs::TakeAxesInto(*report.setUp.axes, after);
+  if (after == before) return read + "; nothing to change";
+  model.SetOutputOptions(after);
+  if (history)
+    history->Record(
+        "Read the axes", [&model, before] { model.SetOutputOptions(before); },
+        [&model, after] { model.SetOutputOptions(after); });
+  return read + "; the nodes' coordinates written";
 }

@@ -29,5 +29,12 @@ struct FieldEdits {
 // field, the scale and the model's matching as a run takes it for a found set-up
 // (zs::RunMatchingFor, as the command line does), together, one step of `history`
 // (when given), which one Ctrl+Z takes back; a find that changes nothing is no step.
+// "Read the axes": the plate's coordinates read from the tick labels on the axes
+// beside the model's field (the set-up pipeline's axes step, as --read-axes runs
+// it) put into the model's output options with the nodes' coordinates written
+// (zs::TakeAxesInto, as the command line takes them), one step of `history`.
+// Returns the status bar's text; a refusal changes nothing and says why.
+QString ReadTheAxes(WindowModel& model, SetUpHistory* history);
+
 QString FindTheMap(WindowModel& model, const FieldEdits& field, ScalePanel& scale, zs::LegendBar bar,
                    SetUpHistory* history);

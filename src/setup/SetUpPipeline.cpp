@@ -234,6 +234,16 @@ MatchingOptions RunMatchingFor(const SetUp& setUp, MatchingOptions given, bool k
   return given;
 }
 
+void TakeAxesInto(const AxesValues& axes, TImgToFileOpt& output) {
+  output.InOneCol = true;
+  output.LabelsEnable = true;
+  output.LabelsStyle = 0;
+  output.Xmin = static_cast<float>(axes.x.start);
+  output.Xmax = static_cast<float>(axes.x.end);
+  output.Ymin = static_cast<float>(axes.y.start);
+  output.Ymax = static_cast<float>(axes.y.end);
+}
+
 std::string EdgesText(const FieldRect& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
          std::to_string(r.bottom);

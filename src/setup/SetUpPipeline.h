@@ -16,6 +16,7 @@
 #include "legend/AxisValues.h"
 #include "legend/LegendPick.h"
 #include "legend/LegendValues.h"
+#include "output/ImgToFileOpt.h"
 #include "sampling/Matching.h"
 #include "sampling/NodeSampling.h"
 
@@ -144,6 +145,10 @@ FarPixelCount FarPixelsOfField(const PictureBuffer& picture, const FieldRect& fi
 // entries rather than taken from the nearest one. The command line and the window
 // both take it from here.
 MatchingOptions RunMatchingFor(const SetUp& setUp, MatchingOptions given, bool keepAllPixels);
+
+// The axes' values at the field's edges taken as the plate's coordinates of the
+// output: one column of values with the nodes' coordinates beside them.
+void TakeAxesInto(const AxesValues& axes, TImgToFileOpt& output);
 
 // "L,T,R,B" with inclusive edges; "X1,Y1,X2,Y2" for a line.
 std::string EdgesText(const FieldRect& rect);
