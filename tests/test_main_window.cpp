@@ -1544,6 +1544,11 @@ TEST_F(MainWindowTest, AFindLeavesOutThePixelsFarFromTheScaleInTheSameStep) {
 // trusted refuses and changes nothing.
 TEST_F(MainWindowTest, ReadTheAxesPutsThePlatesCoordinatesInTheOutputOptionsOrNothing) {
   TestMainForm& form = OpenWindow();
+  const zs::TImgToFileOpt none = form.Model().OutputOptions();
+  form.Actions().readAxes->trigger();  // no picture yet
+  EXPECT_EQ(form.Model().OutputOptions(), none);
+  EXPECT_TRUE(form.Status()->Message().endsWith("; nothing changed"))
+      << form.Status()->Message().toStdString();
   const QString data = QString(ZS_TEST_DATA_DIR) + "/axes/";
   ASSERT_TRUE(form.LoadPicture(data + "mpl-0-1000-0-500.png"));
   SetField(81, 59, 476, 426);
