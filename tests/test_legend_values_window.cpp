@@ -12,6 +12,8 @@
 #include "app/MainWindow.h"
 #include "app/ScalePanel.h"
 #include "app/SetUpHistory.h"
+#include "app/StatusPanels.h"
+#include "app/WindowModel.h"
 #include "decode/PictureDecode.h"
 #include "ocr/LegendOcr.h"
 #include "settings/ConfigFile.h"
@@ -74,6 +76,32 @@ TEST(LegendValuesWindow, FindTheMapReadsTheNumbersAsTheCommandLineDoes) {
     EXPECT_EQ(scale.State().texts, values);
     EXPECT_EQ(scale.Scale().values, report.setUp.scale.values);
     EXPECT_EQ(scale.NotReadMark(), "");  // all of it read from this picture
+    window.close();
+  }
+  QDir::setCurrent(previous);
+}
+
+// Ctrl+F on a smooth bar reads the map as a continuous legend, as the command
+// line does: its values interpolated between the entries; Ctrl+Z turns it off again.
+TEST(LegendValuesWindow, FindTheMapOnASmoothBarReadsItAsContinuous) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  {
+    MainWindow window;
+    window.findChild<QAction*>("ReadLegendValuesMnu")->setChecked(true);
+    ASSERT_TRUE(window.LoadPicture(QString::fromStdString(kMaps + "pil-smooth-int.png")));
+    ASSERT_FALSE(window.Model().Matching().continuous);
+    window.Actions().findMap->trigger();
+    EXPECT_TRUE(window.Model().Matching().continuous);
+    EXPECT_TRUE(window.Model().Matching().toleranceOn);
+    EXPECT_TRUE(window.Status()->Message().endsWith(
+        "; pixels far from the scale left out; values interpolated along the smooth bar"))
+        << window.Status()->Message().toStdString();
+    window.History()->undo();
+    EXPECT_FALSE(window.Model().Matching().continuous);
+    EXPECT_FALSE(window.Model().Matching().toleranceOn);
     window.close();
   }
   QDir::setCurrent(previous);

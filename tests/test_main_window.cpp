@@ -1473,10 +1473,12 @@ TEST_F(MainWindowTest, AFindThatFailsOrChangesNothingLeavesTheSetUpAndTheHistory
     ASSERT_TRUE(form.LoadPicture(picture));
     SetField(5, 6, 70, 80);
     const ScaleState scale = form.Controls()->scale->State();
+    const zs::MatchingOptions matching = form.Model().Matching();
     form.History()->clear();
     form.Actions().findMap->trigger();
     EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
     EXPECT_TRUE(form.Controls()->scale->State() == scale);
+    EXPECT_EQ(form.Model().Matching(), matching);
     EXPECT_FALSE(form.History()->canUndo());
     EXPECT_TRUE(form.Status()->Message().contains("nothing changed"))
         << form.Status()->Message().toStdString();
@@ -1490,6 +1492,88 @@ TEST_F(MainWindowTest, AFindThatFailsOrChangesNothingLeavesTheSetUpAndTheHistory
   form.Actions().findMap->trigger();
   EXPECT_EQ(form.History()->count(), 1);
   EXPECT_TRUE(form.Status()->Message().endsWith("; nothing to change"))
+      << form.Status()->Message().toStdString();
+}
+
+// A find sets up the run as the command line does for a set-up found in the
+// picture: the pixels far from every scale colour are left out (a tolerance the
+// user turned on is kept), in the same step as the field and the scale.
+TEST_F(MainWindowTest, AFindLeavesOutThePixelsFarFromTheScaleInTheSameStep) {
+  TestMainForm& form = OpenWindow();
+  const QString map = QString(ZS_TEST_DATA_DIR) + "/findmap/mpl-white-box-out-right.png";
+  ASSERT_TRUE(form.LoadPicture(map));
+  SetField(5, 6, 70, 80);
+  const zs::MatchingOptions given = form.Model().Matching();
+  ASSERT_FALSE(given.toleranceOn);
+  form.History()->clear();
+  form.Actions().findMap->trigger();
+  zs::SetUpRequest request;
+  request.legend = zs::LegendLine::kFound;
+  const zs::SetUpReport cli = zs::RunSetUp(zs::LoadPicture(map), request);
+  ASSERT_TRUE(cli.ok);
+  const zs::MatchingOptions found = form.Model().Matching();
+  EXPECT_EQ(found, zs::RunMatchingFor(cli.setUp, given, false));
+  EXPECT_TRUE(found.toleranceOn);
+  EXPECT_EQ(found.tolerance, zs::kFarFromScaleDeltaE);
+  EXPECT_FALSE(found.continuous);  // a stepped bar
+  EXPECT_TRUE(form.Status()->Message().endsWith("; pixels far from the scale left out"))
+      << form.Status()->Message().toStdString();
+  EXPECT_EQ(form.History()->count(), 1);
+
+  // One Ctrl+Z takes the matching back with the field; Ctrl+Shift+Z makes it again.
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Field(), (std::array{5, 6, 70, 80}));
+  EXPECT_EQ(form.Model().Matching(), given);
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(form.Model().Matching(), found);
+
+  // A tolerance already on is the user's: the find keeps it and says nothing of it.
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+  zs::MatchingOptions own = given;
+  own.toleranceOn = true;
+  own.tolerance = 3;
+  form.Model().SetMatching(own);
+  form.Actions().findMap->trigger();
+  EXPECT_EQ(form.Model().Matching(), own);
+  EXPECT_FALSE(form.Status()->Message().contains("left out")) << form.Status()->Message().toStdString();
+  EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
+}
+
+// "Read the axes" takes the plate's coordinates from the axes beside the field
+// into the output options as --read-axes does, as one step; an axis that cannot be
+// trusted refuses and changes nothing.
+TEST_F(MainWindowTest, ReadTheAxesPutsThePlatesCoordinatesInTheOutputOptionsOrNothing) {
+  TestMainForm& form = OpenWindow();
+  const zs::TImgToFileOpt none = form.Model().OutputOptions();
+  form.Actions().readAxes->trigger();  // no picture yet
+  EXPECT_EQ(form.Model().OutputOptions(), none);
+  EXPECT_TRUE(form.Status()->Message().endsWith("; nothing changed"))
+      << form.Status()->Message().toStdString();
+  const QString data = QString(ZS_TEST_DATA_DIR) + "/axes/";
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-0-1000-0-500.png"));
+  SetField(81, 59, 476, 426);
+  const zs::TImgToFileOpt before = form.Model().OutputOptions();
+  form.History()->clear();
+  form.Actions().readAxes->trigger();
+  const zs::TImgToFileOpt read = form.Model().OutputOptions();
+  EXPECT_TRUE(read.InOneCol && read.LabelsEnable);
+  EXPECT_EQ(read.LabelsStyle, 0);
+  EXPECT_EQ((std::array{read.Xmin, read.Xmax, read.Ymin, read.Ymax}), (std::array{0.f, 1000.f, 500.f, 0.f}));
+  EXPECT_TRUE(form.Status()->Message().startsWith("Axes: x 0 to 1000"))
+      << form.Status()->Message().toStdString();
+  ASSERT_EQ(form.History()->count(), 1);
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form.Model().OutputOptions(), before);
+  QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(form.Model().OutputOptions(), read);
+
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-log-y.png"));
+  form.History()->clear();
+  form.Actions().readAxes->trigger();
+  EXPECT_EQ(form.Model().OutputOptions(), read);
+  EXPECT_FALSE(form.History()->canUndo());
+  EXPECT_TRUE(form.Status()->Message().contains("logarithmic")) << form.Status()->Message().toStdString();
+  EXPECT_TRUE(form.Status()->Message().endsWith("; nothing changed"))
       << form.Status()->Message().toStdString();
 }
 

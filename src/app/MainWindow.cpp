@@ -322,10 +322,11 @@ void MainWindow::onCalculate() {
 void MainWindow::onFindMap() {
   findMapOffer_->setVisible(false);
   ControlPanel& c = *controls_;
-  statusPanels_->ShowMessage(
-      FindTheMap(model_->CurrentPicture(), {c.fieldLeft, c.fieldTop, c.fieldRight, c.fieldBottom}, *c.scale,
-                 BarOf(model_->Matching()), history_, model_->Matching().readLegendValues));
+  statusPanels_->ShowMessage(FindTheMap(*model_, {c.fieldLeft, c.fieldTop, c.fieldRight, c.fieldBottom},
+                                        *c.scale, BarOf(model_->Matching()), history_));
 }
+
+void MainWindow::onReadAxes() { statusPanels_->ShowMessage(ReadTheAxes(*model_, history_)); }
 
 void MainWindow::onLegendDragged(QPoint from, QPoint to) {
   const zs::MatchingOptions& matching = model_->Matching();

@@ -41,6 +41,7 @@ struct WindowActions {
   QAction* matching = nullptr;
   QAction* readLegendValues = nullptr;  // checkable: a legend drag also reads the numbers beside the bar
   QAction* findMap = nullptr;           // the field and the legend found in the picture
+  QAction* readAxes = nullptr;          // the plate's coordinates read from the axes
   QAction* skipBlank = nullptr;
   QAction* fullPicture = nullptr;
   QAction* zoomIn = nullptr;  // View
@@ -109,6 +110,7 @@ class MainWindow : public QMainWindow, public RunHost {
   void onOutputOptions();
   void onMatching();
   void onFindMap();
+  void onReadAxes();
   void onSkipBlankMargins();
   void onFullPicture();
   void onBlinkTimer();

@@ -47,6 +47,7 @@ void MainWindow::BuildMenus() {
   calculation->addSeparator();
   a.findMap = calculation->addAction("Find the m&ap");  // M is Matching's
   a.findMap->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  a.readAxes = calculation->addAction("Read the a&xes");
   a.skipBlank = calculation->addAction("Skip blank &fields");
   a.fullPicture = calculation->addAction("F&ull picture");
   menuBar()->addMenu("&View")->setObjectName("ViewMenu");
@@ -73,6 +74,7 @@ void MainWindow::BuildMenus() {
   connect(model_, &WindowModel::MatchingChanged, a.readLegendValues,
           [this] { actions_.readLegendValues->setChecked(model_->Matching().readLegendValues); });
   connect(a.findMap, &QAction::triggered, this, &MainWindow::onFindMap);
+  connect(a.readAxes, &QAction::triggered, this, &MainWindow::onReadAxes);
   connect(a.skipBlank, &QAction::triggered, this, &MainWindow::onSkipBlankMargins);
   connect(a.fullPicture, &QAction::triggered, this, &MainWindow::onFullPicture);
   connect(a.about, &QAction::triggered, this, [this] { aboutBox_->exec(); });

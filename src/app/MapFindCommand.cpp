@@ -3,7 +3,9 @@
 #include "app/ScalePanel.h"
 #include "app/SetUpHistory.h"
 #include "app/SpinEdit.h"
+#include "app/WindowModel.h"
 #include "base/FieldRect.h"
+#include "ocr/AxesOcr.h"
 #include "ocr/LegendOcr.h"
 #include "setup/SetUpPipeline.h"
 
@@ -20,22 +22,40 @@ void SetValues(const FieldEdits& f, const zs::FieldRect& v) {
   f.bottom->SetValue(v.bottom);
 }
 
-// The field, the scale and the scale's mark: what a find changes, together.
+// The field, the scale, the scale's mark and the matching: what a find changes,
+// together.
 struct WindowSetUp {
   zs::FieldRect field;
   ScaleState scale;
   QString mark;
+  zs::MatchingOptions matching;
   bool operator==(const WindowSetUp&) const = default;
 };
 
-WindowSetUp Current(const FieldEdits& field, const ScalePanel& scale) {
-  return {Values(field), scale.State(), scale.NotReadMark()};
+// The window's parts that a find changes.
+struct FindTargets {
+  WindowModel& model;
+  FieldEdits field;
+  ScalePanel& scale;
+};
+
+WindowSetUp Current(const FindTargets& t) {
+  return {Values(t.field), t.scale.State(), t.scale.NotReadMark(), t.model.Matching()};
 }
 
-void Show(const FieldEdits& field, ScalePanel& scale, const WindowSetUp& s) {
-  SetValues(field, s.field);
-  scale.Restore(s.scale);
-  scale.SetNotReadMark(s.mark);
+void Show(const FindTargets& t, const WindowSetUp& s) {
+  SetValues(t.field, s.field);
+  t.scale.Restore(s.scale);
+  t.scale.SetNotReadMark(s.mark);
+  if (t.model.Matching() != s.matching) t.model.SetMatching(s.matching);
+}
+
+// What the find changed in the matching, for the status bar.
+QString MatchingChanges(const zs::MatchingOptions& before, const zs::MatchingOptions& after) {
+  QString text;
+  if (after.toleranceOn && !before.toleranceOn) text += "; pixels far from the scale left out";
+  if (after.continuous && !before.continuous) text += "; values interpolated along the smooth bar";
+  return text;
 }
 
 QString Capitalised(QString text) {
@@ -68,8 +88,9 @@ QString Refusal(const zs::SetUpReport& report, bool readNumbers) {
 
 }  // namespace
 
-QString FindTheMap(const zs::PictureBuffer& picture, const FieldEdits& field, ScalePanel& scale,
-                   zs::LegendBar bar, SetUpHistory* history, bool readNumbers) {
+QString FindTheMap(WindowModel& model, const FieldEdits& field, ScalePanel& scale, zs::LegendBar bar,
+                   SetUpHistory* history) {
+  const bool readNumbers = model.Matching().readLegendValues;
   zs::SetUpRequest request;
   request.legend = zs::LegendLine::kFound;
   request.bar = bar;
@@ -78,20 +99,46 @@ QString FindTheMap(const zs::PictureBuffer& picture, const FieldEdits& field, Sc
     request.readNumbers = zs::ReadLegendValues;
   else
     request.fill = scale.AskFillValues();
-  const zs::SetUpReport report = zs::RunSetUp(picture, request);
+  const zs::SetUpReport report = zs::RunSetUp(model.CurrentPicture(), request);
   if (!report.ok) return Refusal(report, readNumbers);
   const zs::SetUp& setUp = report.setUp;
   const QString found = FoundSoFar(setUp) + ": " + QString::fromStdString(zs::PickSummary(setUp));
 
-  const WindowSetUp before = Current(field, scale);
+  const FindTargets targets{model, field, scale};
+  const WindowSetUp before = Current(targets);
   SetValues(field, setUp.field);
   scale.Restore(scale.PickedState(setUp));
   scale.TakePickOrigin(setUp);
-  const WindowSetUp after = Current(field, scale);
+  const zs::MatchingOptions matching = zs::RunMatchingFor(setUp, before.matching, false);
+  if (matching != before.matching) model.SetMatching(matching);
+  const WindowSetUp after = Current(targets);
   if (after == before) return found + "; nothing to change";
   if (history)
     history->Record(
-        "Find the map", [field, &scale, before] { Show(field, scale, before); },
-        [field, &scale, after] { Show(field, scale, after); });
-  return found;
+        "Find the map", [targets, before] { Show(targets, before); },
+        [targets, after] { Show(targets, after); });
+  return found + MatchingChanges(before.matching, after.matching);
+}
+
+QString ReadTheAxes(WindowModel& model, SetUpHistory* history) {
+  zs::SetUpRequest request;
+  request.field = model.Field();
+  request.scale = model.Scale();
+  request.readAxes = [](const zs::PictureBuffer& picture, const zs::FieldRect& field,
+                        const std::optional<zs::FieldRect>& bar) {
+    return zs::ReadAxes(picture, field, bar);
+  };
+  const zs::SetUpReport report = zs::RunSetUp(model.CurrentPicture(), request);
+  if (!report.ok) return Capitalised(QString::fromStdString(report.Refusal()->reason)) + "; nothing changed";
+  const QString read = "Axes: " + QString::fromStdString(zs::AxesSummary(*report.setUp.axes));
+  const zs::TImgToFileOpt before = model.OutputOptions();
+  zs::TImgToFileOpt after = before;
+  zs::TakeAxesInto(*report.setUp.axes, after);
+  if (after == before) return read + "; nothing to change";
+  model.SetOutputOptions(after);
+  if (history)
+    history->Record(
+        "Read the axes", [&model, before] { model.SetOutputOptions(before); },
+        [&model, after] { model.SetOutputOptions(after); });
+  return read + "; the nodes' coordinates written";
 }

@@ -1,8 +1,8 @@
 #pragma once
 // "Find the map" (Ctrl+F): the whole set-up found in the picture by the set-up
 // pipeline (src/setup/SetUpPipeline.h), as the command line's --field auto
-// --pick-legend auto finds it, and put into the window's field and scale whole
-// or not at all.
+// --pick-legend auto finds it, and put into the window's field, scale and
+// matching whole or not at all.
 #include <QString>
 
 #include "base/PictureBuffer.h"
@@ -11,6 +11,7 @@
 class ScalePanel;
 class SetUpHistory;
 class SpinEdit;
+class WindowModel;
 
 // The field's four edits, as the window holds them.
 struct FieldEdits {
@@ -20,12 +21,20 @@ struct FieldEdits {
   SpinEdit* bottom = nullptr;
 };
 
-// Finds the field, the colour bar beside it, its bands (read as `bar`), their
-// values (read from the legend's numbers with `readNumbers`; else the scale's own,
-// or asked with the a..b fill for another count) and checks the whole. Returns
-// the status bar's text: what was found, or which step refused and why. Only a
-// set-up found whole changes anything: the field and the scale together, one step
-// of `history` (when given), which one Ctrl+Z takes back; a find that changes
-// nothing is no step.
-QString FindTheMap(const zs::PictureBuffer& picture, const FieldEdits& field, ScalePanel& scale,
-                   zs::LegendBar bar, SetUpHistory* history, bool readNumbers = false);
+// Finds in the model's picture the field, the colour bar beside it, its bands
+// (read as `bar`), their values (read from the legend's numbers when the model's
+// matching says so; else the scale's own, or asked with the a..b fill for another
+// count) and checks the whole. Returns the status bar's text: what was found, or
+// which step refused and why. Only a set-up found whole changes anything: the
+// field, the scale and the model's matching as a run takes it for a found set-up
+// (zs::RunMatchingFor, as the command line does), together, one step of `history`
+// (when given), which one Ctrl+Z takes back; a find that changes nothing is no step.
+// "Read the axes": the plate's coordinates read from the tick labels on the axes
+// beside the model's field (the set-up pipeline's axes step, as --read-axes runs
+// it) put into the model's output options with the nodes' coordinates written
+// (zs::TakeAxesInto, as the command line takes them), one step of `history`.
+// Returns the status bar's text; a refusal changes nothing and says why.
+QString ReadTheAxes(WindowModel& model, SetUpHistory* history);
+
+QString FindTheMap(WindowModel& model, const FieldEdits& field, ScalePanel& scale, zs::LegendBar bar,
+                   SetUpHistory* history);

@@ -112,15 +112,8 @@ SetUpReport FindSetUp(const PictureBuffer& picture, const CliOptions& options, c
 
 std::string TakeAxes(const SetUp& setUp, TImgToFileOpt& output) {
   if (!setUp.axes) return {};
-  const AxesValues& axes = *setUp.axes;
-  output.InOneCol = true;
-  output.LabelsEnable = true;
-  output.LabelsStyle = 0;
-  output.Xmin = static_cast<float>(axes.x.start);
-  output.Xmax = static_cast<float>(axes.x.end);
-  output.Ymin = static_cast<float>(axes.y.start);
-  output.Ymax = static_cast<float>(axes.y.end);
-  return "axes: " + AxesSummary(axes);
+  TakeAxesInto(*setUp.axes, output);
+  return "axes: " + AxesSummary(*setUp.axes);
 }
 
 std::string RefusalText(const SetUpReport& report, const CliOptions& options) {

@@ -163,18 +163,7 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     return r;
   }
   const ScaleSnapshot& scale = setUp.setUp.scale;
-  // A set-up found in the picture leaves out the pixels far from every scale
-  // colour (isolines, labels over the map, the frame), which the program's own
-  // rule would give the value of their nearest colour; --no-tolerance keeps them.
-  if (setUp.setUp.AnythingFound() && !options.noTolerance && !job.matching.toleranceOn) {
-    job.matching.toleranceOn = true;
-    job.matching.tolerance = kFarFromScaleDeltaE;
-  }
-  // A smooth bar found in the picture is read as few entries as its colours
-  // allow: its values are interpolated between them, as --continuous does, not
-  // taken from the nearest entry (which would be off by up to half their spacing).
-  if (setUp.setUp.AnythingFound() && setUp.setUp.pick && setUp.setUp.pick->continuous)
-    job.matching.continuous = true;
+  job.matching = RunMatchingFor(setUp.setUp, job.matching, options.noTolerance);
   const std::string axesText = TakeAxes(setUp.setUp, job.output);
   // "picked 24 legend colours" on the progress line, or what was read beside it
   const std::string pickedText = PickSummary(setUp.setUp);

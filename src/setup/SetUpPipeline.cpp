@@ -224,6 +224,26 @@ FarPixelCount FarPixelsOfField(const PictureBuffer& picture, const FieldRect& fi
   return sampler.FarPixels();
 }
 
+MatchingOptions RunMatchingFor(const SetUp& setUp, MatchingOptions given, bool keepAllPixels) {
+  if (!setUp.AnythingFound()) return given;
+  if (!keepAllPixels && !given.toleranceOn) {
+    given.toleranceOn = true;
+    given.tolerance = kFarFromScaleDeltaE;
+  }
+  if (setUp.pick && setUp.pick->continuous) given.continuous = true;
+  return given;
+}
+
+void TakeAxesInto(const AxesValues& axes, TImgToFileOpt& output) {
+  output.InOneCol = true;
+  output.LabelsEnable = true;
+  output.LabelsStyle = 0;
+  output.Xmin = static_cast<float>(axes.x.start);
+  output.Xmax = static_cast<float>(axes.x.end);
+  output.Ymin = static_cast<float>(axes.y.start);
+  output.Ymax = static_cast<float>(axes.y.end);
+}
+
 std::string EdgesText(const FieldRect& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
          std::to_string(r.bottom);

@@ -16,6 +16,8 @@
 #include "legend/AxisValues.h"
 #include "legend/LegendPick.h"
 #include "legend/LegendValues.h"
+#include "output/ImgToFileOpt.h"
+#include "sampling/Matching.h"
 #include "sampling/NodeSampling.h"
 
 namespace zs {
@@ -134,6 +136,19 @@ SetUpReport RunSetUp(const PictureBuffer& picture, const SetUpRequest& request);
 // over squares of 4 x 4 pixels at every 8th pixel of the field.
 FarPixelCount FarPixelsOfField(const PictureBuffer& picture, const FieldRect& field,
                                const ScaleSnapshot& scale);
+
+// The matching a run takes for `setUp`, from the one `given`: a set-up found in
+// the picture (its field or its bar) leaves out the pixels far from every scale
+// colour (isolines, labels over the map, the frame), which the nearest colour would
+// otherwise give a value, unless a tolerance is on already or `keepAllPixels`; and
+// a smooth bar found is read as continuous, its values interpolated between its
+// entries rather than taken from the nearest one. The command line and the window
+// both take it from here.
+MatchingOptions RunMatchingFor(const SetUp& setUp, MatchingOptions given, bool keepAllPixels);
+
+// The axes' values at the field's edges taken as the plate's coordinates of the
+// output: one column of values with the nodes' coordinates beside them.
+void TakeAxesInto(const AxesValues& axes, TImgToFileOpt& output);
 
 // "L,T,R,B" with inclusive edges; "X1,Y1,X2,Y2" for a line.
 std::string EdgesText(const FieldRect& rect);
