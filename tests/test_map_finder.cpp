@@ -149,7 +149,20 @@ TEST(MapFinder, DrawnPicturesFollowTheFrameAndBarRules) {
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(Edges(r.field), (std::array{20, 10, 139, 109}));
   }
-  // Refused: a white picture; a frame around white; two bars of one length.
+  // A map whose every row is of one colour, as a bar's, is a map all the same
+  // when large both ways; the bar beside it is still found.
+  {
+    Drawing d;
+    d.Map({20, 10, 139, 109}, 1);
+    for (int y = 10; y <= 109; ++y) d.Fill({20, y, 139, y}, zs::MakeColor(2 * y, 60, 255 - 2 * y));
+    d.Bar({160, 10, 167, 109});
+    const zs::MapFindResult r = zs::FindMap(d.picture, true);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(Edges(r.field), (std::array{20, 10, 139, 109}));
+    ASSERT_TRUE(r.bar);
+    EXPECT_EQ(Edges(r.bar->rect), (std::array{160, 10, 167, 109}));
+  }
+  // Refused: a white picture; a frame around white; a bar alone; two bars of one length.
   {
     Drawing blank;
     EXPECT_FALSE(zs::FindMap(blank.picture, false).ok);

@@ -31,8 +31,10 @@ constexpr double kBlendShare = 0.8;    // of a line's pixels between a frame and
 constexpr double kOpenShare = 0.06;    // and a side is open where they go on over this share
 constexpr double kGapShare = 0.9;      // a line across the field this much background is a gap
 constexpr int kGapLines = 3;           // in a band of this many lines            // panels named at most
-constexpr double kStripedShare =
-    0.9;  // a field whose rows or columns are this often one colour each is a bar
+// A field whose rows or columns are this often one colour each is striped, and a
+// bar when its short side is also under kBarShape of its long one.
+constexpr double kStripedShare = 0.9;
+constexpr double kBarShape = 0.5;
 
 // The largest rectangle of inside pixels outside the `taken` rectangles (the
 // histogram method, one pass).
@@ -249,7 +251,11 @@ std::string MapRefusal(const Scan& s, const FieldRect& r) {
   const long same =
       std::count_if(colours.begin(), colours.end(), [&](TColor c) { return Delta(c, median) <= 12; });
   if (static_cast<double>(same) > kOneColourShare * n) return none + " (one colour)";
-  // Rows (or columns) each of one colour: a colour bar alone, or stripes.
+  // Rows (or columns) each of one colour: a colour bar alone, or stripes. A bar is
+  // narrow across; a map whose value changes one way only (a ramp) is striped
+  // too, but large both ways.
+  const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+  if (std::min(w, h) >= kBarShape * std::max(w, h)) return {};
   for (const Side side : {Side::Top, Side::Left}) {
     const int count = side == Side::Top ? r.bottom - r.top + 1 : r.right - r.left + 1;
     const int step = std::max(1, count / 64);  // a sample of the lines tells
