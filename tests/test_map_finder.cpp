@@ -149,7 +149,34 @@ TEST(MapFinder, DrawnPicturesFollowTheFrameAndBarRules) {
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(Edges(r.field), (std::array{20, 10, 139, 109}));
   }
-  // Refused: a white picture; a frame around white; two bars of one length.
+  // A map whose every row is of one colour, as a bar's, is a map all the same
+  // when large both ways; the bar beside it is still found.
+  {
+    Drawing d;
+    d.Map({20, 10, 139, 109}, 1);
+    for (int y = 10; y <= 109; ++y) d.Fill({20, y, 139, y}, zs::MakeColor(2 * y, 60, 255 - 2 * y));
+    d.Bar({160, 10, 167, 109});
+    const zs::MapFindResult r = zs::FindMap(d.picture, true);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(Edges(r.field), (std::array{20, 10, 139, 109}));
+    ASSERT_TRUE(r.bar);
+    EXPECT_EQ(Edges(r.bar->rect), (std::array{160, 10, 167, 109}));
+  }
+  // A long one, striped across its length, is a map when a bar thin against it
+  // is beside it, and refused as a bar without one.
+  {
+    Drawing d;
+    d.Map({20, 10, 139, 49}, 1);
+    for (int x = 20; x <= 139; ++x) d.Fill({x, 10, x, 49}, zs::MakeColor(2 * x, 60, 255 - 2 * x));
+    EXPECT_NE(zs::FindMap(d.picture, false).message.find("only stripes"), std::string::npos);
+    d.Bar({160, 10, 167, 49});
+    const zs::MapFindResult r = zs::FindMap(d.picture, true);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(Edges(r.field), (std::array{20, 10, 139, 49}));
+    ASSERT_TRUE(r.bar);
+    EXPECT_EQ(Edges(r.bar->rect), (std::array{160, 10, 167, 49}));
+  }
+  // Refused: a white picture; a frame around white; a bar alone; two bars of one length.
   {
     Drawing blank;
     EXPECT_FALSE(zs::FindMap(blank.picture, false).ok);

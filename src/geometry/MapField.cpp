@@ -31,8 +31,10 @@ constexpr double kBlendShare = 0.8;    // of a line's pixels between a frame and
 constexpr double kOpenShare = 0.06;    // and a side is open where they go on over this share
 constexpr double kGapShare = 0.9;      // a line across the field this much background is a gap
 constexpr int kGapLines = 3;           // in a band of this many lines            // panels named at most
-constexpr double kStripedShare =
-    0.9;  // a field whose rows or columns are this often one colour each is a bar
+// A field whose rows or columns are this often one colour each is striped, and a
+// bar when its short side is also under kBarShape of its long one.
+constexpr double kStripedShare = 0.9;
+constexpr double kBarShape = 0.5;
 
 // The largest rectangle of inside pixels outside the `taken` rectangles (the
 // histogram method, one pass).
@@ -216,8 +218,10 @@ FieldRect WithoutFrame(const Scan& s, FieldRect r) {
   return FieldRect{r.left + depth(2), r.top + depth(0), r.right - depth(3), r.bottom - depth(1)};
 }
 
+constexpr const char* kStripes = " (only stripes, as of a colour bar)";
+
 // Why the rectangle is no map; empty when it is one.
-std::string MapRefusal(const Scan& s, const FieldRect& r) {
+std::string MapRefusal(const Scan& s, const FieldRect& r, bool stripesAreBar = true) {
   const std::string none = "no map found: no rectangle of map colours";
   if (r.right - r.left + 1 < kMinSide || r.bottom - r.top + 1 < kMinSide ||
       static_cast<double>(Area(r)) < kMinAreaShare * s.Width() * s.Height())
@@ -249,14 +253,18 @@ std::string MapRefusal(const Scan& s, const FieldRect& r) {
   const long same =
       std::count_if(colours.begin(), colours.end(), [&](TColor c) { return Delta(c, median) <= 12; });
   if (static_cast<double>(same) > kOneColourShare * n) return none + " (one colour)";
-  // Rows (or columns) each of one colour: a colour bar alone, or stripes.
+  // Rows (or columns) each of one colour: a colour bar alone, or stripes. A bar is
+  // narrow across; a map whose value changes one way only (a ramp) is striped
+  // too, but large both ways (or, when long, has a bar beside it: ThinBarBeside).
+  const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+  if (!stripesAreBar || std::min(w, h) >= kBarShape * std::max(w, h)) return {};
   for (const Side side : {Side::Top, Side::Left}) {
     const int count = side == Side::Top ? r.bottom - r.top + 1 : r.right - r.left + 1;
     const int step = std::max(1, count / 64);  // a sample of the lines tells
     int uniform = 0, seen = 0;
     for (int depth = 0; depth < count; depth += step, ++seen)
       uniform += UniformColour(SideLine(s, r, side, depth)).has_value();
-    if (uniform > kStripedShare * seen) return none + " (only stripes, as of a colour bar)";
+    if (uniform > kStripedShare * seen) return none + kStripes;
   }
   return {};
 }
@@ -410,6 +418,16 @@ FieldRect WithoutBackgroundLines(const Scan& s, FieldRect r,
   return r;
 }
 
+// Whether a long striped rectangle has a colour bar beside it that is thin against
+// it: a long ramp map (a wall thinning along a pipe), not a bar alone.
+bool ThinBarBeside(const Scan& scan, const FieldRect& f) {
+  const MapFindResult b = BarBeside(scan, f);
+  if (!b.ok || !b.bar) return false;
+  const FieldRect& r = b.bar->rect;
+  const int across = b.bar->vertical ? r.right - r.left + 1 : r.bottom - r.top + 1;
+  return across < kBarShape * std::min(f.right - f.left + 1, f.bottom - f.top + 1);
+}
+
 // The rectangle's map without its frame, and why it is no map (empty when it is).
 std::pair<FieldRect, std::string> MapIn(const Scan& scan, FieldRect f) {
   if (f.right < f.left || f.bottom < f.top) return {f, MapRefusal(scan, f)};
@@ -423,6 +441,7 @@ std::pair<FieldRect, std::string> MapIn(const Scan& scan, FieldRect f) {
       {cut.top != grown.top, cut.bottom != grown.bottom, cut.left != grown.left, cut.right != grown.right});
   if (Edges(inner) != Edges(f)) f = WithoutFrame(scan, inner);
   std::string refusal = MapRefusal(scan, f);
+  if (refusal.ends_with(kStripes) && ThinBarBeside(scan, f)) refusal = MapRefusal(scan, f, false);
   if (refusal.empty()) refusal = OpenSideRefusal(scan, grown);
   if (refusal.empty()) refusal = GapRefusal(scan, f);
   return {f, refusal};

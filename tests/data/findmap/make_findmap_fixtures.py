@@ -50,7 +50,8 @@ def mpl_map(path, o):
     """o: size, dpi, cmap, seed, kind (stepped/continuous), bar (right/left/bottom/top/none/two),
     box, ticks (in/out/none), bg, title, full, nomap; isolines (black contour lines with their
     labels), extend (the bar's triangles at both ends), shrink (the bar's length against the map's),
-    grid (white grid lines over the map)."""
+    grid (white grid lines over the map), ramp ("x" or "y": the value that coordinate, a map
+    striped as a bar is)."""
     if o.get("style"):
         with plt.style.context(o["style"]):
             return mpl_map(path, dict(o, style=None))
@@ -65,6 +66,8 @@ def mpl_map(path, o):
           else fig.add_subplot(111))
     rng = np.random.default_rng(o.get("seed", 1))
     x, y, z = field(120, 90, rng)
+    if o.get("ramp"):
+        z = x if o["ramp"] == "x" else y
     lo, hi = float(z.min()), float(z.max())
     if o.get("nomap"):
         ax.plot(x[0], z[0], x[0], z[-1])
@@ -337,6 +340,11 @@ def test_fixtures(out_dir):
         mpl_map(d("mpl-grey-edges-left.png"), {"edge": True, "box": False, "bar": "left", "bg": "#E0E0E0",
                                                "kind": "continuous", "cmap": "Blues", "seed": 51, "title": False,
                                                "ticks": "none"}),
+        # Maps whose value changes one way only, every row or column of one colour
+        # as a bar's: maps all the same, being large both ways.
+        mpl_map(d("mpl-ramp-y-right.png"), {"ramp": "y", "bands": 8, "cmap": "viridis"}),
+        mpl_map(d("mpl-ramp-x-top.png"), {"ramp": "x", "bar": "top", "bands": 8, "cmap": "plasma"}),
+        mpl_map(d("mpl-ramp-y-below.png"), {"ramp": "y", "bar": "bottom", "cmap": "turbo", "ticks": "in"}),
         # Noise through JPEG: a fine pattern, refused.
         noise_jpeg(d("noise-q75.jpg")),
         # Panels of one size: refused, naming them (test_map_finder's panel table).
