@@ -277,6 +277,11 @@ INSTANTIATE_TEST_SUITE_P(Seen, CasePick,
                              SeenCase{"WhiteToBlack8Across", "gray8-h.png", 1.0, 1.0},
                              SeenCase{"NearWhiteBand10", "blues10.png", 1.0, 1.0},
                              SeenCase{"PaleBand8DecimalComma", "ylorrd8-comma.png", 1.0, 1.0},
+                             // Tick marks inside the bar at its quarters and middle, a grey
+                             // outline; picked where the map finder's line stops, a pixel
+                             // short of the outline that closes the white band (a crop of
+                             // a figure of GNU Octave's).
+                             SeenCase{"TicksAtQuartersGreyOutline8", "octave-gray8-h.png", 1.0, 1.5},
                              SeenCase{"Bands32", "rdylbu32.png", 1.0, 1.0},
                              // Many short bands: stepped, not smooth.
                              SeenCase{"Bands60", "viridis60.png", 1.0, 1.0},

@@ -36,6 +36,18 @@ bool EndsBar(const Paper& paper, const std::vector<LabColor>& lab, int i, int st
   return true;
 }
 
+// How far out across the line from `p` the colour leaves the line's: the bar's side.
+int SideAt(const PictureBuffer& picture, PicturePoint p, double nx, double ny, int reach) {
+  auto at = [&](int d) {
+    return SrgbToLab(picture.ReadPixel(static_cast<int>(std::lround(p.x + d * nx)),
+                                       static_cast<int>(std::lround(p.y + d * ny))));
+  };
+  const LabColor own = at(0);
+  int side = 1;
+  while (side <= reach && DeltaE2000(at(side), own) < kPaperLeave) ++side;
+  return side;
+}
+
 // The paper one probe meets going out across the line from `p`: past where the
 // colour leaves the line's (the bar's side) and up to kFrameWidth + 1 pixels more
 // (its frame), the first kPaperRun pixels in a row of one colour (within
@@ -46,9 +58,7 @@ std::optional<TColor> ProbePaper(const PictureBuffer& picture, PicturePoint p, d
     return picture.ReadPixel(static_cast<int>(std::lround(p.x + d * nx)),
                              static_cast<int>(std::lround(p.y + d * ny)));
   };
-  const LabColor own = SrgbToLab(at(0));
-  int side = 1;
-  while (side <= reach && DeltaE2000(SrgbToLab(at(side)), own) < kPaperLeave) ++side;
+  const int side = SideAt(picture, p, nx, ny, reach);
   sideAt = side;
   // The first run of one colour; failing that, the most even run further out.
   double leastSpread = kNoisyPaper;
@@ -169,9 +179,16 @@ Paper FindPaper(const PictureBuffer& picture, const Line& line) {
   }
   if (best < 2) return Paper{};  // white, as a bar is mostly drawn on
   paper.seen = true;
+  // The sides at more places than the paper's probes: a stepped bar's tick
+  // marks stand at its quarters and middle when its labels do, and would make
+  // the bar look as narrow as they are long.
   for (int k = 0; k < 2; ++k) {
-    std::sort(sides[k].begin(), sides[k].end());
-    paper.side[k] = sides[k][1];
+    for (int step = 4; step <= 16; ++step)
+      if (step % 5 != 0)
+        sides[k].push_back(SideAt(picture, line.At(line.reach + step / 20.0 * line.length), (2 * k - 1) * nx,
+                                  (2 * k - 1) * ny, reach));
+    std::nth_element(sides[k].begin(), sides[k].begin() + sides[k].size() / 2, sides[k].end());
+    paper.side[k] = sides[k][sides[k].size() / 2];
   }
   paper.rgb = RgbOf(paper.colour);
   paper.lab = SrgbToLab(paper.colour);
