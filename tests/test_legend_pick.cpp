@@ -290,6 +290,11 @@ INSTANTIATE_TEST_SUITE_P(Seen, CasePick,
                              SeenCase{"SmoothGray", "smooth-gray.png", 2.5, 1.0},
                              SeenCase{"SmoothHot", "smooth-hot.png", 2.5, 1.0},
                              SeenCase{"SmoothCubehelix", "smooth-cubehelix.png", 3.0, 1.5},
+                             // A frame line drawn between pixels on a grey paper: its pale
+                             // half beside it is no JPEG speckle, so the ends are read crisp,
+                             // not extrapolated past the bar's last colour (a crop of a
+                             // figure of ggplot2's).
+                             SeenCase{"SmoothFrameBetweenPixels", "ggplot2-viridis-h.png", 2.0, 1.5},
                              SeenCase{"SmoothGreysRefused", "smooth-greys.png", -1, 0},
                              // Resampled pictures: the bands, not a smooth bar.
                              SeenCase{"Bands16Lanczos07", "jet16-lanczos0.7.png", 1.0, 1.0},

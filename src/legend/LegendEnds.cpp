@@ -281,9 +281,16 @@ BarSpan FindBarSpan(const PictureBuffer& picture, const Line& line, const std::v
     }
   }
   // A crisp picture's background is one colour; JPEG speckles it, and blurs the
-  // frame into the bar further than anti-aliasing does.
+  // frame into the bar further than anti-aliasing does. A pale pixel beside a
+  // frame line drawn between pixels (its pixels half dark, not the frame's own
+  // colour) is the line's other half, not a speckle.
+  auto beside = [&](int i) {
+    return i >= 0 && i < n && lab[i].L < paper.lab.L - kFrameBlend && !paper.FrameLike(lab[i]);
+  };
   for (int i = 0; i < n && !span.speckled; ++i)
-    if ((i < first || i > last) && paper.Whitish(lab[i]) && samples[i] != paper.colour) span.speckled = true;
+    if ((i < first || i > last) && paper.Whitish(lab[i]) && samples[i] != paper.colour && !beside(i - 1) &&
+        !beside(i + 1))
+      span.speckled = true;
   const int edgeWidth = span.speckled ? kEdgeWidth : 1;
   auto trimOuter = [&](int& end, int inward) {
     if ((inward > 0 && outlinedFirst) || (inward < 0 && outlinedLast)) return;
