@@ -296,6 +296,10 @@ INSTANTIATE_TEST_SUITE_P(Seen, CasePick,
                              // figure of ggplot2's).
                              SeenCase{"SmoothFrameBetweenPixels", "ggplot2-viridis-h.png", 2.0, 1.5},
                              SeenCase{"SmoothGreysRefused", "smooth-greys.png", -1, 0},
+                             // A thin smooth bar with a grey line drawn across it at a
+                             // label: the line is not one of the bar's colours (a crop of
+                             // a figure of pgfplots').
+                             SeenCase{"SmoothLineAcross", "pgfplots-plasma-thin.png", 2.0, 1.5},
                              // Resampled pictures: the bands, not a smooth bar.
                              SeenCase{"Bands16Lanczos07", "jet16-lanczos0.7.png", 1.0, 1.0},
                              SeenCase{"Bands16Bicubic13", "viridis16-bicubic1.3.png", 1.0, 1.0},
