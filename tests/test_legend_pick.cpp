@@ -296,6 +296,10 @@ INSTANTIATE_TEST_SUITE_P(Seen, CasePick,
                              // figure of ggplot2's).
                              SeenCase{"SmoothFrameBetweenPixels", "ggplot2-viridis-h.png", 2.0, 1.5},
                              SeenCase{"SmoothGreysRefused", "smooth-greys.png", -1, 0},
+                             // A JPEG's smooth bar whose white end runs far into colours
+                             // near the paper's before its frame: refused, not cut (a crop of
+                             // a figure of pgfplots').
+                             SeenCase{"SmoothPaleEndLostRefused", "pgfplots-greys-q60.png", -1, 0},
                              // A thin smooth bar with a grey line drawn across it at a
                              // label: the line is not one of the bar's colours (a crop of
                              // a figure of pgfplots').

@@ -229,11 +229,12 @@ std::optional<std::pair<int, double>> OutlinedEndBand(const PictureBuffer& pictu
 
 }  // namespace
 
-std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper& paper, int inner, int step) {
+std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper& paper, int inner, int step,
+                                  int search) {
   const int n = static_cast<int>(lab.size());
   auto inside = [n](int i) { return i >= 0 && i < n; };
   int j = inner + step;
-  for (int k = 0; k < kEndSearch && inside(j) && paper.Whitish(lab[j]); ++k) j += step;
+  for (int k = 0; k < search && inside(j) && paper.Whitish(lab[j]); ++k) j += step;
   const int frame = j;
   while (inside(j) && std::abs(j - frame) < kFrameWidth + 1 && !paper.Whitish(lab[j])) j += step;
   if (j == frame || !inside(j + 2 * step)) return std::nullopt;

@@ -284,6 +284,17 @@ LegendPickResult ReadBar(const PictureBuffer& picture, const std::vector<TColor>
   const auto colourAt = [&](double t) { return bar.At(t); };
   const double start = EndAt(samples, lab, paper, span.outlineStart, span.first, -1, colourAt);
   const double end = EndAt(samples, lab, paper, span.outlineEnd, span.last, 1, colourAt);
+  // A light end with a frame further out than a blurred edge, past colours
+  // near the paper's: the bar goes on in colours that cannot be told from the
+  // paper, to a place not known.
+  const int farther = std::max(kMinReach, (span.last - span.first) / 2);
+  auto lostEnd = [&](double outline, int inner, int step) {
+    const Rgb c = colourAt(inner);
+    return std::isnan(outline) && !paper.Dark() &&
+           SrgbToLab(c.r, c.g, c.b).L > paper.lab.L - 2 * kWhitishLightness &&
+           !FrameBeyond(lab, paper, inner, step) && FrameBeyond(lab, paper, inner, step, farther);
+  };
+  if (lostEnd(span.outlineStart, span.first, -1) || lostEnd(span.outlineEnd, span.last, 1)) return result;
   if (kind == LegendBar::kDetect && RevisitsColours(bar, start, end)) return result;
   result.colours = ReadSmooth(bar, start, end);
   result.continuous = true;

@@ -153,7 +153,9 @@ bool SidesFramed(const PictureBuffer& picture, const Line& line, const Paper& pa
 // Past a bar's end pixel `inner` (going `step`) whose colour is near the
 // paper's: the middle of the frame line beyond it (and beyond a few more pixels
 // near the paper's colour), with the paper past the frame; none without one.
-std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper& paper, int inner, int step);
+// `search` bounds the pixels near the paper's colour passed before the frame.
+std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper& paper, int inner, int step,
+                                  int search = kEndSearch);
 
 // ---- Separate keys (LegendKeys.cpp) ----
 
