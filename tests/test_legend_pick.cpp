@@ -277,6 +277,11 @@ INSTANTIATE_TEST_SUITE_P(Seen, CasePick,
                              SeenCase{"WhiteToBlack8Across", "gray8-h.png", 1.0, 1.0},
                              SeenCase{"NearWhiteBand10", "blues10.png", 1.0, 1.0},
                              SeenCase{"PaleBand8DecimalComma", "ylorrd8-comma.png", 1.0, 1.0},
+                             // Tick marks inside the bar at its quarters and middle, a grey
+                             // outline; picked where the map finder's line stops, a pixel
+                             // short of the outline that closes the white band (a crop of
+                             // a figure of GNU Octave's).
+                             SeenCase{"TicksAtQuartersGreyOutline8", "octave-gray8-h.png", 1.0, 1.5},
                              SeenCase{"Bands32", "rdylbu32.png", 1.0, 1.0},
                              // Many short bands: stepped, not smooth.
                              SeenCase{"Bands60", "viridis60.png", 1.0, 1.0},
@@ -285,7 +290,20 @@ INSTANTIATE_TEST_SUITE_P(Seen, CasePick,
                              SeenCase{"SmoothGray", "smooth-gray.png", 2.5, 1.0},
                              SeenCase{"SmoothHot", "smooth-hot.png", 2.5, 1.0},
                              SeenCase{"SmoothCubehelix", "smooth-cubehelix.png", 3.0, 1.5},
+                             // A frame line drawn between pixels on a grey paper: its pale
+                             // half beside it is no JPEG speckle, so the ends are read crisp,
+                             // not extrapolated past the bar's last colour (a crop of a
+                             // figure of ggplot2's).
+                             SeenCase{"SmoothFrameBetweenPixels", "ggplot2-viridis-h.png", 2.0, 1.5},
                              SeenCase{"SmoothGreysRefused", "smooth-greys.png", -1, 0},
+                             // A JPEG's smooth bar whose white end runs far into colours
+                             // near the paper's before its frame: refused, not cut (a crop of
+                             // a figure of pgfplots').
+                             SeenCase{"SmoothPaleEndLostRefused", "pgfplots-greys-q60.png", -1, 0},
+                             // A thin smooth bar with a grey line drawn across it at a
+                             // label: the line is not one of the bar's colours (a crop of
+                             // a figure of pgfplots').
+                             SeenCase{"SmoothLineAcross", "pgfplots-plasma-thin.png", 2.0, 1.5},
                              // Resampled pictures: the bands, not a smooth bar.
                              SeenCase{"Bands16Lanczos07", "jet16-lanczos0.7.png", 1.0, 1.0},
                              SeenCase{"Bands16Bicubic13", "viridis16-bicubic1.3.png", 1.0, 1.0},

@@ -36,6 +36,18 @@ bool EndsBar(const Paper& paper, const std::vector<LabColor>& lab, int i, int st
   return true;
 }
 
+// How far out across the line from `p` the colour leaves the line's: the bar's side.
+int SideAt(const PictureBuffer& picture, PicturePoint p, double nx, double ny, int reach) {
+  auto at = [&](int d) {
+    return SrgbToLab(picture.ReadPixel(static_cast<int>(std::lround(p.x + d * nx)),
+                                       static_cast<int>(std::lround(p.y + d * ny))));
+  };
+  const LabColor own = at(0);
+  int side = 1;
+  while (side <= reach && DeltaE2000(at(side), own) < kPaperLeave) ++side;
+  return side;
+}
+
 // The paper one probe meets going out across the line from `p`: past where the
 // colour leaves the line's (the bar's side) and up to kFrameWidth + 1 pixels more
 // (its frame), the first kPaperRun pixels in a row of one colour (within
@@ -46,9 +58,7 @@ std::optional<TColor> ProbePaper(const PictureBuffer& picture, PicturePoint p, d
     return picture.ReadPixel(static_cast<int>(std::lround(p.x + d * nx)),
                              static_cast<int>(std::lround(p.y + d * ny)));
   };
-  const LabColor own = SrgbToLab(at(0));
-  int side = 1;
-  while (side <= reach && DeltaE2000(SrgbToLab(at(side)), own) < kPaperLeave) ++side;
+  const int side = SideAt(picture, p, nx, ny, reach);
   sideAt = side;
   // The first run of one colour; failing that, the most even run further out.
   double leastSpread = kNoisyPaper;
@@ -169,9 +179,16 @@ Paper FindPaper(const PictureBuffer& picture, const Line& line) {
   }
   if (best < 2) return Paper{};  // white, as a bar is mostly drawn on
   paper.seen = true;
+  // The sides at more places than the paper's probes: a stepped bar's tick
+  // marks stand at its quarters and middle when its labels do, and would make
+  // the bar look as narrow as they are long.
   for (int k = 0; k < 2; ++k) {
-    std::sort(sides[k].begin(), sides[k].end());
-    paper.side[k] = sides[k][1];
+    for (int step = 4; step <= 16; ++step)
+      if (step % 5 != 0)
+        sides[k].push_back(SideAt(picture, line.At(line.reach + step / 20.0 * line.length), (2 * k - 1) * nx,
+                                  (2 * k - 1) * ny, reach));
+    std::nth_element(sides[k].begin(), sides[k].begin() + sides[k].size() / 2, sides[k].end());
+    paper.side[k] = sides[k][sides[k].size() / 2];
   }
   paper.rgb = RgbOf(paper.colour);
   paper.lab = SrgbToLab(paper.colour);
@@ -212,11 +229,12 @@ std::optional<std::pair<int, double>> OutlinedEndBand(const PictureBuffer& pictu
 
 }  // namespace
 
-std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper& paper, int inner, int step) {
+std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper& paper, int inner, int step,
+                                  int search) {
   const int n = static_cast<int>(lab.size());
   auto inside = [n](int i) { return i >= 0 && i < n; };
   int j = inner + step;
-  for (int k = 0; k < kEndSearch && inside(j) && paper.Whitish(lab[j]); ++k) j += step;
+  for (int k = 0; k < search && inside(j) && paper.Whitish(lab[j]); ++k) j += step;
   const int frame = j;
   while (inside(j) && std::abs(j - frame) < kFrameWidth + 1 && !paper.Whitish(lab[j])) j += step;
   if (j == frame || !inside(j + 2 * step)) return std::nullopt;
@@ -264,9 +282,16 @@ BarSpan FindBarSpan(const PictureBuffer& picture, const Line& line, const std::v
     }
   }
   // A crisp picture's background is one colour; JPEG speckles it, and blurs the
-  // frame into the bar further than anti-aliasing does.
+  // frame into the bar further than anti-aliasing does. A pale pixel beside a
+  // frame line drawn between pixels (its pixels half dark, not the frame's own
+  // colour) is the line's other half, not a speckle.
+  auto beside = [&](int i) {
+    return i >= 0 && i < n && lab[i].L < paper.lab.L - kFrameBlend && !paper.FrameLike(lab[i]);
+  };
   for (int i = 0; i < n && !span.speckled; ++i)
-    if ((i < first || i > last) && paper.Whitish(lab[i]) && samples[i] != paper.colour) span.speckled = true;
+    if ((i < first || i > last) && paper.Whitish(lab[i]) && samples[i] != paper.colour && !beside(i - 1) &&
+        !beside(i + 1))
+      span.speckled = true;
   const int edgeWidth = span.speckled ? kEdgeWidth : 1;
   auto trimOuter = [&](int& end, int inward) {
     if ((inward > 0 && outlinedFirst) || (inward < 0 && outlinedLast)) return;

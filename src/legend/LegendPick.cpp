@@ -191,6 +191,19 @@ bool PaperShowsThrough(const PictureBuffer& picture, const Line& line, const Pap
   return gaps >= 2;
 }
 
+// The samples with each single pixel that a line across a smooth bar draws (a
+// tick or grid line: far from both its neighbours, which agree) replaced by
+// its neighbours' mean, so that the smooth reading does not follow it.
+std::vector<TColor> WithoutLinesAcross(const std::vector<TColor>& samples, const std::vector<LabColor>& lab,
+                                       int first, int last) {
+  std::vector<TColor> out = samples;
+  for (int i = first + 1; i < last; ++i)
+    if (DeltaE2000(lab[i - 1], lab[i + 1]) < kMergeDelta && DeltaE2000(lab[i], lab[i - 1]) > kEdgeDelta &&
+        DeltaE2000(lab[i], lab[i + 1]) > kEdgeDelta)
+      out[i] = ColourOf(Mix(RgbOf(samples[i - 1]), RgbOf(samples[i + 1]), 0.5));
+  return out;
+}
+
 // Reads the bar within `span`: its cells when it has them (unless it is to be
 // read as smooth), or as a smooth bar (unless it is to be read as stepped or
 // shows steps that no cells explain).
@@ -266,10 +279,22 @@ LegendPickResult ReadBar(const PictureBuffer& picture, const std::vector<TColor>
     if (kind == LegendBar::kStepped || (!shades && ShowsSteps(strengths, span.first, span.last)))
       return result;
   }
-  const SmoothProfile bar(samples, span.first, span.last, span.speckled);
+  const SmoothProfile bar(WithoutLinesAcross(samples, lab, span.first, span.last), span.first, span.last,
+                          span.speckled);
   const auto colourAt = [&](double t) { return bar.At(t); };
   const double start = EndAt(samples, lab, paper, span.outlineStart, span.first, -1, colourAt);
   const double end = EndAt(samples, lab, paper, span.outlineEnd, span.last, 1, colourAt);
+  // A light end with a frame further out than a blurred edge, past colours
+  // near the paper's: the bar goes on in colours that cannot be told from the
+  // paper, to a place not known.
+  const int farther = std::max(kMinReach, (span.last - span.first) / 2);
+  auto lostEnd = [&](double outline, int inner, int step) {
+    const Rgb c = colourAt(inner);
+    return std::isnan(outline) && !paper.Dark() &&
+           SrgbToLab(c.r, c.g, c.b).L > paper.lab.L - 2 * kWhitishLightness &&
+           !FrameBeyond(lab, paper, inner, step) && FrameBeyond(lab, paper, inner, step, farther);
+  };
+  if (lostEnd(span.outlineStart, span.first, -1) || lostEnd(span.outlineEnd, span.last, 1)) return result;
   if (kind == LegendBar::kDetect && RevisitsColours(bar, start, end)) return result;
   result.colours = ReadSmooth(bar, start, end);
   result.continuous = true;

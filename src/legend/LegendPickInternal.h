@@ -43,6 +43,7 @@ inline constexpr double kNoisyPaper = 5.0;     // or than this in a JPEG
 inline constexpr int kPaperSearch = 6;         // pixels searched past the frame for JPEG's paper
 inline constexpr double kPaperAgree = 6.0;     // probes that meet one paper
 inline constexpr int kBackgroundRun = 4;       // a stretch of paper this long ends the bar
+inline constexpr double kFrameBlend = 30.0;    // a frame's pixel this much darker than the paper
 inline constexpr int kFrameWidth = 2;          // the frame's pixels at an end of the bar
 inline constexpr int kEdgeWidth = 5;           // the pixels JPEG blurs at an end of the bar
 inline constexpr int kEndSkip = 5;             // pixels at a smooth JPEG bar's end that it smears
@@ -152,7 +153,9 @@ bool SidesFramed(const PictureBuffer& picture, const Line& line, const Paper& pa
 // Past a bar's end pixel `inner` (going `step`) whose colour is near the
 // paper's: the middle of the frame line beyond it (and beyond a few more pixels
 // near the paper's colour), with the paper past the frame; none without one.
-std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper& paper, int inner, int step);
+// `search` bounds the pixels near the paper's colour passed before the frame.
+std::optional<double> FrameBeyond(const std::vector<LabColor>& lab, const Paper& paper, int inner, int step,
+                                  int search = kEndSearch);
 
 // ---- Separate keys (LegendKeys.cpp) ----
 
