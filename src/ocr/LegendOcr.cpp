@@ -245,7 +245,8 @@ std::vector<std::pair<int, int>> CharacterColumns(const PictureBuffer& picture, 
 
 // A monospaced font's dotted or slashed zero is read as 8 in a label's context,
 // and every label alike, so the progression holds. Each 8 is read a second time
-// on its own; one that does not read as 8 there makes the label doubtful.
+// on its own; one that reads there as nothing or as another digit makes the
+// label doubtful.
 void CheckEights(const Engine& engine, const PictureBuffer& picture, const std::vector<LabelBox>& boxes,
                  std::vector<LegendLabel>& labels) {
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -260,7 +261,13 @@ void CheckEights(const Engine& engine, const PictureBuffer& picture, const std::
       if (number[at] != '8') continue;
       LabelBox alone = whole;
       alone.left = columns[at].first, alone.right = columns[at].second, alone.dots = 0, alone.dashes = 0;
-      if (ReadText(engine, LabelGrey(picture, alone, 0), alone).text != "8") {
+      const LegendLabel lone = ReadText(engine, LabelGrey(picture, alone, 0), alone);
+      std::string seen = lone.guess.empty() ? lone.text : lone.guess;
+      if (!seen.empty() && seen.back() == '?') seen.pop_back();
+      // A lone digit is read poorly, an 8 too (as ink marks, ".-"): doubtful only
+      // when alone it reads as nothing or as another digit.
+      const bool otherDigit = seen.find_first_of("012345679") != std::string::npos;
+      if (seen != "8" && (seen.empty() || otherDigit)) {
         labels[i].guess = number, labels[i].text = number + '?';
         break;
       }
