@@ -255,6 +255,26 @@ TEST(LegendValues, MendsALostPointByTheFormatTheOthersShare) {
             "7 entries, 3.0 to 4.5, linear, 4 labels read, 35 as 3,5");
 }
 
+TEST(LegendValues, MendsAPlainLabelsGuessOnlyOnTheOthersLinearFit) {
+  // Integers share no format of their own: a doubtful guess is still taken where
+  // the others' linear fit puts it, but not off it, nor on a logarithmic fit.
+  const zs::LegendValues fit = zs::FitLegendValues(
+      Guessed({{0, "-20"}, {75, "-10?", "-10"}, {150, "0?", "0"}, {225, "10"}, {300, "20"}}), Smooth(7, 300));
+  ASSERT_TRUE(fit.ok) << fit.message;
+  EXPECT_EQ(fit.mended, (std::vector<std::string>{"-10? as -10", "0? as 0"}));
+  EXPECT_NEAR(fit.values.front(), -20.0, 0.1);
+  EXPECT_NEAR(fit.values.back(), 20.0, 0.1);
+  const std::vector<LegendLabel> refused[] = {
+      {{0, "-20"}, {100, "-15?", "-15"}, {200, "0"}, {300, "10"}},
+      {{0, "1?", "1"}, {100, "10"}, {200, "100"}, {300, "1000"}},
+  };
+  for (const std::vector<LegendLabel>& labels : refused) {
+    const zs::LegendValues r = zs::FitLegendValues(Guessed(labels), Smooth(7, 300));
+    EXPECT_FALSE(r.ok) << labels[1].text;
+    EXPECT_TRUE(r.mended.empty());
+  }
+}
+
 TEST(LegendValues, MendsNothingThatTheOthersDoNotSettle) {
   struct Case {
     const char* name;

@@ -365,8 +365,9 @@ std::string OneDigitSlip(const std::string& read, const Choice& fit, double plac
 // taken when the fit puts it at the label's place.
 void MendByFormat(const std::vector<LegendLabel>& labels, std::vector<std::string>& texts,
                   std::vector<std::optional<double>>& numbers, std::vector<std::string>& mended) {
+  // Without a format that two labels share (plain integers), only a doubtful
+  // label's guess as read is mended.
   const std::optional<SharedForm> form = SharedFormOf(texts, numbers);
-  if (!form) return;
   bool comma = false;
   for (const std::string& t : texts)
     comma = comma || (t.find(',') != std::string::npos && t.find('.') == std::string::npos);
@@ -377,11 +378,12 @@ void MendByFormat(const std::vector<LegendLabel>& labels, std::vector<std::strin
   std::vector<std::string> shown(n);      // and as read
   for (std::size_t i = 0; i < n; ++i) {
     const TextForm f = FormOf(texts[i]);
-    taken[i] = numbers[i] && SharedForm{f.decimals, f.exponent} == *form;
+    taken[i] = numbers[i] && (!form || SharedForm{f.decimals, f.exponent} == *form);
     // A doubtful reading by its guess; a sure one by its text.
     const bool doubtful = !texts[i].empty() && texts[i].back() == '?';
     const std::string& read = doubtful ? labels[i].guess : texts[i];
-    if (!taken[i] && !read.empty()) candidate[i] = InForm(read, *form, separator);
+    if (!taken[i] && !read.empty() && (form || doubtful))
+      candidate[i] = form ? InForm(read, *form, separator) : std::string(Trim(read));
     shown[i] = doubtful ? read + '?' : std::string(Trim(read));
   }
   std::vector<Point> all;
@@ -400,7 +402,7 @@ void MendByFormat(const std::vector<LegendLabel>& labels, std::vector<std::strin
     if (taken[i])
       inForm.push_back({labels[i].position, *numbers[i], static_cast<int>(i), FormOf(texts[i]).unit});
   std::stable_sort(inForm.begin(), inForm.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
-  if (inForm.size() >= 5 && !BestFit(inForm, -1, tolerance).found) {
+  if (form && inForm.size() >= 5 && !BestFit(inForm, -1, tolerance).found) {
     const Choice without = LeaveOneOut(inForm, tolerance, spacing, Choice{});
     if (without.found) taken[inForm[without.skip].label] = false;
   }
@@ -413,14 +415,16 @@ void MendByFormat(const std::vector<LegendLabel>& labels, std::vector<std::strin
     if (fixed.size() < 2) break;
     std::stable_sort(fixed.begin(), fixed.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
     const Choice fit = BestFit(fixed, -1, tolerance);
-    if (!fit.found) break;
+    // Without a shared format, a linear fit's only: a logarithmic one of three
+    // plain labels leaves the bar's ends to where its pick puts them.
+    if (!fit.found || (!form && fit.scale != LegendScale::kLinear)) break;
     int best = -1;
     double bestOff = tolerance;
     const std::string* bestText = nullptr;
     auto p0 = [&](std::size_t i) { return labels[i].position; };
     for (std::size_t i = 0; i < n; ++i) {
       if (taken[i]) continue;
-      if (fixed.size() >= 4 && !form->exponent)
+      if (form && fixed.size() >= 4 && !form->exponent)
         slip[i] = OneDigitSlip(candidate[i].empty() ? std::string(Trim(texts[i])) : candidate[i], fit, p0(i),
                                tolerance, comma);
       for (const std::string* c : {&candidate[i], &slip[i]}) {

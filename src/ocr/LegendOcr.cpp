@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ocr/TessLoader.h"
@@ -218,6 +219,62 @@ LegendLabel ReadLabel(const Engine& engine, const PictureBuffer& picture, LabelB
   return ReadText(engine, LabelGrey(picture, box), box);
 }
 
+// A label's characters as the runs of inked columns of its box (picture
+// columns, inclusive), one per character of `text`; none when the two counts
+// differ (touching characters).
+std::vector<std::pair<int, int>> CharacterColumns(const PictureBuffer& picture, const LabelBox& box,
+                                                  const std::string& text) {
+  const QImage grey = LabelGrey(picture, box, 0);
+  const int pad = std::max(2, (box.bottom - box.top + 1) / 3);
+  const int w = box.right - box.left + 1, h = box.bottom - box.top + 1;
+  const auto inked = [&](int x) {
+    for (int y = 0; y < h; ++y)
+      if (grey.constScanLine(pad + y)[pad + x] < 160) return true;
+    return false;
+  };
+  std::vector<std::pair<int, int>> columns;
+  for (int x = 0; x < w;) {
+    const int first = x;
+    while (x < w && inked(x)) ++x;
+    if (x > first) columns.emplace_back(box.left + first, box.left + x - 1);
+    if (x == first) ++x;
+  }
+  if (columns.size() != text.size()) return {};
+  return columns;
+}
+
+// A monospaced font's dotted or slashed zero is read as 8 in a label's context,
+// and every label alike, so the progression holds. Each 8 is read a second time
+// on its own; one that reads there as nothing or as another digit makes the
+// label doubtful.
+void CheckEights(const Engine& engine, const PictureBuffer& picture, const std::vector<LabelBox>& boxes,
+                 std::vector<LegendLabel>& labels) {
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const std::string text = labels[i].text;
+    if (text.find('8') == std::string::npos || text.back() == '?' || boxes[i].exponentLeft >= 0) continue;
+    // A label read whole: its unit's columns too when the unit did not read as one.
+    LabelBox whole = boxes[i];
+    if (whole.unitLeft >= 0 && text.find(' ') == std::string::npos) whole.right = whole.unitRight;
+    const std::string number = text.substr(0, text.find(' '));
+    const std::vector<std::pair<int, int>> columns = CharacterColumns(picture, whole, number);
+    for (std::size_t at = 0; at < columns.size(); ++at) {
+      if (number[at] != '8') continue;
+      LabelBox alone = whole;
+      alone.left = columns[at].first, alone.right = columns[at].second, alone.dots = 0, alone.dashes = 0;
+      const LegendLabel lone = ReadText(engine, LabelGrey(picture, alone, 0), alone);
+      std::string seen = lone.guess.empty() ? lone.text : lone.guess;
+      if (!seen.empty() && seen.back() == '?') seen.pop_back();
+      // A lone digit is read poorly, an 8 too (as ink marks, ".-"): doubtful only
+      // when alone it reads as nothing or as another digit.
+      const bool otherDigit = seen.find_first_of("012345679") != std::string::npos;
+      if (seen != "8" && (seen.empty() || otherDigit)) {
+        labels[i].guess = number, labels[i].text = number + '?';
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 bool LegendOcrAvailable(std::string* why) {
@@ -250,6 +307,7 @@ LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, PicturePoint fro
       label.position = (box.along - (upright ? from.y : from.x)) * direction;
       labels.push_back(label);
     }
+    CheckEights(engine, picture, sides[side], labels);
     std::sort(labels.begin(), labels.end(),
               [](const LegendLabel& p, const LegendLabel& q) { return p.position < q.position; });
   }

@@ -182,12 +182,12 @@ def save(img, path, quality):
         img.save(path)
 
 
-def mpl_map(path, rng, kind, log, orientation, fmt, family, size, minus, quality=None):
+def mpl_map(path, rng, kind, log, orientation, fmt, family, size, minus, quality=None, levels=None):
     dpi = 100
     fig = plt.figure(figsize=(6.4, 4.0), dpi=dpi)
     ax = fig.add_subplot(111)
     cmap = rng.choice(CMAPS)
-    edges = levels_for(rng, log, fmt)
+    edges = levels if levels else levels_for(rng, log, fmt)
     z = field(120, 90, rng.randrange(1 << 30))
     x, y = np.meshgrid(np.linspace(0, 1, 120), np.linspace(0, 1, 90))
     if kind == "stepped" and not log:
@@ -329,6 +329,11 @@ def test_fixtures(out):
     line, values, dec = pil_map(os.path.join(out, "pil-minus.png"), rng, "stepped", False, "horizontal", "%g",
                                 FONTS[0], 12, True, levels=[-6 + 1.5 * k for k in range(7)])
     rows.append(line_text("pil-minus.png", "pil", "stepped", False, "horizontal", line, "read", dec, values))
+    # A monospaced font's dotted zero, read as 8 in every label alike: refused.
+    line, values, dec = mpl_map(os.path.join(out, "mpl-mono-zero.png"), rng, "stepped", False, "vertical", "%.3f",
+                                "DejaVu Sans Mono", 13, False, levels=[0.005 * k for k in range(10)])
+    rows.append(line_text("mpl-mono-zero.png", "matplotlib", "stepped", False, "vertical", line, "refuse", dec,
+                          values))
     write_manifest(out, rows)
 
 
