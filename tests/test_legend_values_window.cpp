@@ -22,6 +22,16 @@
 
 namespace {
 
+// The current folder for one test: a temporary one, the previous one again after it.
+struct InTemporaryFolder {
+  QTemporaryDir dir;
+  QString previous = QDir::currentPath();
+  InTemporaryFolder() { QDir::setCurrent(dir.path()); }
+  ~InTemporaryFolder() { QDir::setCurrent(previous); }
+  InTemporaryFolder(const InTemporaryFolder&) = delete;
+  InTemporaryFolder& operator=(const InTemporaryFolder&) = delete;
+};
+
 const std::string kMaps = std::string(ZS_TEST_DATA_DIR) + "/legend-values/";
 
 TEST(LegendValuesWindow, APickReadsTheValuesIntoTheEditsAndOneUndoTakesAllBack) {
@@ -56,10 +66,8 @@ TEST(LegendValuesWindow, APickReadsTheValuesIntoTheEditsAndOneUndoTakesAllBack) 
 // included, as the command line's --field auto --pick-legend auto
 // --read-legend-values does: the same field, colours and values, in one step.
 TEST(LegendValuesWindow, FindTheMapReadsTheNumbersAsTheCommandLineDoes) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString previous = QDir::currentPath();
-  QDir::setCurrent(dir.path());
+  const InTemporaryFolder folder;  // the window's configuration file goes there
+  ASSERT_TRUE(folder.dir.isValid());
   {
     MainWindow window;
     window.findChild<QAction*>("ReadLegendValuesMnu")->setChecked(true);
@@ -78,16 +86,13 @@ TEST(LegendValuesWindow, FindTheMapReadsTheNumbersAsTheCommandLineDoes) {
     EXPECT_EQ(scale.NotReadMark(), "");  // all of it read from this picture
     window.close();
   }
-  QDir::setCurrent(previous);
 }
 
 // Ctrl+F on a smooth bar reads the map as a continuous legend, as the command
 // line does: its values interpolated between the entries; Ctrl+Z turns it off again.
 TEST(LegendValuesWindow, FindTheMapOnASmoothBarReadsItAsContinuous) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString previous = QDir::currentPath();
-  QDir::setCurrent(dir.path());
+  const InTemporaryFolder folder;  // the window's configuration file goes there
+  ASSERT_TRUE(folder.dir.isValid());
   {
     MainWindow window;
     window.findChild<QAction*>("ReadLegendValuesMnu")->setChecked(true);
@@ -104,7 +109,6 @@ TEST(LegendValuesWindow, FindTheMapOnASmoothBarReadsItAsContinuous) {
     EXPECT_FALSE(window.Model().Matching().toleranceOn);
     window.close();
   }
-  QDir::setCurrent(previous);
 }
 
 TEST(LegendValuesWindow, TheSettingIsWrittenOnlyWhenOn) {
@@ -124,10 +128,8 @@ TEST(LegendValuesWindow, TheSettingIsWrittenOnlyWhenOn) {
 }
 
 TEST(LegendValuesWindow, TheMenuItemIsOffByDefaultAndKeptInTheConfiguration) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString previous = QDir::currentPath();
-  QDir::setCurrent(dir.path());
+  const InTemporaryFolder folder;  // the window's configuration file goes there
+  ASSERT_TRUE(folder.dir.isValid());
   auto item = [](MainWindow& window) { return window.findChild<QAction*>("ReadLegendValuesMnu"); };
   {
     MainWindow window;
@@ -144,7 +146,6 @@ TEST(LegendValuesWindow, TheMenuItemIsOffByDefaultAndKeptInTheConfiguration) {
     MainWindow window;
     EXPECT_TRUE(item(window)->isChecked());
   }
-  QDir::setCurrent(previous);
 }
 
 }  // namespace
