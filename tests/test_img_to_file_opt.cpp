@@ -206,5 +206,24 @@ TEST(OptionsSummaryText, ValuesAsWidenedFloats) {
             " cilinder: r = 0, fi = 400\xC2\xB0...-90\xC2\xB0, z = 9.99999974737875E-5...12345");
 }
 
+// A logarithmic axis runs geometrically between its ends; one whose end is 0 or
+// below has no such run and fails as a broken field does, never a wrong number.
+TEST(NodeLabelText, LogarithmicAxes) {
+  TImgToFileOpt o = Labelled(0);
+  o.Xmin = 0.1f, o.Xmax = 1000, o.XLog = true;
+  o.Ymin = 0, o.Ymax = 8;
+  const NodeCoordinates at = MapCoordinates(o, 0.5L, 0.5L);
+  EXPECT_FLOAT_EQ(at.values[0], 10);  // the middle of 0.1..1000 on a logarithm
+  EXPECT_FLOAT_EQ(at.values[1], 4);   // y stays linear
+  EXPECT_EQ(OptionsSummaryText(o), " plate: x = 0.100000001490116...1000 (log), y = 0...8");
+  o.LabelsStyle = 1, o.Zmin = 1, o.Zmax = 100, o.ZLog = true;
+  EXPECT_FLOAT_EQ(MapCoordinates(o, 0, 0.5L).values[2], 10);
+  EXPECT_EQ(OptionsSummaryText(o), " cilinder: r = 1, fi = 0\xC2\xB0...360\xC2\xB0, z = 1...100 (log)");
+  for (const float end : {0.0f, -5.0f}) {
+    o.Zmin = end;
+    EXPECT_THROW(NodeLabelText(o, 0, 0, 4, 4), ArithmeticError) << end;
+  }
+}
+
 }  // namespace
 }  // namespace zs

@@ -28,6 +28,11 @@ struct TImgToFileOpt {
   float FImax = 360;
   float Zmin = 0;
   float Zmax = 1;
+  // A logarithmic axis: the coordinate runs geometrically between its two ends (both
+  // must be above 0), as on an axis read from a map with a logarithmic scale.
+  bool XLog = false;
+  bool YLog = false;
+  bool ZLog = false;
   ResultFormatKind Format = ResultFormatKind::Text;
   std::int8_t Decimals = -1;  // values with this many decimals; -1 the format's own
 
@@ -53,18 +58,24 @@ class ArithmeticError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The labels' coordinates at u, v of the way across the field from its left and top
+// edges (0 at those edges, 1 one pixel past the right and bottom ones): x, y on a
+// plate, x, y, z on a cylinder, as the floats that the labels write. Throws
+// ArithmeticError when a coordinate is NaN or infinite.
+struct NodeCoordinates {
+  int count = 0;
+  std::array<float, 3> values{};
+};
+NodeCoordinates MapCoordinates(const TImgToFileOpt& options, long double u, long double v);
+
 // The coordinate label of a node whose centre lies px, py pixels from the field's
 // left and top edge, in a field of W x H pixels: empty, or texts each ending with a
 // tab. Throws ArithmeticError when a coordinate is NaN or infinite (a field of zero
 // width or height).
 std::string NodeLabelText(const TImgToFileOpt& options, int px, int py, int W, int H);
 
-// The same label's coordinates (x, y on a plate; x, y, z on a cylinder), as the
-// floats that NodeLabelText writes; none (count 0) unless labels and one column.
-struct NodeCoordinates {
-  int count = 0;
-  std::array<float, 3> values{};
-};
+// The same label's coordinates (MapCoordinates at the node's centre), as the floats
+// that NodeLabelText writes; none (count 0) unless labels and one column.
 NodeCoordinates NodeLabelCoordinates(const TImgToFileOpt& options, int px, int py, int W, int H);
 
 // The names of the labels' coordinates, as a header row gives them.

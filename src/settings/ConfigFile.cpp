@@ -59,11 +59,15 @@ const KeyRow<Opt> kOutputKeys[] = {
     {{kPlate, "Xmax", K::Number, kAnySingle, O::Default}, &Opt::Xmax},
     {{kPlate, "Ymin", K::Number, kAnySingle, O::Default}, &Opt::Ymin},
     {{kPlate, "Ymax", K::Number, kAnySingle, O::Default}, &Opt::Ymax},
+    // Written only when on: files without logarithmic axes keep their lines.
+    {{kPlate, "XLog", K::Flag, kAnyInteger, O::Clamp, WriteRule::WhenNotDefault}, &Opt::XLog},
+    {{kPlate, "YLog", K::Flag, kAnyInteger, O::Clamp, WriteRule::WhenNotDefault}, &Opt::YLog},
     {{kCylinder, "R", K::Number, kAnySingle, O::Default}, &Opt::R},
     {{kCylinder, "FImin", K::Number, kAnySingle, O::Default}, &Opt::FImin},
     {{kCylinder, "FImax", K::Number, kAnySingle, O::Default}, &Opt::FImax},
     {{kCylinder, "Zmin", K::Number, kAnySingle, O::Default}, &Opt::Zmin},
     {{kCylinder, "Zmax", K::Number, kAnySingle, O::Default}, &Opt::Zmax},
+    {{kCylinder, "ZLog", K::Flag, kAnyInteger, O::Clamp, WriteRule::WhenNotDefault}, &Opt::ZLog},
     {{kTransformations, "Format", K::Format, kAnyInteger, O::Default, WriteRule::WhenNotDefault},
      &Opt::Format},
 };
