@@ -41,7 +41,8 @@ std::string OptionsSummaryText(const TImgToFileOpt& o) {
            ", y = " + ValueText(o.Ymin) + "..." + ValueText(o.Ymax) + LogText(o.YLog);
   }
   return " cilinder: r = " + ValueText(o.R) + ", fi = " + ValueText(o.FImin) + "\u00B0..." +
-         ValueText(o.FImax) + "\u00B0, z = " + ValueText(o.Zmin) + "..." + ValueText(o.Zmax) + LogText(o.ZLog);
+         ValueText(o.FImax) + "\u00B0, z = " + ValueText(o.Zmin) + "..." + ValueText(o.Zmax) +
+         LogText(o.ZLog);
 }
 
 TPoint MapNodeIndex(const TImgToFileOpt& options, TPoint position, int nx, int ny) {
