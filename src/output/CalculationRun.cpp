@@ -10,6 +10,7 @@
 #include "output/ParallelBlocks.h"
 #include "output/ResultFormat.h"
 #include "output/RunText.h"
+#include "sampling/LineMask.h"
 
 namespace zs {
 
@@ -165,12 +166,23 @@ RunOutcome RunCalculationParallel(const RunParameters& params, const PictureBuff
   threads = std::clamp(threads, 1, 256);
   // One matcher for the run, whose colour cache the workers' samplers share.
   const ColourMatcher matcher(scale, matching);
+  // Lines over the map are painted, on a copy, in a colour the matcher leaves out;
+  // the copy costs one picture's memory, and only runs that ask for it pay.
+  std::optional<PictureBuffer> painted;
+  if (matching.leaveOutLines && matching.toleranceOn)
+    if (const std::optional<TColor> paint = MaskedColour(matcher)) {
+      painted.emplace(picture);
+      const FieldRect& f = params.field;
+      PaintLines(*painted, {f.left - params.s, f.top - params.s, f.right + params.s, f.bottom + params.s},
+                 *paint);
+    }
+  const PictureBuffer& sampled = painted ? *painted : picture;
   std::vector<std::optional<MatchingSampler>> samplers(static_cast<std::size_t>(threads));
   return RunBlocks(g, options, threads, out, quality, FileKind::MatchedQuality, observer,
                    [&](int worker, std::int64_t first, std::int64_t last, BlockOutput& block) {
                      auto& sampler = samplers[static_cast<std::size_t>(worker)];
                      if (!sampler) sampler.emplace(matcher, scale);
-                     FormatMatchedBlock(g, picture, options, matching, first, last, *sampler, block.text,
+                     FormatMatchedBlock(g, sampled, options, matching, first, last, *sampler, block.text,
                                         quality ? &block.quality : nullptr);
                    });
 }

@@ -28,6 +28,7 @@ std::string MatchingSummaryText(const MatchingOptions& o) {
   std::string text = "accurate matching: ";
   text += o.continuous ? "continuous" : (o.method == MatchMethod::Ciede2000 ? "CIEDE2000" : "RGB");
   if (o.toleranceOn) text += ", tolerance " + FloatToStr(o.tolerance);
+  if (o.toleranceOn && o.leaveOutLines) text += ", lines left out";
   return text;
 }
 

@@ -34,6 +34,9 @@ struct MatchingOptions {
   // The window's legend drag also reads the values from the numbers beside the
   // bar; changes no result of its own.
   bool readLegendValues = false;
+  // With the tolerance on: lines drawn over the map in a colour of the scale
+  // (LineMask.h) are left out as well, as a found set-up's run does.
+  bool leaveOutLines = false;
 
   // Anything that changes a result: otherwise the program's own calculation runs.
   bool Accurate() const { return method != MatchMethod::Rgb || toleranceOn || continuous; }

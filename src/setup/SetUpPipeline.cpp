@@ -229,6 +229,7 @@ MatchingOptions RunMatchingFor(const SetUp& setUp, MatchingOptions given, bool k
   if (!keepAllPixels && !given.toleranceOn) {
     given.toleranceOn = true;
     given.tolerance = kFarFromScaleDeltaE;
+    given.leaveOutLines = true;
   }
   if (setUp.pick && setUp.pick->continuous) given.continuous = true;
   return given;

@@ -140,8 +140,9 @@ FarPixelCount FarPixelsOfField(const PictureBuffer& picture, const FieldRect& fi
 // The matching a run takes for `setUp`, from the one `given`: a set-up found in
 // the picture (its field or its bar) leaves out the pixels far from every scale
 // colour (isolines, labels over the map, the frame), which the nearest colour would
-// otherwise give a value, unless a tolerance is on already or `keepAllPixels`; and
-// a smooth bar found is read as continuous, its values interpolated between its
+// otherwise give a value, and the lines drawn over the map in a scale colour (black
+// isolines over a grey map: LineMask.h), unless a tolerance is on already or
+// `keepAllPixels`; and a smooth bar found is read as continuous, its values interpolated between its
 // entries rather than taken from the nearest one. The command line and the window
 // both take it from here.
 MatchingOptions RunMatchingFor(const SetUp& setUp, MatchingOptions given, bool keepAllPixels);
