@@ -407,6 +407,25 @@ TEST(DrawnBar, ReadsEveryCellAndLocatesTheEnds) {
     for (bool vertical : {true, false}) check(b.cells, b.cell, b.offset, b.frame, vertical);
 }
 
+// Cells placed to whole pixels of a page scaled afterwards, up to 2.5 px off an
+// even lattice (a bar of six 56.5 px cells drawn as 56, 56, 58, 55, 55, 59): one
+// bar of six cells, each with its colour.
+TEST(DrawnBar, ReadsLongCellsSomePixelsOffTheirLattice) {
+  const int lengths[] = {56, 56, 58, 55, 55, 59};
+  std::vector<zs::TColor> colours;
+  for (int k = 0; k < 6; ++k)
+    colours.push_back(zs::MakeColor(40 + (k * 53) % 180, 60 + (k * 97) % 170, 50 + (k * 29) % 190));
+  zs::PictureBuffer picture(40, 380);
+  int y = 10;
+  for (int k = 0; k < 6; ++k)
+    for (int n = 0; n < lengths[k]; ++n, ++y)
+      for (int x = 10; x < 22; ++x) picture.SetPixel(x, y, colours[k]);
+  const auto r = zs::PickLegend(picture, PixelPoint{16, 6}, PixelPoint{16, y + 4});
+  ASSERT_TRUE(r.ok) << r.message;
+  ASSERT_EQ(r.colours.size(), colours.size());
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(Hex(r.colours[k]), Hex(colours[k])) << "cell " << k + 1;
+}
+
 TEST(DrawnBar, ReadsFromTheDragsStartEitherWay) {
   const DrawnBar bar(9, 12, true, 0.5, 1);
   const auto down = zs::PickLegend(bar.picture, bar.Point(bar.Start() - 5), bar.Point(bar.End() + 5));

@@ -193,6 +193,12 @@ std::pair<int, int> CellMiddle(double b, double e) {
   return {from, to};
 }
 
+// How far from its place on the lattice a boundary's step may lie (pixels): one
+// pixel, half of one for cells under 4 px, and 5 % of a long cell, since some
+// programs place each cell's edge to whole pixels of a page scaled afterwards
+// (cells of 55 to 59 px on a bar of six 56.5 px cells).
+double SplitReach(double cell) { return cell < 4 ? 0.5 : std::max(1.0, kLongCellSlack * cell); }
+
 // How well `cells` cells of one length between the ends fit the bar: none when
 // a boundary has no step, the steps are not kPeriodic times the change at the
 // cells' middles, or a cell's two halves differ by kFlatShare of the
@@ -206,7 +212,7 @@ std::optional<double> LatticeScore(const std::vector<TColor>& pixels, const Stre
   const double cell = (end - start) / cells;
   if (cell < kMinCellLength) return std::nullopt;
   const std::vector<double>& strength = s[WindowFor(cell)];
-  const double tolerance = cell >= 4 ? 1.0 : 0.5;
+  const double tolerance = SplitReach(cell);
   // A crisp picture's cells are flat to the pixel, so that a bar of many bands
   // (whose neighbours lie close in colour) shows its weaker steps too.
   const double weakest = noisy ? kStepDelta : kCrispStepDelta;
@@ -274,7 +280,7 @@ std::optional<Cells> ReadCells(const std::vector<TColor>& pixels, const Strength
   read.edges.push_back(start);
   const int reach = cell >= 5 ? 2 : cell >= 4 ? 1 : 0;
   for (int k = 1; k < best; ++k) {
-    const int i = StrongestSplit(s[WindowFor(cell)], start + k * cell, cell >= 4 ? 1.0 : 0.5);
+    const int i = StrongestSplit(s[WindowFor(cell)], start + k * cell, SplitReach(cell));
     double sum = 0, weighted = 0;
     for (int j = std::max(1, i - reach); j <= std::min(i + reach, static_cast<int>(s[1].size()) - 1); ++j) {
       sum += s[1][j];

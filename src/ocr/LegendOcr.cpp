@@ -356,7 +356,13 @@ LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResu
     // The farther side alone only at the bands: else as likely a map's axis.
     return other.onBands ? other : fit;
   } else if (fit.ok) {
-    if (fit.onBands || outnumbers(fit, other)) return fit;
+    // More labels on the other side, one at each band or edge, that do not read
+    // are as likely the bar's: the numbers that do may be a map's axis whose ticks
+    // happen to meet every other edge.
+    const int bands = bar.smooth ? 0 : static_cast<int>(bar.edges.size()) - 1;
+    const bool otherAtEach =
+        bands > 0 && other.labels > fit.labels && (other.labels == bands || other.labels == bands + 1);
+    if ((fit.onBands && !otherAtEach) || outnumbers(fit, other)) return fit;
     seen = "the numbers on one side of the bar fit it (" + LegendValuesSummary(fit, bar) +
            "), its other side's " + other.message.substr(0, other.message.find(':'));
   } else {
