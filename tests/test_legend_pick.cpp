@@ -461,6 +461,21 @@ TEST(DrawnBar, RefusesCellsItCannotResolve) {
     }
 }
 
+// A smooth colour map drawn in 200 shades of 2 px each: too short to read as
+// cells, read as a smooth bar (within half a cell, 0.25 % of its range).
+TEST(DrawnBar, ReadsManyShortShadesAsASmoothBar) {
+  DrawnBar shades(200, 2, false);
+  for (int k = 0; k < 200; ++k) shades.colours[k] = zs::MakeColor(30 + k, 60 + k / 2, 230 - k);
+  for (int a = 0; a < shades.picture.Width(); ++a)
+    for (int b = 10; b < 22; ++b) shades.picture.SetPixel(a, b, shades.At(a));
+  const auto r =
+      zs::PickLegend(shades.picture, shades.Point(shades.Start() - 3), shades.Point(shades.End() + 3));
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_TRUE(r.continuous);
+  EXPECT_NEAR(r.start.x, shades.Start(), 1);
+  EXPECT_NEAR(r.end.x, shades.End(), 1);
+}
+
 // A bar of whole-pixel cells from (20, 20) along x or y, 12 pixels across, on
 // `paper`, with a one-pixel `outline` around it (none when `outlined` is off).
 zs::PictureBuffer FramedBar(const std::vector<zs::TColor>& colours, int cell, bool vertical, zs::TColor paper,

@@ -265,12 +265,12 @@ LegendPickResult ReadBar(const PictureBuffer& picture, const std::vector<TColor>
       return result;
     }
     // Cells of one length that could not be read (too short, or their steps
-    // too weak for the noise) are not a smooth bar; but more of them than a
-    // scale has entries, each under 1/256 of the bar, are a smooth colour map
-    // drawn in that many shades: no stepped reading is possible, and a smooth
-    // one is within half a cell.
+    // too weak for the noise) are not a smooth bar; but kShadesAsSmooth or more,
+    // each under 1/128 of the bar, are a smooth colour map drawn in that many
+    // shades (some programs draw theirs in 200 to 256): a smooth reading is
+    // within half a cell, 0.4 % of the range.
     const auto cells = PeriodicSteps(strengths, start, end);
-    const bool shades = cells && *cells > kMaxLegendEntries;
+    const bool shades = cells && *cells >= kShadesAsSmooth;
     if (cells && !shades) {
       result.found = *cells;
       result.periodic = true;

@@ -28,6 +28,7 @@ inline constexpr double kCellMin = 0.6;         // a cell's length against the m
 inline constexpr double kCellMax = 1.5;
 inline constexpr double kCellEdge = 0.15;        // the share of a cell at either end left out of its colour
 inline constexpr double kLongCellSlack = 0.05;   // how far off the lattice a long cell's edge may lie
+inline constexpr int kShadesAsSmooth = 128;      // periodic steps this many or more: a smooth map's shades
 inline constexpr double kMinCellLength = 2.8;    // shortest cell in pixels (3, give or take the ends)
 inline constexpr int kMinBar = 8;                // shortest bar in pixels
 inline constexpr int kMinReach = 20;             // pixels searched past each end of the drag at least
