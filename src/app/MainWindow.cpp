@@ -284,8 +284,10 @@ bool MainWindow::LoadPicture(const QString& fileName) {
 
 void MainWindow::onOutputOptions() {
   zs::TImgToFileOpt options = model_->OutputOptions();
-  Execute(options, this);
-  model_->SetOutputOptions(options);
+  const std::optional<AxesReading> read = model_->AxesRead();
+  bool rangesRead = read.has_value();
+  Execute(options, this, &rangesRead);
+  model_->SetOutputOptions(options, rangesRead ? read : std::nullopt);
   ShowSummary();
 }
 

@@ -34,6 +34,9 @@ struct MatchingOptions {
   // The window's legend drag also reads the values from the numbers beside the
   // bar; changes no result of its own.
   bool readLegendValues = false;
+  // The window's Ctrl+F also reads the plate's coordinates from the axes, and
+  // turning it on reads them at once; changes no result of its own.
+  bool readAxes = false;
 
   // Anything that changes a result: otherwise the program's own calculation runs.
   bool Accurate() const { return method != MatchMethod::Rgb || toleranceOn || continuous; }

@@ -83,6 +83,7 @@ const KeyRow<Mo> kMatchingKeys[] = {
     // Written only when on: a [Matching] section of older files keeps its lines.
     {{kMatching, "ReadLegendValues", K::Flag, kAnyInteger, O::Clamp, WriteRule::WhenNotDefault},
      &Mo::readLegendValues},
+    {{kMatching, "ReadAxes", K::Flag, kAnyInteger, O::Clamp, WriteRule::WhenNotDefault}, &Mo::readAxes},
 };
 
 // [Scale]: Count, then ColorN and DepthN for each entry n.

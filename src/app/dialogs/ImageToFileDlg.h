@@ -29,6 +29,10 @@ class TImageToFileDlg : public QDialog {
   // Reads the controls back, disabled and hidden ones included; an edit that is not
   // a number gives its field's default.
   void CopyToOptions(zs::TImgToFileOpt& options) const;
+  // Says beside the ranges that they were read from the map's axes, until one of
+  // them is edited by hand; RangesRead() then turns false.
+  void SetRangesRead(bool read);
+  bool RangesRead() const { return rangesRead_; }
 
   void UpdateExample();
   // A rotation, flip, column or labels choice clicked: the example and which
@@ -68,6 +72,9 @@ class TImageToFileDlg : public QDialog {
   void MakeFormatChoice();  // below the buttons
   QLabel* formatLabel;
   QComboBox* formatCombo;  // zs::ResultFormats(), each item's data its kind
+  // Below the format: the ranges read from the axes, and each logarithmic
+  // coordinate (which has no control of its own); hidden when there is neither.
+  QLabel* axesNote;
   QPushButton* okButton;
   QPushButton* cancelButton;
   QGroupBox* exampleGroup;
@@ -78,8 +85,15 @@ class TImageToFileDlg : public QDialog {
   // the right.
   std::array<QLabel*, 4> exampleLeft;
   std::array<QLabel*, 4> exampleRight;
+
+ private:
+  void UpdateAxesNote();
+  bool rangesRead_ = false;
+  std::array<bool, 3> logarithmic_{};  // XLog, YLog, ZLog of the options shown
 };
 
 // Runs the transformations dialog on the options; takes its values over and returns
 // true when it is closed with OK, leaves them unchanged and returns false otherwise.
-bool Execute(zs::TImgToFileOpt& options, QWidget* parent);
+// With `rangesRead` set, the dialog says that the ranges were read from the axes,
+// and turns it false when one of them was edited before OK.
+bool Execute(zs::TImgToFileOpt& options, QWidget* parent, bool* rangesRead = nullptr);
