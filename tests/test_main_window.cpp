@@ -1675,11 +1675,15 @@ TEST_F(MainWindowTest, FindTheMapWithReadTheAxesOnTakesTheAxesInTheSameStep) {
   ASSERT_TRUE(form.Model().AxesRead());
   EXPECT_TRUE(form.Status()->Message().contains("; axes: x 0 to 1000, y 0 to 500"))
       << form.Status()->Message().toStdString();
+  EXPECT_TRUE(Panel(5).startsWith(QString::fromStdString(zs::OptionsSummaryText(read))))
+      << Panel(5).toStdString();
   ASSERT_EQ(form.History()->count(), 1);
   form.History()->undo();
   EXPECT_EQ(Field(), fieldBefore);
   EXPECT_EQ(form.Model().OutputOptions(), before);
   EXPECT_FALSE(form.Model().AxesRead());
+  EXPECT_FALSE(Panel(5).startsWith(QString::fromStdString(zs::OptionsSummaryText(read))))
+      << Panel(5).toStdString();
   form.History()->redo();
   EXPECT_EQ(form.Model().OutputOptions(), read);
   EXPECT_TRUE(form.Model().AxesRead());

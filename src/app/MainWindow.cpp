@@ -91,6 +91,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QTimer::singleShot(0, this, [this, text = QString::fromStdString(message)] { ShowErrorMessage(text); });
   view_->SetFrameColor(frameColor_);
   ShowSummary();
+  // The axes read by Ctrl+F or "Read the axes", and their undo, change the labels.
+  connect(model_, &WindowModel::OutputOptionsChanged, this, &MainWindow::ShowSummary);
 
   blinkTimer_->start();
   controls_->calculateButton->setFocus();
