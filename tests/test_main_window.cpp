@@ -1747,6 +1747,14 @@ TEST_F(MainWindowTest, TheCursorReadoutGivesTheMapPositionWithTheNodesCoordinate
   QTest::mouseMove(form.View(), QPoint(200, 200));
   EXPECT_EQ(Panel(2), "x 30.2, y 308");  // 0 to 100 over 396 pixels: a tenth tells them apart
 
+  // The widest positions fit the panel: fixed and exponent forms, a cylinder's three.
+  const StatusPanels& bar = *form.Status();
+  for (const char* text : {"x -0.000123, y -0.000123", "x -1.2e+08, y -1.2e+08", "x -9999999, y -9999999",
+                           "x -1.41, y -1.41, z -10.5"})
+    EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kPictureSizePanel)).horizontalAdvance(text),
+              StatusPanels::TextRect(bar.PanelRect(StatusPanels::kPictureSizePanel)).width())
+        << text;
+
   // Labels off: nothing new.
   zs::TImgToFileOpt off = form.Model().OutputOptions();
   off.LabelsEnable = false;
