@@ -1710,9 +1710,10 @@ TEST_F(MainWindowTest, FindTheMapWithReadTheAxesOnTakesTheAxesInTheSameStep) {
   EXPECT_FALSE(form.Status()->Message().contains("axes")) << form.Status()->Message().toStdString();
 }
 
-// With the nodes' coordinates on, the cursor readout gives the map's position
-// inside the field where the picture size is; nothing new otherwise. A range typed
-// in the transformations dialog ends the axes' reading, not the readout.
+// With the ranges read from the axes, or the nodes' coordinates on while "Read the
+// axes" is, the cursor readout gives the map's position inside the field where the
+// picture size is; nothing new otherwise. A range typed in the transformations
+// dialog ends the axes' reading, not the readout.
 TEST_F(MainWindowTest, TheCursorReadoutGivesTheMapPositionWithTheNodesCoordinates) {
   TestMainForm& form = OpenWindow();
   const QString data = QString(ZS_TEST_DATA_DIR) + "/axes/";
@@ -1755,11 +1756,16 @@ TEST_F(MainWindowTest, TheCursorReadoutGivesTheMapPositionWithTheNodesCoordinate
               StatusPanels::TextRect(bar.PanelRect(StatusPanels::kPictureSizePanel)).width())
         << text;
 
-  // Labels off: nothing new.
-  zs::TImgToFileOpt off = form.Model().OutputOptions();
+  // Labels off, or "Read the axes" off with nothing read: as before the option.
+  const zs::TImgToFileOpt labelled = form.Model().OutputOptions();
+  zs::TImgToFileOpt off = labelled;
   off.LabelsEnable = false;
   form.Model().SetOutputOptions(off);
   QTest::mouseMove(form.View(), QPoint(201, 200));
+  EXPECT_EQ(Panel(2), size);
+  form.Actions().readAxes->setChecked(false);
+  form.Model().SetOutputOptions(labelled);
+  QTest::mouseMove(form.View(), QPoint(200, 200));
   EXPECT_EQ(Panel(2), size);
 }
 

@@ -157,8 +157,9 @@ class MainWindow : public QMainWindow, public RunHost {
   QString FitFieldToPicture();
   void OpenAtNaturalZoom();
   void OfferFindTheMap(const QString& fitted);
-  // With the values shown: the node under the cursor in the status bar; else
-  // with the nodes' coordinates on, the map's position there; else the picture size.
+  // With the values shown: the node under the cursor in the status bar; else with
+  // the ranges read from the axes (or the nodes' coordinates on while "Read the
+  // axes" is), the map's position there; else the picture size.
   void ShowNodeReadout(int x, int y);
   // The mouse cursor over a field edge, and the dragged edge moved to (x, y).
   void FollowFieldDrag(int x, int y);

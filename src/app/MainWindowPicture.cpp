@@ -135,10 +135,11 @@ void MainWindow::ShowNodeReadout(int x, int y) {
                                    model_->Matching().noDataText);
     return;
   }
-  // Else the map's position, when the nodes' coordinates are written or were read
-  // from the axes.
+  // Else the map's position, when the ranges were read from the axes or the nodes'
+  // coordinates are written while "Read the axes" is on (off, the window is as it
+  // was before the option).
   const zs::TImgToFileOpt& output = model_->OutputOptions();
-  if (model_->AxesRead() || (output.InOneCol && output.LabelsEnable)) {
+  if (model_->AxesRead() || (model_->Matching().readAxes && output.InOneCol && output.LabelsEnable)) {
     const QString position = StatusPanels::MapPositionText(output, model_->Field(), x, y);
     if (!position.isEmpty()) {
       nodeReadoutShown_ = true;
