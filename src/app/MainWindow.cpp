@@ -287,9 +287,9 @@ bool MainWindow::LoadPicture(const QString& fileName) {
 void MainWindow::onOutputOptions() {
   zs::TImgToFileOpt options = model_->OutputOptions();
   const std::optional<AxesReading> read = model_->AxesRead();
-  bool rangesRead = read.has_value();
-  Execute(options, this, &rangesRead);
-  model_->SetOutputOptions(options, rangesRead ? read : std::nullopt);
+  QString reading = read ? QString::fromStdString(read->summary) : QString();
+  Execute(options, this, &reading);
+  model_->SetOutputOptions(options, reading.isEmpty() ? std::nullopt : read);
   ShowSummary();
 }
 

@@ -217,7 +217,7 @@ TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
   for (QLineEdit* edit : {xMinimumEdit, xMaximumEdit, yMinimumEdit, yMaximumEdit, radiusEdit,
                           angleMinimumEdit, angleMaximumEdit, zMinimumEdit, zMaximumEdit})
     connect(edit, &QLineEdit::textEdited, this, [this] {
-      if (rangesRead_) SetRangesRead(false);
+      if (!axesReading_.isEmpty()) SetAxesReading({});
     });
   connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -252,14 +252,15 @@ void TImageToFileDlg::MakeFormatChoice() {
   axesNote->hide();
 }
 
-void TImageToFileDlg::SetRangesRead(bool read) {
-  rangesRead_ = read;
+void TImageToFileDlg::SetAxesReading(const QString& summary) {
+  axesReading_ = summary;
   UpdateAxesNote();
 }
 
 void TImageToFileDlg::UpdateAxesNote() {
   QStringList lines;
-  if (rangesRead_) lines << QStringLiteral("Ranges read from the map's axes.");
+  if (!axesReading_.isEmpty())
+    lines << QStringLiteral("Ranges read from the map's axes: ") + axesReading_ + '.';
   for (std::size_t n = 0; n < logarithmic_.size(); ++n)
     if (logarithmic_[n]) lines << QString(zs::kLabelCoordinateNames[n]) + QStringLiteral(" logarithmic.");
   axesNote->setText(lines.join('\n'));
@@ -385,13 +386,13 @@ void TImageToFileDlg::onLabelsStyleChosen() {
   UpdateExample();
 }
 
-bool Execute(zs::TImgToFileOpt& options, QWidget* parent, bool* rangesRead) {
+bool Execute(zs::TImgToFileOpt& options, QWidget* parent, QString* axesReading) {
   TImageToFileDlg dialog(parent);
   dialog.CopyFromOptions(options);
-  if (rangesRead) dialog.SetRangesRead(*rangesRead);
+  if (axesReading) dialog.SetAxesReading(*axesReading);
   dialog.onChoiceChanged();
   if (dialog.exec() != QDialog::Accepted) return false;
   dialog.CopyToOptions(options);
-  if (rangesRead) *rangesRead = dialog.RangesRead();
+  if (axesReading) *axesReading = dialog.AxesReading();
   return true;
 }

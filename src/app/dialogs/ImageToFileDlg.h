@@ -3,6 +3,7 @@
 // labels of the output, with a live 2 x 2 example of the resulting node order, and
 // the result file's format.
 #include <QDialog>
+#include <QString>
 #include <array>
 
 #include "output/ImgToFileOpt.h"
@@ -29,10 +30,11 @@ class TImageToFileDlg : public QDialog {
   // Reads the controls back, disabled and hidden ones included; an edit that is not
   // a number gives its field's default.
   void CopyToOptions(zs::TImgToFileOpt& options) const;
-  // Says beside the ranges that they were read from the map's axes, until one of
-  // them is edited by hand; RangesRead() then turns false.
-  void SetRangesRead(bool read);
-  bool RangesRead() const { return rangesRead_; }
+  // Says below the format that the ranges were read from the map's axes, and what
+  // was read (`summary`, zs::AxesSummary's words; empty: nothing read), until one of
+  // them is edited by hand; AxesReading() is then empty.
+  void SetAxesReading(const QString& summary);
+  const QString& AxesReading() const { return axesReading_; }
 
   void UpdateExample();
   // A rotation, flip, column or labels choice clicked: the example and which
@@ -88,12 +90,13 @@ class TImageToFileDlg : public QDialog {
 
  private:
   void UpdateAxesNote();
-  bool rangesRead_ = false;
+  QString axesReading_;
   std::array<bool, 3> logarithmic_{};  // XLog, YLog, ZLog of the options shown
 };
 
 // Runs the transformations dialog on the options; takes its values over and returns
 // true when it is closed with OK, leaves them unchanged and returns false otherwise.
-// With `rangesRead` set, the dialog says that the ranges were read from the axes,
-// and turns it false when one of them was edited before OK.
-bool Execute(zs::TImgToFileOpt& options, QWidget* parent, bool* rangesRead = nullptr);
+// With `axesReading` given and not empty, the dialog says that the ranges were read
+// from the axes and what was read, and empties it when one of them was edited
+// before OK.
+bool Execute(zs::TImgToFileOpt& options, QWidget* parent, QString* axesReading = nullptr);
