@@ -314,4 +314,79 @@ TEST(ImgToFileFrm, UnparsableEditsGiveEachFieldsDefault) {
   EXPECT_EQ(values, defaults);
 }
 
+// Below the format the dialog says that the ranges were read from the axes and
+// what was read, and which coordinates are logarithmic (they have no control); a
+// range typed by hand ends the reading, other controls do not. Nothing read,
+// nothing logarithmic: no note.
+TEST(ImgToFileFrm, TheNoteSaysWhichRangesWereReadFromTheAxesUntilOneIsTyped) {
+  const QString summary = "x 0 to 1000, y 0 to 500, 6 and 6 labels read";
+  struct Case {
+    QString reading;
+    bool xlog, ylog, zlog;
+    const char* note;  // empty: hidden
+  };
+  const Case cases[] = {
+      {"", false, false, false, ""},
+      {summary, false, false, false,
+       "Ranges read from the map's axes: x 0 to 1000, y 0 to 500, 6 and 6 labels read."},
+      {summary, false, true, false,
+       "Ranges read from the map's axes: x 0 to 1000, y 0 to 500, 6 and 6 labels read.\ny logarithmic."},
+      {"", true, false, true, "x logarithmic.\nz logarithmic."},
+  };
+  for (const Case& c : cases) {
+    zs::TImgToFileOpt options;
+    options.XLog = c.xlog;
+    options.YLog = c.ylog;
+    options.ZLog = c.zlog;
+    Opened opened(options);
+    opened.dlg.SetAxesReading(c.reading);
+    EXPECT_EQ(opened.dlg.axesNote->isVisible(), *c.note != 0) << c.note;
+    EXPECT_EQ(opened.dlg.axesNote->text().toStdString(), c.note);
+    // The longest note stays within its room above the example.
+    EXPECT_LE(opened.dlg.axesNote->heightForWidth(opened.dlg.axesNote->width()),
+              opened.dlg.axesNote->height())
+        << c.note;
+  }
+
+  zs::TImgToFileOpt options;
+  options.InOneCol = options.LabelsEnable = true;
+  options.Xmax = 1000;
+  options.YLog = true;
+  const zs::TImgToFileOpt read = options;
+  QString reading = summary;
+  WhenModal([](TImageToFileDlg& dlg) {
+    EXPECT_EQ(dlg.xMaximumEdit->text(), "1000");
+    EXPECT_TRUE(dlg.axesNote->isVisible());
+    Click(dlg.horizontalFlipCheck);
+    Click(dlg.okButton);
+  });
+  ASSERT_TRUE(Execute(options, nullptr, &reading));
+  EXPECT_EQ(reading, summary);
+  EXPECT_TRUE(options.FlipH);
+
+  for (QLineEdit* TImageToFileDlg::*edit : {&TImageToFileDlg::xMinimumEdit, &TImageToFileDlg::zMaximumEdit}) {
+    options = read;
+    reading = summary;
+    WhenModal([edit](TImageToFileDlg& dlg) {
+      QTest::keyClicks(dlg.*edit, "5");
+      EXPECT_EQ(dlg.axesNote->text(), "y logarithmic.");
+      Click(dlg.okButton);
+    });
+    ASSERT_TRUE(Execute(options, nullptr, &reading));
+    EXPECT_TRUE(reading.isEmpty());
+    EXPECT_TRUE(options.YLog);  // the scale stays; only the reading ends
+  }
+
+  // Cancel keeps the reading, whatever was typed.
+  options = read;
+  reading = summary;
+  WhenModal([](TImageToFileDlg& dlg) {
+    QTest::keyClicks(dlg.yMaximumEdit, "5");
+    Click(dlg.cancelButton);
+  });
+  EXPECT_FALSE(Execute(options, nullptr, &reading));
+  EXPECT_EQ(reading, summary);
+  EXPECT_EQ(options, read);
+}
+
 }  // namespace

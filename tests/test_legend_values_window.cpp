@@ -1,5 +1,6 @@
 // The window's side of the legend's numbers: the scale panel's pick with the
-// values read, one step of the history, and the setting in the configuration.
+// values read, one step of the history, and the setting in the configuration (with
+// its neighbour, "Read the axes").
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -111,40 +112,60 @@ TEST(LegendValuesWindow, FindTheMapOnASmoothBarReadsItAsContinuous) {
   }
 }
 
-TEST(LegendValuesWindow, TheSettingIsWrittenOnlyWhenOn) {
-  // A [Matching] section of an older file keeps its lines with the setting off.
-  const std::string older = "[Matching]\r\nMethod=1\r\n";
-  zs::IniFile ini(older);
-  zs::MatchingOptions options = zs::ReadMatchingOptions(ini);
-  EXPECT_FALSE(options.readLegendValues);
-  zs::WriteMatchingOptions(ini, options);
-  EXPECT_EQ(ini.Text().find("ReadLegendValues"), std::string::npos) << ini.Text();
+// The Calculation menu's two reading options: each item, its key, its member.
+struct ReadingOption {
+  const char* item;
+  const char* key;
+  bool zs::MatchingOptions::*member;
+};
+constexpr ReadingOption kReadingOptions[] = {
+    {"ReadLegendValuesMnu", "ReadLegendValues", &zs::MatchingOptions::readLegendValues},
+    {"ReadAxesMnu", "ReadAxes", &zs::MatchingOptions::readAxes},
+};
 
-  options.readLegendValues = true;
-  zs::IniFile fresh("");
-  zs::WriteMatchingOptions(fresh, options);
-  EXPECT_NE(fresh.Text().find("ReadLegendValues=1\r\n"), std::string::npos) << fresh.Text();
-  EXPECT_TRUE(zs::ReadMatchingOptions(zs::IniFile(fresh.Text())).readLegendValues);
+TEST(LegendValuesWindow, TheSettingIsWrittenOnlyWhenOn) {
+  for (const ReadingOption& r : kReadingOptions) {
+    // A [Matching] section of an older file keeps its lines with the setting off.
+    const std::string older = "[Matching]\r\nMethod=1\r\n";
+    zs::IniFile ini(older);
+    zs::MatchingOptions options = zs::ReadMatchingOptions(ini);
+    EXPECT_FALSE(options.*r.member) << r.key;
+    zs::WriteMatchingOptions(ini, options);
+    EXPECT_EQ(ini.Text().find(r.key), std::string::npos) << ini.Text();
+
+    options.*r.member = true;
+    zs::IniFile fresh("");
+    zs::WriteMatchingOptions(fresh, options);
+    EXPECT_NE(fresh.Text().find(std::string(r.key) + "=1\r\n"), std::string::npos) << fresh.Text();
+    EXPECT_TRUE(zs::ReadMatchingOptions(zs::IniFile(fresh.Text())).*r.member) << r.key;
+  }
 }
 
 TEST(LegendValuesWindow, TheMenuItemIsOffByDefaultAndKeptInTheConfiguration) {
-  const InTemporaryFolder folder;  // the window's configuration file goes there
-  ASSERT_TRUE(folder.dir.isValid());
-  auto item = [](MainWindow& window) { return window.findChild<QAction*>("ReadLegendValuesMnu"); };
-  {
-    MainWindow window;
-    ASSERT_NE(item(window), nullptr);
-    EXPECT_TRUE(item(window)->isCheckable());
-    EXPECT_FALSE(item(window)->isChecked());
-    item(window)->setChecked(true);
-    window.close();
-  }
-  QFile file(zs::kConfigFileName);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(file.readAll().contains("ReadLegendValues=1"));
-  {
-    MainWindow window;
-    EXPECT_TRUE(item(window)->isChecked());
+  for (const ReadingOption& r : kReadingOptions) {
+    const InTemporaryFolder folder;  // the window's configuration file goes there
+    ASSERT_TRUE(folder.dir.isValid());
+    auto item = [&r](MainWindow& window) { return window.findChild<QAction*>(r.item); };
+    {
+      MainWindow window;
+      ASSERT_NE(item(window), nullptr) << r.item;
+      EXPECT_TRUE(item(window)->isCheckable());
+      EXPECT_FALSE(item(window)->isChecked());
+      item(window)->setChecked(true);
+      window.close();
+    }
+    QFile file(zs::kConfigFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains(QByteArray(r.key) + "=1")) << text.toStdString();
+    for (const ReadingOption& other : kReadingOptions)
+      if (&other != &r) {
+        EXPECT_FALSE(text.contains(other.key)) << text.toStdString();
+      }
+    {
+      MainWindow window;
+      EXPECT_TRUE(item(window)->isChecked()) << r.item;
+    }
   }
 }
 

@@ -52,10 +52,13 @@
 #include "app/WindowCommandLine.h"
 #include "app/WindowModel.h"
 #include "app/dialogs/AboutBox.h"
+#include "app/dialogs/ImageToFileDlg.h"
 #include "app/dialogs/RangeDlg.h"
 #include "base/NumberText.h"
 #include "decode/PictureDecode.h"
 #include "legend/LegendPick.h"
+#include "ocr/AxesOcr.h"
+#include "ocr/LegendOcr.h"
 #include "output/NodeResults.h"
 #include "render/QtColor.h"
 #include "render/ResultPicture.h"
@@ -1539,42 +1542,231 @@ TEST_F(MainWindowTest, AFindLeavesOutThePixelsFarFromTheScaleInTheSameStep) {
   EXPECT_EQ(Field(), (std::array{41, 30, 235, 213}));
 }
 
-// "Read the axes" takes the plate's coordinates from the axes beside the field
-// into the output options as --read-axes does, as one step; an axis that cannot be
-// trusted refuses and changes nothing.
+// "Read the axes" is an option: turned on with a picture shown it takes the
+// plate's coordinates from the axes beside the field into the output options as
+// --read-axes does, as one step; an axis that cannot be trusted refuses and
+// changes nothing. Without a picture it only turns on.
 TEST_F(MainWindowTest, ReadTheAxesPutsThePlatesCoordinatesInTheOutputOptionsOrNothing) {
   TestMainForm& form = OpenWindow();
+  QAction* option = form.Actions().readAxes;
+  ASSERT_TRUE(option->isCheckable());
+  EXPECT_FALSE(option->isChecked());
   const zs::TImgToFileOpt none = form.Model().OutputOptions();
-  form.Actions().readAxes->trigger();  // no picture yet
+  option->trigger();  // no picture yet
+  EXPECT_TRUE(form.Model().Matching().readAxes);
   EXPECT_EQ(form.Model().OutputOptions(), none);
-  EXPECT_TRUE(form.Status()->Message().endsWith("; nothing changed"))
-      << form.Status()->Message().toStdString();
+  EXPECT_FALSE(form.History()->canUndo());
+  option->trigger();
+  EXPECT_FALSE(form.Model().Matching().readAxes);
   const QString data = QString(ZS_TEST_DATA_DIR) + "/axes/";
   ASSERT_TRUE(form.LoadPicture(data + "mpl-0-1000-0-500.png"));
   SetField(81, 59, 476, 426);
   const zs::TImgToFileOpt before = form.Model().OutputOptions();
   form.History()->clear();
-  form.Actions().readAxes->trigger();
+  option->trigger();
   const zs::TImgToFileOpt read = form.Model().OutputOptions();
   EXPECT_TRUE(read.InOneCol && read.LabelsEnable);
   EXPECT_EQ(read.LabelsStyle, 0);
   EXPECT_EQ((std::array{read.Xmin, read.Xmax, read.Ymin, read.Ymax}), (std::array{0.f, 1000.f, 500.f, 0.f}));
   EXPECT_TRUE(form.Status()->Message().startsWith("Axes: x 0 to 1000"))
       << form.Status()->Message().toStdString();
+  ASSERT_TRUE(form.Model().AxesRead());
+  EXPECT_EQ(form.Model().AxesRead()->summary.rfind("x 0 to 1000", 0), 0u) << form.Model().AxesRead()->summary;
   ASSERT_EQ(form.History()->count(), 1);
   QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(form.Model().OutputOptions(), before);
+  EXPECT_FALSE(form.Model().AxesRead());
+  EXPECT_TRUE(option->isChecked());  // the option is no part of the step
   QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(form.Model().OutputOptions(), read);
+  EXPECT_TRUE(form.Model().AxesRead());
 
   ASSERT_TRUE(form.LoadPicture(data + "mpl-log-y.png"));
+  EXPECT_FALSE(form.Model().AxesRead());  // the ranges stay, the reading was another picture's
+  EXPECT_EQ(form.Model().OutputOptions(), read);
   form.History()->clear();
-  form.Actions().readAxes->trigger();
+  option->trigger();
+  option->trigger();
   EXPECT_EQ(form.Model().OutputOptions(), read);
   EXPECT_FALSE(form.History()->canUndo());
   EXPECT_TRUE(form.Status()->Message().contains("logarithmic")) << form.Status()->Message().toStdString();
   EXPECT_TRUE(form.Status()->Message().endsWith("; nothing changed"))
       << form.Status()->Message().toStdString();
+}
+
+// The map's position under the cursor: the labels' coordinates at the pixel's
+// centre, with the decimals that tell a pixel from the next; none outside the
+// field or where a coordinate is not finite.
+TEST(MapPositionText, TheLabelsCoordinatesAtThePixelsCentreWithDigitsSuitedToTheRange) {
+  struct Case {
+    const char* what;
+    zs::TImgToFileOpt options;
+    zs::FieldRect field;
+    int x, y;
+    const char* text;
+  };
+  auto plate = [](float xmin, float xmax, float ymin, float ymax, bool xlog = false) {
+    zs::TImgToFileOpt o;
+    o.InOneCol = o.LabelsEnable = true;
+    o.Xmin = xmin;
+    o.Xmax = xmax;
+    o.Ymin = ymin;
+    o.Ymax = ymax;
+    o.XLog = xlog;
+    return o;
+  };
+  zs::TImgToFileOpt cylinder;
+  cylinder.LabelsStyle = 1;
+  cylinder.R = 2;
+  cylinder.Zmax = 10;
+  const zs::FieldRect read{81, 59, 476, 426};  // 396 x 368 pixels
+  const Case cases[] = {
+      {"the field's top left pixel", plate(0, 1000, 500, 0), read, 81, 59, "x 1, y 499"},
+      {"its bottom right one", plate(0, 1000, 500, 0), read, 476, 426, "x 999, y 1"},
+      {"left of the field", plate(0, 1000, 500, 0), read, 80, 59, ""},
+      {"below it", plate(0, 1000, 500, 0), read, 476, 427, ""},
+      {"hundredths", plate(-1.5f, 1.5f, 2, 0), {0, 0, 98, 98}, 10, 10, "x -1.18, y 1.79"},
+      {"zero as 0.00", plate(-1.5f, 1.5f, 2, 0), {0, 0, 98, 98}, 49, 49, "x 0.00, y 1.00"},
+      {"no minus on a zero", plate(-1.008f, 1.992f, 0, 1), {0, 0, 99, 98}, 33, 0, "x 0.00, y 0.01"},
+      {"logarithmic", plate(1, 1000, 0, 1, true), {0, 0, 299, 99}, 150, 50, "x 32.0, y 0.50"},
+      {"large", plate(0, 1e9f, 0, 1), {0, 0, 98, 98}, 30, 98, "x 3.1e+08, y 0.99"},
+      {"tiny", plate(0, 1e-6f, 0, 1), {0, 0, 98, 98}, 30, 98, "x 3.1e-07, y 0.99"},
+      {"one value across", plate(5, 5, 0, 1), {0, 0, 99, 98}, 30, 98, "x 5, y 0.99"},
+      {"logarithmic from 0", plate(0, 1000, 0, 1, true), {0, 0, 99, 99}, 30, 30, ""},
+      {"a cylinder", cylinder, {0, 0, 99, 99}, 12, 60, "x 1.41, y 1.41, z 6.1"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StatusPanels::MapPositionText(c.options, c.field, c.x, c.y).toStdString(), c.text) << c.what;
+}
+
+// With "Read the axes" on, Ctrl+F reads the axes beside the field it finds and
+// takes them with the field and the scale, as the command line's --field auto
+// --pick-legend auto --read-axes does, in one step. Axes that refuse keep the
+// ranges; the field and the scale are taken, the refusal named.
+TEST_F(MainWindowTest, FindTheMapWithReadTheAxesOnTakesTheAxesInTheSameStep) {
+  TestMainForm& form = OpenWindow();
+  form.Actions().readAxes->setChecked(true);
+  form.Controls()->scale->SetCount(12);  // the bar's count: its values kept
+  const QString data = QString(ZS_TEST_DATA_DIR) + "/axes/";
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-0-1000-0-500.png"));
+  const std::array<int, 4> fieldBefore = Field();
+  const zs::TImgToFileOpt before = form.Model().OutputOptions();
+  zs::SetUpRequest request;
+  request.legend = zs::LegendLine::kFound;
+  request.scale = form.Model().Scale();
+  form.History()->clear();
+  QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+
+  request.readAxes = [](const zs::PictureBuffer& picture, const zs::FieldRect& field,
+                        const std::optional<zs::FieldRect>& bar) {
+    return zs::ReadAxes(picture, field, bar);
+  };
+  const zs::SetUpReport report =
+      zs::RunSetUp(zs::LoadPicture((data + "mpl-0-1000-0-500.png").toStdString()), request);
+  ASSERT_TRUE(report.ok) << report.Refusal()->reason;
+  const zs::FieldRect& f = report.setUp.field;
+  EXPECT_EQ(Field(), (std::array{f.left, f.top, f.right, f.bottom}));
+  EXPECT_EQ(form.Model().Scale().colours, report.setUp.scale.colours);
+  zs::TImgToFileOpt expected = before;
+  zs::TakeAxesInto(*report.setUp.axes, expected);
+  const zs::TImgToFileOpt read = form.Model().OutputOptions();
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ((std::array{read.Xmin, read.Xmax, read.Ymin, read.Ymax}), (std::array{0.f, 1000.f, 500.f, 0.f}));
+  ASSERT_TRUE(form.Model().AxesRead());
+  EXPECT_TRUE(form.Status()->Message().contains("; axes: x 0 to 1000, y 0 to 500"))
+      << form.Status()->Message().toStdString();
+  EXPECT_TRUE(Panel(5).startsWith(QString::fromStdString(zs::OptionsSummaryText(read))))
+      << Panel(5).toStdString();
+  ASSERT_EQ(form.History()->count(), 1);
+  form.History()->undo();
+  EXPECT_EQ(Field(), fieldBefore);
+  EXPECT_EQ(form.Model().OutputOptions(), before);
+  EXPECT_FALSE(form.Model().AxesRead());
+  EXPECT_FALSE(Panel(5).startsWith(QString::fromStdString(zs::OptionsSummaryText(read))))
+      << Panel(5).toStdString();
+  form.History()->redo();
+  EXPECT_EQ(form.Model().OutputOptions(), read);
+  EXPECT_TRUE(form.Model().AxesRead());
+
+  // No numbers on the axes: the field and the legend are taken, the ranges kept.
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-no-numbers.png"));
+  SetField(0, 0, 10, 10);
+  form.History()->clear();
+  QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(Field(), (std::array{81, 59, 476, 426}));
+  EXPECT_EQ(form.Model().OutputOptions(), read);
+  EXPECT_FALSE(form.Model().AxesRead());
+  EXPECT_TRUE(form.Status()->Message().contains(
+      "; the axes not read: the x axis: no numbers below or above the field, the ranges kept"))
+      << form.Status()->Message().toStdString();
+  EXPECT_EQ(form.History()->count(), 1);
+
+  // Off: Ctrl+F reads no axes, as before the option.
+  form.Actions().readAxes->setChecked(false);
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-decimals-top.png"));
+  QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(Field(), (std::array{71, 51, 416, 373}));
+  EXPECT_EQ(form.Model().OutputOptions(), read);
+  EXPECT_FALSE(form.Status()->Message().contains("axes")) << form.Status()->Message().toStdString();
+}
+
+// With the ranges read from the axes, or the nodes' coordinates on while "Read the
+// axes" is, the cursor readout gives the map's position inside the field where the
+// picture size is; nothing new otherwise. A range typed in the transformations
+// dialog ends the axes' reading, not the readout.
+TEST_F(MainWindowTest, TheCursorReadoutGivesTheMapPositionWithTheNodesCoordinates) {
+  TestMainForm& form = OpenWindow();
+  const QString data = QString(ZS_TEST_DATA_DIR) + "/axes/";
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-0-1000-0-500.png"));
+  form.ScrollArea()->ActualSize();
+  form.ResetPictureScrolling();
+  SetField(81, 59, 476, 426);
+  const QString size = "picture size 480 x 640";
+  QTest::mouseMove(form.View(), QPoint(200, 200));
+  EXPECT_EQ(Panel(2), size);
+
+  form.Actions().readAxes->trigger();
+  ASSERT_TRUE(form.Model().AxesRead());
+  QTest::mouseMove(form.View(), QPoint(200, 201));
+  EXPECT_EQ(Panel(0), "x = 200 pix");
+  EXPECT_EQ(Panel(2), "x 302, y 306");
+  EXPECT_EQ(Panel(2),
+            StatusPanels::MapPositionText(form.Model().OutputOptions(), form.Model().Field(), 200, 201));
+  QTest::mouseMove(form.View(), QPoint(30, 200));  // left of the field
+  EXPECT_EQ(Panel(2), size);
+
+  // The x range typed by hand: no longer the axes' reading, still the nodes' coordinates.
+  OnModal<TImageToFileDlg>([](TImageToFileDlg* dialog) {
+    QLineEdit* edit = dialog->xMaximumEdit;
+    edit->selectAll();
+    QTest::keyClicks(edit, "100");
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  form.Actions().outputOptions->trigger();
+  EXPECT_EQ(form.Model().OutputOptions().Xmax, 100.f);
+  EXPECT_FALSE(form.Model().AxesRead());
+  QTest::mouseMove(form.View(), QPoint(200, 200));
+  EXPECT_EQ(Panel(2), "x 30.2, y 308");  // 0 to 100 over 396 pixels: a tenth tells them apart
+
+  // The widest positions fit the panel: fixed and exponent forms, a cylinder's three.
+  const StatusPanels& bar = *form.Status();
+  for (const char* text : {"x -0.000123, y -0.000123", "x -1.2e+08, y -1.2e+08", "x -9999999, y -9999999",
+                           "x -1.41, y -1.41, z -10.5"})
+    EXPECT_LE(QFontMetrics(bar.PanelFont(StatusPanels::kPictureSizePanel)).horizontalAdvance(text),
+              StatusPanels::TextRect(bar.PanelRect(StatusPanels::kPictureSizePanel)).width())
+        << text;
+
+  // Labels off, or "Read the axes" off with nothing read: as before the option.
+  const zs::TImgToFileOpt labelled = form.Model().OutputOptions();
+  zs::TImgToFileOpt off = labelled;
+  off.LabelsEnable = false;
+  form.Model().SetOutputOptions(off);
+  QTest::mouseMove(form.View(), QPoint(201, 200));
+  EXPECT_EQ(Panel(2), size);
+  form.Actions().readAxes->setChecked(false);
+  form.Model().SetOutputOptions(labelled);
+  QTest::mouseMove(form.View(), QPoint(200, 200));
+  EXPECT_EQ(Panel(2), size);
 }
 
 // A scale not read from the picture shown says so until a pick replaces it or

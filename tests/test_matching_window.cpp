@@ -108,6 +108,21 @@ TEST(MatchingDialog, OkKeepsAToleranceLeftAsShownAndCancelChangesNothing) {
   EXPECT_EQ(o, before);
 }
 
+// The reading options are the Calculation menu's: the dialog's OK keeps them.
+TEST(MatchingDialog, OkKeepsTheCalculationMenusReadingOptions) {
+  zs::MatchingOptions o;
+  o.readLegendValues = true;
+  o.readAxes = true;
+  OnModal<MatchingDialog>([](MatchingDialog* d) {
+    d->Method->setCurrentIndex(1);
+    QTest::mouseClick(d->okButton, Qt::LeftButton);
+  });
+  ASSERT_TRUE(RunMatchingDialog(o, nullptr));
+  EXPECT_EQ(o.method, zs::MatchMethod::Ciede2000);
+  EXPECT_TRUE(o.readLegendValues);
+  EXPECT_TRUE(o.readAxes);
+}
+
 class MatchingWindow : public testing::Test {
  protected:
   class Form : public MainWindow {

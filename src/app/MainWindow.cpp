@@ -91,6 +91,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QTimer::singleShot(0, this, [this, text = QString::fromStdString(message)] { ShowErrorMessage(text); });
   view_->SetFrameColor(frameColor_);
   ShowSummary();
+  // The axes read by Ctrl+F or "Read the axes", and their undo, change the labels.
+  connect(model_, &WindowModel::OutputOptionsChanged, this, &MainWindow::ShowSummary);
 
   blinkTimer_->start();
   controls_->calculateButton->setFocus();
@@ -284,8 +286,10 @@ bool MainWindow::LoadPicture(const QString& fileName) {
 
 void MainWindow::onOutputOptions() {
   zs::TImgToFileOpt options = model_->OutputOptions();
-  Execute(options, this);
-  model_->SetOutputOptions(options);
+  const std::optional<AxesReading> read = model_->AxesRead();
+  QString reading = read ? QString::fromStdString(read->summary) : QString();
+  Execute(options, this, &reading);
+  model_->SetOutputOptions(options, reading.isEmpty() ? std::nullopt : read);
   ShowSummary();
 }
 

@@ -40,8 +40,8 @@ struct WindowActions {
   QAction* outputOptions = nullptr;
   QAction* matching = nullptr;
   QAction* readLegendValues = nullptr;  // checkable: a legend drag also reads the numbers beside the bar
+  QAction* readAxes = nullptr;          // checkable: Ctrl+F also reads the plate's coordinates from the axes
   QAction* findMap = nullptr;           // the field and the legend found in the picture
-  QAction* readAxes = nullptr;          // the plate's coordinates read from the axes
   QAction* skipBlank = nullptr;
   QAction* fullPicture = nullptr;
   QAction* zoomIn = nullptr;  // View
@@ -157,7 +157,9 @@ class MainWindow : public QMainWindow, public RunHost {
   QString FitFieldToPicture();
   void OpenAtNaturalZoom();
   void OfferFindTheMap(const QString& fitted);
-  // With the values shown: the node under the cursor in the status bar.
+  // With the values shown: the node under the cursor in the status bar; else with
+  // the ranges read from the axes (or the nodes' coordinates on while "Read the
+  // axes" is), the map's position there; else the picture size.
   void ShowNodeReadout(int x, int y);
   // The mouse cursor over a field edge, and the dragged edge moved to (x, y).
   void FollowFieldDrag(int x, int y);
@@ -194,6 +196,6 @@ class MainWindow : public QMainWindow, public RunHost {
   bool running_ = false;
   bool closeRequested_ = false;
   bool loading_ = false;
-  QPointer<QThread> loadThread_;  // the decoding of the picture being loaded
-  bool nodeReadoutShown_ = false;
+  QPointer<QThread> loadThread_;   // the decoding of the picture being loaded
+  bool nodeReadoutShown_ = false;  // the picture size's panel holds a node or a map position
 };

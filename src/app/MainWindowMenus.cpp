@@ -43,11 +43,13 @@ void MainWindow::BuildMenus() {
   a.readLegendValues = calculation->addAction("Read the legend's &numbers");
   a.readLegendValues->setObjectName("ReadLegendValuesMnu");
   a.readLegendValues->setCheckable(true);
+  a.readAxes = calculation->addAction("Read the a&xes");
+  a.readAxes->setObjectName("ReadAxesMnu");
+  a.readAxes->setCheckable(true);
   // The field's commands: the map found in the picture, and the two buttons'.
   calculation->addSeparator();
   a.findMap = calculation->addAction("Find the m&ap");  // M is Matching's
   a.findMap->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-  a.readAxes = calculation->addAction("Read the a&xes");
   a.skipBlank = calculation->addAction("Skip blank &fields");
   a.fullPicture = calculation->addAction("F&ull picture");
   menuBar()->addMenu("&View")->setObjectName("ViewMenu");
@@ -73,8 +75,17 @@ void MainWindow::BuildMenus() {
   });
   connect(model_, &WindowModel::MatchingChanged, a.readLegendValues,
           [this] { actions_.readLegendValues->setChecked(model_->Matching().readLegendValues); });
+  // Turned on by the user with a picture shown: the axes are read at once.
+  connect(a.readAxes, &QAction::toggled, this, [this](bool on) {
+    if (model_->Matching().readAxes == on) return;
+    zs::MatchingOptions matching = model_->Matching();
+    matching.readAxes = on;
+    model_->SetMatching(matching);
+    if (on && model_->CurrentPicture().Width() > 0) onReadAxes();
+  });
+  connect(model_, &WindowModel::MatchingChanged, a.readAxes,
+          [this] { actions_.readAxes->setChecked(model_->Matching().readAxes); });
   connect(a.findMap, &QAction::triggered, this, &MainWindow::onFindMap);
-  connect(a.readAxes, &QAction::triggered, this, &MainWindow::onReadAxes);
   connect(a.skipBlank, &QAction::triggered, this, &MainWindow::onSkipBlankMargins);
   connect(a.fullPicture, &QAction::triggered, this, &MainWindow::onFullPicture);
   connect(a.about, &QAction::triggered, this, [this] { aboutBox_->exec(); });

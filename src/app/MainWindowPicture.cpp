@@ -129,14 +129,25 @@ void MainWindow::onPictureMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, i
 }
 
 void MainWindow::ShowNodeReadout(int x, int y) {
-  const auto node = overlay_->NodeAt(x, y);
-  if (!node) {
-    if (nodeReadoutShown_)
-      statusPanels_->ShowPictureSize(model_->CurrentPicture().Width(), model_->CurrentPicture().Height());
-    nodeReadoutShown_ = false;
+  if (const auto node = overlay_->NodeAt(x, y)) {
+    nodeReadoutShown_ = true;
+    statusPanels_->ShowNodeReadout(node->X, node->Y, node->value, node->maskedShare,
+                                   model_->Matching().noDataText);
     return;
   }
-  nodeReadoutShown_ = true;
-  statusPanels_->ShowNodeReadout(node->X, node->Y, node->value, node->maskedShare,
-                                 model_->Matching().noDataText);
+  // Else the map's position, when the ranges were read from the axes or the nodes'
+  // coordinates are written while "Read the axes" is on (off, the window is as it
+  // was before the option).
+  const zs::TImgToFileOpt& output = model_->OutputOptions();
+  if (model_->AxesRead() || (model_->Matching().readAxes && output.InOneCol && output.LabelsEnable)) {
+    const QString position = StatusPanels::MapPositionText(output, model_->Field(), x, y);
+    if (!position.isEmpty()) {
+      nodeReadoutShown_ = true;
+      statusPanels_->SetPanelText(StatusPanels::kPictureSizePanel, position);
+      return;
+    }
+  }
+  if (nodeReadoutShown_)
+    statusPanels_->ShowPictureSize(model_->CurrentPicture().Width(), model_->CurrentPicture().Height());
+  nodeReadoutShown_ = false;
 }

@@ -22,13 +22,15 @@ void SetValues(const FieldEdits& f, const zs::FieldRect& v) {
   f.bottom->SetValue(v.bottom);
 }
 
-// The field, the scale, the scale's mark and the matching: what a find changes,
-// together.
+// The field, the scale, the scale's mark, the matching and the output options
+// with what was read into them from the axes: what a find changes, together.
 struct WindowSetUp {
   zs::FieldRect field;
   ScaleState scale;
   QString mark;
   zs::MatchingOptions matching;
+  zs::TImgToFileOpt output;
+  std::optional<AxesReading> axesRead;
   bool operator==(const WindowSetUp&) const = default;
 };
 
@@ -40,7 +42,8 @@ struct FindTargets {
 };
 
 WindowSetUp Current(const FindTargets& t) {
-  return {Values(t.field), t.scale.State(), t.scale.NotReadMark(), t.model.Matching()};
+  return {Values(t.field),    t.scale.State(),         t.scale.NotReadMark(),
+          t.model.Matching(), t.model.OutputOptions(), t.model.AxesRead()};
 }
 
 void Show(const FindTargets& t, const WindowSetUp& s) {
@@ -48,6 +51,21 @@ void Show(const FindTargets& t, const WindowSetUp& s) {
   t.scale.Restore(s.scale);
   t.scale.SetNotReadMark(s.mark);
   if (t.model.Matching() != s.matching) t.model.SetMatching(s.matching);
+  if (t.model.OutputOptions() != s.output || t.model.AxesRead() != s.axesRead)
+    t.model.SetOutputOptions(s.output, s.axesRead);
+}
+
+// The set-up pipeline's axes step, read by the OCR layer.
+zs::AxesReader AxesReader() {
+  return [](const zs::PictureBuffer& picture, const zs::FieldRect& field,
+            const std::optional<zs::FieldRect>& bar) { return zs::ReadAxes(picture, field, bar); };
+}
+
+// The axes read into `output` as the command line takes them, with the reading
+// the window keeps beside them.
+AxesReading TakeAxes(const zs::AxesValues& axes, zs::TImgToFileOpt& output) {
+  zs::TakeAxesInto(axes, output);
+  return {zs::AxesSummary(axes)};
 }
 
 // What the find changed in the matching, for the status bar.
@@ -99,10 +117,16 @@ QString FindTheMap(WindowModel& model, const FieldEdits& field, ScalePanel& scal
     request.readNumbers = zs::ReadLegendValues;
   else
     request.fill = scale.AskFillValues();
+  if (model.Matching().readAxes) request.readAxes = AxesReader();
   const zs::SetUpReport report = zs::RunSetUp(model.CurrentPicture(), request);
-  if (!report.ok) return Refusal(report, readNumbers);
+  // The axes come last: when they alone refuse, the rest is taken and the ranges stay.
+  const zs::SetUpStepReport* refused = report.Refusal();
+  if (refused && refused->step != zs::SetUpStep::kAxes) return Refusal(report, readNumbers);
   const zs::SetUp& setUp = report.setUp;
-  const QString found = FoundSoFar(setUp) + ": " + QString::fromStdString(zs::PickSummary(setUp));
+  QString found = FoundSoFar(setUp) + ": " + QString::fromStdString(zs::PickSummary(setUp));
+  if (setUp.axes) found += "; axes: " + QString::fromStdString(zs::AxesSummary(*setUp.axes));
+  if (refused)
+    found += "; the axes not read: " + QString::fromStdString(refused->reason) + ", the ranges kept";
 
   const FindTargets targets{model, field, scale};
   const WindowSetUp before = Current(targets);
@@ -111,6 +135,11 @@ QString FindTheMap(WindowModel& model, const FieldEdits& field, ScalePanel& scal
   scale.TakePickOrigin(setUp);
   const zs::MatchingOptions matching = zs::RunMatchingFor(setUp, before.matching, false);
   if (matching != before.matching) model.SetMatching(matching);
+  if (setUp.axes) {
+    zs::TImgToFileOpt output = before.output;
+    const AxesReading read = TakeAxes(*setUp.axes, output);
+    model.SetOutputOptions(output, read);
+  }
   const WindowSetUp after = Current(targets);
   if (after == before) return found + "; nothing to change";
   if (history)
@@ -124,21 +153,19 @@ QString ReadTheAxes(WindowModel& model, SetUpHistory* history) {
   zs::SetUpRequest request;
   request.field = model.Field();
   request.scale = model.Scale();
-  request.readAxes = [](const zs::PictureBuffer& picture, const zs::FieldRect& field,
-                        const std::optional<zs::FieldRect>& bar) {
-    return zs::ReadAxes(picture, field, bar);
-  };
+  request.readAxes = AxesReader();
   const zs::SetUpReport report = zs::RunSetUp(model.CurrentPicture(), request);
   if (!report.ok) return Capitalised(QString::fromStdString(report.Refusal()->reason)) + "; nothing changed";
   const QString read = "Axes: " + QString::fromStdString(zs::AxesSummary(*report.setUp.axes));
   const zs::TImgToFileOpt before = model.OutputOptions();
+  const std::optional<AxesReading> readBefore = model.AxesRead();
   zs::TImgToFileOpt after = before;
-  zs::TakeAxesInto(*report.setUp.axes, after);
-  if (after == before) return read + "; nothing to change";
-  model.SetOutputOptions(after);
+  const AxesReading readAfter = TakeAxes(*report.setUp.axes, after);
+  if (after == before && readBefore == readAfter) return read + "; nothing to change";
+  model.SetOutputOptions(after, readAfter);
   if (history)
     history->Record(
-        "Read the axes", [&model, before] { model.SetOutputOptions(before); },
-        [&model, after] { model.SetOutputOptions(after); });
+        "Read the axes", [&model, before, readBefore] { model.SetOutputOptions(before, readBefore); },
+        [&model, after, readAfter] { model.SetOutputOptions(after, readAfter); });
   return read + "; the nodes' coordinates written";
 }

@@ -6,8 +6,10 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QTimer>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 #include "app/FormFont.h"
@@ -66,6 +68,60 @@ void StatusPanels::ShowCursorReadout(const zs::PictureBuffer& picture, const zs:
   SetPanelText(3, QString::number(sampler_.NodeAverageColor(picture, square)));
   SetPanelText(4,
                QString::fromStdString(zs::FormatGeneral(sampler_.NodeThickness(picture, scale, square), 4)));
+}
+
+namespace {
+
+// A coordinate with the decimals that tell apart two values `step` apart (a step a
+// float's rounding below a power of ten takes that power's); far from 1 (ten
+// million or more, or steps finer than a millionth) with as many significant
+// digits instead. A value that rounds to zero has no minus sign.
+QString CoordinateText(float value, double step) {
+  constexpr int kMostDecimals = 6;
+  constexpr double kLargestFixed = 1e7;
+  constexpr double kRoundingSlack = 0.01;  // in powers of ten
+  const double v = static_cast<double>(value);
+  QString text;
+  if (!(step > 0) || !std::isfinite(step)) {
+    text = QString::number(v, 'g', 6);
+  } else {
+    const int decimals = static_cast<int>(std::ceil(-std::log10(step) - kRoundingSlack));
+    if (std::fabs(v) < kLargestFixed && decimals <= kMostDecimals) {
+      text = QString::number(v, 'f', std::max(0, decimals));
+    } else {
+      const int magnitude = v == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(v))));
+      text = QString::number(v, 'g', std::clamp(magnitude + decimals + 1, 1, 9));
+    }
+  }
+  const bool zero =
+      std::all_of(text.begin(), text.end(), [](QChar c) { return c == '-' || c == '0' || c == '.'; });
+  if (zero && text.startsWith('-')) text.remove(0, 1);
+  return text;
+}
+
+}  // namespace
+
+QString StatusPanels::MapPositionText(const zs::TImgToFileOpt& options, const zs::FieldRect& field, int x,
+                                      int y) {
+  if (x < field.left || x > field.right || y < field.top || y > field.bottom) return {};
+  const long double width = field.right - field.left + 1;
+  const long double height = field.bottom - field.top + 1;
+  const long double u = (x - field.left + 0.5L) / width;
+  const long double v = (y - field.top + 0.5L) / height;
+  try {
+    const zs::NodeCoordinates at = zs::MapCoordinates(options, u, v);
+    const zs::NodeCoordinates right = zs::MapCoordinates(options, u + 1 / width, v);
+    const zs::NodeCoordinates below = zs::MapCoordinates(options, u, v + 1 / height);
+    QStringList parts;
+    for (int n = 0; n < at.count; ++n) {
+      const double step = std::max(std::fabs(double{right.values[n]} - double{at.values[n]}),
+                                   std::fabs(double{below.values[n]} - double{at.values[n]}));
+      parts << QString(zs::kLabelCoordinateNames[n]) + " " + CoordinateText(at.values[n], step);
+    }
+    return parts.join(", ");
+  } catch (const zs::ArithmeticError&) {
+    return {};
+  }
 }
 
 void StatusPanels::ClearCursorReadout() {

@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "base/Color.h"
+#include "base/FieldRect.h"
 #include "base/PictureBuffer.h"
+#include "output/ImgToFileOpt.h"
 #include "sampling/Matching.h"
 #include "sampling/NodeSampling.h"
 
@@ -43,6 +45,11 @@ class StatusPanels : public QStatusBar {
   // share of its pixels left out when there is one, and its value (the no-data text
   // for NaN).
   void ShowNodeReadout(int X, int Y, float value, float maskedShare, const std::string& noDataText);
+  // The map's position of picture pixel (x, y), the labels' coordinates at its
+  // centre (zs::MapCoordinates) for the picture size's panel: "x 152.3, y 48.1",
+  // each with the decimals that tell a pixel from its neighbours. Empty outside the
+  // field or when a coordinate is not finite.
+  static QString MapPositionText(const zs::TImgToFileOpt& options, const zs::FieldRect& field, int x, int y);
   QString PanelText(int index) const { return texts_[index]; }
   // A message over the whole bar for a few seconds; an empty text takes it away.
   void ShowMessage(const QString& text, int milliseconds = kMessageMs);

@@ -29,6 +29,10 @@ void WindowModel::SetPicture(Picture picture, const QString& path) {
   picture_ = picture ? std::move(picture) : std::make_shared<const zs::PictureBuffer>();
   picturePath_ = path;
   emit PictureChanged();
+  if (axesRead_) {
+    axesRead_.reset();
+    emit OutputOptionsChanged();
+  }
 }
 
 void WindowModel::SetField(const zs::FieldRect& field) {
@@ -51,8 +55,9 @@ void WindowModel::SetScale(const zs::ScaleSnapshot& scale) {
   emit ScaleChanged();
 }
 
-void WindowModel::SetOutputOptions(const zs::TImgToFileOpt& options) {
+void WindowModel::SetOutputOptions(const zs::TImgToFileOpt& options, std::optional<AxesReading> read) {
   output_ = options;
+  axesRead_ = std::move(read);
   emit OutputOptionsChanged();
 }
 

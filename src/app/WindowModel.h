@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "base/FieldRect.h"
 #include "base/PictureBuffer.h"
@@ -14,6 +16,13 @@
 #include "output/RunParameters.h"
 #include "sampling/Matching.h"
 #include "sampling/NodeSampling.h"
+
+// The output options' ranges as read from the map's axes: what was read
+// (zs::AxesSummary's words), kept beside the options while they hold it.
+struct AxesReading {
+  std::string summary;
+  bool operator==(const AxesReading&) const = default;
+};
 
 class WindowModel : public QObject {
   Q_OBJECT
@@ -43,7 +52,10 @@ class WindowModel : public QObject {
   void SetScale(const zs::ScaleSnapshot& scale);
 
   const zs::TImgToFileOpt& OutputOptions() const { return output_; }
-  void SetOutputOptions(const zs::TImgToFileOpt& options);
+  // Options set with their ranges read from the axes (`read`), or else (none): by
+  // hand, from a file. A new picture forgets the reading, not the ranges.
+  void SetOutputOptions(const zs::TImgToFileOpt& options, std::optional<AxesReading> read = std::nullopt);
+  const std::optional<AxesReading>& AxesRead() const { return axesRead_; }
   // The [Matching] section; all off unless the user turns it on.
   const zs::MatchingOptions& Matching() const { return matching_; }
   void SetMatching(const zs::MatchingOptions& matching);
@@ -62,5 +74,6 @@ class WindowModel : public QObject {
   zs::RunParameters run_;
   zs::ScaleSnapshot scale_;
   zs::TImgToFileOpt output_;
+  std::optional<AxesReading> axesRead_;
   zs::MatchingOptions matching_;
 };

@@ -85,6 +85,7 @@ const KeyRow<Mo> kMatchingKeys[] = {
      &Mo::readLegendValues},
     {{kMatching, "LeaveOutLines", K::Flag, kAnyInteger, O::Clamp, WriteRule::WhenNotDefault},
      &Mo::leaveOutLines},
+    {{kMatching, "ReadAxes", K::Flag, kAnyInteger, O::Clamp, WriteRule::WhenNotDefault}, &Mo::readAxes},
 };
 
 // [Scale]: Count, then ColorN and DepthN for each entry n.

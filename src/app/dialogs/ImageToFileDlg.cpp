@@ -213,6 +213,12 @@ TImageToFileDlg::TImageToFileDlg(QWidget* parent) : QDialog(parent) {
   SetItemIndex(rotationItems, 0);
   SetItemIndex(labelsStyleItems, 0);
 
+  // A range typed by hand is no longer the axes' reading.
+  for (QLineEdit* edit : {xMinimumEdit, xMaximumEdit, yMinimumEdit, yMaximumEdit, radiusEdit,
+                          angleMinimumEdit, angleMaximumEdit, zMinimumEdit, zMaximumEdit})
+    connect(edit, &QLineEdit::textEdited, this, [this] {
+      if (!axesReading_.isEmpty()) SetAxesReading({});
+    });
   connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
   for (QCheckBox* box : {horizontalFlipCheck, verticalFlipCheck, oneColumnCheck, labelsCheck})
@@ -238,6 +244,27 @@ void TImageToFileDlg::MakeFormatChoice() {
                          static_cast<int>(format.kind));
   formatCombo->setGeometry(308, 110, 109, 22);
   formatLabel->setBuddy(formatCombo);
+  axesNote = new QLabel(this);
+  axesNote->setObjectName("axesNote");
+  axesNote->setGeometry(308, 140, 109, 90);
+  axesNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  axesNote->setWordWrap(true);
+  axesNote->hide();
+}
+
+void TImageToFileDlg::SetAxesReading(const QString& summary) {
+  axesReading_ = summary;
+  UpdateAxesNote();
+}
+
+void TImageToFileDlg::UpdateAxesNote() {
+  QStringList lines;
+  if (!axesReading_.isEmpty())
+    lines << QStringLiteral("Ranges read from the map's axes: ") + axesReading_ + '.';
+  for (std::size_t n = 0; n < logarithmic_.size(); ++n)
+    if (logarithmic_[n]) lines << QString(zs::kLabelCoordinateNames[n]) + QStringLiteral(" logarithmic.");
+  axesNote->setText(lines.join('\n'));
+  axesNote->setVisible(!lines.isEmpty());
 }
 
 int TImageToFileDlg::ItemIndex(const QButtonGroup* group) { return group->checkedId(); }
@@ -274,6 +301,8 @@ void TImageToFileDlg::CopyFromOptions(const zs::TImgToFileOpt& options) {
   SetFloatText(zMinimumEdit, options.Zmin);
   SetFloatText(zMaximumEdit, options.Zmax);
   formatCombo->setCurrentIndex(formatCombo->findData(static_cast<int>(options.Format)));
+  logarithmic_ = {options.XLog, options.YLog, options.ZLog};
+  UpdateAxesNote();
 }
 
 void TImageToFileDlg::CopyToOptions(zs::TImgToFileOpt& options) const {
@@ -357,11 +386,13 @@ void TImageToFileDlg::onLabelsStyleChosen() {
   UpdateExample();
 }
 
-bool Execute(zs::TImgToFileOpt& options, QWidget* parent) {
+bool Execute(zs::TImgToFileOpt& options, QWidget* parent, QString* axesReading) {
   TImageToFileDlg dialog(parent);
   dialog.CopyFromOptions(options);
+  if (axesReading) dialog.SetAxesReading(*axesReading);
   dialog.onChoiceChanged();
   if (dialog.exec() != QDialog::Accepted) return false;
   dialog.CopyToOptions(options);
+  if (axesReading) *axesReading = dialog.AxesReading();
   return true;
 }

@@ -3,6 +3,7 @@
 // labels of the output, with a live 2 x 2 example of the resulting node order, and
 // the result file's format.
 #include <QDialog>
+#include <QString>
 #include <array>
 
 #include "output/ImgToFileOpt.h"
@@ -29,6 +30,11 @@ class TImageToFileDlg : public QDialog {
   // Reads the controls back, disabled and hidden ones included; an edit that is not
   // a number gives its field's default.
   void CopyToOptions(zs::TImgToFileOpt& options) const;
+  // Says below the format that the ranges were read from the map's axes, and what
+  // was read (`summary`, zs::AxesSummary's words; empty: nothing read), until one of
+  // them is edited by hand; AxesReading() is then empty.
+  void SetAxesReading(const QString& summary);
+  const QString& AxesReading() const { return axesReading_; }
 
   void UpdateExample();
   // A rotation, flip, column or labels choice clicked: the example and which
@@ -68,6 +74,9 @@ class TImageToFileDlg : public QDialog {
   void MakeFormatChoice();  // below the buttons
   QLabel* formatLabel;
   QComboBox* formatCombo;  // zs::ResultFormats(), each item's data its kind
+  // Below the format: the ranges read from the axes, and each logarithmic
+  // coordinate (which has no control of its own); hidden when there is neither.
+  QLabel* axesNote;
   QPushButton* okButton;
   QPushButton* cancelButton;
   QGroupBox* exampleGroup;
@@ -78,8 +87,16 @@ class TImageToFileDlg : public QDialog {
   // the right.
   std::array<QLabel*, 4> exampleLeft;
   std::array<QLabel*, 4> exampleRight;
+
+ private:
+  void UpdateAxesNote();
+  QString axesReading_;
+  std::array<bool, 3> logarithmic_{};  // XLog, YLog, ZLog of the options shown
 };
 
 // Runs the transformations dialog on the options; takes its values over and returns
 // true when it is closed with OK, leaves them unchanged and returns false otherwise.
-bool Execute(zs::TImgToFileOpt& options, QWidget* parent);
+// With `axesReading` given and not empty, the dialog says that the ranges were read
+// from the axes and what was read, and empties it when one of them was edited
+// before OK.
+bool Execute(zs::TImgToFileOpt& options, QWidget* parent, QString* axesReading = nullptr);

@@ -116,6 +116,7 @@ bool RunMatchingDialog(zs::MatchingOptions& options, QWidget* parent) {
   // two decimals.
   if (chosen.tolerance == shown) chosen.tolerance = options.tolerance;
   chosen.readLegendValues = options.readLegendValues;  // the Calculation menu's, not the dialog's
+  chosen.readAxes = options.readAxes;                  // likewise
   options = chosen;
   return true;
 }
