@@ -34,15 +34,12 @@ struct MatchingOptions {
   // The window's legend drag also reads the values from the numbers beside the
   // bar; changes no result of its own.
   bool readLegendValues = false;
-<<<<<<< HEAD
   // With the tolerance on: lines drawn over the map in a colour of the scale
   // (LineMask.h) are left out as well, as a found set-up's run does.
   bool leaveOutLines = false;
-=======
   // The window's Ctrl+F also reads the plate's coordinates from the axes, and
   // turning it on reads them at once; changes no result of its own.
   bool readAxes = false;
->>>>>>> axwindow
 
   // Anything that changes a result: otherwise the program's own calculation runs.
   bool Accurate() const { return method != MatchMethod::Rgb || toleranceOn || continuous; }
