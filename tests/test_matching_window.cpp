@@ -108,11 +108,13 @@ TEST(MatchingDialog, OkKeepsAToleranceLeftAsShownAndCancelChangesNothing) {
   EXPECT_EQ(o, before);
 }
 
-// The reading options are the Calculation menu's: the dialog's OK keeps them.
+// The reading options are the Calculation menu's, and the lines left out a found
+// set-up's: the dialog's OK keeps them.
 TEST(MatchingDialog, OkKeepsTheCalculationMenusReadingOptions) {
   zs::MatchingOptions o;
   o.readLegendValues = true;
   o.readAxes = true;
+  o.leaveOutLines = true;
   OnModal<MatchingDialog>([](MatchingDialog* d) {
     d->Method->setCurrentIndex(1);
     QTest::mouseClick(d->okButton, Qt::LeftButton);
@@ -121,6 +123,7 @@ TEST(MatchingDialog, OkKeepsTheCalculationMenusReadingOptions) {
   EXPECT_EQ(o.method, zs::MatchMethod::Ciede2000);
   EXPECT_TRUE(o.readLegendValues);
   EXPECT_TRUE(o.readAxes);
+  EXPECT_TRUE(o.leaveOutLines);
 }
 
 class MatchingWindow : public testing::Test {

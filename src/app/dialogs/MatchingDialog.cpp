@@ -117,6 +117,7 @@ bool RunMatchingDialog(zs::MatchingOptions& options, QWidget* parent) {
   if (chosen.tolerance == shown) chosen.tolerance = options.tolerance;
   chosen.readLegendValues = options.readLegendValues;  // the Calculation menu's, not the dialog's
   chosen.readAxes = options.readAxes;                  // likewise
+  chosen.leaveOutLines = options.leaveOutLines;        // set by a found set-up, shown in the summary
   options = chosen;
   return true;
 }
