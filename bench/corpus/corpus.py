@@ -109,6 +109,9 @@ OWN_LOG = {"matplotlib"}
 TICK_STYLE = {"matplotlib": ("fixed", "\u2212"), "gnuplot": ("short", "-"), "octave": ("short", "-"),
               "gmt": ("short", "-"), "ggplot2": ("fixed", "-"), "pgfplots": ("short", "\u2212"),
               "asymptote": ("short", "\u2212")}
+# The most intervals between an axis's ticks, as each program spaces them by default
+# (0 .. 1: ggplot2 by 0.25, Octave by 0.1, the others by 0.2).
+MOST_TICKS = {"ggplot2": 4, "octave": 10}
 # Where a program's axes numbers are drawn with a frame of the kind ("box", "right"):
 # the axes that carry numbers.
 NUMBERED = {"box": ("x", "y"), "right": ("y",), "none": ()}
@@ -207,7 +210,7 @@ def axis_ticks(program, axis, length, fontpx, fmt, horizontal):
         minor = [m * 10.0 ** k for k in range(k0, k1) for m in range(2, 10)] if every == 1 else []
         return [[v, t] for v, t in zip(values, texts)], minor
     span = hi - lo
-    most = 10
+    most = MOST_TICKS.get(program, 8)
     while True:
         step = nice_step(span, most)
         first = math.ceil(lo / step - 1e-9)
@@ -976,7 +979,8 @@ def render_one(jobfile):
         if job["program"] == "synthetic":
             synthetic(job, os.path.join(out, job["name"] + ".png"))
             truth = {k: job[k] for k in ("name", "program", "split", "layout", "tags", "expect", "readable")}
-            truth.update(size=list(job["size"]), field=None, bar=None, labels_readable=False)
+            truth.update(size=list(job["size"]), field=None, bar=None, labels_readable=False,
+                         axes={"readable": False, "why": "no map", "x": None, "y": None})
             with open(os.path.join(out, job["name"] + ".json"), "w") as f:
                 json.dump(truth, f, indent=1)
             return
@@ -1070,6 +1074,36 @@ def finish(args):
     for d in dropped[:40]:
         with open(os.path.join(failed, d)) as f:
             print("  dropped %s: %s" % (d[:-4], f.read().strip()[:300]))
+    print("\n".join(axes_check_summary(out, maps)))
+
+
+def axes_check_summary(out, maps):
+    """Per program: how far the tick marks and frame lines drawn lie from where the
+    axes' truth puts them (px)."""
+    by = {}
+    for m in maps:
+        with open(os.path.join(out, m["name"] + ".json")) as f:
+            axes = json.load(f).get("axes") or {}
+        s = by.setdefault(m["program"], {"maps": 0, "readable": 0, "ticks": 0, "found": 0, "offs": [], "frame": []})
+        s["maps"] += 1
+        s["readable"] += bool(axes.get("readable"))
+        for c in (axes.get("tick_check") or {}).values():
+            s["ticks"] += c["ticks"]
+            s["found"] += c["found"]
+            if c["found"]:
+                s["offs"].append(c["max_px"])
+        s["frame"] += [abs(v) for v in (axes.get("frame_check") or {}).values()]
+    lines = ["axes' truth against the picture: tick marks found / ticks, the worst tick of an axis (median, max px),",
+             "frame lines' middle off the plot area's boundary (median, max px)"]
+    for p, s in sorted(by.items()):
+        if p == "synthetic":
+            continue
+        offs, fr = s["offs"], s["frame"]
+        lines.append("%-11s %3d maps, %3d with readable axes; ticks %4d / %4d, worst %s; frame %s" % (
+            p, s["maps"], s["readable"], s["found"], s["ticks"],
+            "%.2f, %.2f" % (np.median(offs), max(offs)) if offs else "-",
+            "%.2f, %.2f" % (np.median(fr), max(fr)) if fr else "-"))
+    return lines
 
 
 def main():

@@ -452,12 +452,13 @@ def axes_summary(results):
     if not rs:
         return []
     lines = ["Axes (--print-axes, or --print-field --read-axes): maps with readable axes read right / refused / WRONG;",
-             "maps without them refused / WRONG; the full run's x, y at the nodes; range error (%% of the range) of those read",
-             ""]
-    head = "| %-20s | maps | %-17s | %-15s | %-17s | %-21s |" % ("program", "axes read/ref/WRONG", "no axes ref/WRONG",
-                                                                 "nodes read/ref/WRONG", "x error med / max")
-    lines += [head + " %-21s |" % "y error med / max", "|" + "|".join("-" * (len(c) + 2) for c in head.split("|")[1:-1])
-              + "|" + "-" * 23 + "|"]
+             "maps without them refused / WRONG; the full run's x, y at the nodes; the range error (% of the range) of",
+             "the axes read, the worse edge of each", ""]
+    cols = ["program", "maps", "axes read/ref/WRONG", "no axes ref/WRONG", "nodes read/ref/WRONG", "x error med / max",
+            "y error med / max"]
+    widths = [20, 4, 19, 17, 20, 17, 17]
+    lines += ["| " + " | ".join("%-*s" % (w, c) for w, c in zip(widths, cols)) + " |",
+              "|" + "|".join("-" * (w + 2) for w in widths) + "|"]
 
     def row(name, group):
         ok = [r for r in group if r["axes"]["readable"]]
@@ -471,17 +472,19 @@ def axes_summary(results):
         def err(e):
             return "%6.2f / %8.2f" % (np.median(e), np.max(e)) if e else "%6s / %8s" % ("-", "-")
 
-        return "| %-20s | %4d | %5d / %3d / %3d | %7d / %5d | %5d / %3d / %5d | %-21s | %-21s |" % (
+        return "| %-20s | %4d | %5d / %3d / %3d   | %7d / %5d   | %6d / %3d / %3d   | %-17s | %-17s |" % (
             name, len(group), c.count("read"), c.count("refused"), c.count("wrong"), d.count("refused"), d.count("wrong"),
             nodes.count("read"), nodes.count("refused"), nodes.count("wrong"), err(ex), err(ey))
 
-    for p in sorted({r["program"] for r in rs}):
+    programs = sorted({r["program"] for r in rs})
+    for p in programs:
         lines.append(row(p, [r for r in rs if r["program"] == p]))
-    for split in ("tune", "measure"):
-        group = [r for r in rs if r["split"] == split]
-        if group:
-            lines.append(row("all, " + split, group))
     lines.append(row("all", rs))
+    for split in ("tune", "measure"):  # readers may be tuned on the tune maps only
+        for p in programs + ["all"]:
+            group = [r for r in rs if r["split"] == split and p in ("all", r["program"])]
+            if group:
+                lines.append(row("%s, %s" % (p, split), group))
     wrong = [r for r in rs if r["axes"]["status"] == "wrong" or r["axes"].get("nodes", ("",))[0] == "wrong"]
     lines += ["", "Axes WRONG: %d maps" % len(wrong)]
     for r in wrong:

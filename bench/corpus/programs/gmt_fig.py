@@ -81,7 +81,11 @@ def render(job, work, out, probe):
         d += "+ml"
     elif job["side"] == "top":
         d += "+mu"
-    lines = ["gmt begin map png E100",
+    # the picture is cropped to what GMT takes for the figure's extent, which can cut into long axis numbers and
+    # titles: a varied axis gets a margin
+    varied = any(common.axis(job, k)["title"] or common.axis(job, k)["ends"] != [0, 1] for k in ("x", "y")) or \
+        job["axes"]["fmt"] != "plain" or xside != "bottom" or (yside == "right" and job["frame"] == "box")
+    lines = ["gmt begin map png E100%s" % (",A+m0.08i" if varied else ""),
              "gmt set FONT_ANNOT_PRIMARY %s MAP_FRAME_PEN 1p,%s MAP_TICK_PEN 1p,%s PS_PAGE_COLOR %s MAP_FRAME_TYPE plain"
              % (font, rgb(job["fg"]), rgb(job["fg"]), rgb(job["bg"])),
              "gmt xyz2grd cells.xyz -Gcells.nc %s -I%.12g/%.12g -r" % (region, abs(xr - xl) / nx, abs(yt - yb) / ny),

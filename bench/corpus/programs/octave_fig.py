@@ -62,8 +62,9 @@ def render(job, work, out, probe):
             s.append("hold(ax, 'on'); contourf(ax, %.12g + (%.12g) * linspace(0, 1, nx + 1), "
                      "%.12g + (%.12g) * linspace(0, 1, ny + 1), min(max(c, 0), %g), 0:%d, 'linestyle', 'none');"
                      % (xl, xr - xl, yt, yb - yt, n - 1e-6, n))
-        else:  # the first row at the top, whichever way the y axis runs
-            s.append("imagesc(ax, %.12g + (%.12g) * [0.5/nx, 1 - 0.5/nx], %.12g + (%.12g) * [0.5/ny, 1 - 0.5/ny], d);"
+        else:  # the first row at the top, whichever way the y axis runs; held, so that the axes keep their
+            # colours, fonts and ticks (a new plot resets them)
+            s.append("hold(ax, 'on'); imagesc(ax, %.12g + (%.12g) * [0.5/nx, 1 - 0.5/nx], %.12g + (%.12g) * [0.5/ny, 1 - 0.5/ny], d);"
                      % (xl, xr - xl, yt, yb - yt))
         s.append("set(ax, 'ydir', '%s', 'xlim', [%.12g %.12g], 'ylim', [%.12g %.12g], 'clim', [%g %g]);" % (
             "reverse" if common.y_down(job) else "normal", xl, xr, min(yb, yt), max(yb, yt), c0, c1))
