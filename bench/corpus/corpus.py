@@ -672,8 +672,13 @@ def probe_rects(probe_png, job):
     check(field, filled, "field", 0.97)
     if job["layout"] == "nobar":
         return field, None, img.shape
-    # the bar: every other pixel of the probe's colour (tick marks across a thin bar cut it in pieces)
+    # the bar: every other pixel of the probe's colour (tick marks across a thin bar cut it in pieces), but for
+    # slivers of the map beside the field, cut off it by a frame line drawn a pixel inside the map's edge
     rest = mask & (lab != big)
+    L, T, R, B = field
+    for k, (sy, sx) in enumerate(ndi.find_objects(lab), start=1):
+        if k != big and sx.start >= L - 3 and sx.stop - 1 <= R + 3 and sy.start >= T - 3 and sy.stop - 1 <= B + 3:
+            rest &= lab != k
     if rest.sum() < 40:
         raise RuntimeError("probe: no bar found")
     bar, filled = bbox(rest)

@@ -90,6 +90,9 @@ def render(job, work, out, probe):
                 y, out_dir, d = (by0, "S", -1) if side != "top" else (by1, "N", 1)
                 s.append("draw((%.2f,%d)--(%.2f,%d),%s+0.6bp);" % (x, y, x, y + 4 * d, fg))
                 s.append("label(\"%s\",(%.2f,%d),%s,%s);" % (tex, x, y + 4 * d, out_dir, fg))
+    # the page is the background box, whatever is drawn past it: one pixel a point, the same pixel grid for the
+    # probe and the picture
+    s.append("clip(box((0,0),(%d,%d)));" % (W, H))
     script = os.path.join(work, "map.asy")
     with open(script, "w") as f:
         f.write("\n".join(s) + "\n")
