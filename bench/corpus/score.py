@@ -4,7 +4,7 @@ configuration file (each run in an empty folder), the map and legend found and r
 by the tool itself.
 
     score.py CORPUS_DIR [--cli build/src/cli/zendrasolt-cli] [-j N] [--json OUT] [--split tune|measure|all]
-             [--programs a,b] [--grid 40x30] [--allow-refuse FILE] [--quiet]
+             [--programs a,b] [--grid 40x30] [--allow-refuse FILE] [--quiet] [--steps setup,axes]
 
 Each map gets four runs:
     field, bar:  --print-field --field auto --pick-legend auto PICTURE
@@ -12,7 +12,11 @@ Each map gets four runs:
     numbers:     --print-legend=cfg --field auto --pick-legend auto --read-legend-values PICTURE
     end to end:  --field auto --pick-legend auto --read-legend-values --grid WxH --format csv -o OUT PICTURE
 and each step is read right, refused (non-zero exit, its message kept) or WRONG (exit 0
-and off the truth beyond tolerance). See README.md here for the tolerances.
+and off the truth beyond tolerance). With --steps axes (alone, or with setup), each map's
+axes are read too:
+    axes:        --field auto --pick-legend auto --print-axes PICTURE  (or --print-field ... --read-axes)
+    x, y:        the end-to-end run with --axes auto (or --read-axes), its x, y columns
+See README.md here for the tolerances.
 Exit status: 0, or 1 when a map is wrong (or, with --allow-refuse, a map outside that
 list is refused), so that it can serve as a test.
 """
@@ -450,7 +454,7 @@ def axes_summary(results):
     at the nodes, and the error of each range (median and max, % of the range)."""
     rs = [r for r in results if r.get("axes")]
     if not rs:
-        return []
+        return ["Axes: no map here holds the axes' truth (a corpus made before it was recorded)"]
     lines = ["Axes (--print-axes, or --print-field --read-axes): maps with readable axes read right / refused / WRONG;",
              "maps without them refused / WRONG; the full run's x, y at the nodes; the range error (% of the range) of",
              "the axes read, the worse edge of each", ""]
