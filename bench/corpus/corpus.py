@@ -794,6 +794,7 @@ def make_truth(job, field, bar, size):
 # map's colour, to a fraction of a pixel from the blend of its edge pixels (ggplot2
 # lays the panel out itself).
 PLACED = {"matplotlib", "gnuplot", "octave", "asymptote"}
+AXES_CHECK_PX = 2.0  # the most a tick mark or frame line may lie off the truth before the map is dropped
 SIZED = {"gmt", "pgfplots"}
 OPEN_PROBE = {"ggplot2"}
 
@@ -1012,6 +1013,10 @@ def render_one(jobfile):
             truth["axes"]["tick_check"] = check_ticks(job, truth, real)
             if job["frame"] == "box":
                 truth["axes"]["frame_check"] = check_frame(job, truth, probe)
+            worst = max([c["max_px"] for c in truth["axes"]["tick_check"].values()] +
+                        [abs(v) for v in truth["axes"].get("frame_check", {}).values()] + [0])
+            if worst > AXES_CHECK_PX:  # the program drew its axes elsewhere than the truth puts them
+                raise RuntimeError("axes: ticks or frame drawn %.1f px from where the truth puts them" % worst)
         if field is not None:
             truth["data_cell_px"] = max((field[2] - field[0] + 1) / job["data_n"][0],
                                         (field[3] - field[1] + 1) / job["data_n"][1])
