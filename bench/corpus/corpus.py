@@ -93,6 +93,163 @@ def nice_range(rng, fmt, n):
     return rng.choice([0, 10, 100, -20]), rng.choice([1, 2, 5, 10, 25])
 
 
+# --- the map's axes ----------------------------------------------------------------
+
+AXIS_RANGES = [(0, 300), (-50, 50), (1200, 1800), (0, 0.004), (0, 25), (-1, 1), (100, 250)]
+LOG_RANGES = [(1, 1000), (0.1, 100), (10, 100000), (0.01, 10)]
+X_TITLES = ["Distance (mm)", "x (mm)", "Easting (km)", "Position [mm]", "Width (cm)"]
+Y_TITLES = ["Height (mm)", "y (mm)", "Northing (km)", "Depth [mm]", "Length (cm)"]
+# Programs whose figures get a logarithmic axis now and then, and the programs that
+# draw it through their own logarithmic transform rather than ticks placed along a
+# linear one (gnuplot's images and asymptote's hand-drawn axes).
+LOG_AXES = {"matplotlib", "gnuplot", "asymptote"}
+OWN_LOG = {"matplotlib"}
+# Tick texts as each program prints its numbers by default: every text with the same
+# decimals ("fixed") or the shortest form ("short"); the minus sign drawn.
+TICK_STYLE = {"matplotlib": ("fixed", "\u2212"), "gnuplot": ("short", "-"), "octave": ("short", "-"),
+              "gmt": ("short", "-"), "ggplot2": ("fixed", "-"), "pgfplots": ("short", "\u2212"),
+              "asymptote": ("short", "\u2212")}
+# The most intervals between an axis's ticks, as each program spaces them by default
+# (0 .. 1: ggplot2 by 0.25, Octave by 0.1, the others by 0.2).
+MOST_TICKS = {"ggplot2": 4, "octave": 10}
+# Where a program's axes numbers are drawn with a frame of the kind ("box", "right"):
+# the axes that carry numbers.
+NUMBERED = {"box": ("x", "y"), "right": ("y",), "none": ()}
+
+
+def axes_recipe(seed, program, index, r, lay):
+    """The axes' variant, drawn from its own random sequence so that the rest of the
+    map's choices (and the seed's existing maps) stay as they were."""
+    rng = random.Random("%d-%s-axes-%d" % (seed, program, index))
+    a = {"x": {"range": (0, 1), "scale": "linear", "title": None, "side": "bottom"},
+         "y": {"range": (0, 1), "scale": "linear", "title": None, "side": "left", "down": False},
+         "fmt": "plain"}
+    simple = index in (0, 1) or lay != "single" or r["frame"] != "box"
+    for key in ("x", "y"):
+        if rng.random() < 0.4:
+            a[key]["range"] = rng.choice(AXIS_RANGES)
+    if rng.random() < 0.15:
+        a["y"]["down"] = True
+    if program in LOG_AXES and rng.random() < 0.15:
+        key = rng.choice(["x", "y"])
+        a[key]["scale"] = "log"
+        a[key]["range"] = rng.choice(LOG_RANGES)
+    if rng.random() < 0.2:
+        a["x"]["title"] = rng.choice(X_TITLES)
+        a["y"]["title"] = rng.choice(Y_TITLES)
+    x = rng.random()
+    if x < 0.06:
+        a["fmt"] = "comma"
+    elif x < 0.12:
+        a["fmt"] = "sci"
+    top = rng.random() < 0.12
+    right = rng.random() < 0.12
+    if simple:  # the simplest figures, figures without both axes and those of several panels keep 0 .. 1
+        a = {"x": {"range": (0, 1), "scale": "linear", "title": None, "side": "bottom"},
+             "y": {"range": (0, 1), "scale": "linear", "title": None, "side": "left", "down": False}, "fmt": "plain"}
+        if r["frame"] == "right":
+            a["y"]["side"] = "right"
+        return a
+    if top and r["side"] != "top":
+        a["x"]["side"] = "top"
+    if right and r["side"] != "right":
+        a["y"]["side"] = "right"
+    return a
+
+
+def nice_step(span, most):
+    """The smallest step of 1, 2, 2.5 or 5 times a power of ten giving at most `most` intervals."""
+    k = math.floor(math.log10(span / most)) - 1
+    while True:
+        for m in (1, 2, 2.5, 5):
+            step = m * 10 ** k
+            if span / step <= most + 1e-9:
+                return step
+        k += 1
+
+
+def decimals_of(values):
+    for d in range(0, 9):
+        if all(abs(round(v, d) - v) <= 1e-9 * max(1.0, abs(v)) for v in values):
+            return d
+    return 9
+
+
+def tick_texts(values, program, fmt):
+    style, minus = TICK_STYLE[program]
+    d = decimals_of(values)
+    out = []
+    for v in values:
+        if fmt == "sci":
+            t = "%.1e" % v
+        elif style == "fixed" or fmt == "comma":
+            t = "%.*f" % (d, v)
+        else:
+            t = "%.*f" % (d, v)
+            if "." in t:
+                t = t.rstrip("0").rstrip(".")
+        if t.lstrip("-") in ("0", "0.0e+00") or float(t.replace(",", ".")) == 0:
+            t = t.lstrip("-")
+        if fmt == "comma":
+            t = t.replace(".", ",")
+        out.append(minus + t[1:] if t.startswith("-") else t)
+    return out
+
+
+def axis_ticks(program, axis, length, fontpx, fmt, horizontal):
+    """[[value, text]] of an axis's labelled ticks and the values of its unlabelled
+    (minor) ticks, spaced so that the texts do not touch."""
+    lo, hi = sorted(axis["range"])
+    if axis["scale"] == "log":
+        k0, k1 = round(math.log10(lo)), round(math.log10(hi))
+        every = 1
+        while horizontal and (k1 - k0) / every > length / (4.5 * fontpx):
+            every += 1
+        values = [10.0 ** k for k in range(k0, k1 + 1, every)]
+        texts = ["%g" % v for v in values]
+        minor = [m * 10.0 ** k for k in range(k0, k1) for m in range(2, 10)] if every == 1 else []
+        return [[v, t] for v, t in zip(values, texts)], minor
+    span = hi - lo
+    most = MOST_TICKS.get(program, 8)
+    while True:
+        step = nice_step(span, most)
+        first = math.ceil(lo / step - 1e-9)
+        values = [round((first + k) * step, 12) for k in range(int(math.floor(hi / step + 1e-9)) - first + 1)]
+        texts = tick_texts(values, program, fmt)
+        need = (0.62 * fontpx * max(len(t) for t in texts) + 14) if horizontal else 2.2 * fontpx
+        if length / max(1, len(values) - 1) >= need or most <= 2:
+            return [[v, t] for v, t in zip(values, texts)], []
+        most -= 1
+
+
+def plan_axes(job, a):
+    """The job's "axes": per axis its values at the plot area's boundaries (x: left,
+    right; y: bottom, top), scale, ticks (value, text) and title, and whether the
+    program draws it along a linear 0 .. 1 coordinate with the ticks placed by us."""
+    program = job["program"]
+    fl, ft, fw, fh = job["field_nominal"]
+    numbered = NUMBERED[job["frame"]] if job["layout"] in ("single", "subplot", "nobar") else ()
+    if program == "ggplot2" and job["frame"] == "right" and numbered:
+        numbered = ("x", "y")  # its classic theme keeps the x axis's numbers below
+    out = {"fmt": a["fmt"], "numbered": list(numbered)}
+    for key, length in (("x", fw), ("y", fh)):
+        ax = a[key]
+        lo, hi = ax["range"]
+        ends = [lo, hi]
+        if key == "y" and ax["down"]:
+            ends = [hi, lo]  # the value at the bottom is the largest
+        ticks, minor = axis_ticks(program, ax, length, job["fontpx"], a["fmt"], key == "x")
+        own = ax["scale"] == "linear" or program in OWN_LOG
+        out[key] = {"ends": ends, "scale": ax["scale"], "ticks": ticks, "minor": minor, "title": ax["title"],
+                    "side": ax["side"], "coordinate": "data" if own else "unit",
+                    "numbered": key in numbered}
+    if program == "ggplot2" and job["frame"] != "none":
+        # ggplot2's themes title the axes with the aesthetics' names unless told otherwise
+        out["x"]["title"] = out["x"]["title"] or "x"
+        out["y"]["title"] = out["y"]["title"] or "y"
+    return out
+
+
 # --- planning ---------------------------------------------------------------------
 
 SUPPORT = {
@@ -216,8 +373,9 @@ def ticks_and_edges(rng, r):
 BACKGROUNDS = {"white": ("#ffffff", "#000000"), "lightgrey": ("#e0e0e0", "#000000"), "dark": ("#262626", "#f0f0f0")}
 
 
-def layout(rng, r):
-    """Nominal rectangles (left, top, width, height in pixels) of the field and the bar."""
+def layout(rng, r, a):
+    """Nominal rectangles (left, top, width, height in pixels) of the field and the bar,
+    with room for the axes' numbers and titles `a` asks for."""
     W, H = r["size"]
     side = r["side"]
     thick = r["bar_thick"]
@@ -225,8 +383,20 @@ def layout(rng, r):
     lab = 90 if r["fmt"] in ("sci", "unit", "%.3f") else 70
     axis = 60 if r["frame"] != "none" else 20
     top_m, bot_m = 30, (45 if r["frame"] != "none" else 20)
+    wide = max(len(t) for _, t in a["y"]["ticks"]) if a["y"]["ticks"] else 0
+    if a["y"]["side"] == "left" and wide > 5:
+        axis += 8 * (wide - 5)
+    if a["x"]["title"] and a["x"]["side"] == "bottom":
+        bot_m += 22
+    if a["x"]["side"] == "top":
+        top_m += 22 if not a["x"]["title"] else 44
+    if a["y"]["title"] and a["y"]["side"] == "left":
+        axis += 24
+    right_m = 0
+    if a["y"]["side"] == "right" and r["frame"] == "box":
+        right_m = 30 + 8 * wide + (24 if a["y"]["title"] else 0)
     if side in ("right", "left"):
-        fw = W - axis - gap - thick - lab - 20
+        fw = W - axis - gap - thick - lab - 20 - right_m
         fh = H - top_m - bot_m
         fl = axis if side == "right" else 20 + lab + thick + gap + (axis - 20)
         ft = top_m
@@ -234,7 +404,7 @@ def layout(rng, r):
         blen = int(fh * r["bar_length"])
         bar = [bl, ft + (fh - blen) // 2, thick, blen]
     else:
-        fw = W - axis - 40
+        fw = W - axis - 40 - right_m
         fh = H - top_m - bot_m - gap - thick - 40
         fl = axis
         ft = top_m if side == "bottom" else top_m + 40 + thick + gap
@@ -268,12 +438,12 @@ def plan(args):
                          side=rng.choice(["right", "left"]), extend=False, keys=True, bar_length=1.0)
                 if r["cmap"] == "bw8":
                     r["cmap"] = "viridis"
-            job = build_job(rng, program, i, r, lay)
+            job = build_job(rng, program, i, r, lay, args.seed)
             names.append(job)
         for j, lay in enumerate(LAYOUTS[program]):
             r = recipe(rng, program, 99)
             r.update(post=None, side="right", short_bar=False, bar_length=1.0, extend=False)
-            job = build_job(rng, program, args.count_per_program + j, r, lay)
+            job = build_job(rng, program, args.count_per_program + j, r, lay, args.seed)
             names.append(job)
     rng = random.Random("%d-noise" % args.seed)
     for i, kind in enumerate(["noise", "photo", "noise-jpeg", "photo"]):
@@ -317,7 +487,7 @@ LAYOUTS = {"matplotlib": ["facet2", "grid9", "nobar", "twobars"], "gnuplot": ["f
            "pgfplots": ["facet2", "nobar"], "asymptote": ["facet2", "grid9", "nobar", "twobars"]}
 
 
-def build_job(rng, program, i, r, lay):
+def build_job(rng, program, i, r, lay, seed):
     edges, values, vmin, vmax, crange, ticks = ticks_and_edges(rng, r)
     n = r["n"]
     if r["kind"] == "stepped":
@@ -325,7 +495,10 @@ def build_job(rng, program, i, r, lay):
     else:
         colours = cmap_colours(r["cmap"], 256, True) if r["cmap"] != "bw8" else None
     bg, fg = BACKGROUNDS[r["bg"]]
-    field, bar = layout(rng, r)
+    a = axes_recipe(seed, program, i, r, lay)
+    for key, length in (("x", 0.6 * r["size"][0]), ("y", 0.6 * r["size"][1])):  # the texts' width, for the margins
+        a[key]["ticks"] = axis_ticks(program, a[key], length, r["fontpx"], a["fmt"], key == "x")[0]
+    field, bar = layout(rng, r, a)
     if r.get("keys"):
         ticks = [[k + 0.5, ("[%g, %g]" if k == 0 else "(%g, %g]") % (edges[k], edges[k + 1]), values[k]]
                  for k in range(n)]
@@ -366,6 +539,21 @@ def build_job(rng, program, i, r, lay):
         "render": r["render"], "isolines": r["isolines"], "maplabels": r["maplabels"], "extend": r["extend"],
         "post": r["post"], "function": function, "seed": rng.randrange(1 << 30), "keys": bool(r.get("keys")),
     }
+    job["axes"] = plan_axes(job, a)
+    for key in ("x", "y"):
+        ax = job["axes"][key]
+        if ax["scale"] == "log":
+            tags.append("log-" + key)
+        if ax["title"] and not (program == "ggplot2" and ax["title"] in ("x", "y")):
+            tags.append("title-" + key)
+        if ax["numbered"] and ax["side"] in ("top", "right") and not (key == "y" and job["frame"] == "right"):
+            tags.append("ticks-" + ax["side"])
+        if [float(v) for v in ax["ends"]] != ([0.0, 1.0]):
+            tags.append("range-%s-%g-%g" % (key, ax["ends"][0], ax["ends"][1]))
+    if job["axes"]["y"]["ends"][0] > job["axes"]["y"]["ends"][1]:
+        tags.append("y-down")
+    if job["axes"]["fmt"] != "plain":
+        tags.append("axes-" + job["axes"]["fmt"])
     return job
 
 
@@ -484,8 +672,13 @@ def probe_rects(probe_png, job):
     check(field, filled, "field", 0.97)
     if job["layout"] == "nobar":
         return field, None, img.shape
-    # the bar: every other pixel of the probe's colour (tick marks across a thin bar cut it in pieces)
+    # the bar: every other pixel of the probe's colour (tick marks across a thin bar cut it in pieces), but for
+    # slivers of the map beside the field, cut off it by a frame line drawn a pixel inside the map's edge
     rest = mask & (lab != big)
+    L, T, R, B = field
+    for k, (sy, sx) in enumerate(ndi.find_objects(lab), start=1):
+        if k != big and sx.start >= L - 3 and sx.stop - 1 <= R + 3 and sy.start >= T - 3 and sy.stop - 1 <= B + 3:
+            rest &= lab != k
     if rest.sum() < 40:
         raise RuntimeError("probe: no bar found")
     bar, filled = bbox(rest)
@@ -591,6 +784,162 @@ def make_truth(job, field, bar, size):
     return t
 
 
+# --- the axes' truth ---------------------------------------------------------------
+
+# Where the plot area (the data limits' rectangle) lies in the picture: at the pixels
+# the program was told (matplotlib, gnuplot, Octave and asymptote place it at given
+# pixels); of the size it was told, centred on the probe's field (GMT and pgfplots
+# crop the figure, so only the size is known, and the frame covers the field's
+# outermost pixels alike on both sides); or where a probe without the frame shows the
+# map's colour, to a fraction of a pixel from the blend of its edge pixels (ggplot2
+# lays the panel out itself).
+PLACED = {"matplotlib", "gnuplot", "octave", "asymptote"}
+AXES_CHECK_PX = 2.0  # the most a tick mark or frame line may lie off the truth before the map is dropped
+SIZED = {"gmt", "pgfplots"}
+OPEN_PROBE = {"ggplot2"}
+
+
+def plot_area(job, field, open_probe_png):
+    """[left, top, right, bottom] of the plot area, pixel edges (pixel i spans i .. i + 1)."""
+    fl, ft, fw, fh = job["field_nominal"]
+    if job["program"] in PLACED:
+        return [float(fl), float(ft), float(fl + fw), float(ft + fh)]
+    if job["program"] in SIZED:
+        L, T, R, B = field
+        cx, cy = (L + R + 1) / 2.0, (T + B + 1) / 2.0
+        return [cx - fw / 2.0, cy - fh / 2.0, cx + fw / 2.0, cy + fh / 2.0]
+    img = load_rgb(open_probe_png).astype(float)
+    probe = np.array(ct.hex_rgb(PROBE), dtype=float)
+    bg = np.array(ct.hex_rgb(job["bg"]), dtype=float)
+    mask = np.all(np.abs(img - probe) <= 3, axis=2)
+    import scipy.ndimage as ndi
+
+    lab, count = ndi.label(mask)
+    if count == 0:
+        raise RuntimeError("open probe: no map colour found")
+    big = int(np.argmax(ndi.sum(mask, lab, range(1, count + 1)))) + 1
+    ys, xs = np.nonzero(lab == big)
+    L, T, R, B = int(xs.min()), int(ys.min()), int(xs.max()), int(ys.max())
+
+    H, W = mask.shape
+
+    def cover(pixels):  # the share of the map's colour blended into the pixels beyond an edge
+        d = probe - bg
+        return float(np.clip(((pixels - bg) @ d) / (d @ d), 0, 1).mean())
+
+    rows, cols = slice(T + 2, B - 1), slice(L + 2, R - 1)
+    return [L - (cover(img[rows, L - 1]) if L > 0 else 0), T - (cover(img[T - 1, cols]) if T > 0 else 0),
+            R + 1 + (cover(img[rows, R + 1]) if R + 1 < W else 0), B + 1 + (cover(img[B + 1, cols]) if B + 1 < H else 0)]
+
+
+def axes_truth(job, field, plot):
+    """The truth's "axes": per axis the values at the plot area's boundaries and at
+    the field's (x: left pixel edge, one past the right; y: top edge, one past the
+    bottom), scale, direction, ticks, title, and whether its numbers can be read."""
+    axes = job["axes"]
+    if job["layout"] not in ("single", "subplot") or field is None:
+        return {"readable": False, "why": "no single map (%s)" % job["layout"], "x": None, "y": None}
+    out = {"readable": bool(axes["x"]["numbered"] and axes["y"]["numbered"]), "fmt": axes["fmt"]}
+    for key, (p0, p1), (f0, f1) in (("x", (plot[0], plot[2]), (field[0], field[2] + 1)),
+                                    ("y", (plot[1], plot[3]), (field[1], field[3] + 1))):
+        a = axes[key]
+        lo, hi = a["ends"]  # x: left, right; y: bottom, top
+        limits = [lo, hi] if key == "x" else [hi, lo]
+        t = {"readable": bool(a["numbered"]), "scale": a["scale"], "plot_px": [p0, p1], "limits": limits}
+        t["field"] = [float(v) for v in ct.axis_value(t, [f0, f1])]
+        if key == "x":
+            t["direction"] = "right" if limits[1] > limits[0] else "left"
+        else:
+            t["direction"] = "up" if limits[0] > limits[1] else "down"
+        t["side"] = a["side"] if a["numbered"] else None
+        t["ticks"] = [{"text": text, "value": v} for v, text in a["ticks"]] if a["numbered"] else []
+        t["title"] = a["title"] if a["numbered"] or job["program"] == "ggplot2" else None
+        out[key] = t
+    if not out["readable"]:
+        out["why"] = "frame-%s: %s without numbers" % (job["frame"], " and ".join(
+            k for k in ("x", "y") if not axes[k]["numbered"]))
+    return out
+
+
+def check_ticks(job, truth, png):
+    """Where the tick marks are in the real picture against where the truth puts
+    their values: per numbered axis the ticks found and the largest offset (px)."""
+    img = load_rgb(png).astype(int)
+    bg = np.array(ct.hex_rgb(job["bg"]))
+    result = {}
+    for key in ("x", "y"):
+        a = truth["axes"].get(key)
+        if not a or not a["readable"]:
+            continue
+        p0, p1 = a["plot_px"]
+        lo_px, hi_px = int(math.floor(min(p0, p1))) - 2, int(math.ceil(max(p0, p1))) + 2
+        ax = truth["axes"]["x" if key == "y" else "y"]["plot_px"]
+        if key == "x":  # a row just outside the frame, across the tick marks
+            at = int(max(ax) + 2) if a["side"] == "bottom" else int(min(ax) - 3)
+            line = img[at, lo_px:hi_px]
+        else:
+            at = int(min(ax) - 3) if a["side"] == "left" else int(max(ax) + 2)
+            line = img[lo_px:hi_px, at]
+        amount = np.abs(line - bg).max(axis=1)
+        ink = amount > 40
+        runs, start = [], None
+        for i, v in enumerate(list(ink) + [False]):
+            if v and start is None:
+                start = i
+            elif not v and start is not None:  # the run's middle, its pixels weighted by their ink
+                w = amount[max(0, start - 1):i + 1].astype(float)
+                runs.append(lo_px + float((np.arange(max(0, start - 1), i + 1) + 0.5) @ w / w.sum()))
+                start = None
+        offs = []
+        for tick in a["ticks"]:
+            want = position_of(a, tick["value"])
+            near = [r - want for r in runs if abs(r - want) <= 3.5]
+            if near:
+                offs.append(min(near, key=abs))
+        result[key] = {"ticks": len(a["ticks"]), "found": len(offs),
+                       "max_px": round(max((abs(o) for o in offs), default=0.0), 2),
+                       "mean_px": round(float(np.mean(offs)), 2) if offs else None}
+    return result
+
+
+def check_frame(job, truth, probe_png):
+    """Where the frame's lines are in the probe (map colour inside, the background
+    outside) against the plot area's boundaries: per side the offset (px) of the line's
+    middle, its pixels weighted by how near they are to the frame's colour."""
+    img = load_rgb(probe_png).astype(float)
+    fg = np.array(ct.hex_rgb(job["fg"]), dtype=float)
+    bg = np.array(ct.hex_rgb(job["bg"]), dtype=float)
+    L, T, R, B = (truth["axes"]["x"]["plot_px"][0], truth["axes"]["y"]["plot_px"][0], truth["axes"]["x"]["plot_px"][1],
+                  truth["axes"]["y"]["plot_px"][1])
+    full = max(1.0, float(np.abs(bg - fg).max()))
+    out = {}
+    for side, at, along in (("left", L, (T, B)), ("right", R, (T, B)), ("top", T, (L, R)), ("bottom", B, (L, R))):
+        a0, a1 = along
+        picks = np.linspace(a0 + 0.25 * (a1 - a0), a0 + 0.75 * (a1 - a0), 15).astype(int)
+        lo = int(math.floor(at)) - 4
+        idx = np.arange(lo, lo + 9)
+        if lo < 0 or lo + 9 > (img.shape[1] if side in ("left", "right") else img.shape[0]):
+            continue
+        prof = img[np.ix_(picks, idx)] if side in ("left", "right") else img[np.ix_(idx, picks)].transpose(1, 0, 2)
+        w = np.clip(1 - np.abs(prof - fg).max(axis=2) / full, 0, 1)
+        w = np.where(w > 0.15, w, 0).sum(axis=0)
+        if w.sum() < 5:
+            continue
+        out[side] = round(float((idx + 0.5) @ w / w.sum() - at), 2)
+    return out
+
+
+def position_of(axis, value):
+    """The pixel coordinate of a value on an axis of the truth."""
+    p0, p1 = axis["plot_px"]
+    a, b = axis["limits"]
+    if axis["scale"] == "log":
+        t = (math.log10(value) - math.log10(a)) / (math.log10(b) - math.log10(a))
+    else:
+        t = (value - a) / (b - a)
+    return p0 + t * (p1 - p0)
+
+
 def scale_rect(rect, s):
     """A rectangle's fully covered pixels after scaling the picture by s."""
     L, T, R, B = rect
@@ -612,6 +961,12 @@ def post_process(job, truth, src, dest):
             truth["bar"]["rect"] = scale_rect(truth["bar"]["rect"], sx)
         truth["size"] = [im.width, im.height]
         truth["data_cell_px"] = truth["data_cell_px"] * sx
+        axes = truth.get("axes") or {}
+        for key, (i0, i1) in (("x", (0, 2)), ("y", (1, 3))):
+            if axes.get(key):  # the same transform, in the scaled picture's pixels
+                axes[key]["plot_px"] = [p * sx for p in axes[key]["plot_px"]]
+                f = truth["field"]
+                axes[key]["field"] = [float(v) for v in ct.axis_value(axes[key], [f[i0], f[i1] + 1])]
     if post and "jpeg" in post:
         im.save(dest, "JPEG", quality=post["jpeg"])
     else:
@@ -630,7 +985,8 @@ def render_one(jobfile):
         if job["program"] == "synthetic":
             synthetic(job, os.path.join(out, job["name"] + ".png"))
             truth = {k: job[k] for k in ("name", "program", "split", "layout", "tags", "expect", "readable")}
-            truth.update(size=list(job["size"]), field=None, bar=None, labels_readable=False)
+            truth.update(size=list(job["size"]), field=None, bar=None, labels_readable=False,
+                         axes={"readable": False, "why": "no map", "x": None, "y": None})
             with open(os.path.join(out, job["name"] + ".json"), "w") as f:
                 json.dump(truth, f, indent=1)
             return
@@ -641,12 +997,26 @@ def render_one(jobfile):
             probe = os.path.join(work, "probe.png")
             mod.render(job, work, probe, probe=True)
             field, bar, shape = probe_rects(probe, job)
+            opened = None
+            if job["program"] in OPEN_PROBE:
+                opened = os.path.join(work, "open.png")
+                mod.render(job, work, opened, probe="open")
+            plot = plot_area(job, field, opened)
         else:
-            field, bar, shape = None, None, None
+            field, bar, shape, plot = None, None, None, None
         mod.render(job, work, real, probe=False)
         if shape is None:
             shape = load_rgb(real).shape
         truth = make_truth(job, field, bar, shape)
+        truth["axes"] = axes_truth(job, field, plot)
+        if truth["axes"]["x"]:
+            truth["axes"]["tick_check"] = check_ticks(job, truth, real)
+            if job["frame"] == "box":
+                truth["axes"]["frame_check"] = check_frame(job, truth, probe)
+            worst = max([c["max_px"] for c in truth["axes"]["tick_check"].values()] +
+                        [abs(v) for v in truth["axes"].get("frame_check", {}).values()] + [0])
+            if worst > AXES_CHECK_PX:  # the program drew its axes elsewhere than the truth puts them
+                raise RuntimeError("axes: ticks or frame drawn %.1f px from where the truth puts them" % worst)
         if field is not None:
             truth["data_cell_px"] = max((field[2] - field[0] + 1) / job["data_n"][0],
                                         (field[3] - field[1] + 1) / job["data_n"][1])
@@ -714,6 +1084,36 @@ def finish(args):
     for d in dropped[:40]:
         with open(os.path.join(failed, d)) as f:
             print("  dropped %s: %s" % (d[:-4], f.read().strip()[:300]))
+    print("\n".join(axes_check_summary(out, maps)))
+
+
+def axes_check_summary(out, maps):
+    """Per program: how far the tick marks and frame lines drawn lie from where the
+    axes' truth puts them (px)."""
+    by = {}
+    for m in maps:
+        with open(os.path.join(out, m["name"] + ".json")) as f:
+            axes = json.load(f).get("axes") or {}
+        s = by.setdefault(m["program"], {"maps": 0, "readable": 0, "ticks": 0, "found": 0, "offs": [], "frame": []})
+        s["maps"] += 1
+        s["readable"] += bool(axes.get("readable"))
+        for c in (axes.get("tick_check") or {}).values():
+            s["ticks"] += c["ticks"]
+            s["found"] += c["found"]
+            if c["found"]:
+                s["offs"].append(c["max_px"])
+        s["frame"] += [abs(v) for v in (axes.get("frame_check") or {}).values()]
+    lines = ["axes' truth against the picture: tick marks found / ticks, the worst tick of an axis (median, max px),",
+             "frame lines' middle off the plot area's boundary (median, max px)"]
+    for p, s in sorted(by.items()):
+        if p == "synthetic":
+            continue
+        offs, fr = s["offs"], s["frame"]
+        lines.append("%-11s %3d maps, %3d with readable axes; ticks %4d / %4d, worst %s; frame %s" % (
+            p, s["maps"], s["readable"], s["found"], s["ticks"],
+            "%.2f, %.2f" % (np.median(offs), max(offs)) if offs else "-",
+            "%.2f, %.2f" % (np.median(fr), max(fr)) if fr else "-"))
+    return lines
 
 
 def main():

@@ -144,3 +144,26 @@ def smooth_position(stops, rgb):
         if dist < best[0]:
             best = (dist, (i + s) / n)
     return best[1], best[0]
+
+
+def axis_value(axis, px):
+    """An axis's true value at pixel coordinate(s) px (pixel i spans i .. i + 1): its
+    limits at the plot area's two boundaries, linear between them in the axis's
+    scale (in the logarithm on a logarithmic axis)."""
+    p0, p1 = axis["plot_px"]
+    a, b = axis["limits"]
+    t = (np.asarray(px, dtype=float) - p0) / (p1 - p0)
+    if axis["scale"] == "log":
+        return 10 ** (math.log10(a) + t * (math.log10(b) - math.log10(a)))
+    return a + t * (b - a)
+
+
+def axis_error(axis, got, want):
+    """How far a value is off the truth, as a share of the axis's range (over the
+    field, in the logarithm on a logarithmic axis)."""
+    lo, hi = axis["field"]
+    if axis["scale"] == "log":
+        if got <= 0:
+            return math.inf
+        return abs(math.log10(got) - math.log10(want)) / abs(math.log10(hi) - math.log10(lo))
+    return abs(got - want) / abs(hi - lo)

@@ -4,7 +4,7 @@ configuration file (each run in an empty folder), the map and legend found and r
 by the tool itself.
 
     score.py CORPUS_DIR [--cli build/src/cli/zendrasolt-cli] [-j N] [--json OUT] [--split tune|measure|all]
-             [--programs a,b] [--grid 40x30] [--allow-refuse FILE] [--quiet]
+             [--programs a,b] [--grid 40x30] [--allow-refuse FILE] [--quiet] [--steps setup,axes]
 
 Each map gets four runs:
     field, bar:  --print-field --field auto --pick-legend auto PICTURE
@@ -12,7 +12,11 @@ Each map gets four runs:
     numbers:     --print-legend=cfg --field auto --pick-legend auto --read-legend-values PICTURE
     end to end:  --field auto --pick-legend auto --read-legend-values --grid WxH --format csv -o OUT PICTURE
 and each step is read right, refused (non-zero exit, its message kept) or WRONG (exit 0
-and off the truth beyond tolerance). See README.md here for the tolerances.
+and off the truth beyond tolerance). With --steps axes (alone, or with setup), each map's
+axes are read too:
+    axes:        --field auto --pick-legend auto --print-axes PICTURE  (or --print-field ... --read-axes)
+    x, y:        the end-to-end run with --axes auto (or --read-axes), its x, y columns
+See README.md here for the tolerances.
 Exit status: 0, or 1 when a map is wrong (or, with --allow-refuse, a map outside that
 list is refused), so that it can serve as a test.
 """
@@ -34,6 +38,8 @@ sys.path.insert(0, HERE)
 import corpus_truth as ct  # noqa: E402
 
 STEPS = ["field", "bar", "bands", "numbers", "end to end"]
+AXES_TOL = 0.005  # an edge's value, as a share of the axis's range
+NUMBER = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?")
 FIELD_TOL = 2  # px, each edge
 NODE_SHARE = 0.01  # share of nodes that may be off (under labels, isolines)
 RECT = re.compile(r"(-?\d+)\s*,\s*(-?\d+)\s*,\s*(-?\d+)\s*,\s*(-?\d+)")
@@ -253,8 +259,113 @@ def score_nodes(truth, grid, nx, ny):
     return "read", "", errs
 
 
+# --- the axes ---------------------------------------------------------------------
+
+
+def axes_line(text):
+    """XMIN,XMAX,YMIN,YMAX from a line of four numbers, or None."""
+    for line in text.splitlines():
+        nums = NUMBER.findall(line)
+        if len(nums) == 4 and "," in line:
+            return [float(v) for v in nums]
+    return None
+
+
+def unknown_option(err):
+    return "nknown option" in err
+
+
+def read_axes(cli, auto, pic, cwd, timeout):
+    """(exit status, the four values or None, message, the field the tool used or None,
+    the form used): --print-axes, or where the tool does not know it yet --print-field
+    --read-axes, whose third line holds the axes."""
+    rc, out, err = run(cli, auto + ["--print-axes", pic], cwd, timeout)
+    if rc != 0 and unknown_option(err):
+        rc, out, err = run(cli, ["--print-field"] + auto + ["--read-axes", pic], cwd, timeout)
+        lines = [ln for ln in out.splitlines() if ln.strip()]
+        rects = parse_rects(lines[0]) if lines else []
+        values = axes_line(lines[2]) if len(lines) >= 3 else None
+        return rc, values, message(out, err), rects[0] if rects else None, "--read-axes"
+    rc_f, out_f, err_f = run(cli, ["--print-field"] + auto + [pic], cwd, timeout)
+    rects = parse_rects(out_f) if rc_f == 0 else []
+    return rc, axes_line(out) if rc == 0 else None, message(out, err), rects[0] if rects else None, "--print-axes"
+
+
+def axes_flag(cli, cwd, timeout):
+    """The full run's flag that writes the axes' x, y beside each value."""
+    rc, out, err = run(cli, ["--axes", "auto", "--help"], cwd, timeout)
+    return ["--read-axes"] if unknown_option(err) else ["--axes", "auto"]
+
+
+def axes_truth_at(truth, field):
+    """The true XMIN, XMAX, YMIN, YMAX at a field's edges (L,T,R,B inclusive)."""
+    ax, ay = truth["axes"]["x"], truth["axes"]["y"]
+    L, T, R, B = field
+    return [float(ct.axis_value(ax, L)), float(ct.axis_value(ax, R + 1)), float(ct.axis_value(ay, T)),
+            float(ct.axis_value(ay, B + 1))]
+
+
+def score_axes(truth, rc, values, detail, field):
+    """(status, detail, [x error, y error] in % of the range or None)."""
+    axes = truth.get("axes") or {}
+    if not axes.get("readable"):
+        if rc != 0:
+            return "refused", detail, None
+        return "wrong", "axes %s read where %s" % (values, axes.get("why", "there are no axes")), None
+    if rc != 0:
+        return "refused", detail, None
+    if values is None:
+        return "wrong", "exit 0 but no XMIN,XMAX,YMIN,YMAX printed: %s" % detail, None
+    used = field or truth["field"]
+    want = axes_truth_at(truth, used)
+    errs = []
+    for k, key in enumerate(("x", "x", "y", "y")):
+        errs.append(ct.axis_error(axes[key], values[k], want[k]))
+    ex, ey = max(errs[0], errs[1]), max(errs[2], errs[3])
+    turned = [key for key, (a, b), (c, d) in (("x", values[0:2], want[0:2]), ("y", values[2:4], want[2:4]))
+              if (b - a) * (d - c) <= 0]
+    shown = "%s, truth %s at the field %s" % (",".join("%.6g" % v for v in values), ",".join("%.6g" % v for v in want),
+                                              ",".join(map(str, used)))
+    if turned:
+        return "wrong", "%s axis the wrong way: %s" % (" and ".join(turned), shown), [100 * ex, 100 * ey]
+    if max(ex, ey) > AXES_TOL:
+        return "wrong", "off %.2f %% (x) and %.2f %% (y) of the range: %s" % (100 * ex, 100 * ey, shown), [100 * ex, 100 * ey]
+    return "read", "", [100 * ex, 100 * ey]
+
+
+def parse_xy(path, nx, ny):
+    """The result's x, y columns as two ny x nx arrays (rows from the top, x fastest)."""
+    with open(path) as f:
+        rows = [r.strip() for r in f if r.strip() and not r.startswith("#")]
+    head = [h.strip() for h in rows[0].split(",")]
+    ix, iy = head.index("x"), head.index("y")
+    body = [r.split(",") for r in rows[1:]]
+    xs = np.array([float(r[ix]) for r in body]).reshape(ny, nx)
+    ys = np.array([float(r[iy]) for r in body]).reshape(ny, nx)
+    return xs, ys
+
+
+def score_axes_nodes(truth, csv, field, nx, ny):
+    """Whether the full run's x, y columns are the truth's at the nodes (cell centres of the field used)."""
+    try:
+        xs, ys = parse_xy(csv, nx, ny)
+    except (ValueError, IndexError, OSError) as e:
+        return "wrong", "exit 0 but no %dx%d x, y columns read from the output (%s)" % (nx, ny, e)
+    cx, cy = ct.node_centres(field or truth["field"], nx, ny)
+    worst = 0.0
+    for key, got, centres in (("x", xs, cx), ("y", ys.T, cy)):
+        a = truth["axes"][key]
+        want = ct.axis_value(a, centres)
+        for line in got:
+            for g, w in zip(line, want):
+                worst = max(worst, ct.axis_error(a, g, w))
+    if worst > AXES_TOL:
+        return "wrong", "a node's x or y off by %.2f %% of the range" % (100 * worst)
+    return "read", ""
+
+
 def score_map(job):
-    entry, corpus, cli, grid, timeout = job
+    entry, corpus, cli, grid, timeout, steps = job
     with open(os.path.join(corpus, entry["name"] + ".json")) as f:
         truth = json.load(f)
     pic = os.path.join(corpus, entry["picture"])
@@ -262,6 +373,10 @@ def score_map(job):
     res = {"name": truth["name"], "picture": entry["picture"], "program": truth["program"], "split": truth["split"],
            "expect": truth["expect"], "readable": truth.get("labels_readable", True), "tags": truth.get("tags", []),
            "steps": {}, "node_errors": None}
+    if "axes" in steps:
+        score_axes_steps(res, truth, cli, pic, grid, timeout)
+    if "setup" not in steps:
+        return res
     with tempfile.TemporaryDirectory(prefix="zs-score-") as cwd:
         auto = ["--field", "auto", "--pick-legend", "auto"]
         rc_f, out_f, err_f = run(cli, ["--print-field"] + auto + [pic], cwd, timeout)
@@ -309,6 +424,86 @@ def score_map(job):
         res["node_errors_all"] = errs.ravel().tolist()
         steps["end to end"] = (status, detail)
     return res
+
+
+def score_axes_steps(res, truth, cli, pic, grid, timeout):
+    """The axes read alone, and, where the map's axes are readable, a full run's x, y."""
+    nx, ny = grid
+    with tempfile.TemporaryDirectory(prefix="zs-score-") as cwd:
+        auto = ["--field", "auto", "--pick-legend", "auto"]
+        if "axes" not in truth:  # a corpus made before the axes' truth was recorded
+            return
+        rc, values, detail, field, form = read_axes(cli, auto, pic, cwd, timeout)
+        status, why, errs = score_axes(truth, rc, values, detail, field)
+        res["axes"] = {"status": status, "detail": why, "errors": errs, "values": values, "field": field, "form": form,
+                       "readable": bool((truth.get("axes") or {}).get("readable"))}
+        if not res["axes"]["readable"] or truth["expect"] != "read":
+            return
+        csv = os.path.join(cwd, "axes.csv")
+        rc_e, out_e, err_e = run(cli, auto + ["--read-legend-values", "--grid", "%dx%d" % (nx, ny), "--format", "csv"]
+                                 + axes_flag(cli, cwd, timeout) + ["-q", "-o", csv, pic], cwd, timeout)
+        if rc_e != 0:
+            res["axes"]["nodes"] = ("refused", message(out_e, err_e))
+        else:
+            res["axes"]["nodes"] = score_axes_nodes(truth, csv, field, nx, ny)
+
+
+def axes_summary(results):
+    """Per program and split: the axes read right / refused / WRONG (maps whose axes
+    are readable), the maps without readable axes refused / WRONG, the full run's x, y
+    at the nodes, and the error of each range (median and max, % of the range)."""
+    rs = [r for r in results if r.get("axes")]
+    if not rs:
+        return ["Axes: no map here holds the axes' truth (a corpus made before it was recorded)"]
+    lines = ["Axes (--print-axes, or --print-field --read-axes): maps with readable axes read right / refused / WRONG;",
+             "maps without them refused / WRONG; the full run's x, y at the nodes; the range error (% of the range) of",
+             "the axes read, the worse edge of each", ""]
+    cols = ["program", "maps", "axes read/ref/WRONG", "no axes ref/WRONG", "nodes read/ref/WRONG", "x error med / max",
+            "y error med / max"]
+    widths = [20, 4, 19, 17, 20, 17, 17]
+    lines += ["| " + " | ".join("%-*s" % (w, c) for w, c in zip(widths, cols)) + " |",
+              "|" + "|".join("-" * (w + 2) for w in widths) + "|"]
+
+    def row(name, group):
+        ok = [r for r in group if r["axes"]["readable"]]
+        no = [r for r in group if not r["axes"]["readable"]]
+        c = [r["axes"]["status"] for r in ok]
+        d = [r["axes"]["status"] for r in no]
+        nodes = [r["axes"].get("nodes", ("-",))[0] for r in ok if r["axes"].get("nodes")]
+        ex = [r["axes"]["errors"][0] for r in ok if r["axes"]["errors"] and r["axes"]["status"] != "refused"]
+        ey = [r["axes"]["errors"][1] for r in ok if r["axes"]["errors"] and r["axes"]["status"] != "refused"]
+
+        def err(e):
+            return "%6.2f / %8.2f" % (np.median(e), np.max(e)) if e else "%6s / %8s" % ("-", "-")
+
+        return "| %-20s | %4d | %5d / %3d / %3d   | %7d / %5d   | %6d / %3d / %3d   | %-17s | %-17s |" % (
+            name, len(group), c.count("read"), c.count("refused"), c.count("wrong"), d.count("refused"), d.count("wrong"),
+            nodes.count("read"), nodes.count("refused"), nodes.count("wrong"), err(ex), err(ey))
+
+    programs = sorted({r["program"] for r in rs})
+    for p in programs:
+        lines.append(row(p, [r for r in rs if r["program"] == p]))
+    lines.append(row("all", rs))
+    for split in ("tune", "measure"):  # readers may be tuned on the tune maps only
+        for p in programs + ["all"]:
+            group = [r for r in rs if r["split"] == split and p in ("all", r["program"])]
+            if group:
+                lines.append(row("%s, %s" % (p, split), group))
+    wrong = [r for r in rs if r["axes"]["status"] == "wrong" or r["axes"].get("nodes", ("",))[0] == "wrong"]
+    lines += ["", "Axes WRONG: %d maps" % len(wrong)]
+    for r in wrong:
+        what = r["axes"]["detail"] if r["axes"]["status"] == "wrong" else "nodes: " + r["axes"]["nodes"][1]
+        lines.append("  %-48s %s" % (r["picture"], what))
+    refused = {}
+    for r in rs:
+        if r["axes"]["readable"] and r["axes"]["status"] == "refused":
+            key = re.sub(r"-?\d+([.,]\d+)?", "N", r["axes"]["detail"].split(r["picture"] + ": ", 1)[-1])[:100]
+            refused.setdefault(key, []).append(r["picture"])
+    if refused:
+        lines += ["", "Axes refused (maps with readable axes), by message:"]
+        for key, pics in sorted(refused.items(), key=lambda kv: -len(kv[1])):
+            lines.append("  %3d: \"%s\" (%s%s)" % (len(pics), key, ", ".join(pics[:3]), ", ..." if len(pics) > 3 else ""))
+    return lines
 
 
 def table(results, key):
@@ -473,6 +668,8 @@ def main():
     ap.add_argument("--allow-refuse", help="file naming the maps that may be refused; any other refusal fails")
     ap.add_argument("--quiet", action="store_true")
     ap.add_argument("--markdown", help="also write the tables and the WRONG cases grouped by cause to this file")
+    ap.add_argument("--steps", default="setup",
+                    help="what to score, comma-separated: setup (field, bar, bands, numbers, end to end), axes")
     a = ap.parse_args()
     cli = os.path.abspath(a.cli)
     if not os.access(cli, os.X_OK):
@@ -483,14 +680,22 @@ def main():
     progs = set(a.programs.split(",")) if a.programs else None
     index = [e for e in index if (a.split == "all" or e["split"] == a.split) and (not progs or e["program"] in progs)]
     nx, ny = (int(v) for v in a.grid.lower().split("x"))
-    jobs = [(e, corpus, cli, (nx, ny), a.timeout) for e in index]
+    steps = set(a.steps.split(","))
+    if not steps or steps - {"setup", "axes"}:
+        sys.exit("score.py: --steps takes setup, axes or both")
+    jobs = [(e, corpus, cli, (nx, ny), a.timeout, steps) for e in index]
     with multiprocessing.Pool(a.j) as pool:
         results = pool.map(score_map, jobs, chunksize=1)
-    lines = summary(results)
+    lines = summary(results) if "setup" in steps else []
+    if "axes" in steps:
+        lines = axes_summary(results) + ([""] if lines else []) + lines
     status = 0
     if any(st[0] == "wrong" for r in results for st in r["steps"].values()):
         status = 1
-    if a.allow_refuse:
+    if any(r.get("axes") and (r["axes"]["status"] == "wrong" or r["axes"].get("nodes", ("",))[0] == "wrong")
+           for r in results):
+        status = 1
+    if a.allow_refuse and "setup" in steps:
         with open(a.allow_refuse) as f:
             allowed = {ln.split()[0] for ln in f if ln.strip() and not ln.startswith("#")}
         for r in results:
@@ -499,7 +704,10 @@ def main():
                 status = 1
     if not a.quiet or status:
         print("\n".join(lines))
-    if a.markdown:
+    if a.markdown and "setup" not in steps:
+        with open(a.markdown, "w") as f:
+            f.write("\n".join(ln if ln.startswith("|") or not ln else ln + "  " for ln in lines) + "\n")
+    elif a.markdown:
         cut = next(i for i, ln in enumerate(lines) if ln.startswith("WRONG (exit 0"))
         with open(a.markdown, "w") as f:
             f.write("\n".join(ln if ln.startswith("|") or not ln else ln + "  " for ln in lines[:cut]))

@@ -58,13 +58,7 @@ def render(job, work, out, probe):
                 s.append("label(\"%s\",(%.2f,%.2f),black);" % (text, x0 + u * w, y0 + v * h))
         if job["frame"] != "none":
             s.append("draw(box((%d,%d),(%d,%d)),%s+0.8bp);" % (x0, y0, x1, y1, fg))
-            for k in range(6):  # the axes' ticks and numbers below and to the left
-                x = x0 + w * k / 5
-                s.append("draw((%.2f,%d)--(%.2f,%d),%s+0.6bp);" % (x, y0, x, y0 - 4, fg))
-                s.append("label(\"$%g$\",(%.2f,%d),S,%s);" % (k / 5, x, y0 - 4, fg))
-                y = y0 + h * k / 5
-                s.append("draw((%d,%.2f)--(%d,%.2f),%s+0.6bp);" % (x0, y, x0 - 4, y, fg))
-                s.append("label(\"$%g$\",(%d,%.2f),W,%s);" % (k / 5, x0 - 4, y, fg))
+            s += axes_marks(job, (x0, y0, x1, y1), fg)
         if bar is None:
             continue
         bl, bt, bw, bh = bar
@@ -96,6 +90,9 @@ def render(job, work, out, probe):
                 y, out_dir, d = (by0, "S", -1) if side != "top" else (by1, "N", 1)
                 s.append("draw((%.2f,%d)--(%.2f,%d),%s+0.6bp);" % (x, y, x, y + 4 * d, fg))
                 s.append("label(\"%s\",(%.2f,%d),%s,%s);" % (tex, x, y + 4 * d, out_dir, fg))
+    # the page is the background box, whatever is drawn past it: one pixel a point, the same pixel grid for the
+    # probe and the picture
+    s.append("clip(box((0,0),(%d,%d)));" % (W, H))
     script = os.path.join(work, "map.asy")
     with open(script, "w") as f:
         f.write("\n".join(s) + "\n")
@@ -109,3 +106,45 @@ def render(job, work, out, probe):
                         out[:-4]], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
     if q.returncode != 0 or not os.path.exists(out):
         raise RuntimeError("pdftoppm: " + q.stdout[-800:])
+
+
+def tex_number(text):
+    return "$%s$" % text.replace("\u2212", "-").replace(",", "{,}")
+
+
+def axes_marks(job, box, fg):
+    """The axes' ticks and numbers as planned (below or above, left or right of the
+    plot area), the unlabelled ones shorter, and the titles."""
+    x0, y0, x1, y1 = box
+    out = []
+    for key in ("x", "y"):
+        a = common.axis(job, key)
+        if not a["numbered"]:
+            continue
+        lo, hi = a["ends"]
+        for p, text in common.tick_marks(job, key):
+            f = p if a["coordinate"] == "unit" else (p - lo) / (hi - lo)
+            size = 4 if text else 2
+            if key == "x":
+                x = x0 + (x1 - x0) * f
+                y, d, where = (y0, -1, "S") if a["side"] == "bottom" else (y1, 1, "N")
+                out.append("draw((%.2f,%d)--(%.2f,%d),%s+0.6bp);" % (x, y, x, y + size * d, fg))
+                if text:
+                    out.append("label(\"%s\",(%.2f,%d),%s,%s);" % (tex_number(text), x, y + 4 * d, where, fg))
+            else:
+                y = y0 + (y1 - y0) * f
+                x, d, where = (x0, -1, "W") if a["side"] == "left" else (x1, 1, "E")
+                out.append("draw((%d,%.2f)--(%d,%.2f),%s+0.6bp);" % (x, y, x + size * d, y, fg))
+                if text:
+                    out.append("label(\"%s\",(%d,%.2f),%s,%s);" % (tex_number(text), x + 4 * d, y, where, fg))
+        if a["title"]:
+            if key == "x":
+                y = y0 - 24 if a["side"] == "bottom" else y1 + 24
+                out.append("label(\"%s\",(%.2f,%d),%s,%s);" % (a["title"], (x0 + x1) / 2, y,
+                                                              "S" if a["side"] == "bottom" else "N", fg))
+            else:
+                wide = 8 * max(len(t) for _, t in a["ticks"]) + 10
+                x = x0 - wide if a["side"] == "left" else x1 + wide
+                out.append("label(rotate(90)*\"%s\",(%d,%.2f),%s,%s);" % (a["title"], x, (y0 + y1) / 2,
+                                                                      "W" if a["side"] == "left" else "E", fg))
+    return out

@@ -76,3 +76,51 @@ def map_texts(job):
 
 def smooth(job):
     return job["kind"] == "smooth"
+
+
+# --- the axes: x runs over fraction f = 0 .. 1 from the plot area's left to its right,
+# y from its bottom to its top; "ends" are the values at f = 0 and f = 1.
+
+
+def axis(job, key):
+    return job["axes"][key]
+
+
+def axis_at(job, key, f):
+    """The program's coordinate at fraction(s) f along an axis: the value itself, or f
+    where the program draws the axis along 0 .. 1 with the ticks placed by us."""
+    a = axis(job, key)
+    f = np.asarray(f, dtype=float)
+    if a["coordinate"] == "unit":
+        return f
+    lo, hi = a["ends"]
+    if a["scale"] == "log":
+        return lo * (hi / lo) ** f
+    return lo + (hi - lo) * f
+
+
+def axis_limits(job, key):
+    """The program's coordinate at the plot area's two boundaries (x: left, right; y: bottom, top)."""
+    return float(axis_at(job, key, 0.0)), float(axis_at(job, key, 1.0))
+
+
+def tick_marks(job, key):
+    """[(program coordinate, text)] of an axis's ticks, the unlabelled ones with ""."""
+    a = axis(job, key)
+    marks = [(v, t) for v, t in a["ticks"]] + [(v, "") for v in a["minor"]]
+    if a["coordinate"] == "data":
+        return marks
+    lo, hi = a["ends"]
+    if a["scale"] == "log":
+        return [((np.log10(v) - np.log10(lo)) / (np.log10(hi) - np.log10(lo)), t) for v, t in marks]
+    return [((v - lo) / (hi - lo), t) for v, t in marks]
+
+
+def numbered(job, key):
+    return axis(job, key)["numbered"]
+
+
+def y_down(job):
+    """Whether the y axis's values grow downwards (an image's rows, a reversed axis)."""
+    lo, hi = axis(job, "y")["ends"]
+    return lo > hi

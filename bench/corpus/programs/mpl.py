@@ -1,6 +1,7 @@
 """matplotlib: axes and colour bar placed at whole pixels of a figure at 100 dpi."""
 
 import numpy as np
+from matplotlib.ticker import NullFormatter
 
 from programs import common
 
@@ -39,21 +40,34 @@ def render(job, work, out, probe):
         ax.set_facecolor(bg)
         data = np.fliplr(cells) if mirrored else cells
         corner = np.fliplr(corners) if mirrored else corners
+        xl, xr = common.axis_limits(job, "x")
+        yb, yt = common.axis_limits(job, "y")
+        logs = [k for k in ("x", "y") if common.axis(job, k)["scale"] == "log"]
+        for k in logs:
+            (ax.set_xscale if k == "x" else ax.set_yscale)("log")
         if job["render"] == "contour" and not common.smooth(job):
             ny, nx = corner.shape
-            X, Y = np.meshgrid(np.linspace(0, 1, nx), np.linspace(1, 0, ny))
+            X, Y = np.meshgrid(common.axis_at(job, "x", np.linspace(0, 1, nx)),
+                               common.axis_at(job, "y", np.linspace(1, 0, ny)))
             m = ax.contourf(X, Y, np.clip(corner, 0, n - 1e-6), levels=np.arange(n + 1), cmap=cmap, norm=norm)
-        else:
-            m = ax.imshow(data, extent=(0, 1, 0, 1), origin="upper", interpolation="nearest", aspect="auto",
+        elif logs:  # an image on a logarithmic axis: cells as a mesh, even in pixels
+            ny, nx = data.shape
+            m = ax.pcolormesh(common.axis_at(job, "x", np.linspace(0, 1, nx + 1)),
+                              common.axis_at(job, "y", np.linspace(1, 0, ny + 1)), data, cmap=cmap, norm=norm,
+                              shading="flat", antialiased=False, edgecolors="none")
+        else:  # origin upper: the first row at the top, whichever way the y axis runs
+            m = ax.imshow(data, extent=(xl, xr, yb, yt), origin="upper", interpolation="nearest", aspect="auto",
                           cmap=cmap, norm=norm)
-        ax.set_xlim(0, 1)
-        ax.set_ylim(0, 1)
+        ax.set_xlim(xl, xr)
+        ax.set_ylim(yb, yt)
         if not probe:
             for seg in common.isoline_segments(job):
                 s = np.array(seg)
-                ax.plot(s[:, 0], s[:, 1], color="k", lw=0.8)
+                ax.plot(common.axis_at(job, "x", s[:, 0]), common.axis_at(job, "y", s[:, 1]), color="k", lw=0.8)
             for u, y, text in common.map_texts(job):
-                ax.text(u, y, text, color="k", fontsize=pt)
+                ax.text(float(common.axis_at(job, "x", u)), float(common.axis_at(job, "y", y)), text, color="k",
+                        fontsize=pt)
+        axes_ticks(ax, job)
         if job["frame"] == "none":
             ax.set_axis_off()
         elif job["frame"] == "right":
@@ -61,6 +75,7 @@ def render(job, work, out, probe):
                 ax.spines[s].set_visible(False)
             ax.yaxis.tick_right()
             ax.set_xticks([])
+            ax.set_xticks([], minor=True)
         if bar is None:
             continue
         bl, bt, bw, bh = bar
@@ -85,3 +100,18 @@ def render(job, work, out, probe):
         ax.set_title("profile", fontsize=pt)
     fig.savefig(out, dpi=dpi, facecolor=bg)
     plt.close(fig)
+
+
+def axes_ticks(ax, job):
+    """The axes' ticks and texts as planned, on the planned sides, and their titles."""
+    for key, axis in (("x", ax.xaxis), ("y", ax.yaxis)):
+        marks = common.tick_marks(job, key)
+        axis.set_ticks([p for p, t in marks if t], [t for p, t in marks if t])
+        axis.set_ticks([p for p, t in marks if not t], minor=True)
+        axis.set_minor_formatter(NullFormatter())
+        a = common.axis(job, key)
+        if a["title"]:
+            axis.set_label_text(a["title"])
+        if a["side"] in ("top", "right"):
+            (axis.tick_top if key == "x" else axis.tick_right)()
+            axis.set_label_position(a["side"])

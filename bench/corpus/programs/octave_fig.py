@@ -56,21 +56,37 @@ def render(job, work, out, probe):
         s.append("d = cells; c = corners;")
         if mirrored:
             s.append("d = fliplr(d); c = fliplr(c);")
+        xl, xr = common.axis_limits(job, "x")
+        yb, yt = common.axis_limits(job, "y")
         if job["render"] == "contour" and not common.smooth(job):
-            s.append("hold(ax, 'on'); contourf(ax, linspace(0, 1, nx + 1), linspace(0, 1, ny + 1), "
-                     "min(max(c, 0), %g), 0:%d, 'linestyle', 'none');" % (n - 1e-6, n))
-        else:
-            s.append("imagesc(ax, [0.5/nx, 1 - 0.5/nx], [0.5/ny, 1 - 0.5/ny], d);")
-        s.append("set(ax, 'ydir', 'reverse', 'xlim', [0 1], 'ylim', [0 1], 'clim', [%g %g]);" % (c0, c1))
+            s.append("hold(ax, 'on'); contourf(ax, %.12g + (%.12g) * linspace(0, 1, nx + 1), "
+                     "%.12g + (%.12g) * linspace(0, 1, ny + 1), min(max(c, 0), %g), 0:%d, 'linestyle', 'none');"
+                     % (xl, xr - xl, yt, yb - yt, n - 1e-6, n))
+        else:  # the first row at the top, whichever way the y axis runs; held, so that the axes keep their
+            # colours, fonts and ticks (a new plot resets them)
+            s.append("hold(ax, 'on'); imagesc(ax, %.12g + (%.12g) * [0.5/nx, 1 - 0.5/nx], %.12g + (%.12g) * [0.5/ny, 1 - 0.5/ny], d);"
+                     % (xl, xr - xl, yt, yb - yt))
+        s.append("set(ax, 'ydir', '%s', 'xlim', [%.12g %.12g], 'ylim', [%.12g %.12g], 'clim', [%g %g]);" % (
+            "reverse" if common.y_down(job) else "normal", xl, xr, min(yb, yt), max(yb, yt), c0, c1))
         s.append("colormap(ax, [%s]/255);" % rgb_rows(cols))
         if not probe:
             for seg in common.isoline_segments(job):
-                xs = " ".join("%.4f" % p[0] for p in seg)
-                ys = " ".join("%.4f" % (1 - p[1]) for p in seg)
+                xs = " ".join("%.10g" % common.axis_at(job, "x", p[0]) for p in seg)
+                ys = " ".join("%.10g" % common.axis_at(job, "y", p[1]) for p in seg)
                 s.append("line(ax, [%s], [%s], 'color', 'k', 'linewidth', 0.8);" % (xs, ys))
             for u, y, text in common.map_texts(job):
-                s.append("text(ax, %g, %g, %s, 'fontname', '%s', 'fontsize', %.2f, 'color', 'k');"
-                         % (u, 1 - y, octave_string(text), font, pt))
+                s.append("text(ax, %.10g, %.10g, %s, 'fontname', '%s', 'fontsize', %.2f, 'color', 'k');"
+                         % (common.axis_at(job, "x", u), common.axis_at(job, "y", y), octave_string(text), font, pt))
+        for key in ("x", "y"):  # the ticks as planned, on their sides, and the titles
+            marks = common.tick_marks(job, key)
+            s.append("set(ax, '%stick', [%s], '%sticklabel', {%s});" % (
+                key, " ".join("%.12g" % p for p, _ in marks), key, ", ".join(octave_string(t) for _, t in marks)))
+            a = common.axis(job, key)
+            if a["side"] in ("top", "right"):
+                s.append("set(ax, '%saxislocation', '%s');" % (key, a["side"]))
+            if a["title"]:
+                s.append("%slabel(ax, %s, 'fontname', '%s', 'fontsize', %.2f, 'color', fg);" % (
+                    key, octave_string(a["title"]), font, pt))
         if job["frame"] == "none":
             s.append("axis(ax, 'off');")
         elif job["frame"] == "right":

@@ -4,6 +4,8 @@ colour bar are where pgfplots puts them, found to the pixel by the probe."""
 import os
 import subprocess
 
+import numpy as np
+
 from programs import common
 
 FONTS = {"sans": "\\usepackage{sansmath}\\sansmath\\renewcommand{\\familydefault}{\\sfdefault}", "serif": "",
@@ -27,10 +29,15 @@ def render(job, work, out, probe):
     px = 2.54 / 100  # cm a pixel at 100 dpi
     cells, _ = common.load(work)
     ny, nx = cells.shape
+    xs = common.axis_at(job, "x", (np.arange(nx) + 0.5) / nx)
+    ys = common.axis_at(job, "y", 1 - (np.arange(ny) + 0.5) / ny)
+    xl, xr = common.axis_limits(job, "x")
+    yb, yt = common.axis_limits(job, "y")
+    y0, y1 = min(yb, yt), max(yb, yt)
     with open(os.path.join(work, "cells.dat"), "w") as f:
         for j in range(ny):
             for i in range(nx):
-                f.write("%.6f %.6f %.6f\n" % ((i + 0.5) / nx, 1 - (j + 0.5) / ny, cells[j, i]))
+                f.write("%.12g %.12g %.6f\n" % (xs[i], ys[j], cells[j, i]))
             f.write("\n")
     fl, ft, fw, fh = job["field_nominal"]
     bl, bt, bw, bh = job["bar_nominal"]
@@ -51,10 +58,23 @@ def render(job, work, out, probe):
         style += ["yticklabel pos=left"]
     mapname = "colormap={corpus}{%s}" % " ".join(rgb255(c) for c in cols)
     access = "colormap access=piecewise constant" if not common.smooth(job) else "colormap access=map"
-    axis = ["width=%.3fcm" % (fw * px), "height=%.3fcm" % (fh * px), "scale only axis", "xmin=0", "xmax=1", "ymin=0",
-            "ymax=1", "enlargelimits=false", "axis on top", mapname, access, "point meta min=%.10g" % c0,
+    axis = ["width=%.3fcm" % (fw * px), "height=%.3fcm" % (fh * px), "scale only axis", "xmin=%.12g" % xl,
+            "xmax=%.12g" % xr, "ymin=%.12g" % y0, "ymax=%.12g" % y1, "enlargelimits=false", "scaled ticks=false", "axis on top", mapname, access, "point meta min=%.10g" % c0,
             "point meta max=%.10g" % c1, "tick label style={font=\\fontsize{%d}{%d}\\selectfont}" % (
                 job["fontpx"] * 0.72, job["fontpx"]), "tick align=outside"]
+    if common.y_down(job):
+        axis.append("y dir=reverse")
+    for key in ("x", "y"):  # the ticks as planned, on their sides, and the titles
+        marks = [(p, t) for p, t in common.tick_marks(job, key) if t]
+        axis += ["%stick={%s}" % (key, ",".join("%.12g" % p for p, _ in marks)),
+                 "%sticklabels={%s}" % (key, ",".join("{%s}" % tex(t) for _, t in marks))]
+        a = common.axis(job, key)
+        if a["side"] == "top":
+            axis.append("xticklabel pos=upper")
+        elif a["side"] == "right" and job["frame"] != "right":
+            axis.append("yticklabel pos=right")
+        if a["title"]:
+            axis.append("%slabel={%s}" % (key, tex(a["title"])))
     if job["frame"] == "none":
         axis.append("hide axis")
     elif job["frame"] == "right":
@@ -65,12 +85,15 @@ def render(job, work, out, probe):
     plots = ["\\addplot[matrix plot*, mesh/cols=%d, mesh/rows=%d, point meta=explicit] table[meta index=2] {cells.dat};"
              % (nx, ny)]
     if probe:  # one rectangle: the cells' seams (drawn without antialiasing) would cut the probe apart
-        plots = ["\\fill[fill={rgb,255:red,255;green,0;blue,255}] (axis cs:0,0) rectangle (axis cs:1,1);"]
+        plots = ["\\fill[fill={rgb,255:red,255;green,0;blue,255}] (axis cs:%.12g,%.12g) rectangle (axis cs:%.12g,%.12g);"
+                 % (xl, y0, xr, y1)]
     if not probe:
         for seg in common.isoline_segments(job):
-            plots.append("\\addplot[black, thin, no marks] coordinates {%s};" % " ".join("(%.4f,%.4f)" % (q[0], q[1]) for q in seg))
+            plots.append("\\addplot[black, thin, no marks] coordinates {%s};" % " ".join(
+                "(%.10g,%.10g)" % (common.axis_at(job, "x", q[0]), common.axis_at(job, "y", q[1])) for q in seg))
         for u, y, text in common.map_texts(job):
-            plots.append("\\node[black, anchor=south west] at (axis cs:%g,%g) {%s};" % (u, y, tex(text)))
+            plots.append("\\node[black, anchor=south west] at (axis cs:%.10g,%.10g) {%s};" % (
+                common.axis_at(job, "x", u), common.axis_at(job, "y", y), tex(text)))
     panels = 1 if job["layout"] in ("single", "nobar") else (2 if job["layout"] == "facet2" else 9)
     body = []
     for k in range(panels):
