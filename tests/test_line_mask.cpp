@@ -37,6 +37,16 @@ TEST(LineMask, PaintsLinesAndNothingElse) {
       EXPECT_EQ(picture.ReadPixel(x, y) == paint, line) << x << "," << y;
     }
 
+  // A black line along the edge between two greys is a line; the edge's own
+  // blended pixel, between the two, is not.
+  for (const bool lined : {true, false}) {
+    PictureBuffer edge(40, 8);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 40; ++x) edge.SetPixel(x, y, x < 20 ? kGrey : MakeColor(200, 200, 200));
+    for (int y = 0; y < 8; ++y) edge.SetPixel(20, y, lined ? kBlack : MakeColor(164, 164, 164));
+    EXPECT_EQ(PaintLines(edge, {0, 0, 39, 7}, paint), lined ? 8 : 0) << lined;
+  }
+
   // A smooth gradient (2 levels a pixel) has no lines.
   PictureBuffer ramp(60, 8);
   for (int y = 0; y < 8; ++y)

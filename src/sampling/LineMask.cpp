@@ -20,9 +20,15 @@ int Difference(const std::uint8_t* a, const std::uint8_t* b) {
   return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
 }
 
+// A line over one colour: the two sides alike, the pixel unlike both. A line along
+// the edge between two bands: the pixel unlike both sides and off the way from one
+// to the other (an edge's own blended pixels lie on that way), as black isolines
+// beside two grey bands.
 bool OnLine(const std::uint8_t* before, const std::uint8_t* pixel, const std::uint8_t* after) {
-  return Difference(before, after) <= kSidesAgree && Difference(pixel, before) > kLineContrast &&
-         Difference(pixel, after) > kLineContrast;
+  const int sides = Difference(before, after);
+  const int toBefore = Difference(pixel, before), toAfter = Difference(pixel, after);
+  if (toBefore <= kLineContrast || toAfter <= kLineContrast) return false;
+  return sides <= kSidesAgree || toBefore + toAfter >= sides + 2 * kLineContrast;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // a map that ends in white. Matching by colour cannot leave them out, since their
 // colour stands for a thickness; they are found by their shape instead: a pixel
 // that differs from both its neighbours a few pixels away on either side, while
-// those two agree, lies on a line thinner than that reach.
+// those two agree or it lies off the way between them, is on a line thinner than
+// that reach. A band as thin (a steep slope's) is left out too: its nodes keep the
+// bands beside it.
 #include <cstdint>
 
 #include "base/FieldRect.h"
