@@ -36,8 +36,10 @@ TEST_F(CliAxes, EachNodesCoordinatesAreTheAxesValuesAtItsCentre) {
   const CliResult r =
       Run(With(kFound, Words("--grid 5x5 --format csv mpl-0-1000-0-500.png mpl-decimals-top.png")));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("; axes: x 0 to 1000, y 0 to 500, 6 and 6 labels read\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("; axes: x -1.5 to 1.5, y 0.00 to 2.00, 7 and 9 labels read\n"), std::string::npos)
+  EXPECT_NE(r.err.find("; axes: x 0 to 1000, y 500 to 0, linear, 6 + 6 labels read\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("; axes: x -1.5 to 1.5, y 2.00 to 0.00, linear, 7 + 9 labels read\n"),
+            std::string::npos)
       << r.err;
   // The field 81,59,476,426 (396 x 368 px) shows x 0 to 1000 from left to right
   // and y 0 to 500 from bottom to top; a node's label is its centre's whole pixel.
@@ -57,23 +59,22 @@ TEST_F(CliAxes, EachNodesCoordinatesAreTheAxesValuesAtItsCentre) {
 
 TEST_F(CliAxes, PrintFieldPrintsTheAxesValuesAtTheFieldsEdges) {
   // x above the field with one decimal, y with two, in a serif font; the bar's
-  // labels (-1.4 to 0.0) facing the field from its left, the y axis on its right.
-  const CliResult r = Run(
-      Words("--print-field --read-axes mpl-0-1000-0-500.png mpl-decimals-top.png mpl-bar-left-facing.png"));
+  // labels (-1.4 to 0.0) facing the field from its left, the y axis on its right;
+  // a logarithmic y axis, 10^0 to 10^3.
+  const CliResult r =
+      Run(Words("--print-field --read-axes mpl-0-1000-0-500.png mpl-decimals-top.png mpl-bar-left-facing.png "
+                "mpl-log-y.png"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "mpl-0-1000-0-500.png:\n81,59,476,426\n0,1000,500,0\n"
             "mpl-decimals-top.png:\n71,51,416,373\n-1.5,1.5,2,0\n"
-            "mpl-bar-left-facing.png:\n205,59,575,426\n0,300,40,-40\n");
+            "mpl-bar-left-facing.png:\n205,59,575,426\n0,300,40,-40\n"
+            "mpl-log-y.png:\n81,59,476,426\n0,100,1000,1\n");
 }
 
 TEST_F(CliAxes, AnAxisNotReadWithCertaintyRefusesThePicture) {
-  const CliResult r = Run(With(kFound, Words("--grid 4x3 mpl-log-y.png mpl-no-numbers.png")));
+  const CliResult r = Run(With(kFound, Words("--grid 4x3 mpl-no-numbers.png")));
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("mpl-log-y.png: --read-axes: the y axis: a logarithmic axis is not a plate's "
-                       "coordinate"),
-            std::string::npos)
-      << r.err;
   EXPECT_NE(r.err.find("mpl-no-numbers.png: --read-axes: the x axis: no numbers below or above the field\n"),
             std::string::npos)
       << r.err;
@@ -91,7 +92,6 @@ TEST_F(CliAxes, AnAxisNotReadWithCertaintyRefusesThePicture) {
                  "on one line"),
       std::string::npos)
       << m.err;
-  EXPECT_FALSE(fs::exists(dir_ / "mpl-log-y.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "mpl-no-numbers.txt"));
 }
 

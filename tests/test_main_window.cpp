@@ -1567,12 +1567,12 @@ TEST_F(MainWindowTest, ReadTheAxesPutsThePlatesCoordinatesInTheOutputOptionsOrNo
   QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(form.Model().OutputOptions(), read);
 
-  ASSERT_TRUE(form.LoadPicture(data + "mpl-log-y.png"));
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-no-numbers.png"));
   form.History()->clear();
   form.Actions().readAxes->trigger();
   EXPECT_EQ(form.Model().OutputOptions(), read);
   EXPECT_FALSE(form.History()->canUndo());
-  EXPECT_TRUE(form.Status()->Message().contains("logarithmic")) << form.Status()->Message().toStdString();
+  EXPECT_TRUE(form.Status()->Message().contains("no numbers")) << form.Status()->Message().toStdString();
   EXPECT_TRUE(form.Status()->Message().endsWith("; nothing changed"))
       << form.Status()->Message().toStdString();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace zs {
 
@@ -31,8 +32,12 @@ constexpr double kEdgeLabel = 4;
 // frame line around it), and its printed value is then the edge's, while the
 // labels' ink centres, which the fit goes by, lie a pixel or several off their
 // ticks (a proportional font, text placed to whole pixels). A label that the fit
-// left out (misread) lies farther off and is not taken.
-double AtEdge(const std::vector<LegendLabel>& labels, double edge, double fitted, double perPixel) {
+// left out (misread) lies farther off and is not taken. `perPixel` is the fit's
+// step a pixel, in the axis's own measure (`measure`: the value, or its logarithm
+// on a logarithmic axis).
+template <class Measure>
+double AtEdge(const std::vector<LegendLabel>& labels, double edge, double fitted, double perPixel,
+              Measure measure) {
   std::vector<std::string> texts;
   double first = labels.front().position, last = first;
   for (const LegendLabel& l : labels) {
@@ -43,9 +48,16 @@ double AtEdge(const std::vector<LegendLabel>& labels, double edge, double fitted
   const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
   for (std::size_t i = 0; i < labels.size(); ++i)
     if (numbers[i] && std::abs(labels[i].position - edge) <= 2 * reach &&
-        std::abs(*numbers[i] - fitted) <= reach * perPixel)
+        std::abs(measure(*numbers[i]) - measure(fitted)) <= reach * perPixel)
       return *numbers[i];
   return fitted;
+}
+
+// An axis's value as the summary writes it: in its labels' precision, or with 4
+// significant digits on a logarithmic axis, whose edges fall between its labels'
+// decades.
+std::string ValueText(const AxisValues& axis, double value) {
+  return LegendNumberText(value, axis.decimals, axis.exponent || axis.logarithmic);
 }
 
 }  // namespace
@@ -66,33 +78,45 @@ AxisValues FitAxisValues(const std::vector<LegendLabel>& labels, double length) 
     axis.message = ForAxis(fit.message);
     return axis;
   }
-  if (fit.scale == LegendScale::kLogarithmic) {
-    axis.message = "a logarithmic axis is not a plate's coordinate (" + std::to_string(fit.labels) +
-                   " labels read, " + LegendNumberText(fit.low, fit.decimals, fit.exponent) + " to " +
-                   LegendNumberText(fit.high, fit.decimals, fit.exponent) + ")";
-    return axis;
-  }
   if (!std::isfinite(static_cast<float>(fit.low)) || !std::isfinite(static_cast<float>(fit.high))) {
     axis.message = "an axis's value lies beyond the range of the program's numbers";
     return axis;
   }
   axis.ok = true;
-  const double perPixel = std::abs(fit.high - fit.low) / length;
-  axis.start = AtEdge(labels, 0.0, fit.low, perPixel);
-  axis.end = AtEdge(labels, length, fit.high, perPixel);
+  axis.logarithmic = fit.scale == LegendScale::kLogarithmic;
+  if (axis.logarithmic) {
+    const auto log = [](double v) { return std::log10(std::abs(v)); };
+    const double perPixel = std::abs(log(fit.high) - log(fit.low)) / length;
+    axis.start = AtEdge(labels, 0.0, fit.low, perPixel, log);
+    axis.end = AtEdge(labels, length, fit.high, perPixel, log);
+  } else {
+    const auto same = [](double v) { return v; };
+    const double perPixel = std::abs(fit.high - fit.low) / length;
+    axis.start = AtEdge(labels, 0.0, fit.low, perPixel, same);
+    axis.end = AtEdge(labels, length, fit.high, perPixel, same);
+  }
   axis.decimals = fit.decimals;
   axis.exponent = fit.exponent;
+  axis.leftOut = fit.dropped >= 0 ? fit.droppedText : std::string();
+  axis.mended = fit.mended;
   return axis;
 }
 
 std::string AxesSummary(const AxesValues& a) {
   if (!a.ok) return {};
-  const auto text = [](const AxisValues& v, double value) {
-    return LegendNumberText(value, v.decimals, v.exponent);
-  };
-  return "x " + text(a.x, a.x.start) + " to " + text(a.x, a.x.end) + ", y " + text(a.y, a.y.end) + " to " +
-         text(a.y, a.y.start) + ", " + std::to_string(a.x.labels) + " and " + std::to_string(a.y.labels) +
-         " labels read";
+  std::string s = "x " + ValueText(a.x, a.x.start) + " to " + ValueText(a.x, a.x.end) + ", y " +
+                  ValueText(a.y, a.y.start) + " to " + ValueText(a.y, a.y.end) + ", ";
+  const auto scale = [](const AxisValues& v) { return v.logarithmic ? "logarithmic" : "linear"; };
+  if (a.x.logarithmic == a.y.logarithmic)
+    s += scale(a.x);
+  else
+    s += std::string("x ") + scale(a.x) + ", y " + scale(a.y);
+  s += ", " + std::to_string(a.x.labels) + " + " + std::to_string(a.y.labels) + " labels read";
+  for (const auto& [name, v] : {std::pair{"x", &a.x}, std::pair{"y", &a.y}}) {
+    if (!v->leftOut.empty()) s += std::string(", ") + name + ": left out " + v->leftOut;
+    for (const std::string& m : v->mended) s += std::string(", ") + name + ": " + m;
+  }
+  return s;
 }
 
 }  // namespace zs

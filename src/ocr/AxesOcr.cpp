@@ -183,6 +183,8 @@ EdgeBoxes FindAxisBoxes(const PictureBuffer& p, const FieldRect& f, const std::o
   return {first, {}, {}};
 }
 
+constexpr const char* kPowersUnread = "labels written as powers of ten not read as such";
+
 // A label written as 10 to a power: its last glyph (a run of inked columns) stands
 // raised, its foot above the middle of the label's box, and shorter than the box.
 bool RaisedLast(const PictureBuffer& p, const LabelBox& b, TColor paper) {
@@ -238,13 +240,18 @@ AxisValues ReadAxisOnce(const PictureBuffer& p, const FieldRect& f, TColor paper
     return refused;
   }
   const std::vector<LabelBox> boxes = FindLabelBoxes(strip, line[0], line[1]);
+  // Labels typeset as 10 to a power must read so ("10^3"): read as plain numbers
+  // (103, 104, ...) they would fit a linear axis of wrong values.
   const auto raised = std::count_if(boxes.begin(), boxes.end(),
                                     [&](const LabelBox& b) { return RaisedLast(strip, b, paper); });
-  if (raised >= 2 && 2 * raised >= static_cast<long>(boxes.size())) {
+  const auto powers = std::count_if(read.labels.begin(), read.labels.end(), [](const LegendLabel& l) {
+    return l.text.find('^') != std::string::npos;
+  });
+  if (raised >= 2 && 2 * raised >= static_cast<long>(boxes.size()) && powers < raised - 1) {
     refused.labels = static_cast<int>(boxes.size());
-    refused.message = "a logarithmic axis is not a plate's coordinate (" + std::to_string(raised) + " of " +
-                      std::to_string(boxes.size()) + " labels " + e.where +
-                      " the field written as powers of ten)";
+    refused.message = std::string(kPowersUnread) + " (" + std::to_string(raised) + " of " +
+                      std::to_string(boxes.size()) + " labels " + e.where + " the field raised, " +
+                      std::to_string(powers) + " read as 10^n)";
     return refused;
   }
   if (!e.upright && !OnOneLine(boxes)) {
@@ -271,7 +278,7 @@ AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, co
                            : b.left <= 0 || b.right >= p.Width() - 1)
       masked.push_back(b);
   const AxisValues first = ReadAxisOnce(p, f, paper, found, masked, other, false);
-  if (first.ok || found.boxes.empty() || first.message.rfind("a logarithmic axis", 0) == 0) return first;
+  if (first.ok || found.boxes.empty() || first.message.rfind(kPowersUnread, 0) == 0) return first;
   const AxisValues again = ReadAxisOnce(p, f, paper, found, masked, other, true);
   return again.ok ? again : first;
 }

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/ usr / bin / python3
 """Maps whose axes carry the plate's coordinates, and where their field lies.
 
   make_axes_fixtures.py          the test fixtures, written here
@@ -10,7 +10,7 @@ A manifest line per picture:
 
 with the inclusive pixel rectangle of the map (the image drawn inside the axes'
 frame) and the axes' values at its outer pixel edges; expect is "ok" or
-"refused" (a logarithmic axis, axes without numbers, a multiplier written apart
+"refused" (axes without numbers, a multiplier written apart
 from the labels).
 Needs Debian's python3-matplotlib and python3-numpy.
 """
@@ -70,7 +70,7 @@ def make(path, o):
         ax.set_xticks([])
         ax.set_yticks([])
     if o.get("barleft"):
-        # The bar left of the map with its labels facing it, the y axis on the right.
+#The bar left of the map with its labels facing it, the y axis on the right.
         cbar = fig.colorbar(im, ax=ax, location="left")
         cbar.ax.yaxis.set_ticks_position("right")
         ax.yaxis.tick_right()
@@ -88,9 +88,9 @@ FIXTURES = [
     ("mpl-decimals-top.png", "ok", dict(extent=(-1.5, 1.5, 0.0, 2.0), xtop=True, seed=2, cmap="plasma",
                                         size=(560, 420), font="DejaVu Serif")),
     ("mpl-bar-left-facing.png", "ok", dict(extent=(0, 300, -40, 40), barleft=True, seed=5, cmap="jet")),
-    ("mpl-log-y.png", "refused", dict(extent=(0, 100, 1, 1000), ylog=True, seed=3)),
+    ("mpl-log-y.png", "ok", dict(extent=(0, 100, 1, 1000), ylog=True, seed=3)),
     ("mpl-no-numbers.png", "refused", dict(extent=(0, 1, 0, 1), noticks=True, seed=4)),
-    # Labels 0 to 2 and 0 to 3 with the multipliers 1e6 and 1e-5 written apart.
+#Labels 0 to 2 and 0 to 3 with the multipliers 1e6 and 1e-5 written apart.
     ("mpl-multiplier.png", "refused", dict(extent=(0, 2e6, 0, 3e-5), seed=6)),
     ("mpl-multiplier-top.png", "refused", dict(extent=(0, 1000, 0, 3e-5), xtop=True, seed=7)),
 ]
