@@ -95,4 +95,63 @@ TEST_F(CliAxes, AnAxisNotReadWithCertaintyRefusesThePicture) {
   EXPECT_FALSE(fs::exists(dir_ / "mpl-no-numbers.txt"));
 }
 
+// The axes read or given become the labels of the configuration's style: a
+// plate's x and y (geometric on a logarithmic axis), a cylinder's angle and z;
+// --print-axes prints the style's four numbers, and refuses as --axes auto does.
+TEST_F(CliAxes, TheAxesReadOrGivenAreTheLabelsOfTheConfigurationsStyle) {
+  const auto csvRows = [&](const char* name) {
+    std::vector<std::vector<double>> rows;
+    const std::vector<std::string> lines = Words(ReadAll(dir_ / name));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      std::vector<double> row;
+      for (const char* at = lines[i].c_str(); *at;) {
+        char* end = nullptr;
+        row.push_back(std::strtod(at, &end));
+        at = *end ? end + 1 : end;
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  // y from 1000 at the field's top to 1 one pixel past its bottom, geometric: a
+  // node's y is 10^(3 (1 - v)) at its centre's whole pixel v of the 368 rows.
+  ASSERT_EQ(Run(With(kFound, Words("--grid 2x4 --format csv -o log.csv mpl-log-y.png"))).status, 0);
+  const auto log = csvRows("log.csv");
+  ASSERT_EQ(log.size(), 8u);
+  for (int Y = 0; Y < 4; ++Y) EXPECT_NEAR(std::log10(log[Y * 2][1]), 3 - 3 * (Y + 0.5) / 4, 3 * 1.5 / 368);
+
+  // By hand, and on a cylinder: x gives the angle, y z.
+  ASSERT_EQ(Run(Words("--field auto --pick-legend auto --fill-values 0,1 --grid 2x2 --format csv --axes "
+                      "10,20,5,1 -o given.csv mpl-0-1000-0-500.png"))
+                .status,
+            0);
+  EXPECT_EQ(ReadAll(dir_ / "given.csv").substr(0, 10), "x,y,value\n");
+  EXPECT_NEAR(csvRows("given.csv")[0][0], 12.5, 0.1);
+  WriteAll(dir_ / "cylinder.cfg", "[Labels]\nStyle=1\n[Cilinder]\nR=2\n");
+  ASSERT_EQ(
+      Run(With(kFound, Words("-c cylinder.cfg --grid 2x2 --format csv -o cyl.csv mpl-0-1000-0-500.png")))
+          .status,
+      0);
+  const auto cyl = csvRows("cyl.csv");
+  ASSERT_EQ(cyl.size(), 4u);
+  ASSERT_EQ(cyl[0].size(), 4u);  // x, y, z, value
+  // The first node's angle 250 degrees (a quarter of 0..1000), z a quarter down 500..0.
+  EXPECT_NEAR(cyl[0][0], 2 * std::cos(250 * M_PI / 180), 0.02);
+  EXPECT_NEAR(cyl[0][1], 2 * std::sin(250 * M_PI / 180), 0.02);
+  EXPECT_NEAR(cyl[0][2], 375, 1.5);
+
+  const CliResult printed = Run(Words("--print-axes mpl-log-y.png"));
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.out, "0,100,1000,1\n");
+  EXPECT_NE(printed.err.find("mpl-log-y.png: axes: x 0 to 100, y 1000 to 1, x linear, y logarithmic, "),
+            std::string::npos)
+      << printed.err;
+  const CliResult refused = Run(Words("-c cylinder.cfg --print-axes mpl-no-numbers.png"));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("mpl-no-numbers.png: --print-axes: the x axis: no numbers below or above"),
+            std::string::npos)
+      << refused.err;
+}
+
 }  // namespace
