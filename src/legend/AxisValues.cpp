@@ -116,6 +116,8 @@ std::string AxesSummary(const AxesValues& a) {
     if (!v->leftOut.empty()) s += std::string(", ") + name + ": left out " + v->leftOut;
     for (const std::string& m : v->mended) s += std::string(", ") + name + ": " + m;
   }
+  for (const auto& [name, v] : {std::pair{"x", &a.x}, std::pair{"y", &a.y}})
+    if (!v->title.empty()) s += std::string(", ") + name + " titled \"" + v->title + "\"";
   return s;
 }
 

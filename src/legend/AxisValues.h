@@ -44,7 +44,8 @@ struct AxesValues {
 // "x 0 to 1200, y 800 to 0, linear, 11 + 9 labels read": x from the field's left
 // edge to its right, y from its top edge to its bottom; numbers in the labels'
 // precision; "x logarithmic, y linear" (or "logarithmic") for a logarithmic axis,
-// and ", x: left out 28O" for a label left out, a mended one as ", y: 45 as 4.5".
+// and ", x: left out 28O" for a label left out, a mended one as ", y: 45 as 4.5",
+// a title read as ', x titled "Distance (km)"'.
 std::string AxesSummary(const AxesValues& axes);
 
 }  // namespace zs

@@ -80,10 +80,34 @@ void EraseTicks(PictureBuffer& out, const FieldRect& f, const Edge& e, TColor pa
   }
 }
 
+// The field with the frame along one edge: the lines beyond that edge (4 at
+// most) of which nearly every pixel differs from the paper, a frame line and the
+// pale rows a smoothed line leaves beside it. A field taken inside its frame's
+// smoothed edge otherwise shows the label finder a pale line and a dark one
+// before the labels.
+FieldRect WithFrame(const PictureBuffer& p, FieldRect f, const Edge& e, TColor paper) {
+  const int paperLum = Luminance(paper);
+  const int lo = e.upright ? f.top : f.left, hi = e.upright ? f.bottom : f.right;
+  for (int d = 1; d <= 4; ++d) {
+    const int across =
+        e.upright ? (e.side < 0 ? f.left - 1 : f.right + 1) : (e.side < 0 ? f.top - 1 : f.bottom + 1);
+    if (across < 0 || across >= (e.upright ? p.Width() : p.Height())) break;
+    int framed = 0;
+    for (int a = std::max(lo, 0); a <= std::min(hi, (e.upright ? p.Height() : p.Width()) - 1); ++a) {
+      const TColor c = e.upright ? p.ReadPixel(across, a) : p.ReadPixel(a, across);
+      framed += std::abs(Luminance(c) - paperLum) > 6;
+    }
+    if (framed < 0.9 * (hi - lo + 1)) break;
+    (e.upright ? (e.side < 0 ? f.left : f.right) : (e.side < 0 ? f.top : f.bottom)) = across;
+  }
+  return f;
+}
+
 // The picture as paper but the strip, the field one solid colour, the boxes of the
 // other axis's labels made paper too.
-PictureBuffer Isolated(const PictureBuffer& p, const FieldRect& f, const Edge& e, TColor paper,
+PictureBuffer Isolated(const PictureBuffer& p, const FieldRect& field, const Edge& e, TColor paper,
                        const std::vector<LabelBox>& masked, bool withoutTicks = false) {
+  const FieldRect f = WithFrame(p, field, e, paper);
   PictureBuffer out(p.Width(), p.Height(), PictureBuffer::Uninitialised{});
   // On dark paper the copy is the negative: the label finder looks for dark ink on
   // light paper.
@@ -341,6 +365,97 @@ std::string ScaleTextNear(const PictureBuffer& p, const FieldRect& f, TColor pap
   return InkIn(p, yZone, paper, bar, x.edge.side < 0 ? x.boxes : std::vector<LabelBox>{}) ? "y" : "";
 }
 
+// Below this mean confidence (0..100) an axis's title is not taken.
+constexpr int kTitleConfidence = 80;
+
+// Where the title of an axis may stand: the lines beyond its labels' outer side,
+// from 2 pixels to 5 labels' heights away, across the field's extent along the
+// edge and a label's height past each end.
+struct TitleZone {
+  const Edge& edge;
+  int outer = 0;       // the labels' outermost pixel line
+  int lo = 0, hi = 0;  // along the edge, inclusive
+  int reach = 0;       // lines beyond `outer` looked at
+};
+
+// The count of ink pixels on the line `d` beyond the labels, and their extent
+// along it; the colour bar and `masked` (the other axis's labels) are not ink.
+struct LineInk {
+  int count = 0, first = 1 << 30, last = -1;
+};
+LineInk InkOnLine(const PictureBuffer& p, const TitleZone& z, int d, TColor paper,
+                  const std::optional<FieldRect>& bar, const std::vector<LabelBox>& masked) {
+  LineInk ink;
+  const int across = z.outer + z.edge.side * d;
+  for (int a = std::max(z.lo, 0); a <= z.hi; ++a) {
+    const int x = z.edge.upright ? across : a, y = z.edge.upright ? a : across;
+    if (x < 0 || y < 0 || x >= p.Width() || y >= p.Height()) continue;
+    if (bar && x >= bar->left - 2 && x <= bar->right + 2 && y >= bar->top - 2 && y <= bar->bottom + 2)
+      continue;
+    const bool inBox = std::any_of(masked.begin(), masked.end(), [&](const LabelBox& b) {
+      return x >= b.left - 1 && x <= b.right + 1 && y >= b.top - 1 && y <= b.bottom + 1;
+    });
+    if (inBox || std::abs(Luminance(p.ReadPixel(x, y)) - Luminance(paper)) <= 60) continue;
+    ++ink.count, ink.first = std::min(ink.first, a), ink.last = std::max(ink.last, a);
+  }
+  return ink;
+}
+
+// The title beyond an axis's labels (below or above the x labels, beside the y
+// labels, there usually turned to run up the picture): the first band of ink
+// lines beyond them, one line of text high (0.6 to 2.5 labels' heights), clear
+// of the zone's ends, read as words; the y title both ways turned. Empty when
+// there is none, or it is not read with confidence, or is one character.
+std::string ReadTitle(const PictureBuffer& p, const FieldRect& f, TColor paper,
+                      const std::optional<FieldRect>& bar, const EdgeBoxes& axis,
+                      const std::vector<LabelBox>& masked) {
+  const std::vector<LabelBox> own = OwnBoxes(axis.boxes, f, axis.edge);
+  const Edge& e = axis.edge;
+  const int h = LabelHeight(own);
+  if (own.empty() || h < 4) return {};
+  TitleZone z{e};
+  z.outer = e.side > 0 ? -(1 << 30) : 1 << 30;
+  for (const LabelBox& b : own) {
+    const int outerSide = e.upright ? (e.side > 0 ? b.right : b.left) : (e.side > 0 ? b.bottom : b.top);
+    z.outer = e.side > 0 ? std::max(z.outer, outerSide) : std::min(z.outer, outerSide);
+  }
+  z.lo = (e.upright ? f.top : f.left) - h;
+  z.hi = (e.upright ? f.bottom : f.right) + h;
+  z.reach = 5 * h;
+  int first = -1, last = -1, lo = 1 << 30, hi = -1;
+  for (int d = 2, gap = 0; d <= z.reach; ++d) {
+    const LineInk ink = InkOnLine(p, z, d, paper, bar, masked);
+    if (ink.count == 0) {
+      if (first >= 0 && ++gap >= 2) break;
+      continue;
+    }
+    gap = 0;
+    if (first < 0) first = d;
+    last = d, lo = std::min(lo, ink.first), hi = std::max(hi, ink.last);
+  }
+  const int thick = last - first + 1;
+  if (first < 0 || last + 2 > z.reach || thick < 0.6 * h || thick > 2.5 * h || lo <= z.lo || hi >= z.hi)
+    return {};
+  const int near = z.outer + e.side * first, far = z.outer + e.side * last;
+  LabelBox box;
+  box.lightInk = Luminance(paper) < 128;
+  if (e.upright)
+    box.left = std::min(near, far), box.right = std::max(near, far), box.top = lo, box.bottom = hi;
+  else
+    box.top = std::min(near, far), box.bottom = std::max(near, far), box.left = lo, box.right = hi;
+  WordsRead title = ReadWords(p, box, e.upright ? 1 : 0);
+  if (e.upright && title.confidence < kTitleConfidence) {
+    const WordsRead down = ReadWords(p, box, 3);
+    if (down.confidence > title.confidence) title = down;
+  }
+  const bool letters = std::any_of(title.text.begin(), title.text.end(),
+                                   [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+  // A title of one character ("x", "y") is read poorly (x for X) and says no more
+  // than the header's own name.
+  return title.confidence >= kTitleConfidence && letters && title.text.size() >= 2 ? title.text
+                                                                                   : std::string();
+}
+
 }  // namespace
 
 AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field,
@@ -376,6 +491,8 @@ AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field,
                    "(1e6, +1e3) stands, which its labels do not carry";
     return axes;
   }
+  axes.x.title = ReadTitle(picture, field, paper, bar, xFound, yOwn);
+  axes.y.title = ReadTitle(picture, field, paper, bar, yFound, xOwn);
   axes.ok = true;
   return axes;
 }
