@@ -2,6 +2,7 @@
 // each node's coordinates are the axes' values at its centre, --print-field prints
 // the axes' values at the field's edges, and an axis that cannot be trusted refuses
 // the picture.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -17,9 +18,9 @@ class CliAxes : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
-    for (const char* name :
-         {"mpl-0-1000-0-500.png", "mpl-decimals-top.png", "mpl-bar-left-facing.png", "mpl-log-y.png",
-          "mpl-no-numbers.png", "mpl-multiplier.png", "mpl-multiplier-top.png"})
+    for (const char* name : {"mpl-0-1000-0-500.png", "mpl-decimals-top.png", "mpl-bar-left-facing.png",
+                             "mpl-log-y.png", "mpl-no-numbers.png", "mpl-multiplier.png",
+                             "mpl-multiplier-top.png", "mpl-titled-reversed.png", "mpl-log-x.png"})
       fs::copy_file(kData / "axes" / name, dir_ / name);
   }
 };
@@ -152,6 +153,43 @@ TEST_F(CliAxes, TheAxesReadOrGivenAreTheLabelsOfTheConfigurationsStyle) {
   EXPECT_NE(refused.err.find("mpl-no-numbers.png: --print-axes: the x axis: no numbers below or above"),
             std::string::npos)
       << refused.err;
+}
+
+// A figure whose x axis falls to the right (300 to 0) and whose y axis grows
+// down the picture (0 to 200), both titled: read as drawn, the titles in the CSV
+// header (quoted when they hold a comma); the text result keeps no header.
+TEST_F(CliAxes, ReversedAndDownwardAxesReadAsDrawnWithTheirTitles) {
+  const CliResult printed = Run(Words("--print-axes mpl-titled-reversed.png"));
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.out, "300,0,0,200\n");
+  EXPECT_NE(printed.err.find(": axes: x 300 to 0, y 0 to 200, linear, 7 + 9 labels read, x titled \"Distance "
+                             "(km)\", y titled \"Depth, m\"\n"),
+            std::string::npos)
+      << printed.err;
+  ASSERT_EQ(Run(With(kFound, Words("--grid 4x4 --format csv mpl-titled-reversed.png"))).status, 0);
+  const std::string csv = ReadAll(dir_ / "mpl-titled-reversed.csv");
+  ASSERT_EQ(std::count(csv.begin(), csv.end(), '\n'), 17);
+  const std::string header = "Distance (km),\"Depth, m\",value\n";
+  ASSERT_EQ(csv.substr(0, header.size()), header);
+  // The first node, at the top left, lies near x 300 and y 0.
+  char* end = nullptr;
+  const double x = std::strtod(csv.c_str() + header.size(), &end), y = std::strtod(end + 1, nullptr);
+  EXPECT_NEAR(x, 300 - 300 * 0.5 / 4, 1.5 * 300 / 396);
+  EXPECT_NEAR(y, 200 * 0.5 / 4, 1.5 * 200 / 368);
+  ASSERT_EQ(Run(With(kFound, Words("--grid 4x4 -o titled.txt mpl-titled-reversed.png"))).status, 0);
+  const std::string text = ReadAll(dir_ / "titled.txt");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16) << text;  // no header
+  EXPECT_EQ(text.find("Distance"), std::string::npos);
+
+  // A logarithmic x axis cannot be a cylinder's angle.
+  WriteAll(dir_ / "cylinder.cfg", "[Labels]\nStyle=1\n");
+  const CliResult cylinder = Run(With(kFound, Words("-c cylinder.cfg mpl-log-x.png")));
+  EXPECT_EQ(cylinder.status, 2);
+  EXPECT_NE(
+      cylinder.err.find("mpl-log-x.png: --read-axes: the x axis: a logarithmic axis is not a cylinder's "
+                        "angle (x 1 to 1000, y 50 to 0, x logarithmic, y linear, "),
+      std::string::npos)
+      << cylinder.err;
 }
 
 }  // namespace

@@ -117,6 +117,16 @@ std::string TakeAxes(const SetUp& setUp, TImgToFileOpt& output) {
   return "axes: " + AxesSummary(*setUp.axes);
 }
 
+std::vector<std::string> AxesColumnNames(const SetUp& setUp, const TImgToFileOpt& output) {
+  if (!setUp.axes || output.Format != ResultFormatKind::Csv || !output.InOneCol || !output.LabelsEnable)
+    return {};
+  const AxesValues& a = *setUp.axes;
+  if (a.x.title.empty() && a.y.title.empty()) return {};
+  if (output.LabelsStyle != 0)
+    return a.y.title.empty() ? std::vector<std::string>{} : std::vector<std::string>{"", "", a.y.title};
+  return {a.x.title, a.y.title};
+}
+
 std::string RefusalText(const SetUpReport& report, const CliOptions& options) {
   const SetUpStepReport* refused = report.Refusal();
   if (!refused) return {};

@@ -5,6 +5,7 @@
 // --field auto and --pick-legend auto let a batch of maps laid out differently
 // run in one call.
 #include <string>
+#include <vector>
 
 #include "base/PictureBuffer.h"
 #include "cli/CliOptions.h"
@@ -23,6 +24,12 @@ SetUpReport FindSetUp(const PictureBuffer& picture, const CliOptions& options, c
 // Ymin and Ymax at its top and bottom; a cylinder's angle and z. Returns the progress line's "axes: ..."
 // text; without axes read, leaves the options and returns nothing.
 std::string TakeAxes(const SetUp& setUp, TImgToFileOpt& output);
+
+// The names of a CSV result's coordinates from the axes' titles read: a plate's
+// x and y titles, a cylinder's z from the y axis's (its x and y are the angle's
+// cosine and sine); empty ones keep the format's names. Empty without a title,
+// or for another format.
+std::vector<std::string> AxesColumnNames(const SetUp& setUp, const TImgToFileOpt& output);
 
 // The refusal of a set-up for the command line: the option whose step refused and
 // what it tried, e.g. "--pick-legend auto: no colour bar along 672,502,672,58",

@@ -60,7 +60,7 @@ Engine& ThreadEngine() {
 // Characters of an axis's title: words, numbers and the signs of units and
 // symbols ("Depth (mm)", "x [km]", "T / °C").
 constexpr const char* kWordCharacters =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789()[]/.,:;-+_%^*=\xC2\xB5\xC2\xB0"
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789()[]/.,:;-+_%^*= \xC2\xB5\xC2\xB0"
     "\xCE\xBC";
 
 // The engine for titles, set up on the first one read.
