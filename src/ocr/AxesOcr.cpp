@@ -233,7 +233,10 @@ bool RaisedLast(const PictureBuffer& p, const LabelBox& b, TColor paper) {
 }
 
 // Whether a level axis's labels share one line of text: each box's top and bottom
-// within a quarter of the labels' height (2 pixels at least) of the others'.
+// within a quarter of the labels' height (2 pixels at least) of the others'. With
+// five labels or more one between the ends may stand off it (a label typeset as
+// 5 times 10 to a power among plain ones): it is read with the others and the fit
+// takes it or leaves it out as misread. A multiplier stands at an end.
 bool OnOneLine(const std::vector<LabelBox>& boxes) {
   if (boxes.empty()) return true;
   std::vector<int> tops, bottoms;
@@ -242,9 +245,10 @@ bool OnOneLine(const std::vector<LabelBox>& boxes) {
   std::sort(bottoms.begin(), bottoms.end());
   const int top = tops[tops.size() / 2], bottom = bottoms[bottoms.size() / 2];
   const int slack = std::max(2, (bottom - top + 1) / 4);
-  return std::all_of(boxes.begin(), boxes.end(), [&](const LabelBox& b) {
-    return std::abs(b.top - top) <= slack && std::abs(b.bottom - bottom) <= slack;
-  });
+  std::vector<std::size_t> off;
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    if (std::abs(boxes[i].top - top) > slack || std::abs(boxes[i].bottom - bottom) > slack) off.push_back(i);
+  return off.empty() || (off.size() == 1 && boxes.size() >= 5 && off[0] > 0 && off[0] + 1 < boxes.size());
 }
 
 AxisValues ReadAxisOnce(const PictureBuffer& p, const FieldRect& f, TColor paper, const EdgeBoxes& found,
@@ -307,10 +311,10 @@ AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, co
   return again.ok ? again : first;
 }
 
-// Whether the rectangle (clipped to the picture) holds ink: pixels far from the
-// paper, outside the colour bar.
-bool InkIn(const PictureBuffer& p, FieldRect r, TColor paper, const std::optional<FieldRect>& bar,
-           const std::vector<LabelBox>& labels = {}) {
+// The ink in the rectangle (clipped to the picture): its pixels far from the
+// paper, outside the colour bar and the `labels`.
+int InkCount(const PictureBuffer& p, FieldRect r, TColor paper, const std::optional<FieldRect>& bar,
+             const std::vector<LabelBox>& labels = {}) {
   int ink = 0;
   const auto inLabel = [&](int x, int y) {
     return std::any_of(labels.begin(), labels.end(), [&](const LabelBox& b) {
@@ -323,7 +327,13 @@ bool InkIn(const PictureBuffer& p, FieldRect r, TColor paper, const std::optiona
         continue;
       ink += std::abs(Luminance(p.ReadPixel(x, y)) - Luminance(paper)) > 60 && !inLabel(x, y);
     }
-  return ink >= 3;
+  return ink;
+}
+
+// Whether it holds ink: 3 pixels or more.
+bool InkIn(const PictureBuffer& p, FieldRect r, TColor paper, const std::optional<FieldRect>& bar,
+           const std::vector<LabelBox>& labels = {}) {
+  return InkCount(p, r, paper, bar, labels) >= 3;
 }
 
 int LabelHeight(const std::vector<LabelBox>& boxes) {
@@ -347,22 +357,33 @@ std::string ScaleTextNear(const PictureBuffer& p, const FieldRect& f, TColor pap
   const FieldRect xZone = x.edge.side > 0
                               ? FieldRect{f.right - 4 * hx, outer + 2, f.right + 2 * hx, outer + 5 * hx / 2}
                               : FieldRect{f.right - 4 * hx, outer - 5 * hx / 2, f.right + 2 * hx, outer - 2};
-  if (InkIn(p, xZone, paper, bar)) return "x";
+  // A colour bar across the zone bounds it: its own labels stand beyond it.
+  const auto before = [&](FieldRect zone, bool below) {
+    if (bar && bar->right >= zone.left && bar->left <= zone.right) {
+      if (below && bar->top > f.bottom) zone.bottom = std::min(zone.bottom, bar->top - 3);
+      if (!below && bar->bottom < f.top) zone.top = std::max(zone.top, bar->bottom + 3);
+    }
+    return zone;
+  };
+  if (InkIn(p, before(xZone, x.edge.side > 0), paper, bar)) return "x";
   // Above the frame and its tick marks: from the first row above the field
-  // without ink (within 12 rows; else 4 rows up, 7 with the x labels above the
-  // field, whose ticks stand there). With the x labels above the
+  // without a pixel of ink (within 12 rows; else 4 rows up, 7 with the x labels
+  // above the field, whose ticks stand there). With the x labels above the
   // field the text stands between them and the ticks, and the x labels are not
   // counted.
   const int zoneLeft = y.edge.side < 0 ? f.left : f.right - 6 * hy;
   const int zoneRight = y.edge.side < 0 ? f.left + 6 * hy : f.right;
   int clear = x.edge.side < 0 ? 7 : 4;
   for (int d = 1; d <= 12; ++d)
-    if (!InkIn(p, FieldRect{zoneLeft, f.top - d, zoneRight, f.top - d}, paper, bar)) {
+    if (InkCount(p, FieldRect{zoneLeft, f.top - d, zoneRight, f.top - d}, paper, bar) == 0) {
       clear = std::max(clear, d + 1);
       break;
     }
-  const FieldRect yZone{zoneLeft, f.top - 5 * hy / 2, zoneRight, f.top - clear};
-  return InkIn(p, yZone, paper, bar, x.edge.side < 0 ? x.boxes : std::vector<LabelBox>{}) ? "y" : "";
+  const FieldRect yZone = before(FieldRect{zoneLeft, f.top - 5 * hy / 2, zoneRight, f.top - clear}, false);
+  // The y axis's own end label reaches above the field by half its height.
+  std::vector<LabelBox> labels = OwnBoxes(y.boxes, f, y.edge);
+  if (x.edge.side < 0) labels.insert(labels.end(), x.boxes.begin(), x.boxes.end());
+  return InkIn(p, yZone, paper, bar, labels) ? "y" : "";
 }
 
 // Below this mean confidence (0..100) an axis's title is not taken.
