@@ -179,8 +179,11 @@ int PrintAxes(const CliOptions& options) {
     std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
     return kBadUsage;
   }
+  // The legend is not picked: the axes step looks for the colour bar itself, so
+  // that a bar whose bands are not read leaves the axes readable.
   CliOptions finding = options;
-  if (options.pickLegend) finding.pickLegend.reset();
+  finding.pickLegend.reset();
+  finding.pickLegendAuto = false;
   for (const std::string& picture : options.pictures) {
     if (SayStopped()) break;
     try {

@@ -1,10 +1,13 @@
 #include "legend/AxisValues.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "legend/LegendTexts.h"
 
 namespace zs {
 
@@ -60,9 +63,40 @@ std::string ValueText(const AxisValues& axis, double value) {
   return LegendNumberText(value, axis.decimals, axis.exponent || axis.logarithmic);
 }
 
+// An axis's labels are often printed with as few decimals as each needs (0,
+// 0.0005, 0.001, 0.0015), where a legend's share one format; the legend's fit
+// would take the fewer decimals as the format and the others as slips, and mend
+// right numbers into wrong ones. Plain numbers read surely (no exponent, not
+// doubtful) are written here with the most decimals among them, so that they
+// share one format as printed.
+std::vector<LegendLabel> InOneFormat(std::vector<LegendLabel> labels) {
+  std::vector<std::string> texts;
+  for (const LegendLabel& l : labels) texts.push_back(l.text);
+  const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
+  const auto plain = [&](std::size_t i) {
+    return numbers[i] && !label_text::FormOf(label_text::Trim(texts[i])).exponent;
+  };
+  int fewest = 1 << 30, most = -1;
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    if (plain(i)) {
+      const int decimals = label_text::FormOf(label_text::Trim(texts[i])).decimals;
+      fewest = std::min(fewest, decimals), most = std::max(most, decimals);
+    }
+  if (most <= fewest) return labels;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (!plain(i)) continue;
+    char buf[64];
+    // to_chars is independent of the C locale, which Qt sets from the environment.
+    const auto res = std::to_chars(buf, buf + sizeof buf, *numbers[i], std::chars_format::fixed, most);
+    if (res.ec == std::errc()) labels[i].text.assign(buf, res.ptr);
+  }
+  return labels;
+}
+
 }  // namespace
 
-AxisValues FitAxisValues(const std::vector<LegendLabel>& labels, double length) {
+AxisValues FitAxisValues(const std::vector<LegendLabel>& read, double length) {
+  const std::vector<LegendLabel> labels = InOneFormat(read);
   AxisValues axis;
   axis.labels = static_cast<int>(labels.size());
   if (labels.empty()) {
