@@ -422,8 +422,9 @@ LineInk InkOnLine(const PictureBuffer& p, const TitleZone& z, int d, TColor pape
   return ink;
 }
 
-// The title beyond an axis's labels (below or above the x labels, beside the y
-// labels, there usually turned to run up the picture): the first band of ink
+// The title beyond an axis's labels (below the x labels, beside the y labels,
+// there usually turned to run up the picture; none looked for above x labels at
+// the field's top, where the figure's title stands): the first band of ink
 // lines beyond them, one line of text high (0.6 to 2.5 labels' heights), clear
 // of the zone's ends, read as words; the y title both ways turned. Empty when
 // there is none, or it is not read with confidence, or is one character.
@@ -432,6 +433,8 @@ std::string ReadTitle(const PictureBuffer& p, const FieldRect& f, TColor paper,
                       const std::vector<LabelBox>& masked) {
   const std::vector<LabelBox> own = OwnBoxes(axis.boxes, f, axis.edge);
   const Edge& e = axis.edge;
+  // Above x labels at the top stands the figure's title more often than the axis's.
+  if (!e.upright && e.side < 0) return {};
   const int h = LabelHeight(own);
   if (own.empty() || h < 4) return {};
   TitleZone z{e};
@@ -458,6 +461,14 @@ std::string ReadTitle(const PictureBuffer& p, const FieldRect& f, TColor paper,
   if (first < 0 || last + 2 > z.reach || thick < 0.6 * h || thick > 2.5 * h || lo <= z.lo || hi >= z.hi)
     return {};
   const int near = z.outer + e.side * first, far = z.outer + e.side * last;
+  // Ink beyond the colour bar is the bar's (its labels, its title), not the axis's.
+  if (bar) {
+    const int barNear =
+        e.upright ? (e.side > 0 ? bar->left : bar->right) : (e.side > 0 ? bar->top : bar->bottom);
+    const bool along = e.upright ? bar->bottom >= f.top && bar->top <= f.bottom
+                                 : bar->right >= f.left && bar->left <= f.right;
+    if (along && (barNear - z.outer) * e.side > 0 && (near - barNear) * e.side > 0) return {};
+  }
   LabelBox box;
   box.lightInk = Luminance(paper) < 128;
   if (e.upright)
