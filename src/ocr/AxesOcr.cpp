@@ -357,11 +357,12 @@ std::string ScaleTextNear(const PictureBuffer& p, const FieldRect& f, TColor pap
   const FieldRect xZone = x.edge.side > 0
                               ? FieldRect{f.right - 4 * hx, outer + 2, f.right + 2 * hx, outer + 5 * hx / 2}
                               : FieldRect{f.right - 4 * hx, outer - 5 * hx / 2, f.right + 2 * hx, outer - 2};
-  // A colour bar across the zone bounds it: its own labels stand beyond it.
+  // A colour bar across the zone bounds it: its own labels stand beyond it, its
+  // tick marks up to 8 pixels from it.
   const auto before = [&](FieldRect zone, bool below) {
     if (bar && bar->right >= zone.left && bar->left <= zone.right) {
-      if (below && bar->top > f.bottom) zone.bottom = std::min(zone.bottom, bar->top - 3);
-      if (!below && bar->bottom < f.top) zone.top = std::max(zone.top, bar->bottom + 3);
+      if (below && bar->top > f.bottom) zone.bottom = std::min(zone.bottom, bar->top - 9);
+      if (!below && bar->bottom < f.top) zone.top = std::max(zone.top, bar->bottom + 9);
     }
     return zone;
   };
@@ -373,13 +374,16 @@ std::string ScaleTextNear(const PictureBuffer& p, const FieldRect& f, TColor pap
   // counted.
   const int zoneLeft = y.edge.side < 0 ? f.left : f.right - 6 * hy;
   const int zoneRight = y.edge.side < 0 ? f.left + 6 * hy : f.right;
+  // Counted from the frame's outer line (a field taken a pixel inside it sees the
+  // frame's pale edge first).
+  const int top = WithFrame(p, f, kAbove, paper).top;
   int clear = x.edge.side < 0 ? 7 : 4;
   for (int d = 1; d <= 12; ++d)
-    if (InkCount(p, FieldRect{zoneLeft, f.top - d, zoneRight, f.top - d}, paper, bar) == 0) {
+    if (InkCount(p, FieldRect{zoneLeft, top - d, zoneRight, top - d}, paper, bar) == 0) {
       clear = std::max(clear, d + 1);
       break;
     }
-  const FieldRect yZone = before(FieldRect{zoneLeft, f.top - 5 * hy / 2, zoneRight, f.top - clear}, false);
+  const FieldRect yZone = before(FieldRect{zoneLeft, f.top - 5 * hy / 2, zoneRight, top - clear}, false);
   // The y axis's own end label reaches above the field by half its height.
   std::vector<LabelBox> labels = OwnBoxes(y.boxes, f, y.edge);
   if (x.edge.side < 0) labels.insert(labels.end(), x.boxes.begin(), x.boxes.end());
