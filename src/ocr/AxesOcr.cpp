@@ -193,6 +193,51 @@ bool NearerTheBar(const std::vector<LabelBox>& boxes, const FieldRect& f, const 
   return toBar < toField;
 }
 
+// The ink in the rectangle (clipped to the picture): its pixels far from the
+// paper, outside the colour bar and the `labels`.
+int InkCount(const PictureBuffer& p, FieldRect r, TColor paper, const std::optional<FieldRect>& bar,
+             const std::vector<LabelBox>& labels = {}) {
+  int ink = 0;
+  const auto inLabel = [&](int x, int y) {
+    return std::any_of(labels.begin(), labels.end(), [&](const LabelBox& b) {
+      return x >= b.left - 1 && x <= b.right + 1 && y >= b.top - 1 && y <= b.bottom + 1;
+    });
+  };
+  for (int y = std::max(r.top, 0); y <= std::min(r.bottom, p.Height() - 1); ++y)
+    for (int x = std::max(r.left, 0); x <= std::min(r.right, p.Width() - 1); ++x) {
+      if (bar && x >= bar->left - 2 && x <= bar->right + 2 && y >= bar->top - 2 && y <= bar->bottom + 2)
+        continue;
+      ink += std::abs(Luminance(p.ReadPixel(x, y)) - Luminance(paper)) > 60 && !inLabel(x, y);
+    }
+  return ink;
+}
+
+// Whether it holds ink: 3 pixels or more.
+bool InkIn(const PictureBuffer& p, FieldRect r, TColor paper, const std::optional<FieldRect>& bar,
+           const std::vector<LabelBox>& labels = {}) {
+  return InkCount(p, r, paper, bar, labels) >= 3;
+}
+
+int LabelHeight(const std::vector<LabelBox>& boxes) {
+  if (boxes.empty()) return 0;
+  std::vector<int> h;
+  for (const LabelBox& b : boxes) h.push_back(b.bottom - b.top + 1);
+  std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
+  return h[h.size() / 2];
+}
+
+// Whether a row (a column) of text stands on the colour bar's far side from the
+// field: then the bar's labels are there, and those between it and the field
+// are the axis's.
+bool TextBeyondBar(const PictureBuffer& p, const FieldRect& bar, const Edge& e, TColor paper, int h) {
+  const int reach = 3 * std::max(h, 4);
+  FieldRect r = e.upright ? FieldRect{e.side < 0 ? bar.left - reach : bar.right + 3, bar.top,
+                                      e.side < 0 ? bar.left - 3 : bar.right + reach, bar.bottom}
+                          : FieldRect{bar.left, e.side < 0 ? bar.top - reach : bar.bottom + 3, bar.right,
+                                      e.side < 0 ? bar.top - 3 : bar.bottom + reach};
+  return InkCount(p, r, paper, std::nullopt) >= 3 * h;
+}
+
 // The first of the two edges with two labels or more beside it; the first edge
 // when neither has.
 EdgeBoxes FindAxisBoxes(const PictureBuffer& p, const FieldRect& f, const std::optional<FieldRect>& bar,
@@ -201,7 +246,9 @@ EdgeBoxes FindAxisBoxes(const PictureBuffer& p, const FieldRect& f, const std::o
     const PictureBuffer strip = Isolated(p, f, e, paper, masked);
     const auto line = LineOf(f, e);
     EdgeBoxes found{e, FindLabelBoxes(strip, line[0], line[1]), {}};
-    if (bar && NearerTheBar(found.boxes, f, *bar, e)) std::swap(found.boxes, found.barLabels);
+    if (bar && NearerTheBar(found.boxes, f, *bar, e) &&
+        !TextBeyondBar(p, *bar, e, paper, LabelHeight(found.boxes)))
+      std::swap(found.boxes, found.barLabels);
     if (found.boxes.size() >= 2) return found;
   }
   return {first, {}, {}};
@@ -309,39 +356,6 @@ AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, co
   if (first.ok || found.boxes.empty() || first.message.rfind(kPowersUnread, 0) == 0) return first;
   const AxisValues again = ReadAxisOnce(p, f, paper, found, masked, other, true);
   return again.ok ? again : first;
-}
-
-// The ink in the rectangle (clipped to the picture): its pixels far from the
-// paper, outside the colour bar and the `labels`.
-int InkCount(const PictureBuffer& p, FieldRect r, TColor paper, const std::optional<FieldRect>& bar,
-             const std::vector<LabelBox>& labels = {}) {
-  int ink = 0;
-  const auto inLabel = [&](int x, int y) {
-    return std::any_of(labels.begin(), labels.end(), [&](const LabelBox& b) {
-      return x >= b.left - 1 && x <= b.right + 1 && y >= b.top - 1 && y <= b.bottom + 1;
-    });
-  };
-  for (int y = std::max(r.top, 0); y <= std::min(r.bottom, p.Height() - 1); ++y)
-    for (int x = std::max(r.left, 0); x <= std::min(r.right, p.Width() - 1); ++x) {
-      if (bar && x >= bar->left - 2 && x <= bar->right + 2 && y >= bar->top - 2 && y <= bar->bottom + 2)
-        continue;
-      ink += std::abs(Luminance(p.ReadPixel(x, y)) - Luminance(paper)) > 60 && !inLabel(x, y);
-    }
-  return ink;
-}
-
-// Whether it holds ink: 3 pixels or more.
-bool InkIn(const PictureBuffer& p, FieldRect r, TColor paper, const std::optional<FieldRect>& bar,
-           const std::vector<LabelBox>& labels = {}) {
-  return InkCount(p, r, paper, bar, labels) >= 3;
-}
-
-int LabelHeight(const std::vector<LabelBox>& boxes) {
-  if (boxes.empty()) return 0;
-  std::vector<int> h;
-  for (const LabelBox& b : boxes) h.push_back(b.bottom - b.top + 1);
-  std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
-  return h[h.size() / 2];
 }
 
 // Text where a plotting program writes an axis's multiplier or offset ("1e6",
@@ -506,17 +520,25 @@ AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field,
   // The y axis's boxes first, then the x axis's with those left out, then the y
   // axis's again with the x axis's left out: the end labels of one axis reach into
   // the other's strip at the corners.
-  const EdgeBoxes yFirst = FindAxisBoxes(picture, field, bar, paper, kLeft, kRight, {});
+  // The colour bar is paper in every strip: beside an axis's labels it would be
+  // taken for more of their ink.
+  std::vector<LabelBox> barBox;
+  if (bar) barBox.push_back({bar->left - 2, bar->top - 2, bar->right + 2, bar->bottom + 2});
+  const auto with = [&](std::vector<LabelBox> boxes) {
+    boxes.insert(boxes.end(), barBox.begin(), barBox.end());
+    return boxes;
+  };
+  const EdgeBoxes yFirst = FindAxisBoxes(picture, field, bar, paper, kLeft, kRight, barBox);
   const std::vector<LabelBox> yOwn = OwnBoxes(yFirst.boxes, field, yFirst.edge);
-  const EdgeBoxes xFound = FindAxisBoxes(picture, field, bar, paper, kBelow, kAbove, yOwn);
+  const EdgeBoxes xFound = FindAxisBoxes(picture, field, bar, paper, kBelow, kAbove, with(yOwn));
   const std::vector<LabelBox> xOwn = OwnBoxes(xFound.boxes, field, xFound.edge);
-  const EdgeBoxes yFound = FindAxisBoxes(picture, field, bar, paper, kLeft, kRight, xOwn);
-  axes.x = ReadAxis(picture, field, paper, xFound, yOwn, xFound.edge.side > 0 ? kAbove : kBelow);
+  const EdgeBoxes yFound = FindAxisBoxes(picture, field, bar, paper, kLeft, kRight, with(xOwn));
+  axes.x = ReadAxis(picture, field, paper, xFound, with(yOwn), xFound.edge.side > 0 ? kAbove : kBelow);
   if (!axes.x.ok) {
     axes.message = "the x axis: " + axes.x.message;
     return axes;
   }
-  axes.y = ReadAxis(picture, field, paper, yFound, xOwn, yFound.edge.side < 0 ? kRight : kLeft);
+  axes.y = ReadAxis(picture, field, paper, yFound, with(xOwn), yFound.edge.side < 0 ? kRight : kLeft);
   if (!axes.y.ok) {
     axes.message = "the y axis: " + axes.y.message;
     return axes;
