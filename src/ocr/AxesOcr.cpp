@@ -88,7 +88,7 @@ void EraseTicks(PictureBuffer& out, const FieldRect& f, const Edge& e, TColor pa
 FieldRect WithFrame(const PictureBuffer& p, FieldRect f, const Edge& e, TColor paper) {
   const int paperLum = Luminance(paper);
   const int lo = e.upright ? f.top : f.left, hi = e.upright ? f.bottom : f.right;
-  for (int d = 1; d <= 4; ++d) {
+  for (int d = 1; d <= 6; ++d) {
     const int across =
         e.upright ? (e.side < 0 ? f.left - 1 : f.right + 1) : (e.side < 0 ? f.top - 1 : f.bottom + 1);
     if (across < 0 || across >= (e.upright ? p.Width() : p.Height())) break;
