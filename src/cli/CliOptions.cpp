@@ -33,9 +33,10 @@ const char* const kExitStatus =
     "\n"
     "Exit status: 0 every picture written (or skipped); 1 a calculation failed; 2 bad\n"
     "usage, an unreadable picture or configuration, a legend that --pick-legend does\n"
-    "not find, a result that exists without --force or --skip-existing, or a preview\n"
-    "that cannot be written; 130 interrupted (Ctrl-C); 141 standard output closed by\n"
-    "its reader (SIGPIPE); 143 terminated (SIGTERM).\n";
+    "not find, axes that --axes auto does not read, a result that exists without\n"
+    "--force or --skip-existing, or a preview that cannot be written; 130\n"
+    "interrupted (Ctrl-C); 141 standard output closed by its reader (SIGPIPE); 143\n"
+    "terminated (SIGTERM).\n";
 
 // Arguments are taken byte for byte as Latin-1, so that option names parse as usual
 // and every value turns back into the exact bytes the system gave: Qt's own
