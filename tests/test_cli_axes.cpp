@@ -18,9 +18,10 @@ class CliAxes : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
-    for (const char* name : {"mpl-0-1000-0-500.png", "mpl-decimals-top.png", "mpl-bar-left-facing.png",
-                             "mpl-log-y.png", "mpl-no-numbers.png", "mpl-multiplier.png",
-                             "mpl-multiplier-top.png", "mpl-titled-reversed.png", "mpl-log-x.png"})
+    for (const char* name :
+         {"mpl-0-1000-0-500.png", "mpl-decimals-top.png", "mpl-bar-left-facing.png", "mpl-log-y.png",
+          "mpl-no-numbers.png", "mpl-multiplier.png", "mpl-multiplier-top.png", "mpl-titled-reversed.png",
+          "mpl-log-x.png", "mpl-bar-below-no-x.png"})
       fs::copy_file(kData / "axes" / name, dir_ / name);
   }
 };
@@ -94,6 +95,14 @@ TEST_F(CliAxes, AnAxisNotReadWithCertaintyRefusesThePicture) {
       std::string::npos)
       << m.err;
   EXPECT_FALSE(fs::exists(dir_ / "mpl-no-numbers.txt"));
+  // Without x numbers, the labels of the colour bar under the map are not its x
+  // axis.
+  const CliResult bar = Run(Words("--print-axes mpl-bar-below-no-x.png"));
+  EXPECT_EQ(bar.status, 2);
+  EXPECT_NE(bar.err.find("mpl-bar-below-no-x.png: --print-axes: the x axis: no numbers below or above the "
+                         "field (those there are the colour bar's)\n"),
+            std::string::npos)
+      << bar.err;
 }
 
 // The axes read or given become the labels of the configuration's style: a

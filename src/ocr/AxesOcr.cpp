@@ -226,6 +226,44 @@ int LabelHeight(const std::vector<LabelBox>& boxes) {
   return h[h.size() / 2];
 }
 
+// Whether a band of colour lies between the field (and its frame) and the boxes:
+// a line there of which half the field's extent differs from the paper. The
+// labels beyond it are a colour bar's that was not found, not the axis's.
+bool BandBetween(const PictureBuffer& p, const FieldRect& f, const Edge& e, TColor paper,
+                 const std::vector<LabelBox>& boxes) {
+  if (boxes.empty()) return false;
+  const FieldRect framed = WithFrame(p, f, e, paper);
+  int edge =
+      e.upright ? (e.side < 0 ? framed.left : framed.right) : (e.side < 0 ? framed.top : framed.bottom);
+  int nearest = e.side < 0 ? -(1 << 30) : 1 << 30;
+  for (const LabelBox& b : boxes) {
+    const int side = e.upright ? (e.side < 0 ? b.right : b.left) : (e.side < 0 ? b.bottom : b.top);
+    nearest = e.side < 0 ? std::max(nearest, side) : std::min(nearest, side);
+  }
+  const int lo = e.upright ? f.top : f.left, hi = e.upright ? f.bottom : f.right;
+  const int limit = e.upright ? p.Width() : p.Height();
+  for (int across = edge + e.side; (nearest - across) * e.side > 0; across += e.side) {
+    if (across < 0 || across >= limit) break;
+    int coloured = 0;
+    for (int a = std::max(lo, 0); a <= std::min(hi, (e.upright ? p.Height() : p.Width()) - 1); ++a) {
+      const TColor c = e.upright ? p.ReadPixel(across, a) : p.ReadPixel(a, across);
+      coloured += std::max({std::abs(RedOf(c) - RedOf(paper)), std::abs(GreenOf(c) - GreenOf(paper)),
+                            std::abs(BlueOf(c) - BlueOf(paper))}) > 40;
+    }
+    if (2 * coloured >= hi - lo + 1) return true;
+  }
+  return false;
+}
+
+// Whether every box lies between the field's edge and the colour bar beyond it.
+bool Between(const std::vector<LabelBox>& boxes, const FieldRect& f, const FieldRect& bar, const Edge& e) {
+  return std::all_of(boxes.begin(), boxes.end(), [&](const LabelBox& b) {
+    if (e.upright)
+      return e.side < 0 ? b.left > bar.right && b.right < f.left : b.right < bar.left && b.left > f.right;
+    return e.side < 0 ? b.top > bar.bottom && b.bottom < f.top : b.bottom < bar.top && b.top > f.bottom;
+  });
+}
+
 // Whether a row (a column) of text stands on the colour bar's far side from the
 // field: then the bar's labels are there, and those between it and the field
 // are the axis's.
@@ -242,16 +280,19 @@ bool TextBeyondBar(const PictureBuffer& p, const FieldRect& bar, const Edge& e, 
 // when neither has.
 EdgeBoxes FindAxisBoxes(const PictureBuffer& p, const FieldRect& f, const std::optional<FieldRect>& bar,
                         TColor paper, Edge first, Edge second, const std::vector<LabelBox>& masked) {
+  std::vector<LabelBox> barLabels;  // the first edge's, named in its refusal
   for (const Edge& e : {first, second}) {
     const PictureBuffer strip = Isolated(p, f, e, paper, masked);
     const auto line = LineOf(f, e);
     EdgeBoxes found{e, FindLabelBoxes(strip, line[0], line[1]), {}};
+    if (BandBetween(p, f, e, paper, found.boxes)) std::swap(found.boxes, found.barLabels);
     if (bar && NearerTheBar(found.boxes, f, *bar, e) &&
-        !TextBeyondBar(p, *bar, e, paper, LabelHeight(found.boxes)))
+        !(Between(found.boxes, f, *bar, e) && TextBeyondBar(p, *bar, e, paper, LabelHeight(found.boxes))))
       std::swap(found.boxes, found.barLabels);
     if (found.boxes.size() >= 2) return found;
+    if (e.side == first.side) barLabels = found.barLabels;
   }
-  return {first, {}, {}};
+  return {first, {}, barLabels};
 }
 
 constexpr const char* kPowersUnread = "labels written as powers of ten not read as such";
@@ -301,7 +342,8 @@ bool OnOneLine(const std::vector<LabelBox>& boxes) {
 AxisValues ReadAxisOnce(const PictureBuffer& p, const FieldRect& f, TColor paper, const EdgeBoxes& found,
                         const std::vector<LabelBox>& masked, const Edge& other, bool withoutTicks) {
   const Edge& e = found.edge;
-  const std::string none = std::string("no numbers ") + e.where + " or " + other.where + " the field";
+  const std::string none = std::string("no numbers ") + e.where + " or " + other.where + " the field" +
+                           (found.barLabels.empty() ? "" : " (those there are the colour bar's)");
   AxisValues refused;
   if (found.boxes.empty()) {
     refused.message = none;

@@ -46,7 +46,8 @@ def field_pixels(fig, ax):
 def make(path, o):
     """o: size, dpi, extent (x0 x1 y0 y1), seed, font, xtop (x ticks above), ylog, xlog, noticks, levels,
     barleft (the bar on the left, its labels facing the map; the y axis on the right), xlabel, ylabel
-    (the axes' titles), xinvert (x falling to the right), yinvert (y growing down the picture)."""
+    (the axes' titles), xinvert (x falling to the right), yinvert (y growing down the picture), barbelow
+    (the bar under the map, its labels under it), noxticks (no x numbers)."""
     plt.rcParams["font.family"] = o.get("font", "DejaVu Sans")
     dpi = o.get("dpi", 100)
     w, h = o.get("size", (640, 480))
@@ -82,7 +83,11 @@ def make(path, o):
     if o.get("noticks"):
         ax.set_xticks([])
         ax.set_yticks([])
-    if o.get("barleft"):
+    if o.get("noxticks"):
+        ax.set_xticks([])
+    if o.get("barbelow"):
+        fig.colorbar(im, ax=ax, location="bottom")
+    elif o.get("barleft"):
 #The bar left of the map with its labels facing it, the y axis on the right.
         cbar = fig.colorbar(im, ax=ax, location="left")
         cbar.ax.yaxis.set_ticks_position("right")
@@ -110,6 +115,8 @@ FIXTURES = [
     ("mpl-titled-reversed.png", "ok", dict(extent=(0, 300, 0, 200), xinvert=True, yinvert=True, seed=8,
                                            xlabel="Distance (km)", ylabel="Depth, m")),
     ("mpl-log-x.png", "ok", dict(extent=(1, 1000, 0, 50), xlog=True, seed=9)),
+#No x numbers: the labels under the bar below the map are the bar's.
+    ("mpl-bar-below-no-x.png", "refused", dict(extent=(0, 1, 0, 1), barbelow=True, noxticks=True, seed=10)),
 ]
 
 
