@@ -1,7 +1,7 @@
 // The whole set-up (RunSetUp: field, bar, bands, numbers, check) on maps with a
 // known plot area, and the check of the whole measured on right and wrong set-ups.
 //
-//   bench_set_up MANIFEST [REPEATS] [--numbers]
+//   bench_set_up MANIFEST [REPEATS] [--numbers] [--axes]
 //
 // MANIFEST is written by tests/data/findmap/make_findmap_fixtures.py --bench (or
 // has its columns: file expect l t r b orientation bl bt br bb ...). Per map: what
@@ -12,7 +12,7 @@
 // (each inner band left out in turn; its lowest share). Then per renderer (the
 // file name up to its last '-') the distributions, and the median time of the
 // whole set-up on one core (REPEATS runs). --numbers reads the legend's numbers
-// too (Tesseract's English data needed).
+// too, --axes the axes (ReadAxes) (Tesseract's English data needed).
 #include <QGuiApplication>
 #include <algorithm>
 #include <cctype>
@@ -22,12 +22,14 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "decode/PictureDecode.h"
 #include "map_manifest.h"
+#include "ocr/AxesOcr.h"
 #include "ocr/LegendOcr.h"
 #include "setup/SetUpPipeline.h"
 
@@ -89,14 +91,16 @@ struct Distributions {
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_set_up MANIFEST [REPEATS] [--numbers]\n");
+    std::fprintf(stderr, "usage: bench_set_up MANIFEST [REPEATS] [--numbers] [--axes]\n");
     return 2;
   }
   const std::string manifest = argv[1];
-  const int repeats =
-      argc > 2 && std::strcmp(argv[2], "--numbers") != 0 ? std::max(1, std::atoi(argv[2])) : 3;
-  bool numbers = false;
-  for (int i = 2; i < argc; ++i) numbers = numbers || std::strcmp(argv[i], "--numbers") == 0;
+  const int repeats = argc > 2 && argv[2][0] != '-' ? std::max(1, std::atoi(argv[2])) : 3;
+  bool numbers = false, axes = false;
+  for (int i = 2; i < argc; ++i) {
+    numbers = numbers || std::strcmp(argv[i], "--numbers") == 0;
+    axes = axes || std::strcmp(argv[i], "--axes") == 0;
+  }
   const std::string dir = manifest.substr(0, manifest.find_last_of('/') + 1);
   std::map<std::string, Distributions> groups;
   for (const Entry& e : zs::bench::ReadMapManifest(manifest)) {
@@ -106,6 +110,9 @@ int main(int argc, char** argv) {
     request.legend = zs::LegendLine::kFound;
     request.runs = false;
     if (numbers) request.readNumbers = zs::ReadLegendValues;
+    if (axes)
+      request.readAxes = [](const zs::PictureBuffer& p, const zs::FieldRect& f,
+                            const std::optional<zs::FieldRect>& bar) { return zs::ReadAxes(p, f, bar); };
     std::vector<double> times;
     zs::SetUpReport report;
     for (int k = 0; k < repeats; ++k) {

@@ -6,7 +6,8 @@
 # lines, markers, JPEG 85 and 60), on which the check's limit was chosen, and the
 # map finder's bench maps (matplotlib, gnuplot png and pngcairo, maps drawn pixel
 # by pixel, JPEG 85 and 60), measured with it. Then the whole set-up's time with
-# the legend's numbers read, on the 800 x 600 busy maps, one core.
+# the legend's numbers read, on the 800 x 600 busy maps, one core, and beside it
+# with the axes read too (--axes auto): the axes' cost is the difference.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -37,4 +38,8 @@ for line in open(d + "/manifest.txt"):
         print(line.strip())
 PY
 "${one_core[@]}" "$build/bench/bench_set_up" "$work/busy/m800.txt" 5 --numbers | grep 'whole set-up'
+echo "== the same with the axes read too, one core"
+"${one_core[@]}" "$build/bench/bench_set_up" "$work/busy/m800.txt" 5 --numbers --axes >"$work/axes.txt"
+grep 'whole set-up' "$work/axes.txt"
+echo "    axes read on $(grep -c ' axes axes:' "$work/axes.txt") of $(grep -c ' s$' "$work/axes.txt") maps"
 [[ -z ${ZS_BENCH_KEEP:-} ]] || echo "maps in $work"

@@ -2,6 +2,7 @@
 // outer edges, extrapolated or taken from a tick on the edge, and the refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,72 @@ TEST(AxisValues, TheEdgesValuesOrTheRefusal) {
        ""},
       {"no labels", {}, 300, 0, 0, "no numbers beside the field's edge"},
       {"one label", {{10, "5"}}, 300, 0, 0, "read 1 of the axis's numbers (5): not enough to trust"},
-      {"powers of ten",
-       {{0, "1"}, {100, "10"}, {200, "100"}, {300, "1000"}},
+      {"powers of ten: logarithmic", {{0, "1"}, {100, "10"}, {200, "100"}, {300, "1000"}}, 300, 1, 1000, ""},
+      {"10 to a power as read, edges between the decades",
+       {{50, "10^-2"}, {150, "10^-1"}, {250, "10^0"}},
+       300,
+       std::pow(10.0, -2.5),
+       std::pow(10.0, 0.5),
+       ""},
+      {"1e3 forms falling down the axis",
+       {{0, "1e4"}, {100, "1e3"}, {200, "1e2"}, {300, "1e1"}},
+       300,
+       1e4,
+       10,
+       ""},
+      {"a misread one of five on a logarithmic axis left out",
+       {{0, "1"}, {100, "10"}, {200, "700"}, {300, "1000"}, {400, "10000"}},
+       400,
+       1,
+       10000,
+       ""},
+      {"reversed x: falling to the right",
+       {{0, "300"}, {100, "200"}, {200, "100"}, {300, "0"}},
+       300,
+       300,
+       0,
+       ""},
+      {"y running down the picture", {{20, "0"}, {120, "50"}, {220, "100"}, {320, "150"}}, 340, -10, 160, ""},
+      {"as few decimals as each label needs: not mended into one format",
+       {{0, "0.004"},
+        {50, "0.0035"},
+        {100, "0.003"},
+        {150, "0.0025"},
+        {200, "0.002"},
+        {250, "0.0015"},
+        {300, "0.001"},
+        {350, "0.0005"},
+        {400, "0"}},
+       400,
+       0.004,
+       0,
+       ""},
+      {"two misread of five",
+       {{0, "0"}, {100, "170"}, {200, "280"}, {300, "300"}, {400, "400"}},
+       400,
+       0,
+       0,
+       "read 5 of the axis's numbers (0, 170, 280, 300, 400): they fit no linear or logarithmic scale along "
+       "the axis"},
+      {"a misread one of four",
+       {{0, "0"}, {100, "100"}, {200, "280"}, {300, "300"}},
        300,
        0,
        0,
-       "a logarithmic axis is not a plate's coordinate (4 labels read, 1 to 1000)"},
+       "read 4 of the axis's numbers (0, 100, 280, 300): they fit no linear or logarithmic scale along the "
+       "axis"},
+      {"a doubtful label of three",
+       {{0, "0"}, {100, "1?"}, {200, "200"}},
+       200,
+       0,
+       0,
+       "read 3 of the axis's numbers (0, 1?, 200): not enough to trust"},
+      {"numbers out of order",
+       {{0, "0"}, {100, "200"}, {200, "100"}, {300, "300"}},
+       300,
+       0,
+       0,
+       "read 4 of the axis's numbers (0, 200, 100, 300): not in order along the axis"},
       {"not on a line",
        {{0, "0"}, {100, "10"}, {200, "30"}},
        300,
@@ -75,9 +136,34 @@ TEST(AxisValues, TheEdgesValuesOrTheRefusal) {
     EXPECT_EQ(axis.message, c.refusal);
     ASSERT_EQ(axis.ok, std::string(c.refusal).empty());
     if (!axis.ok) continue;
-    EXPECT_NEAR(axis.start, c.start, 1e-9);
-    EXPECT_NEAR(axis.end, c.end, 1e-9);
+    EXPECT_NEAR(axis.start, c.start, 1e-9 * std::abs(c.start) + 1e-9);
+    EXPECT_NEAR(axis.end, c.end, 1e-9 * std::abs(c.end) + 1e-9);
   }
+}
+
+// The picture's line says what was read: x left to right, y top to bottom, the
+// kind of each axis and the label left out.
+TEST(AxisValues, TheSummarySaysWhatWasRead) {
+  const auto fit = [](const std::vector<Tick>& ticks, double length) {
+    return zs::FitAxisValues(Labels(ticks), length);
+  };
+  const zs::AxisValues linearX = fit({{0, "0"}, {100, "100"}, {200, "200"}, {300, "300"}}, 300);
+  const zs::AxisValues downY = fit({{0, "200"}, {100, "100"}, {200, "0"}}, 200);
+  const zs::AxisValues logY = fit({{0, "1000"}, {100, "100"}, {200, "10"}, {300, "1"}}, 300);
+  const zs::AxisValues misreadX =
+      fit({{0, "0"}, {100, "100"}, {200, "28O"}, {300, "300"}, {400, "400"}}, 400);
+  ASSERT_TRUE(linearX.ok && downY.ok && logY.ok && misreadX.ok);
+  EXPECT_FALSE(linearX.logarithmic);
+  EXPECT_TRUE(logY.logarithmic);
+  EXPECT_EQ(misreadX.leftOut, "28O");
+  const auto summary = [](const zs::AxisValues& x, const zs::AxisValues& y) {
+    return zs::AxesSummary({true, x, y, ""});
+  };
+  EXPECT_EQ(summary(linearX, downY), "x 0 to 300, y 200 to 0, linear, 4 + 3 labels read");
+  EXPECT_EQ(summary(linearX, logY), "x 0 to 300, y 1000 to 1, x linear, y logarithmic, 4 + 4 labels read");
+  EXPECT_EQ(summary(logY, logY), "x 1000 to 1, y 1000 to 1, logarithmic, 4 + 4 labels read");
+  EXPECT_EQ(summary(misreadX, downY), "x 0 to 400, y 200 to 0, linear, 5 + 3 labels read, x: left out 28O");
+  EXPECT_EQ(zs::AxesSummary({}), "");
 }
 
 }  // namespace

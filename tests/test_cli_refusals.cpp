@@ -60,6 +60,12 @@ TEST_F(CliRefusals, MistypedOptionsAndValuesSayWhatIsWanted) {
        "for --bar-range: the bar's two ends differ"},
       {{"--pick-legend", "auto", "--bar-range", "0,1", "--fill-values", "0,1", "map.png"},
        "--bar-range and --fill-values exclude each other"},
+      {{"--axes", "0,300,200", "map.png"}, "for --axes: auto, or A,B,C,D, four numbers"},
+      {{"--axes", "0,300,200,0,1", "map.png"}, "for --axes: auto, or A,B,C,D, four numbers"},
+      {{"--axes", "0,1e40,2,0", "map.png"}, "for --axes: auto, or A,B,C,D, four numbers"},
+      {{"--axes", "0,300,200,0", "--read-axes", "map.png"},
+       "--axes A,B,C,D and --read-axes exclude each other"},
+      {{"--print-axes", "--print-field", "map.png"}, "--print-axes and --print-field exclude each other"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());

@@ -1581,7 +1581,7 @@ TEST_F(MainWindowTest, ReadTheAxesPutsThePlatesCoordinatesInTheOutputOptionsOrNo
   EXPECT_EQ(form.Model().OutputOptions(), read);
   EXPECT_TRUE(form.Model().AxesRead());
 
-  ASSERT_TRUE(form.LoadPicture(data + "mpl-log-y.png"));
+  ASSERT_TRUE(form.LoadPicture(data + "mpl-no-numbers.png"));
   EXPECT_FALSE(form.Model().AxesRead());  // the ranges stay, the reading was another picture's
   EXPECT_EQ(form.Model().OutputOptions(), read);
   form.History()->clear();
@@ -1589,7 +1589,7 @@ TEST_F(MainWindowTest, ReadTheAxesPutsThePlatesCoordinatesInTheOutputOptionsOrNo
   option->trigger();
   EXPECT_EQ(form.Model().OutputOptions(), read);
   EXPECT_FALSE(form.History()->canUndo());
-  EXPECT_TRUE(form.Status()->Message().contains("logarithmic")) << form.Status()->Message().toStdString();
+  EXPECT_TRUE(form.Status()->Message().contains("no numbers")) << form.Status()->Message().toStdString();
   EXPECT_TRUE(form.Status()->Message().endsWith("; nothing changed"))
       << form.Status()->Message().toStdString();
 }

@@ -324,3 +324,31 @@ TEST_P(StagedResultFileTest, NamesOfTheLongestLength) {
 
 }  // namespace
 }  // namespace zs
+
+namespace zs {
+namespace {
+
+// The axes' titles take the place of the header's first names, however the text
+// arrives: each a CSV field, an empty one keeping the format's own name, the rows
+// after the header untouched.
+TEST(RenamedColumnsSink, TheHeadersFirstNamesBecomeTheTitles) {
+  const struct {
+    std::vector<std::string> names;
+    std::vector<std::string> pieces;
+    std::string written;
+  } cases[] = {
+      {{"Distance (km)", "Depth, m"}, {"x,y,value\n1,2,3\n"}, "Distance (km),\"Depth, m\",value\n1,2,3\n"},
+      {{"a", "b \"c\""}, {"x", ",y,va", "lue\n1,", "2,3\n"}, "a,\"b \"\"c\"\"\",value\n1,2,3\n"},
+      {{"", "", "Height"}, {"x,y,z,value\n", "1,2,3,4\n"}, "x,y,Height,value\n1,2,3,4\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    StringSink text;
+    RenamedColumnsSink sink(text, c.names);
+    for (const std::string& piece : c.pieces) sink.Write(piece);
+    EXPECT_EQ(text.Text(), c.written);
+  }
+}
+
+}  // namespace
+}  // namespace zs

@@ -195,7 +195,10 @@ TEST(SetUpPipeline, TheAxesStepReportsTheAxesReadOrTheirRefusal) {
   request.readAxes = [&](const zs::PictureBuffer&, const zs::FieldRect& field,
                          const std::optional<zs::FieldRect>&) {
     seen = field;
-    zs::AxesValues axes{true, zs::FitAxisValues(x, 195), zs::FitAxisValues(y, 184), {}};
+    zs::AxesValues axes{true,
+                        zs::FitAxisValues(x, field.right - field.left + 1),
+                        zs::FitAxisValues(y, field.bottom - field.top + 1),
+                        {}};
     axes.ok = axes.x.ok && axes.y.ok;
     if (!axes.ok) axes.message = "the y axis: " + axes.y.message;
     return axes;
@@ -204,23 +207,73 @@ TEST(SetUpPipeline, TheAxesStepReportsTheAxesReadOrTheirRefusal) {
   ASSERT_TRUE(read.ok);
   EXPECT_EQ(seen.right, 235);
   EXPECT_EQ(read.Step(SetUpStep::kAxes).outcome, StepOutcome::kFound);
-  EXPECT_EQ(read.Step(SetUpStep::kAxes).evidence, "axes: x 0 to 1000, y 0 to 800, 6 and 9 labels read");
+  EXPECT_EQ(read.Step(SetUpStep::kAxes).evidence, "axes: x 0 to 1000, y 800 to 0, linear, 6 + 9 labels read");
   ASSERT_TRUE(read.setUp.axes);
   EXPECT_EQ(read.setUp.axes->y.start, 800);  // the top edge
   EXPECT_EQ(read.setUp.axes->y.end, 0);
 
+  // A logarithmic y axis, 1 at the top to 10^8 one pixel past the bottom, is read
+  // as drawn; a logarithmic x axis is refused for a cylinder, whose x is its angle.
   for (zs::LegendLabel& l : y)
-    l.text = std::to_string(static_cast<int>(std::lround(std::pow(10, l.position / 23))));
+    l.text = "10^" + std::to_string(static_cast<int>(std::lround(l.position / 23)));
   const zs::SetUpReport log = zs::RunSetUp(map, request);
-  ASSERT_FALSE(log.ok);
-  EXPECT_EQ(log.Refusal()->step, SetUpStep::kAxes);
-  EXPECT_EQ(log.Refusal()->reason.rfind("the y axis: a logarithmic axis is not a plate's coordinate", 0), 0u)
-      << log.Refusal()->reason;
-  EXPECT_FALSE(log.setUp.axes);
+  ASSERT_TRUE(log.ok) << log.Refusal()->reason;
+  EXPECT_EQ(log.Step(SetUpStep::kAxes).evidence,
+            "axes: x 0 to 1000, y 1 to 1E8, x linear, y logarithmic, 6 + 9 labels read");
+  request.cylinder = true;
+  EXPECT_TRUE(zs::RunSetUp(map, request).ok);
+  std::swap(x, y);
+  request.field = zs::FieldRect{41, 30, 224, 224};  // 184 px wide, 195 high
+  const zs::SetUpReport cylinder = zs::RunSetUp(map, request);
+  ASSERT_FALSE(cylinder.ok);
+  EXPECT_EQ(cylinder.Refusal()->step, SetUpStep::kAxes);
+  EXPECT_EQ(cylinder.Refusal()->reason,
+            "the x axis: a logarithmic axis is not a cylinder's angle (x 1 to 1E8, y 0 to 1000, x "
+            "logarithmic, y linear, 9 + 6 labels read)");
+  EXPECT_FALSE(cylinder.setUp.axes);
+  request.cylinder = false;
+  request.field = zs::FieldRect{41, 30, 235, 213};
+  std::swap(x, y);
 
   // Without a reader the step does not run.
   request.readAxes = nullptr;
   EXPECT_EQ(zs::RunSetUp(map, request).Step(SetUpStep::kAxes).outcome, StepOutcome::kNotRun);
+}
+
+// The axes become the labels' coordinates of the style the options have: a
+// plate's x and y, a cylinder's angle and z; a logarithmic x makes them a plate's.
+TEST(SetUpPipeline, TheAxesTakenIntoTheLabelsOfTheirStyle) {
+  const auto axis = [](double start, double end, bool log) {
+    zs::AxisValues a;
+    a.ok = true, a.start = start, a.end = end, a.logarithmic = log;
+    return a;
+  };
+  struct Case {
+    const char* what;
+    int style;
+    bool xLog, yLog;
+    int styleAfter;
+  } cases[] = {{"plate", 0, false, true, 0},
+               {"cylinder", 1, false, true, 1},
+               {"cylinder with a logarithmic x", 1, true, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zs::TImgToFileOpt o;
+    o.LabelsStyle = static_cast<std::int8_t>(c.style);
+    const zs::TImgToFileOpt before = o;
+    zs::TakeAxesInto({true, axis(10, 370, c.xLog), axis(5, 0.5, c.yLog), {}}, o);
+    EXPECT_TRUE(o.InOneCol && o.LabelsEnable);
+    EXPECT_EQ(o.LabelsStyle, c.styleAfter);
+    const std::array<float, 4> plate{o.Xmin, o.Xmax, o.Ymin, o.Ymax}, cyl{o.FImin, o.FImax, o.Zmin, o.Zmax};
+    const std::array<float, 4> read{10, 370, 5, 0.5};
+    const std::array<float, 4> plateBefore{before.Xmin, before.Xmax, before.Ymin, before.Ymax};
+    const std::array<float, 4> cylBefore{before.FImin, before.FImax, before.Zmin, before.Zmax};
+    EXPECT_EQ(plate, c.styleAfter == 0 ? read : plateBefore);
+    EXPECT_EQ(cyl, c.styleAfter == 0 ? cylBefore : read);
+    EXPECT_EQ(o.XLog, c.styleAfter == 0 && c.xLog);
+    EXPECT_EQ(o.YLog, c.styleAfter == 0 && c.yLog);
+    EXPECT_EQ(o.ZLog, c.styleAfter != 0 && c.yLog);
+  }
 }
 
 }  // namespace

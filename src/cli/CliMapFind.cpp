@@ -52,7 +52,7 @@ std::string StepOption(SetUpStep step, const CliOptions& o) {
     case SetUpStep::kNumbers:
       return o.readLegendValues ? "--read-legend-values" : pick;
     case SetUpStep::kAxes:
-      return "--read-axes";
+      return o.axesOption;
     case SetUpStep::kCheck:
       break;
   }
@@ -80,7 +80,7 @@ std::string Advice(const SetUpReport& report, const CliOptions& o) {
 SetUpReport PrintingSetUp(const PictureBuffer& picture, const CliOptions& options, bool readNumbers) {
   SetUpRequest request = LegendRequest(options, options.continuous);
   if (!readNumbers) request.readNumbers = nullptr;
-  if (!options.printField) request.readAxes = nullptr;  // --print-legend prints no axes
+  if (options.printLegend) request.readAxes = nullptr;  // --print-legend prints no axes
   request.runs = false;
   request.field = options.field;
   if (!request.field && request.legend == LegendLine::kGiven) request.field = FieldRect{};
@@ -107,6 +107,7 @@ SetUpReport FindSetUp(const PictureBuffer& picture, const CliOptions& options, c
   SetUpRequest request = LegendRequest(options, job.matching.continuous);
   if (!options.fieldAuto) request.field = job.params.field;
   request.scale = job.scale;
+  request.cylinder = job.output.LabelsStyle != 0;
   return RunSetUp(picture, request);
 }
 
@@ -114,6 +115,16 @@ std::string TakeAxes(const SetUp& setUp, TImgToFileOpt& output) {
   if (!setUp.axes) return {};
   TakeAxesInto(*setUp.axes, output);
   return "axes: " + AxesSummary(*setUp.axes);
+}
+
+std::vector<std::string> AxesColumnNames(const SetUp& setUp, const TImgToFileOpt& output) {
+  if (!setUp.axes || output.Format != ResultFormatKind::Csv || !output.InOneCol || !output.LabelsEnable)
+    return {};
+  const AxesValues& a = *setUp.axes;
+  if (a.x.title.empty() && a.y.title.empty()) return {};
+  if (output.LabelsStyle != 0)
+    return a.y.title.empty() ? std::vector<std::string>{} : std::vector<std::string>{"", "", a.y.title};
+  return {a.x.title, a.y.title};
 }
 
 std::string RefusalText(const SetUpReport& report, const CliOptions& options) {
@@ -149,6 +160,51 @@ int PrintFields(const CliOptions& options) {
       if (const auto& axes = report.setUp.axes)
         std::printf("%s,%s,%s,%s\n", PlateText(axes->x.start).c_str(), PlateText(axes->x.end).c_str(),
                     PlateText(axes->y.start).c_str(), PlateText(axes->y.end).c_str());
+    } catch (const std::exception& e) {
+      if (SayStopped()) break;
+      std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
+      status = kBadUsage;
+    }
+  }
+  std::fflush(stdout);
+  return SayStopped() ? StopExitCode() : status;
+}
+
+int PrintAxes(const CliOptions& options) {
+  int status = kOk;
+  bool cylinder = false;
+  try {
+    cylinder = CylinderLabels(options);
+  } catch (const UsageError& e) {
+    std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
+    return kBadUsage;
+  }
+  // The legend is not picked: the axes step looks for the colour bar itself, so
+  // that a bar whose bands are not read leaves the axes readable.
+  CliOptions finding = options;
+  finding.pickLegend.reset();
+  finding.pickLegendAuto = false;
+  for (const std::string& picture : options.pictures) {
+    if (SayStopped()) break;
+    try {
+      const PictureBuffer buffer = LoadPicture(picture, options.jobs);
+      SetUpRequest request = LegendRequest(finding, options.continuous);
+      request.readNumbers = nullptr;
+      request.runs = false;
+      request.field = options.field;
+      request.cylinder = cylinder;
+      const SetUpReport report = RunSetUp(buffer, request);
+      if (SayStopped()) break;
+      if (!report.ok) {
+        Tell(picture, RefusalText(report, options));
+        status = kBadUsage;
+        continue;
+      }
+      const AxesValues& axes = *report.setUp.axes;
+      if (!options.quiet) Tell(picture, "axes: " + AxesSummary(axes));
+      if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
+      std::printf("%s,%s,%s,%s\n", PlateText(axes.x.start).c_str(), PlateText(axes.x.end).c_str(),
+                  PlateText(axes.y.start).c_str(), PlateText(axes.y.end).c_str());
     } catch (const std::exception& e) {
       if (SayStopped()) break;
       std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());

@@ -33,9 +33,10 @@ const char* const kExitStatus =
     "\n"
     "Exit status: 0 every picture written (or skipped); 1 a calculation failed; 2 bad\n"
     "usage, an unreadable picture or configuration, a legend that --pick-legend does\n"
-    "not find, a result that exists without --force or --skip-existing, or a preview\n"
-    "that cannot be written; 130 interrupted (Ctrl-C); 141 standard output closed by\n"
-    "its reader (SIGPIPE); 143 terminated (SIGTERM).\n";
+    "not find, axes that --axes auto does not read, a result that exists without\n"
+    "--force or --skip-existing, or a preview that cannot be written; 130\n"
+    "interrupted (Ctrl-C); 141 standard output closed by its reader (SIGPIPE); 143\n"
+    "terminated (SIGTERM).\n";
 
 // Arguments are taken byte for byte as Latin-1, so that option names parse as usual
 // and every value turns back into the exact bytes the system gave: Qt's own
@@ -179,6 +180,28 @@ FillValues ParseFillValues(const std::string& text, const char* option = "--fill
   return {number(text.substr(0, comma)), number(text.substr(comma + 1))};
 }
 
+// "A,B,C,D": the four numbers of --axes, each of single precision.
+std::array<float, 4> ParseAxes(const std::string& text) {
+  std::vector<std::string> parts(1);
+  for (const char c : text) {
+    if (c == ',')
+      parts.emplace_back();
+    else
+      parts.back().push_back(c);
+  }
+  std::array<float, 4> values{};
+  bool ok = parts.size() == values.size();
+  for (std::size_t i = 0; ok && i < values.size(); ++i) {
+    const std::string& part = parts[i];
+    const auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), values[i]);
+    ok = !part.empty() && ec == std::errc() && ptr == part.data() + part.size() && std::isfinite(values[i]);
+  }
+  if (!ok)
+    throw UsageError("invalid value \"" + text +
+                     "\" for --axes: auto, or A,B,C,D, four numbers (e.g. 0,300,200,0)");
+  return values;
+}
+
 // "Result file format: tsv (the program's own text file, the default) or csv (...)":
 // from the table of formats.
 const char* FormatHelp() {
@@ -318,12 +341,32 @@ const Flag kFlags[] = {
      "With --pick-legend: the scale's values read from the numbers printed beside the bar (a linear or "
      "logarithmic scale fitted to them); a picture whose numbers are not read with certainty is refused.",
      [](CliOptions& o, const std::string&) { o.readLegendValues = true; }},
-    {nullptr, "read-axes", nullptr,
-     "Read the plate's coordinates from the numbers on the map's axes (below or above the field, left "
-     "or right of it; linear axes only) and write x, y beside each value: the one-column layout with "
-     "the plate's labels, x from the field's left edge to its right, y from its top to its bottom as "
-     "the axes give them. A picture whose axes are not read with certainty is refused.",
-     [](CliOptions& o, const std::string&) { o.readAxes = true; }},
+    {nullptr, "axes", "auto|A,B,C,D",
+     "The labels' coordinates beside each value, in the one-column layout: auto reads them from the "
+     "numbers on each map's axes (below or above the field, left or right of it; linear or "
+     "logarithmic, a reversed axis as drawn): on a plate x gives Xmin (the field's left edge) to Xmax "
+     "(its right), y Ymin (its top) to Ymax (its bottom); on a cylinder ([Labels] Style) x gives the "
+     "angle FImin to FImax in degrees, y Zmin to Zmax. A picture whose axes are not read with certainty "
+     "is refused. With --format csv the header names the axes' titles when they are read. A,B,C,D gives "
+     "the style's four numbers by hand.",
+     [](CliOptions& o, const std::string& v) {
+       o.readAxes = v == "auto";
+       o.axesOption = "--axes auto";
+       o.axes.reset();
+       if (!o.readAxes) o.axes = ParseAxes(v);
+     }},
+    {nullptr, "read-axes", nullptr, "The same as --axes auto.",
+     [](CliOptions& o, const std::string&) {
+       o.readAxes = true;
+       o.axesOption = "--read-axes";
+     }},
+    {nullptr, "print-axes", nullptr,
+     "Print each picture's axes as --axes auto reads them, XMIN,XMAX,YMIN,YMAX (a cylinder's "
+     "FIMIN,FIMAX,ZMIN,ZMAX), and stop.",
+     [](CliOptions& o, const std::string&) {
+       o.printAxes = o.readAxes = true;
+       o.axesOption = "--print-axes";
+     }},
     {nullptr, "print-legend", nullptr,
      "Print the colours --pick-legend finds, one #RRGGBB a line, and stop; --print-legend=cfg prints "
      "them as the [Scale] lines of a configuration, with the thicknesses when they are known (read, "
@@ -332,7 +375,7 @@ const Flag kFlags[] = {
     {nullptr, "print-field", nullptr,
      "Print each picture's field (L,T,R,B; found unless --field gives it) and, with --pick-legend, the "
      "colour bar's line (X1,Y1,X2,Y2, from its first colour to its last) on the next line, with "
-     "--read-axes the axes' values at the field's edges (XMIN,XMAX,YMIN,YMAX: left, right, top, "
+     "--axes auto the axes' values at the field's edges (XMIN,XMAX,YMIN,YMAX: left, right, top, "
      "bottom) on the next, and stop.",
      [](CliOptions& o, const std::string&) { o.printField = true; }},
     {nullptr, "format", "FORMAT", FormatHelp(),
@@ -399,6 +442,12 @@ void CheckCombinations(CliOptions& o) {
   if (o.printLegend && !o.pickLegend && !o.pickLegendAuto)
     throw UsageError("--print-legend needs --pick-legend");
   if (o.printLegend && o.printField) throw UsageError("--print-legend and --print-field exclude each other");
+  if (o.printAxes && (o.printLegend || o.printField))
+    throw UsageError(std::string("--print-axes and ") + (o.printLegend ? "--print-legend" : "--print-field") +
+                     " exclude each other");
+  if (o.axes && (o.readAxes || o.printField))
+    throw UsageError(std::string("--axes A,B,C,D and ") + (o.readAxes ? o.axesOption : "--print-field") +
+                     " exclude each other");
   if (o.fillValues && !o.pickLegend && !o.pickLegendAuto)
     throw UsageError("--fill-values needs --pick-legend");
   if (o.readLegendValues && !o.pickLegend && !o.pickLegendAuto)
@@ -550,6 +599,41 @@ std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options,
   return settings.depths;
 }
 
+namespace {
+
+// --axes A,B,C,D: the style's four numbers, the labels on in one column; a
+// logarithmic axis (XLog, YLog, ZLog) needs both its ends above 0.
+void TakeGivenAxes(const std::array<float, 4>& a, TImgToFileOpt& output) {
+  output.InOneCol = true;
+  output.LabelsEnable = true;
+  const bool cylinder = output.LabelsStyle != 0;
+  const auto logarithmic = [&](bool log, float low, float high, const char* name) {
+    if (log && !(low > 0 && high > 0))
+      throw UsageError(std::string("--axes: the configuration's ") + name +
+                       "=1 makes the axis logarithmic, and its two ends must be above 0");
+  };
+  if (cylinder) {
+    logarithmic(output.ZLog, a[2], a[3], "ZLog");
+    output.FImin = a[0], output.FImax = a[1], output.Zmin = a[2], output.Zmax = a[3];
+  } else {
+    logarithmic(output.XLog, a[0], a[1], "XLog");
+    logarithmic(output.YLog, a[2], a[3], "YLog");
+    output.Xmin = a[0], output.Xmax = a[1], output.Ymin = a[2], output.Ymax = a[3];
+  }
+}
+
+}  // namespace
+
+bool CylinderLabels(const CliOptions& options) {
+  if (!options.config && !std::filesystem::exists(kConfigFileName)) return false;
+  const IniFile ini(ReadConfigText(options.config));
+  ConfigNotes notes;
+  const TImgToFileOpt output = ReadOutputOptions(ini, &notes);
+  CliJob unused;
+  TakeConfigNotes(options.config.value_or(kConfigFileName), notes, unused);
+  return output.LabelsStyle != 0;
+}
+
 CliJob LoadJob(const CliOptions& options) {
   // The scale wholly picked and filled needs no configuration: without one the
   // grid, field and output options are the defaults and the flags.
@@ -579,6 +663,7 @@ CliJob LoadJob(const CliOptions& options) {
   }
   if (options.nodeSize) job.params.s = *options.nodeSize;
   if (options.field) job.params.field = *options.field;
+  if (options.axes) TakeGivenAxes(*options.axes, job.output);
   return job;
 }
 

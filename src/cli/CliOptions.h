@@ -71,10 +71,17 @@ struct CliOptions {
   // values are computed (a stepped bar's first and last bands' centres).
   std::optional<FillValues> barRange;
   bool readLegendValues = false;  // the scale's values from the numbers beside the picked bar
-  bool readAxes = false;          // the labels' plate coordinates from the numbers on the map's axes
-  bool printLegend = false;       // print the picked colours and stop
-  bool printLegendCfg = false;    // --print-legend=cfg: as the [Scale] lines of a configuration
-  bool printField = false;        // print each picture's field (and bar line) and stop
+  // --axes auto (or --read-axes, --print-axes): the labels' coordinates read from
+  // the numbers on each map's axes; `axesOption` names the option as given.
+  bool readAxes = false;
+  std::string axesOption;
+  // --axes A,B,C,D: the labels' coordinates given, the style's four numbers
+  // (a plate's Xmin,Xmax,Ymin,Ymax; a cylinder's FImin,FImax,Zmin,Zmax).
+  std::optional<std::array<float, 4>> axes;
+  bool printAxes = false;       // print each picture's axes' four numbers and stop
+  bool printLegend = false;     // print the picked colours and stop
+  bool printLegendCfg = false;  // --print-legend=cfg: as the [Scale] lines of a configuration
+  bool printField = false;      // print each picture's field (and bar line) and stop
   std::vector<std::string> pictures;
 };
 
@@ -106,6 +113,11 @@ std::string LegendLines(const std::vector<TColor>& colours, const std::vector<do
 // configuration that cannot be read or is refused.
 std::optional<std::vector<double>> KnownLegendDepths(const CliOptions& options,
                                                      const std::vector<TColor>& colours, bool smooth);
+
+// Whether the labels' style is a cylinder's: the configuration's [Labels] Style
+// (-c FILE, or Zendrasolt.cfg when it is there); a plate without one. Throws
+// UsageError for a configuration that cannot be read or is refused.
+bool CylinderLabels(const CliOptions& options);
 
 // Reads the configuration file (never writes it) and applies the overrides.
 // Throws UsageError for a missing or unreadable file, one without a colour scale,

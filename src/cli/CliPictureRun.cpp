@@ -179,9 +179,17 @@ PictureOutcome RunPicture(const CliOptions& options, const CliJob& givenJob, Pic
     // The program's own matching gives every pixel a value; the share of those far
     // from every scale colour says how far to trust it.
     FarPixelCount far;
-    const RunOutcome outcome = RunCalculationParallel(job.params, buffer, scale, job.output, job.matching,
-                                                      task.threads, file, quality ? &*quality : nullptr,
-                                                      observer, job.matching.Accurate() ? nullptr : &far);
+    // With --format csv the header names the axes' titles read.
+    const std::vector<std::string> names = AxesColumnNames(setUp.setUp, job.output);
+    std::optional<RenamedColumnsSink> titled, titledQuality;
+    if (!names.empty()) titled.emplace(file, names);
+    if (!names.empty() && quality) titledQuality.emplace(*quality, names);
+    ResultSink& result = titled ? static_cast<ResultSink&>(*titled) : file;
+    ResultSink* qualitySink = quality ? &*quality : nullptr;
+    if (titledQuality) qualitySink = &*titledQuality;
+    const RunOutcome outcome =
+        RunCalculationParallel(job.params, buffer, scale, job.output, job.matching, task.threads, result,
+                               qualitySink, observer, job.matching.Accurate() ? nullptr : &far);
     if (outcome == RunOutcome::Stopped) {
       file.Discard();
       if (quality) quality->Discard();

@@ -44,12 +44,13 @@ int main(int argc, char** argv) {
                  kProgram);
     return kBadUsage;
   }
-  if (std::string why; options->readLegendValues && !zs::LegendOcrAvailable(&why)) {
+  if (std::string why; (options->readLegendValues || options->readAxes) && !zs::LegendOcrAvailable(&why)) {
     std::fprintf(MessageStream(), "%s: %s\n", kProgram, why.c_str());
     return kBadUsage;
   }
   if (options->printLegend) return PrintLegends(*options);
   if (options->printField) return PrintFields(*options);
+  if (options->printAxes) return PrintAxes(*options);
   try {
     const CliJob job = LoadJob(*options);
     for (const std::string& warning : job.warnings) Warn(warning);

@@ -1,9 +1,13 @@
 #include "legend/AxisValues.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <utility>
+
+#include "legend/LegendTexts.h"
 
 namespace zs {
 
@@ -31,8 +35,12 @@ constexpr double kEdgeLabel = 4;
 // frame line around it), and its printed value is then the edge's, while the
 // labels' ink centres, which the fit goes by, lie a pixel or several off their
 // ticks (a proportional font, text placed to whole pixels). A label that the fit
-// left out (misread) lies farther off and is not taken.
-double AtEdge(const std::vector<LegendLabel>& labels, double edge, double fitted, double perPixel) {
+// left out (misread) lies farther off and is not taken. `perPixel` is the fit's
+// step a pixel, in the axis's own measure (`measure`: the value, or its logarithm
+// on a logarithmic axis).
+template <class Measure>
+double AtEdge(const std::vector<LegendLabel>& labels, double edge, double fitted, double perPixel,
+              Measure measure) {
   std::vector<std::string> texts;
   double first = labels.front().position, last = first;
   for (const LegendLabel& l : labels) {
@@ -43,14 +51,52 @@ double AtEdge(const std::vector<LegendLabel>& labels, double edge, double fitted
   const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
   for (std::size_t i = 0; i < labels.size(); ++i)
     if (numbers[i] && std::abs(labels[i].position - edge) <= 2 * reach &&
-        std::abs(*numbers[i] - fitted) <= reach * perPixel)
+        std::abs(measure(*numbers[i]) - measure(fitted)) <= reach * perPixel)
       return *numbers[i];
   return fitted;
 }
 
+// An axis's value as the summary writes it: in its labels' precision, or with 4
+// significant digits on a logarithmic axis, whose edges fall between its labels'
+// decades.
+std::string ValueText(const AxisValues& axis, double value) {
+  return LegendNumberText(value, axis.decimals, axis.exponent || axis.logarithmic);
+}
+
+// An axis's labels are often printed with as few decimals as each needs (0,
+// 0.0005, 0.001, 0.0015), where a legend's share one format; the legend's fit
+// would take the fewer decimals as the format and the others as slips, and mend
+// right numbers into wrong ones. Plain numbers read surely (no exponent, not
+// doubtful) are written here with the most decimals among them, so that they
+// share one format as printed.
+std::vector<LegendLabel> InOneFormat(std::vector<LegendLabel> labels) {
+  std::vector<std::string> texts;
+  for (const LegendLabel& l : labels) texts.push_back(l.text);
+  const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
+  const auto plain = [&](std::size_t i) {
+    return numbers[i] && !label_text::FormOf(label_text::Trim(texts[i])).exponent;
+  };
+  int fewest = 1 << 30, most = -1;
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    if (plain(i)) {
+      const int decimals = label_text::FormOf(label_text::Trim(texts[i])).decimals;
+      fewest = std::min(fewest, decimals), most = std::max(most, decimals);
+    }
+  if (most <= fewest) return labels;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (!plain(i)) continue;
+    char buf[64];
+    // to_chars is independent of the C locale, which Qt sets from the environment.
+    const auto res = std::to_chars(buf, buf + sizeof buf, *numbers[i], std::chars_format::fixed, most);
+    if (res.ec == std::errc()) labels[i].text.assign(buf, res.ptr);
+  }
+  return labels;
+}
+
 }  // namespace
 
-AxisValues FitAxisValues(const std::vector<LegendLabel>& labels, double length) {
+AxisValues FitAxisValues(const std::vector<LegendLabel>& read, double length) {
+  const std::vector<LegendLabel> labels = InOneFormat(read);
   AxisValues axis;
   axis.labels = static_cast<int>(labels.size());
   if (labels.empty()) {
@@ -66,33 +112,47 @@ AxisValues FitAxisValues(const std::vector<LegendLabel>& labels, double length) 
     axis.message = ForAxis(fit.message);
     return axis;
   }
-  if (fit.scale == LegendScale::kLogarithmic) {
-    axis.message = "a logarithmic axis is not a plate's coordinate (" + std::to_string(fit.labels) +
-                   " labels read, " + LegendNumberText(fit.low, fit.decimals, fit.exponent) + " to " +
-                   LegendNumberText(fit.high, fit.decimals, fit.exponent) + ")";
-    return axis;
-  }
   if (!std::isfinite(static_cast<float>(fit.low)) || !std::isfinite(static_cast<float>(fit.high))) {
     axis.message = "an axis's value lies beyond the range of the program's numbers";
     return axis;
   }
   axis.ok = true;
-  const double perPixel = std::abs(fit.high - fit.low) / length;
-  axis.start = AtEdge(labels, 0.0, fit.low, perPixel);
-  axis.end = AtEdge(labels, length, fit.high, perPixel);
+  axis.logarithmic = fit.scale == LegendScale::kLogarithmic;
+  if (axis.logarithmic) {
+    const auto log = [](double v) { return std::log10(std::abs(v)); };
+    const double perPixel = std::abs(log(fit.high) - log(fit.low)) / length;
+    axis.start = AtEdge(labels, 0.0, fit.low, perPixel, log);
+    axis.end = AtEdge(labels, length, fit.high, perPixel, log);
+  } else {
+    const auto same = [](double v) { return v; };
+    const double perPixel = std::abs(fit.high - fit.low) / length;
+    axis.start = AtEdge(labels, 0.0, fit.low, perPixel, same);
+    axis.end = AtEdge(labels, length, fit.high, perPixel, same);
+  }
   axis.decimals = fit.decimals;
   axis.exponent = fit.exponent;
+  axis.leftOut = fit.dropped >= 0 ? fit.droppedText : std::string();
+  axis.mended = fit.mended;
   return axis;
 }
 
 std::string AxesSummary(const AxesValues& a) {
   if (!a.ok) return {};
-  const auto text = [](const AxisValues& v, double value) {
-    return LegendNumberText(value, v.decimals, v.exponent);
-  };
-  return "x " + text(a.x, a.x.start) + " to " + text(a.x, a.x.end) + ", y " + text(a.y, a.y.end) + " to " +
-         text(a.y, a.y.start) + ", " + std::to_string(a.x.labels) + " and " + std::to_string(a.y.labels) +
-         " labels read";
+  std::string s = "x " + ValueText(a.x, a.x.start) + " to " + ValueText(a.x, a.x.end) + ", y " +
+                  ValueText(a.y, a.y.start) + " to " + ValueText(a.y, a.y.end) + ", ";
+  const auto scale = [](const AxisValues& v) { return v.logarithmic ? "logarithmic" : "linear"; };
+  if (a.x.logarithmic == a.y.logarithmic)
+    s += scale(a.x);
+  else
+    s += std::string("x ") + scale(a.x) + ", y " + scale(a.y);
+  s += ", " + std::to_string(a.x.labels) + " + " + std::to_string(a.y.labels) + " labels read";
+  for (const auto& [name, v] : {std::pair{"x", &a.x}, std::pair{"y", &a.y}}) {
+    if (!v->leftOut.empty()) s += std::string(", ") + name + ": left out " + v->leftOut;
+    for (const std::string& m : v->mended) s += std::string(", ") + name + ": " + m;
+  }
+  for (const auto& [name, v] : {std::pair{"x", &a.x}, std::pair{"y", &a.y}})
+    if (!v->title.empty()) s += std::string(", ") + name + " titled \"" + v->title + "\"";
+  return s;
 }
 
 }  // namespace zs

@@ -80,10 +80,34 @@ void EraseTicks(PictureBuffer& out, const FieldRect& f, const Edge& e, TColor pa
   }
 }
 
+// The field with the frame along one edge: the lines beyond that edge (4 at
+// most) of which nearly every pixel differs from the paper, a frame line and the
+// pale rows a smoothed line leaves beside it. A field taken inside its frame's
+// smoothed edge otherwise shows the label finder a pale line and a dark one
+// before the labels.
+FieldRect WithFrame(const PictureBuffer& p, FieldRect f, const Edge& e, TColor paper) {
+  const int paperLum = Luminance(paper);
+  const int lo = e.upright ? f.top : f.left, hi = e.upright ? f.bottom : f.right;
+  for (int d = 1; d <= 6; ++d) {
+    const int across =
+        e.upright ? (e.side < 0 ? f.left - 1 : f.right + 1) : (e.side < 0 ? f.top - 1 : f.bottom + 1);
+    if (across < 0 || across >= (e.upright ? p.Width() : p.Height())) break;
+    int framed = 0;
+    for (int a = std::max(lo, 0); a <= std::min(hi, (e.upright ? p.Height() : p.Width()) - 1); ++a) {
+      const TColor c = e.upright ? p.ReadPixel(across, a) : p.ReadPixel(a, across);
+      framed += std::abs(Luminance(c) - paperLum) > 6;
+    }
+    if (framed < 0.9 * (hi - lo + 1)) break;
+    (e.upright ? (e.side < 0 ? f.left : f.right) : (e.side < 0 ? f.top : f.bottom)) = across;
+  }
+  return f;
+}
+
 // The picture as paper but the strip, the field one solid colour, the boxes of the
 // other axis's labels made paper too.
-PictureBuffer Isolated(const PictureBuffer& p, const FieldRect& f, const Edge& e, TColor paper,
+PictureBuffer Isolated(const PictureBuffer& p, const FieldRect& field, const Edge& e, TColor paper,
                        const std::vector<LabelBox>& masked, bool withoutTicks = false) {
+  const FieldRect f = WithFrame(p, field, e, paper);
   PictureBuffer out(p.Width(), p.Height(), PictureBuffer::Uninitialised{});
   // On dark paper the copy is the negative: the label finder looks for dark ink on
   // light paper.
@@ -169,19 +193,109 @@ bool NearerTheBar(const std::vector<LabelBox>& boxes, const FieldRect& f, const 
   return toBar < toField;
 }
 
+// The ink in the rectangle (clipped to the picture): its pixels far from the
+// paper, outside the colour bar and the `labels`.
+int InkCount(const PictureBuffer& p, FieldRect r, TColor paper, const std::optional<FieldRect>& bar,
+             const std::vector<LabelBox>& labels = {}) {
+  int ink = 0;
+  const auto inLabel = [&](int x, int y) {
+    return std::any_of(labels.begin(), labels.end(), [&](const LabelBox& b) {
+      return x >= b.left - 1 && x <= b.right + 1 && y >= b.top - 1 && y <= b.bottom + 1;
+    });
+  };
+  for (int y = std::max(r.top, 0); y <= std::min(r.bottom, p.Height() - 1); ++y)
+    for (int x = std::max(r.left, 0); x <= std::min(r.right, p.Width() - 1); ++x) {
+      if (bar && x >= bar->left - 2 && x <= bar->right + 2 && y >= bar->top - 2 && y <= bar->bottom + 2)
+        continue;
+      ink += std::abs(Luminance(p.ReadPixel(x, y)) - Luminance(paper)) > 60 && !inLabel(x, y);
+    }
+  return ink;
+}
+
+// Whether it holds ink: 3 pixels or more.
+bool InkIn(const PictureBuffer& p, FieldRect r, TColor paper, const std::optional<FieldRect>& bar,
+           const std::vector<LabelBox>& labels = {}) {
+  return InkCount(p, r, paper, bar, labels) >= 3;
+}
+
+int LabelHeight(const std::vector<LabelBox>& boxes) {
+  if (boxes.empty()) return 0;
+  std::vector<int> h;
+  for (const LabelBox& b : boxes) h.push_back(b.bottom - b.top + 1);
+  std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
+  return h[h.size() / 2];
+}
+
+// Whether a band of colour lies between the field (and its frame) and the boxes:
+// a line there of which half the field's extent differs from the paper. The
+// labels beyond it are a colour bar's that was not found, not the axis's.
+bool BandBetween(const PictureBuffer& p, const FieldRect& f, const Edge& e, TColor paper,
+                 const std::vector<LabelBox>& boxes) {
+  if (boxes.empty()) return false;
+  const FieldRect framed = WithFrame(p, f, e, paper);
+  int edge =
+      e.upright ? (e.side < 0 ? framed.left : framed.right) : (e.side < 0 ? framed.top : framed.bottom);
+  int nearest = e.side < 0 ? -(1 << 30) : 1 << 30;
+  for (const LabelBox& b : boxes) {
+    const int side = e.upright ? (e.side < 0 ? b.right : b.left) : (e.side < 0 ? b.bottom : b.top);
+    nearest = e.side < 0 ? std::max(nearest, side) : std::min(nearest, side);
+  }
+  const int lo = e.upright ? f.top : f.left, hi = e.upright ? f.bottom : f.right;
+  const int limit = e.upright ? p.Width() : p.Height();
+  for (int across = edge + e.side; (nearest - across) * e.side > 0; across += e.side) {
+    if (across < 0 || across >= limit) break;
+    int coloured = 0;
+    for (int a = std::max(lo, 0); a <= std::min(hi, (e.upright ? p.Height() : p.Width()) - 1); ++a) {
+      const TColor c = e.upright ? p.ReadPixel(across, a) : p.ReadPixel(a, across);
+      coloured += std::max({std::abs(RedOf(c) - RedOf(paper)), std::abs(GreenOf(c) - GreenOf(paper)),
+                            std::abs(BlueOf(c) - BlueOf(paper))}) > 40;
+    }
+    if (2 * coloured >= hi - lo + 1) return true;
+  }
+  return false;
+}
+
+// Whether every box lies between the field's edge and the colour bar beyond it.
+bool Between(const std::vector<LabelBox>& boxes, const FieldRect& f, const FieldRect& bar, const Edge& e) {
+  return std::all_of(boxes.begin(), boxes.end(), [&](const LabelBox& b) {
+    if (e.upright)
+      return e.side < 0 ? b.left > bar.right && b.right < f.left : b.right < bar.left && b.left > f.right;
+    return e.side < 0 ? b.top > bar.bottom && b.bottom < f.top : b.bottom < bar.top && b.top > f.bottom;
+  });
+}
+
+// Whether a row (a column) of text stands on the colour bar's far side from the
+// field: then the bar's labels are there, and those between it and the field
+// are the axis's.
+bool TextBeyondBar(const PictureBuffer& p, const FieldRect& bar, const Edge& e, TColor paper, int h) {
+  const int reach = 3 * std::max(h, 4);
+  FieldRect r = e.upright ? FieldRect{e.side < 0 ? bar.left - reach : bar.right + 3, bar.top,
+                                      e.side < 0 ? bar.left - 3 : bar.right + reach, bar.bottom}
+                          : FieldRect{bar.left, e.side < 0 ? bar.top - reach : bar.bottom + 3, bar.right,
+                                      e.side < 0 ? bar.top - 3 : bar.bottom + reach};
+  return InkCount(p, r, paper, std::nullopt) >= 3 * h;
+}
+
 // The first of the two edges with two labels or more beside it; the first edge
 // when neither has.
 EdgeBoxes FindAxisBoxes(const PictureBuffer& p, const FieldRect& f, const std::optional<FieldRect>& bar,
                         TColor paper, Edge first, Edge second, const std::vector<LabelBox>& masked) {
+  std::vector<LabelBox> barLabels;  // the first edge's, named in its refusal
   for (const Edge& e : {first, second}) {
     const PictureBuffer strip = Isolated(p, f, e, paper, masked);
     const auto line = LineOf(f, e);
     EdgeBoxes found{e, FindLabelBoxes(strip, line[0], line[1]), {}};
-    if (bar && NearerTheBar(found.boxes, f, *bar, e)) std::swap(found.boxes, found.barLabels);
+    if (BandBetween(p, f, e, paper, found.boxes)) std::swap(found.boxes, found.barLabels);
+    if (bar && NearerTheBar(found.boxes, f, *bar, e) &&
+        !(Between(found.boxes, f, *bar, e) && TextBeyondBar(p, *bar, e, paper, LabelHeight(found.boxes))))
+      std::swap(found.boxes, found.barLabels);
     if (found.boxes.size() >= 2) return found;
+    if (e.side == first.side) barLabels = found.barLabels;
   }
-  return {first, {}, {}};
+  return {first, {}, barLabels};
 }
+
+constexpr const char* kPowersUnread = "labels written as powers of ten not read as such";
 
 // A label written as 10 to a power: its last glyph (a run of inked columns) stands
 // raised, its foot above the middle of the label's box, and shorter than the box.
@@ -207,7 +321,10 @@ bool RaisedLast(const PictureBuffer& p, const LabelBox& b, TColor paper) {
 }
 
 // Whether a level axis's labels share one line of text: each box's top and bottom
-// within a quarter of the labels' height (2 pixels at least) of the others'.
+// within a quarter of the labels' height (2 pixels at least) of the others'. With
+// five labels or more one between the ends may stand off it (a label typeset as
+// 5 times 10 to a power among plain ones): it is read with the others and the fit
+// takes it or leaves it out as misread. A multiplier stands at an end.
 bool OnOneLine(const std::vector<LabelBox>& boxes) {
   if (boxes.empty()) return true;
   std::vector<int> tops, bottoms;
@@ -216,15 +333,17 @@ bool OnOneLine(const std::vector<LabelBox>& boxes) {
   std::sort(bottoms.begin(), bottoms.end());
   const int top = tops[tops.size() / 2], bottom = bottoms[bottoms.size() / 2];
   const int slack = std::max(2, (bottom - top + 1) / 4);
-  return std::all_of(boxes.begin(), boxes.end(), [&](const LabelBox& b) {
-    return std::abs(b.top - top) <= slack && std::abs(b.bottom - bottom) <= slack;
-  });
+  std::vector<std::size_t> off;
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    if (std::abs(boxes[i].top - top) > slack || std::abs(boxes[i].bottom - bottom) > slack) off.push_back(i);
+  return off.empty() || (off.size() == 1 && boxes.size() >= 5 && off[0] > 0 && off[0] + 1 < boxes.size());
 }
 
 AxisValues ReadAxisOnce(const PictureBuffer& p, const FieldRect& f, TColor paper, const EdgeBoxes& found,
                         const std::vector<LabelBox>& masked, const Edge& other, bool withoutTicks) {
   const Edge& e = found.edge;
-  const std::string none = std::string("no numbers ") + e.where + " or " + other.where + " the field";
+  const std::string none = std::string("no numbers ") + e.where + " or " + other.where + " the field" +
+                           (found.barLabels.empty() ? "" : " (those there are the colour bar's)");
   AxisValues refused;
   if (found.boxes.empty()) {
     refused.message = none;
@@ -238,13 +357,18 @@ AxisValues ReadAxisOnce(const PictureBuffer& p, const FieldRect& f, TColor paper
     return refused;
   }
   const std::vector<LabelBox> boxes = FindLabelBoxes(strip, line[0], line[1]);
+  // Labels typeset as 10 to a power must read so ("10^3"): read as plain numbers
+  // (103, 104, ...) they would fit a linear axis of wrong values.
   const auto raised = std::count_if(boxes.begin(), boxes.end(),
                                     [&](const LabelBox& b) { return RaisedLast(strip, b, paper); });
-  if (raised >= 2 && 2 * raised >= static_cast<long>(boxes.size())) {
+  const auto powers = std::count_if(read.labels.begin(), read.labels.end(), [](const LegendLabel& l) {
+    return l.text.find('^') != std::string::npos;
+  });
+  if (raised >= 2 && 2 * raised >= static_cast<long>(boxes.size()) && powers < raised - 1) {
     refused.labels = static_cast<int>(boxes.size());
-    refused.message = "a logarithmic axis is not a plate's coordinate (" + std::to_string(raised) + " of " +
-                      std::to_string(boxes.size()) + " labels " + e.where +
-                      " the field written as powers of ten)";
+    refused.message = std::string(kPowersUnread) + " (" + std::to_string(raised) + " of " +
+                      std::to_string(boxes.size()) + " labels " + e.where + " the field raised, " +
+                      std::to_string(powers) + " read as 10^n)";
     return refused;
   }
   if (!e.upright && !OnOneLine(boxes)) {
@@ -271,36 +395,9 @@ AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, co
                            : b.left <= 0 || b.right >= p.Width() - 1)
       masked.push_back(b);
   const AxisValues first = ReadAxisOnce(p, f, paper, found, masked, other, false);
-  if (first.ok || found.boxes.empty() || first.message.rfind("a logarithmic axis", 0) == 0) return first;
+  if (first.ok || found.boxes.empty() || first.message.rfind(kPowersUnread, 0) == 0) return first;
   const AxisValues again = ReadAxisOnce(p, f, paper, found, masked, other, true);
   return again.ok ? again : first;
-}
-
-// Whether the rectangle (clipped to the picture) holds ink: pixels far from the
-// paper, outside the colour bar.
-bool InkIn(const PictureBuffer& p, FieldRect r, TColor paper, const std::optional<FieldRect>& bar,
-           const std::vector<LabelBox>& labels = {}) {
-  int ink = 0;
-  const auto inLabel = [&](int x, int y) {
-    return std::any_of(labels.begin(), labels.end(), [&](const LabelBox& b) {
-      return x >= b.left - 1 && x <= b.right + 1 && y >= b.top - 1 && y <= b.bottom + 1;
-    });
-  };
-  for (int y = std::max(r.top, 0); y <= std::min(r.bottom, p.Height() - 1); ++y)
-    for (int x = std::max(r.left, 0); x <= std::min(r.right, p.Width() - 1); ++x) {
-      if (bar && x >= bar->left - 2 && x <= bar->right + 2 && y >= bar->top - 2 && y <= bar->bottom + 2)
-        continue;
-      ink += std::abs(Luminance(p.ReadPixel(x, y)) - Luminance(paper)) > 60 && !inLabel(x, y);
-    }
-  return ink >= 3;
-}
-
-int LabelHeight(const std::vector<LabelBox>& boxes) {
-  if (boxes.empty()) return 0;
-  std::vector<int> h;
-  for (const LabelBox& b : boxes) h.push_back(b.bottom - b.top + 1);
-  std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
-  return h[h.size() / 2];
 }
 
 // Text where a plotting program writes an axis's multiplier or offset ("1e6",
@@ -316,22 +413,139 @@ std::string ScaleTextNear(const PictureBuffer& p, const FieldRect& f, TColor pap
   const FieldRect xZone = x.edge.side > 0
                               ? FieldRect{f.right - 4 * hx, outer + 2, f.right + 2 * hx, outer + 5 * hx / 2}
                               : FieldRect{f.right - 4 * hx, outer - 5 * hx / 2, f.right + 2 * hx, outer - 2};
-  if (InkIn(p, xZone, paper, bar)) return "x";
+  // A colour bar across the zone bounds it: its own labels stand beyond it, its
+  // tick marks up to 8 pixels from it.
+  const auto before = [&](FieldRect zone, bool below) {
+    if (bar && bar->right >= zone.left && bar->left <= zone.right) {
+      if (below && bar->top > f.bottom) zone.bottom = std::min(zone.bottom, bar->top - 9);
+      if (!below && bar->bottom < f.top) zone.top = std::max(zone.top, bar->bottom + 9);
+    }
+    return zone;
+  };
+  if (InkIn(p, before(xZone, x.edge.side > 0), paper, bar)) return "x";
   // Above the frame and its tick marks: from the first row above the field
-  // without ink (within 12 rows; else 4 rows up, 7 with the x labels above the
-  // field, whose ticks stand there). With the x labels above the
+  // without a pixel of ink (within 12 rows; else 4 rows up, 7 with the x labels
+  // above the field, whose ticks stand there). With the x labels above the
   // field the text stands between them and the ticks, and the x labels are not
   // counted.
   const int zoneLeft = y.edge.side < 0 ? f.left : f.right - 6 * hy;
   const int zoneRight = y.edge.side < 0 ? f.left + 6 * hy : f.right;
+  // Counted from the frame's outer line (a field taken a pixel inside it sees the
+  // frame's pale edge first).
+  const int top = WithFrame(p, f, kAbove, paper).top;
   int clear = x.edge.side < 0 ? 7 : 4;
   for (int d = 1; d <= 12; ++d)
-    if (!InkIn(p, FieldRect{zoneLeft, f.top - d, zoneRight, f.top - d}, paper, bar)) {
+    if (InkCount(p, FieldRect{zoneLeft, top - d, zoneRight, top - d}, paper, bar) == 0) {
       clear = std::max(clear, d + 1);
       break;
     }
-  const FieldRect yZone{zoneLeft, f.top - 5 * hy / 2, zoneRight, f.top - clear};
-  return InkIn(p, yZone, paper, bar, x.edge.side < 0 ? x.boxes : std::vector<LabelBox>{}) ? "y" : "";
+  const FieldRect yZone = before(FieldRect{zoneLeft, f.top - 5 * hy / 2, zoneRight, top - clear}, false);
+  // The y axis's own end label reaches above the field by half its height.
+  std::vector<LabelBox> labels = OwnBoxes(y.boxes, f, y.edge);
+  if (x.edge.side < 0) labels.insert(labels.end(), x.boxes.begin(), x.boxes.end());
+  return InkIn(p, yZone, paper, bar, labels) ? "y" : "";
+}
+
+// Below this mean confidence (0..100) an axis's title is not taken.
+constexpr int kTitleConfidence = 80;
+
+// Where the title of an axis may stand: the lines beyond its labels' outer side,
+// from 2 pixels to 5 labels' heights away, across the field's extent along the
+// edge and a label's height past each end.
+struct TitleZone {
+  const Edge& edge;
+  int outer = 0;       // the labels' outermost pixel line
+  int lo = 0, hi = 0;  // along the edge, inclusive
+  int reach = 0;       // lines beyond `outer` looked at
+};
+
+// The count of ink pixels on the line `d` beyond the labels, and their extent
+// along it; the colour bar and `masked` (the other axis's labels) are not ink.
+struct LineInk {
+  int count = 0, first = 1 << 30, last = -1;
+};
+LineInk InkOnLine(const PictureBuffer& p, const TitleZone& z, int d, TColor paper,
+                  const std::optional<FieldRect>& bar, const std::vector<LabelBox>& masked) {
+  LineInk ink;
+  const int across = z.outer + z.edge.side * d;
+  for (int a = std::max(z.lo, 0); a <= z.hi; ++a) {
+    const int x = z.edge.upright ? across : a, y = z.edge.upright ? a : across;
+    if (x < 0 || y < 0 || x >= p.Width() || y >= p.Height()) continue;
+    if (bar && x >= bar->left - 2 && x <= bar->right + 2 && y >= bar->top - 2 && y <= bar->bottom + 2)
+      continue;
+    const bool inBox = std::any_of(masked.begin(), masked.end(), [&](const LabelBox& b) {
+      return x >= b.left - 1 && x <= b.right + 1 && y >= b.top - 1 && y <= b.bottom + 1;
+    });
+    if (inBox || std::abs(Luminance(p.ReadPixel(x, y)) - Luminance(paper)) <= 60) continue;
+    ++ink.count, ink.first = std::min(ink.first, a), ink.last = std::max(ink.last, a);
+  }
+  return ink;
+}
+
+// The title beyond an axis's labels (below the x labels, beside the y labels,
+// there usually turned to run up the picture; none looked for above x labels at
+// the field's top, where the figure's title stands): the first band of ink
+// lines beyond them, one line of text high (0.6 to 2.5 labels' heights), clear
+// of the zone's ends, read as words; the y title both ways turned. Empty when
+// there is none, or it is not read with confidence, or is one character.
+std::string ReadTitle(const PictureBuffer& p, const FieldRect& f, TColor paper,
+                      const std::optional<FieldRect>& bar, const EdgeBoxes& axis,
+                      const std::vector<LabelBox>& masked) {
+  const std::vector<LabelBox> own = OwnBoxes(axis.boxes, f, axis.edge);
+  const Edge& e = axis.edge;
+  // Above x labels at the top stands the figure's title more often than the axis's.
+  if (!e.upright && e.side < 0) return {};
+  const int h = LabelHeight(own);
+  if (own.empty() || h < 4) return {};
+  TitleZone z{e};
+  z.outer = e.side > 0 ? -(1 << 30) : 1 << 30;
+  for (const LabelBox& b : own) {
+    const int outerSide = e.upright ? (e.side > 0 ? b.right : b.left) : (e.side > 0 ? b.bottom : b.top);
+    z.outer = e.side > 0 ? std::max(z.outer, outerSide) : std::min(z.outer, outerSide);
+  }
+  z.lo = (e.upright ? f.top : f.left) - h;
+  z.hi = (e.upright ? f.bottom : f.right) + h;
+  z.reach = 5 * h;
+  int first = -1, last = -1, lo = 1 << 30, hi = -1;
+  for (int d = 2, gap = 0; d <= z.reach; ++d) {
+    const LineInk ink = InkOnLine(p, z, d, paper, bar, masked);
+    if (ink.count == 0) {
+      if (first >= 0 && ++gap >= 2) break;
+      continue;
+    }
+    gap = 0;
+    if (first < 0) first = d;
+    last = d, lo = std::min(lo, ink.first), hi = std::max(hi, ink.last);
+  }
+  const int thick = last - first + 1;
+  if (first < 0 || last + 2 > z.reach || thick < 0.6 * h || thick > 2.5 * h || lo <= z.lo || hi >= z.hi)
+    return {};
+  const int near = z.outer + e.side * first, far = z.outer + e.side * last;
+  // Ink beyond the colour bar is the bar's (its labels, its title), not the axis's.
+  if (bar) {
+    const int barNear =
+        e.upright ? (e.side > 0 ? bar->left : bar->right) : (e.side > 0 ? bar->top : bar->bottom);
+    const bool along = e.upright ? bar->bottom >= f.top && bar->top <= f.bottom
+                                 : bar->right >= f.left && bar->left <= f.right;
+    if (along && (barNear - z.outer) * e.side > 0 && (near - barNear) * e.side > 0) return {};
+  }
+  LabelBox box;
+  box.lightInk = Luminance(paper) < 128;
+  if (e.upright)
+    box.left = std::min(near, far), box.right = std::max(near, far), box.top = lo, box.bottom = hi;
+  else
+    box.top = std::min(near, far), box.bottom = std::max(near, far), box.left = lo, box.right = hi;
+  WordsRead title = ReadWords(p, box, e.upright ? 1 : 0);
+  if (e.upright && title.confidence < kTitleConfidence) {
+    const WordsRead down = ReadWords(p, box, 3);
+    if (down.confidence > title.confidence) title = down;
+  }
+  const bool letters = std::any_of(title.text.begin(), title.text.end(),
+                                   [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+  // A title of one character ("x", "y") is read poorly (x for X) and says no more
+  // than the header's own name.
+  return title.confidence >= kTitleConfidence && letters && title.text.size() >= 2 ? title.text
+                                                                                   : std::string();
 }
 
 }  // namespace
@@ -348,17 +562,25 @@ AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field,
   // The y axis's boxes first, then the x axis's with those left out, then the y
   // axis's again with the x axis's left out: the end labels of one axis reach into
   // the other's strip at the corners.
-  const EdgeBoxes yFirst = FindAxisBoxes(picture, field, bar, paper, kLeft, kRight, {});
+  // The colour bar is paper in every strip: beside an axis's labels it would be
+  // taken for more of their ink.
+  std::vector<LabelBox> barBox;
+  if (bar) barBox.push_back({bar->left - 2, bar->top - 2, bar->right + 2, bar->bottom + 2});
+  const auto with = [&](std::vector<LabelBox> boxes) {
+    boxes.insert(boxes.end(), barBox.begin(), barBox.end());
+    return boxes;
+  };
+  const EdgeBoxes yFirst = FindAxisBoxes(picture, field, bar, paper, kLeft, kRight, barBox);
   const std::vector<LabelBox> yOwn = OwnBoxes(yFirst.boxes, field, yFirst.edge);
-  const EdgeBoxes xFound = FindAxisBoxes(picture, field, bar, paper, kBelow, kAbove, yOwn);
+  const EdgeBoxes xFound = FindAxisBoxes(picture, field, bar, paper, kBelow, kAbove, with(yOwn));
   const std::vector<LabelBox> xOwn = OwnBoxes(xFound.boxes, field, xFound.edge);
-  const EdgeBoxes yFound = FindAxisBoxes(picture, field, bar, paper, kLeft, kRight, xOwn);
-  axes.x = ReadAxis(picture, field, paper, xFound, yOwn, xFound.edge.side > 0 ? kAbove : kBelow);
+  const EdgeBoxes yFound = FindAxisBoxes(picture, field, bar, paper, kLeft, kRight, with(xOwn));
+  axes.x = ReadAxis(picture, field, paper, xFound, with(yOwn), xFound.edge.side > 0 ? kAbove : kBelow);
   if (!axes.x.ok) {
     axes.message = "the x axis: " + axes.x.message;
     return axes;
   }
-  axes.y = ReadAxis(picture, field, paper, yFound, xOwn, yFound.edge.side < 0 ? kRight : kLeft);
+  axes.y = ReadAxis(picture, field, paper, yFound, with(xOwn), yFound.edge.side < 0 ? kRight : kLeft);
   if (!axes.y.ok) {
     axes.message = "the y axis: " + axes.y.message;
     return axes;
@@ -369,6 +591,8 @@ AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field,
                    "(1e6, +1e3) stands, which its labels do not carry";
     return axes;
   }
+  axes.x.title = ReadTitle(picture, field, paper, bar, xFound, yOwn);
+  axes.y.title = ReadTitle(picture, field, paper, bar, yFound, xOwn);
   axes.ok = true;
   return axes;
 }

@@ -1,6 +1,7 @@
 #include "ocr/LegendOcr.h"
 
 #include <QImage>
+#include <QTransform>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -53,6 +54,18 @@ Engine MakeEngine(const char* characters = kNumberCharacters) {
 
 Engine& ThreadEngine() {
   thread_local Engine engine = MakeEngine();
+  return engine;
+}
+
+// Characters of an axis's title: words, numbers and the signs of units and
+// symbols ("Depth (mm)", "x [km]", "T / °C").
+constexpr const char* kWordCharacters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789()[]/.,:;-+_%^*= \xC2\xB5\xC2\xB0"
+    "\xCE\xBC";
+
+// The engine for titles, set up on the first one read.
+Engine& ThreadWordEngine() {
+  thread_local Engine engine = MakeEngine(kWordCharacters);
   return engine;
 }
 
@@ -276,6 +289,32 @@ void CheckEights(const Engine& engine, const PictureBuffer& picture, const std::
 }
 
 }  // namespace
+
+WordsRead ReadWords(const PictureBuffer& picture, const LabelBox& box, int quarterTurns) {
+  const Engine& engine = ThreadWordEngine();
+  if (!engine.api) return {};
+  QImage grey = LabelGrey(picture, box);
+  if (quarterTurns % 4 != 0) grey = grey.transformed(QTransform().rotate(90.0 * (quarterTurns % 4)));
+  const int textHeight = quarterTurns % 2 != 0 ? box.right - box.left + 1 : box.bottom - box.top + 1;
+  const QImage image = Scaled(grey, textHeight, 40.0);
+  const TessModule& m = *engine.module;
+  std::unique_ptr<char, ZsTessFreeText*> raw(
+      m.read(engine.api.get(), image.constBits(), image.width(), image.height(),
+             static_cast<int>(image.bytesPerLine()), 0),
+      m.freeText);
+  WordsRead r;
+  // Runs of blanks (and line ends) as one space, none at either end.
+  for (const char* c = raw ? raw.get() : ""; *c; ++c) {
+    const bool blank = *c == ' ' || *c == '\n' || *c == '\t';
+    if (!blank)
+      r.text.push_back(*c);
+    else if (!r.text.empty() && r.text.back() != ' ')
+      r.text.push_back(' ');
+  }
+  while (!r.text.empty() && r.text.back() == ' ') r.text.pop_back();
+  r.confidence = r.text.empty() ? 0 : m.confidence(engine.api.get());
+  return r;
+}
 
 bool LegendOcrAvailable(std::string* why) {
   const Engine& e = ThreadEngine();

@@ -64,6 +64,18 @@ struct LegendLabelsRead {
 // is missing. Each thread keeps one engine, set up on its first reading.
 LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, PicturePoint from, PicturePoint to);
 
+// A line of words printed in the box (an axis's title), dark on light or, with
+// the box's lightInk, light on dark, turned `quarterTurns` quarters clockwise
+// before it is read (1: text that runs up the picture, as a y axis's title);
+// its text with single spaces between words, and the recogniser's mean
+// confidence (0..100). Empty text when nothing was read or the engine cannot be
+// set up.
+struct WordsRead {
+  std::string text;
+  int confidence = 0;
+};
+WordsRead ReadWords(const PictureBuffer& picture, const LabelBox& box, int quarterTurns);
+
 // Whether the engine can be set up here; `why` tells what is missing when not.
 bool LegendOcrAvailable(std::string* why);
 

@@ -3,6 +3,7 @@
 // into, and the names of the files beside it.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/AtomicFile.h"
 #include "output/ResultFormat.h"
@@ -33,6 +34,22 @@ class StringSink : public ResultSink {
 
  private:
   std::string text_;
+};
+
+// A CSV text passed on to `to` with the first names of its header row replaced
+// by `names` (each written as a CSV field; an empty one keeps the format's own):
+// the axes' titles read from a picture in place of x and y. The header is the
+// text up to the first line end, held back until it has come.
+class RenamedColumnsSink final : public ResultSink {
+ public:
+  RenamedColumnsSink(ResultSink& to, std::vector<std::string> names) : to_(to), names_(std::move(names)) {}
+  void Write(std::string_view text) override;
+
+ private:
+  ResultSink& to_;
+  std::vector<std::string> names_;
+  std::string header_;
+  bool headerDone_ = false;
 };
 
 // A result file: the run's text into an atomic file.

@@ -162,19 +162,7 @@ class CsvFormat final : public LayoutFormat {
   }
 
  private:
-  // A text in quotes when it holds a comma, a quote or a line end, quotes doubled.
-  static void AppendField(std::string_view text, std::string& out) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-      out.append(text);
-      return;
-    }
-    out.push_back('"');
-    for (const char c : text) {
-      if (c == '"') out.push_back('"');
-      out.push_back(c);
-    }
-    out.push_back('"');
-  }
+  static void AppendField(std::string_view text, std::string& out) { out.append(CsvField(text)); }
 };
 
 constexpr int kLayouts = 2;                        // table, one column
@@ -217,6 +205,17 @@ std::size_t RowOf(ResultFormatKind kind) {
 }
 
 }  // namespace
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
 
 std::span<const ResultFormatInfo> ResultFormats() {
   // Made on first use, so that other files' static tables (the command line's

@@ -80,6 +80,10 @@ std::optional<ResultFormatKind> ResultFormatFromName(std::string_view name);
 // "tsv or csv": the names for a refusal or a help line.
 std::string ResultFormatNames();
 
+// A text as one CSV field: in quotes when it holds a comma, a quote or a line
+// end, quotes doubled.
+std::string CsvField(std::string_view text);
+
 // --decimals and the like: 0 .. kMaxDecimals, or -1 for the format's own.
 inline constexpr int kMaxDecimals = 12;
 

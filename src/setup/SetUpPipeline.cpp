@@ -165,6 +165,9 @@ void AxesStep(Work& w, SetUpStepReport& report) {
   }
   AxesValues axes = w.request.readAxes(w.picture, w.setUp.field, bar);
   if (!axes.ok) return Refuse(report, axes.message);
+  if (w.request.cylinder && axes.x.logarithmic)
+    return Refuse(report,
+                  "the x axis: a logarithmic axis is not a cylinder's angle (" + AxesSummary(axes) + ")");
   report.outcome = StepOutcome::kFound;
   report.evidence = "axes: " + AxesSummary(axes);
   w.setUp.axes = std::move(axes);
@@ -238,11 +241,21 @@ MatchingOptions RunMatchingFor(const SetUp& setUp, MatchingOptions given, bool k
 void TakeAxesInto(const AxesValues& axes, TImgToFileOpt& output) {
   output.InOneCol = true;
   output.LabelsEnable = true;
+  if (output.LabelsStyle != 0 && !axes.x.logarithmic) {
+    output.FImin = static_cast<float>(axes.x.start);
+    output.FImax = static_cast<float>(axes.x.end);
+    output.Zmin = static_cast<float>(axes.y.start);
+    output.Zmax = static_cast<float>(axes.y.end);
+    output.ZLog = axes.y.logarithmic;
+    return;
+  }
   output.LabelsStyle = 0;
   output.Xmin = static_cast<float>(axes.x.start);
   output.Xmax = static_cast<float>(axes.x.end);
   output.Ymin = static_cast<float>(axes.y.start);
   output.Ymax = static_cast<float>(axes.y.end);
+  output.XLog = axes.x.logarithmic;
+  output.YLog = axes.y.logarithmic;
 }
 
 std::string EdgesText(const FieldRect& r) {

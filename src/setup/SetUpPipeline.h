@@ -55,6 +55,9 @@ struct SetUpRequest {
   GivenFillValues fill;             // values given for the picked entries
   LegendNumbersReader readNumbers;  // set: the values read beside the bar
   AxesReader readAxes;              // set: the plate's coordinates read from the axes
+  // The labels' style is a cylinder's: the x axis gives the angle, which runs
+  // linearly, so a logarithmic x axis is refused.
+  bool cylinder = false;
   // False for what only prints the set-up and reads no configuration: a pick's
   // colours suffice (unless the numbers are read), and without a pick there is no
   // scale to check against.
@@ -128,7 +131,8 @@ struct SetUpReport {
 //            value must hold as a single-precision number;
 //   check:   only when something was found: the field's pixels far from every
 //            colour of the scale (or of the pick) stay under kMaxFarPercentFound;
-//   axes:    with readAxes, the axes' values at the field's outer edges.
+//   axes:    with readAxes, the axes' values at the field's outer edges (a
+//            logarithmic x axis refused for a cylinder).
 SetUpReport RunSetUp(const PictureBuffer& picture, const SetUpRequest& request);
 
 // The field's sampled pixels and those of them far from every scale colour
@@ -147,8 +151,12 @@ FarPixelCount FarPixelsOfField(const PictureBuffer& picture, const FieldRect& fi
 // both take it from here.
 MatchingOptions RunMatchingFor(const SetUp& setUp, MatchingOptions given, bool keepAllPixels);
 
-// The axes' values at the field's edges taken as the plate's coordinates of the
-// output: one column of values with the nodes' coordinates beside them.
+// The axes' values at the field's edges taken as the labels' coordinates of the
+// output: one column of values with the nodes' coordinates beside them. On a
+// plate x gives Xmin..Xmax and XLog, y Ymin..Ymax and YLog; on a cylinder (the
+// options' LabelsStyle) x gives the angle FImin..FImax in degrees and y
+// Zmin..Zmax and ZLog. A logarithmic x axis, which no angle is, makes the labels
+// a plate's.
 void TakeAxesInto(const AxesValues& axes, TImgToFileOpt& output);
 
 // "L,T,R,B" with inclusive edges; "X1,Y1,X2,Y2" for a line.

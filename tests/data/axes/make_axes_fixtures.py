@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/ usr / bin / python3
 """Maps whose axes carry the plate's coordinates, and where their field lies.
 
   make_axes_fixtures.py          the test fixtures, written here
@@ -10,7 +10,7 @@ A manifest line per picture:
 
 with the inclusive pixel rectangle of the map (the image drawn inside the axes'
 frame) and the axes' values at its outer pixel edges; expect is "ok" or
-"refused" (a logarithmic axis, axes without numbers, a multiplier written apart
+"refused" (axes without numbers, a multiplier written apart
 from the labels).
 Needs Debian's python3-matplotlib and python3-numpy.
 """
@@ -44,8 +44,10 @@ def field_pixels(fig, ax):
 
 
 def make(path, o):
-    """o: size, dpi, extent (x0 x1 y0 y1), seed, font, xtop (x ticks above), ylog, noticks, levels,
-    barleft (the bar on the left, its labels facing the map; the y axis on the right)."""
+    """o: size, dpi, extent (x0 x1 y0 y1), seed, font, xtop (x ticks above), ylog, xlog, noticks, levels,
+    barleft (the bar on the left, its labels facing the map; the y axis on the right), xlabel, ylabel
+    (the axes' titles), xinvert (x falling to the right), yinvert (y growing down the picture), barbelow
+    (the bar under the map, its labels under it), noxticks (no x numbers)."""
     plt.rcParams["font.family"] = o.get("font", "DejaVu Sans")
     dpi = o.get("dpi", 100)
     w, h = o.get("size", (640, 480))
@@ -54,11 +56,15 @@ def make(path, o):
     x0, x1, y0, y1 = o["extent"]
     z = surface(160, 120, o.get("seed", 1))
     cmap = plt.get_cmap(o.get("cmap", "viridis"), o.get("levels", 12))
-    if o.get("ylog"):
-        xs = np.linspace(x0, x1, z.shape[1] + 1)
-        ys = np.logspace(np.log10(y0), np.log10(y1), z.shape[0] + 1)
+    if o.get("ylog") or o.get("xlog"):
+        along = lambda a, b, n, log: np.logspace(np.log10(a), np.log10(b), n) if log else np.linspace(a, b, n)  # noqa: E731
+        xs = along(x0, x1, z.shape[1] + 1, o.get("xlog"))
+        ys = along(y0, y1, z.shape[0] + 1, o.get("ylog"))
         im = ax.pcolormesh(xs, ys, z, cmap=cmap)
-        ax.set_yscale("log")
+        if o.get("ylog"):
+            ax.set_yscale("log")
+        if o.get("xlog"):
+            ax.set_xscale("log")
         ax.set_xlim(x0, x1)
         ax.set_ylim(y0, y1)
     else:
@@ -66,11 +72,23 @@ def make(path, o):
                        interpolation="nearest")
     if o.get("xtop"):
         ax.xaxis.tick_top()
+    if o.get("xinvert"):
+        ax.invert_xaxis()
+    if o.get("yinvert"):
+        ax.invert_yaxis()
+    if o.get("xlabel"):
+        ax.set_xlabel(o["xlabel"])
+    if o.get("ylabel"):
+        ax.set_ylabel(o["ylabel"])
     if o.get("noticks"):
         ax.set_xticks([])
         ax.set_yticks([])
-    if o.get("barleft"):
-        # The bar left of the map with its labels facing it, the y axis on the right.
+    if o.get("noxticks"):
+        ax.set_xticks([])
+    if o.get("barbelow"):
+        fig.colorbar(im, ax=ax, location="bottom")
+    elif o.get("barleft"):
+#The bar left of the map with its labels facing it, the y axis on the right.
         cbar = fig.colorbar(im, ax=ax, location="left")
         cbar.ax.yaxis.set_ticks_position("right")
         ax.yaxis.tick_right()
@@ -88,11 +106,17 @@ FIXTURES = [
     ("mpl-decimals-top.png", "ok", dict(extent=(-1.5, 1.5, 0.0, 2.0), xtop=True, seed=2, cmap="plasma",
                                         size=(560, 420), font="DejaVu Serif")),
     ("mpl-bar-left-facing.png", "ok", dict(extent=(0, 300, -40, 40), barleft=True, seed=5, cmap="jet")),
-    ("mpl-log-y.png", "refused", dict(extent=(0, 100, 1, 1000), ylog=True, seed=3)),
+    ("mpl-log-y.png", "ok", dict(extent=(0, 100, 1, 1000), ylog=True, seed=3)),
     ("mpl-no-numbers.png", "refused", dict(extent=(0, 1, 0, 1), noticks=True, seed=4)),
-    # Labels 0 to 2 and 0 to 3 with the multipliers 1e6 and 1e-5 written apart.
+#Labels 0 to 2 and 0 to 3 with the multipliers 1e6 and 1e-5 written apart.
     ("mpl-multiplier.png", "refused", dict(extent=(0, 2e6, 0, 3e-5), seed=6)),
     ("mpl-multiplier-top.png", "refused", dict(extent=(0, 1000, 0, 3e-5), xtop=True, seed=7)),
+#x falling to the right, y growing down the picture, both titled.
+    ("mpl-titled-reversed.png", "ok", dict(extent=(0, 300, 0, 200), xinvert=True, yinvert=True, seed=8,
+                                           xlabel="Distance (km)", ylabel="Depth, m")),
+    ("mpl-log-x.png", "ok", dict(extent=(1, 1000, 0, 50), xlog=True, seed=9)),
+#No x numbers: the labels under the bar below the map are the bar's.
+    ("mpl-bar-below-no-x.png", "refused", dict(extent=(0, 1, 0, 1), barbelow=True, noxticks=True, seed=10)),
 ]
 
 
@@ -113,8 +137,12 @@ def more(out):
     return rows
 
 
-def manifest_line(name, expect, field, e):
+def manifest_line(name, expect, field, e, o=None):
     x0, x1, y0, y1 = e
+    if o and o.get("xinvert"):
+        x0, x1 = x1, x0
+    if o and o.get("yinvert"):
+        y0, y1 = y1, y0
     return "%s %s %d %d %d %d %s %s %s %s\n" % ((name, expect) + tuple(field) + tuple(map(repr, (x0, x1, y1, y0))))
 
 
@@ -123,7 +151,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     lines = []
     for name, expect, o in FIXTURES:
-        lines.append(manifest_line(name, expect, make(os.path.join(out, name), o), o["extent"]))
+        lines.append(manifest_line(name, expect, make(os.path.join(out, name), o), o["extent"], o))
     if len(sys.argv) > 1:
         for name, expect, field, e in more(out):
             lines.append(manifest_line(name, expect, field, e))
