@@ -319,7 +319,8 @@ TEST(ImgToFileFrm, UnparsableEditsGiveEachFieldsDefault) {
 // range typed by hand ends the reading, other controls do not. Nothing read,
 // nothing logarithmic: no note.
 TEST(ImgToFileFrm, TheNoteSaysWhichRangesWereReadFromTheAxesUntilOneIsTyped) {
-  const QString summary = "x 0 to 1000, y 0 to 500, 6 and 6 labels read";
+  const QString summary = "x 0 to 1000, y 500 to 0, linear, 6 + 6 labels read";
+  const QString logSummary = "x 0 to 1000, y 1 to 1000, x linear, y logarithmic, 6 + 4 labels read";
   struct Case {
     QString reading;
     bool xlog, ylog, zlog;
@@ -328,9 +329,10 @@ TEST(ImgToFileFrm, TheNoteSaysWhichRangesWereReadFromTheAxesUntilOneIsTyped) {
   const Case cases[] = {
       {"", false, false, false, ""},
       {summary, false, false, false,
-       "Ranges read from the map's axes: x 0 to 1000, y 0 to 500, 6 and 6 labels read."},
-      {summary, false, true, false,
-       "Ranges read from the map's axes: x 0 to 1000, y 0 to 500, 6 and 6 labels read.\ny logarithmic."},
+       "Ranges read from the map's axes: x 0 to 1000, y 500 to 0, linear, 6 + 6 labels read."},
+      {logSummary, false, true, false,
+       "Ranges read from the map's axes: x 0 to 1000, y 1 to 1000, x linear, y logarithmic, 6 + 4 labels "
+       "read."},
       {"", true, false, true, "x logarithmic.\nz logarithmic."},
   };
   for (const Case& c : cases) {

@@ -1673,7 +1673,7 @@ TEST_F(MainWindowTest, FindTheMapWithReadTheAxesOnTakesTheAxesInTheSameStep) {
   EXPECT_EQ(read, expected);
   EXPECT_EQ((std::array{read.Xmin, read.Xmax, read.Ymin, read.Ymax}), (std::array{0.f, 1000.f, 500.f, 0.f}));
   ASSERT_TRUE(form.Model().AxesRead());
-  EXPECT_TRUE(form.Status()->Message().contains("; axes: x 0 to 1000, y 0 to 500"))
+  EXPECT_TRUE(form.Status()->Message().contains("; axes: x 0 to 1000, y 500 to 0"))
       << form.Status()->Message().toStdString();
   EXPECT_TRUE(Panel(5).startsWith(QString::fromStdString(zs::OptionsSummaryText(read))))
       << Panel(5).toStdString();

@@ -259,10 +259,13 @@ void TImageToFileDlg::SetAxesReading(const QString& summary) {
 
 void TImageToFileDlg::UpdateAxesNote() {
   QStringList lines;
+  // A reading names its axes' scales; without one, the logarithmic coordinates
+  // (which have no control) are named here.
   if (!axesReading_.isEmpty())
     lines << QStringLiteral("Ranges read from the map's axes: ") + axesReading_ + '.';
-  for (std::size_t n = 0; n < logarithmic_.size(); ++n)
-    if (logarithmic_[n]) lines << QString(zs::kLabelCoordinateNames[n]) + QStringLiteral(" logarithmic.");
+  else
+    for (std::size_t n = 0; n < logarithmic_.size(); ++n)
+      if (logarithmic_[n]) lines << QString(zs::kLabelCoordinateNames[n]) + QStringLiteral(" logarithmic.");
   axesNote->setText(lines.join('\n'));
   axesNote->setVisible(!lines.isEmpty());
 }
