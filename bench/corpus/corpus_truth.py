@@ -75,14 +75,20 @@ def true_values(truth, u, v):
     return to_scale(f, truth["scale"])
 
 
-def node_centres(field, nx, ny):
-    """Pixel centres of a grid's nodes as the tool places them: cell centres of the field."""
+def node_centres(field, nx, ny, label_pixels=False):
+    """Pixel centres of a grid's nodes as the tool places them: cell centres of the field.
+    With label_pixels, the places the labels' coordinates are computed at: the top left
+    corner of the pixel each centre falls in (whole pixels from the field's edge)."""
     left, top, right, bottom = field
     cw = (right - left + 1) / nx
     ch = (bottom - top + 1) / ny
-    xs = left + cw * (np.arange(nx) + 0.5)
-    ys = top + ch * (np.arange(ny) + 0.5)
-    return xs, ys
+    if label_pixels:  # the tool's cell sizes are single precision
+        cw, ch = float(np.float32(cw)), float(np.float32(ch))
+    xs = cw * (np.arange(nx) + 0.5)
+    ys = ch * (np.arange(ny) + 0.5)
+    if label_pixels:
+        xs, ys = np.floor(xs), np.floor(ys)
+    return left + xs, top + ys
 
 
 def node_truth(truth, nx, ny, reach):

@@ -22,6 +22,7 @@ list is refused), so that it can serve as a test.
 """
 
 import argparse
+import csv
 import json
 import multiprocessing
 import os
@@ -337,9 +338,10 @@ def parse_xy(path, nx, ny):
     """The result's x, y columns as two ny x nx arrays (rows from the top, x fastest)."""
     with open(path) as f:
         rows = [r.strip() for r in f if r.strip() and not r.startswith("#")]
-    head = [h.strip() for h in rows[0].split(",")]
-    ix, iy = head.index("x"), head.index("y")
-    body = [r.split(",") for r in rows[1:]]
+    # The header names the axes' titles when they are read, else x, y: the
+    # coordinates are the first two columns either way.
+    ix, iy = 0, 1
+    body = [next(csv.reader([r])) for r in rows[1:]]
     xs = np.array([float(r[ix]) for r in body]).reshape(ny, nx)
     ys = np.array([float(r[iy]) for r in body]).reshape(ny, nx)
     return xs, ys
@@ -351,7 +353,10 @@ def score_axes_nodes(truth, csv, field, nx, ny):
         xs, ys = parse_xy(csv, nx, ny)
     except (ValueError, IndexError, OSError) as e:
         return "wrong", "exit 0 but no %dx%d x, y columns read from the output (%s)" % (nx, ny, e)
-    cx, cy = ct.node_centres(field or truth["field"], nx, ny)
+    # Each node's coordinates are those of the pixel its centre falls in, at that
+    # pixel's top left corner (the labels' own arithmetic): the truth is taken
+    # there, so that only the axes' reading is measured.
+    cx, cy = ct.node_centres(field or truth["field"], nx, ny, label_pixels=True)
     worst = 0.0
     for key, got, centres in (("x", xs, cx), ("y", ys.T, cy)):
         a = truth["axes"][key]
@@ -432,6 +437,8 @@ def score_axes_steps(res, truth, cli, pic, grid, timeout):
     with tempfile.TemporaryDirectory(prefix="zs-score-") as cwd:
         auto = ["--field", "auto", "--pick-legend", "auto"]
         if "axes" not in truth:  # a corpus made before the axes' truth was recorded
+            return
+        if truth.get("layout") == "nobar":  # one map whose axes have no truth made: neither read nor refused
             return
         rc, values, detail, field, form = read_axes(cli, auto, pic, cwd, timeout)
         status, why, errs = score_axes(truth, rc, values, detail, field)
