@@ -27,19 +27,24 @@ std::string ForAxis(std::string text) {
 }
 
 // How near an edge an end label's number lies on the fit (pixels) to give the
-// edge that number: 4 pixels, but no more than an eighth of the labels' spacing.
-constexpr double kEdgeLabel = 4;
+// edge that number: twice the farthest label's distance from the fit, within 1
+// to 4 pixels, and no more than an eighth of the labels' spacing.
+constexpr double kLeastEdgeReach = 1;
+constexpr double kMostEdgeReach = 4;
 
 // The fit's value at an edge, or the number of a label that the fit puts within
 // reach of it: an axis's end tick most often stands on the field's edge (on the
-// frame line around it), and its printed value is then the edge's, while the
-// labels' ink centres, which the fit goes by, lie a pixel or several off their
-// ticks (a proportional font, text placed to whole pixels). A label that the fit
-// left out (misread) lies farther off and is not taken. `perPixel` is the fit's
-// step a pixel, in the axis's own measure (`measure`: the value, or its logarithm
-// on a logarithmic axis).
+// frame line around it), and its printed value is then the edge's. Where the
+// labels' places are their ink centres (no tick beside them), they lie a pixel
+// or several off their ticks (a proportional font, text placed to whole pixels)
+// and so does the fit; where they are the ticks', they lie on the fit, which is
+// then the surer value at an edge a pixel or two off the end tick. The reach
+// follows: twice the labels' distance from the fit. A label that the fit left
+// out (misread) lies farther off and is not taken. The fit runs from `low` at 0
+// to `high` at `length` in the axis's own measure (`measure`: the value, or its
+// logarithm on a logarithmic axis).
 template <class Measure>
-double AtEdge(const std::vector<LegendLabel>& labels, double edge, double fitted, double perPixel,
+double AtEdge(const std::vector<LegendLabel>& labels, double edge, double length, double low, double high,
               Measure measure) {
   std::vector<std::string> texts;
   double first = labels.front().position, last = first;
@@ -47,11 +52,19 @@ double AtEdge(const std::vector<LegendLabel>& labels, double edge, double fitted
     texts.push_back(l.text);
     first = std::min(first, l.position), last = std::max(last, l.position);
   }
-  const double reach = std::min(kEdgeLabel, (last - first) / std::max<double>(1, labels.size() - 1) / 8);
+  const double spacing = (last - first) / std::max<double>(1, labels.size() - 1);
   const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
+  const double span = measure(high) - measure(low);
+  const auto placed = [&](double number) { return (measure(number) - measure(low)) / span * length; };
+  double off = 0;  // the farthest label on the fit from its place
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    if (numbers[i] && std::abs(placed(*numbers[i]) - labels[i].position) <= spacing / 4)
+      off = std::max(off, std::abs(placed(*numbers[i]) - labels[i].position));
+  const double reach = std::min(std::clamp(2 * off, kLeastEdgeReach, kMostEdgeReach), spacing / 8);
+  const double fitted = edge == 0 ? low : high;
   for (std::size_t i = 0; i < labels.size(); ++i)
     if (numbers[i] && std::abs(labels[i].position - edge) <= 2 * reach &&
-        std::abs(measure(*numbers[i]) - measure(fitted)) <= reach * perPixel)
+        std::abs(placed(*numbers[i]) - edge) <= reach)
       return *numbers[i];
   return fitted;
 }
@@ -118,16 +131,14 @@ AxisValues FitAxisValues(const std::vector<LegendLabel>& read, double length) {
   }
   axis.ok = true;
   axis.logarithmic = fit.scale == LegendScale::kLogarithmic;
+  const auto log = [](double v) { return std::log10(std::abs(v)); };
+  const auto same = [](double v) { return v; };
   if (axis.logarithmic) {
-    const auto log = [](double v) { return std::log10(std::abs(v)); };
-    const double perPixel = std::abs(log(fit.high) - log(fit.low)) / length;
-    axis.start = AtEdge(labels, 0.0, fit.low, perPixel, log);
-    axis.end = AtEdge(labels, length, fit.high, perPixel, log);
+    axis.start = AtEdge(labels, 0.0, length, fit.low, fit.high, log);
+    axis.end = AtEdge(labels, length, length, fit.low, fit.high, log);
   } else {
-    const auto same = [](double v) { return v; };
-    const double perPixel = std::abs(fit.high - fit.low) / length;
-    axis.start = AtEdge(labels, 0.0, fit.low, perPixel, same);
-    axis.end = AtEdge(labels, length, fit.high, perPixel, same);
+    axis.start = AtEdge(labels, 0.0, length, fit.low, fit.high, same);
+    axis.end = AtEdge(labels, length, length, fit.low, fit.high, same);
   }
   axis.decimals = fit.decimals;
   axis.exponent = fit.exponent;
