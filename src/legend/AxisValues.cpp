@@ -80,14 +80,21 @@ std::string ValueText(const AxisValues& axis, double value) {
 // 0.0005, 0.001, 0.0015), where a legend's share one format; the legend's fit
 // would take the fewer decimals as the format and the others as slips, and mend
 // right numbers into wrong ones. Plain numbers read surely (no exponent, not
-// doubtful) are written here with the most decimals among them, so that they
-// share one format as printed.
+// doubtful, no lost point) are written here with the most decimals among them,
+// so that they share one format as printed.
 std::vector<LegendLabel> InOneFormat(std::vector<LegendLabel> labels) {
   std::vector<std::string> texts;
   for (const LegendLabel& l : labels) texts.push_back(l.text);
   const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
+  // "04" is 0.4 read without its point, as no program prints it: left to the
+  // legend's mending.
+  const auto lostPoint = [](std::string_view t) {
+    if (!t.empty() && t[0] == '-') t.remove_prefix(1);
+    return t.size() >= 2 && t[0] == '0' && label_text::IsDigit(t[1]);
+  };
   const auto plain = [&](std::size_t i) {
-    return numbers[i] && !label_text::FormOf(label_text::Trim(texts[i])).exponent;
+    const std::string_view t = label_text::Trim(texts[i]);
+    return numbers[i] && !label_text::FormOf(t).exponent && !lostPoint(t);
   };
   int fewest = 1 << 30, most = -1;
   for (std::size_t i = 0; i < labels.size(); ++i)

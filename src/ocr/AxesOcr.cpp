@@ -394,12 +394,13 @@ AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, co
     if (found.edge.upright ? b.top <= 0 || b.bottom >= p.Height() - 1
                            : b.left <= 0 || b.right >= p.Width() - 1)
       masked.push_back(b);
-  // A label cut across by the picture's edge has lost its first (or last) digits:
-  // "1.2e+03" shows "2e+03", and the rest, cut alike, fit a wrong scale.
+  // A y label cut across by the picture's edge has lost its first (or last)
+  // digits: "1.2e+03" shows "2e+03", and the rest, cut alike, fit a wrong scale.
+  // (An x label at the picture's bottom or top loses rows of its digits, which
+  // then read wrong or doubtful.)
   const Edge& e = found.edge;
   for (const LabelBox& b : found.boxes)
-    if (e.upright ? (e.side < 0 ? b.left <= 0 : b.right >= p.Width() - 1)
-                  : (e.side < 0 ? b.top <= 0 : b.bottom >= p.Height() - 1)) {
+    if (e.upright && (e.side < 0 ? b.left <= 0 : b.right >= p.Width() - 1)) {
       AxisValues cut;
       cut.labels = static_cast<int>(found.boxes.size());
       cut.message = std::string("the labels ") + e.where + " the field are cut by the picture's edge";
