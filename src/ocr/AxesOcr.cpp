@@ -1,6 +1,7 @@
 #include "ocr/AxesOcr.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -103,6 +104,63 @@ FieldRect WithFrame(const PictureBuffer& p, FieldRect f, const Edge& e, TColor p
   return f;
 }
 
+// The paper inside the holes of the strip's glyphs made plain paper, with any ink
+// standing alone in them: a monospaced font's dotted zero then reads as the 0 it
+// is, not as 6 or 8. The holes are the paper that the paper around the strip's
+// edges does not reach; the ink that touches that outer paper stays. No digit
+// has ink alone in a hole but such a zero.
+void ClearHoles(PictureBuffer& out, const FieldRect& s, TColor paper) {
+  const int w = s.right - s.left + 1, h = s.bottom - s.top + 1;
+  if (w <= 2 || h <= 2) return;
+  const int paperLum = Luminance(paper);
+  // 0 ink, 1 paper not reached yet, 2 the outer paper.
+  std::vector<std::uint8_t> kind(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      kind[y * w + x] = paperLum - Luminance(out.ReadPixel(s.left + x, s.top + y)) > 100 ? 0 : 1;
+  std::vector<int> stack;
+  const auto reach = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h || kind[y * w + x] != 1) return;
+    kind[y * w + x] = 2;
+    stack.push_back(y * w + x);
+  };
+  for (int x = 0; x < w; ++x) reach(x, 0), reach(x, h - 1);
+  for (int y = 0; y < h; ++y) reach(0, y), reach(w - 1, y);
+  while (!stack.empty()) {
+    const int at = stack.back();
+    stack.pop_back();
+    reach(at % w - 1, at / w), reach(at % w + 1, at / w), reach(at % w, at / w - 1),
+        reach(at % w, at / w + 1);
+  }
+  // An ink piece (8-connected) that no outer paper touches stands in a hole.
+  std::vector<std::uint8_t> seen(kind.size());
+  std::vector<int> piece;
+  for (int start = 0; start < w * h; ++start) {
+    if (kind[start] != 0 || seen[start]) continue;
+    piece.assign(1, start);
+    seen[start] = 1;
+    bool outer = false;
+    for (std::size_t k = 0; k < piece.size(); ++k) {
+      const int px = piece[k] % w, py = piece[k] / w;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = px + dx, y = py + dy;
+          if (x < 0 || y < 0 || x >= w || y >= h) {
+            outer = true;
+            continue;
+          }
+          const int at = y * w + x;
+          if (kind[at] == 2) outer = true;
+          if (kind[at] == 0 && !seen[at]) seen[at] = 1, piece.push_back(at);
+        }
+    }
+    if (!outer)
+      for (const int at : piece) kind[at] = 1;
+  }
+  for (int at = 0; at < w * h; ++at)
+    if (kind[at] == 1) out.SetPixel(s.left + at % w, s.top + at / w, paper);
+}
+
 // The picture as paper but the strip, the field one solid colour, the boxes of the
 // other axis's labels made paper too.
 PictureBuffer Isolated(const PictureBuffer& p, const FieldRect& field, const Edge& e, TColor paper,
@@ -132,6 +190,7 @@ PictureBuffer Isolated(const PictureBuffer& p, const FieldRect& field, const Edg
       out.SetPixel(x, y, c);
     }
   if (withoutTicks) EraseTicks(out, f, e, shown(paper));
+  ClearHoles(out, s, shown(paper));
   return out;
 }
 
@@ -388,12 +447,19 @@ AxisValues ReadAxisOnce(const PictureBuffer& p, const FieldRect& f, TColor paper
 AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, const EdgeBoxes& found,
                     std::vector<LabelBox> masked, const Edge& other) {
   masked.insert(masked.end(), found.barLabels.begin(), found.barLabels.end());
-  // A label cut along the axis by the picture's edge has its middle off its tick:
-  // left out.
-  for (const LabelBox& b : found.boxes)
-    if (found.edge.upright ? b.top <= 0 || b.bottom >= p.Height() - 1
-                           : b.left <= 0 || b.right >= p.Width() - 1)
-      masked.push_back(b);
+  // A label cut along the axis by the picture's edge (within 4 pixels of it: its
+  // faint edge lost) has its middle off its tick, and so has one that the other
+  // axis's labels, blanked, reach within 3 pixels of at a corner (their box may
+  // hold some of its glyphs): left out.
+  const std::size_t others = masked.size();
+  for (const LabelBox& b : found.boxes) {
+    const bool cut = found.edge.upright ? b.top <= 4 || b.bottom >= p.Height() - 5
+                                        : b.left <= 4 || b.right >= p.Width() - 5;
+    const bool touched = std::any_of(masked.begin(), masked.begin() + others, [&](const LabelBox& m) {
+      return m.left <= b.right + 3 && m.right >= b.left - 3 && m.top <= b.bottom + 3 && m.bottom >= b.top - 3;
+    });
+    if (cut || touched) masked.push_back(b);
+  }
   // A y label cut across by the picture's edge has lost its first (or last)
   // digits: "1.2e+03" shows "2e+03", and the rest, cut alike, fit a wrong scale.
   // (An x label at the picture's bottom or top loses rows of its digits, which
