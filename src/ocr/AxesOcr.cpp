@@ -180,15 +180,18 @@ PictureBuffer Isolated(const PictureBuffer& p, const FieldRect& field, const Edg
       return x >= b.left - 1 && x <= b.right + 1 && y >= b.top - 1 && y <= b.bottom + 1;
     });
   };
-  for (int y = 0; y < p.Height(); ++y)
-    for (int x = 0; x < p.Width(); ++x) {
-      TColor c = shown(paper);
-      if (x >= f.left && x <= f.right && y >= f.top && y <= f.bottom)
-        c = solid;
-      else if (x >= s.left && x <= s.right && y >= s.top && y <= s.bottom && !inBox(x, y))
-        c = shown(p.ReadPixel(x, y));
-      out.SetPixel(x, y, c);
-    }
+  // Paper everywhere, one row copied into each (the picture's rows are blue,
+  // green, red bytes), then the strip and the field over it.
+  const TColor back = shown(paper);
+  std::vector<std::uint8_t> paperRow(out.RowBytes());
+  for (std::size_t i = 0; i + 2 < paperRow.size(); i += 3)
+    paperRow[i] = BlueOf(back), paperRow[i + 1] = GreenOf(back), paperRow[i + 2] = RedOf(back);
+  for (int y = 0; y < p.Height(); ++y) std::copy(paperRow.begin(), paperRow.end(), out.Row(y));
+  for (int y = s.top; y <= s.bottom; ++y)
+    for (int x = s.left; x <= s.right; ++x)
+      if (!inBox(x, y)) out.SetPixel(x, y, shown(p.ReadPixel(x, y)));
+  for (int y = std::max(f.top, 0); y <= std::min(f.bottom, p.Height() - 1); ++y)
+    for (int x = std::max(f.left, 0); x <= std::min(f.right, p.Width() - 1); ++x) out.SetPixel(x, y, solid);
   if (withoutTicks) EraseTicks(out, f, e, shown(paper));
   ClearHoles(out, s, shown(paper));
   return out;
