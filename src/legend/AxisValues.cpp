@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -76,39 +77,71 @@ std::string ValueText(const AxisValues& axis, double value) {
   return LegendNumberText(value, axis.decimals, axis.exponent || axis.logarithmic);
 }
 
-// An axis's labels are often printed with as few decimals as each needs (0,
-// 0.0005, 0.001, 0.0015), where a legend's share one format; the legend's fit
+// "04": 0.4 read without its point, as no program prints it (a leading zero
+// before a digit).
+bool LostPoint(std::string_view t) {
+  if (!t.empty() && t[0] == '-') t.remove_prefix(1);
+  return t.size() >= 2 && t[0] == '0' && label_text::IsDigit(t[1]);
+}
+
+// A text of a lost point with its point put back after the leading zero, when
+// that leaves `decimals` decimals ("04" as 0.4 among labels of one decimal);
+// empty when it does not.
+std::string WithPoint(std::string_view t, int decimals) {
+  const bool minus = !t.empty() && t[0] == '-';
+  const std::string_view digits = t.substr(minus ? 1 : 0);
+  if (decimals < 1 || static_cast<int>(digits.size()) != 1 + decimals ||
+      !std::all_of(digits.begin(), digits.end(), label_text::IsDigit))
+    return {};
+  return std::string(minus ? "-" : "") + "0." + std::string(digits.substr(1));
+}
+
+// The labels as the fit takes them, and the lost points put back (`mended`).
+//
+// A lost point ("04") is never the number 4: it is taken as 0.4 where the labels
+// read surely share a format of one decimal (0.0, 0.2, 04, 0.6), else it is
+// doubtful with no guess, so that the legend's fit, which takes plain integers'
+// guesses, cannot read 0, 02, 04, 1 as a scale of 0 to 10.
+//
+// An axis's labels are also often printed with as few decimals as each needs
+// (0, 0.0005, 0.001, 0.0015), where a legend's share one format; the legend's fit
 // would take the fewer decimals as the format and the others as slips, and mend
 // right numbers into wrong ones. Plain numbers read surely (no exponent, not
-// doubtful, no lost point) are written here with the most decimals among them,
-// so that they share one format as printed.
-std::vector<LegendLabel> InOneFormat(std::vector<LegendLabel> labels) {
+// doubtful) are written with the most decimals among them, so that they share
+// one format as printed.
+std::vector<LegendLabel> Prepared(std::vector<LegendLabel> labels, std::vector<std::string>& mended) {
   std::vector<std::string> texts;
   for (const LegendLabel& l : labels) texts.push_back(l.text);
   const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
-  // "04" is 0.4 read without its point, as no program prints it: left to the
-  // legend's mending.
-  const auto lostPoint = [](std::string_view t) {
-    if (!t.empty() && t[0] == '-') t.remove_prefix(1);
-    return t.size() >= 2 && t[0] == '0' && label_text::IsDigit(t[1]);
-  };
   const auto plain = [&](std::size_t i) {
     const std::string_view t = label_text::Trim(texts[i]);
-    return numbers[i] && !label_text::FormOf(t).exponent && !lostPoint(t);
+    return numbers[i] && !label_text::FormOf(t).exponent && !LostPoint(t);
   };
-  int fewest = 1 << 30, most = -1;
+  // The decimals most of the plain labels have, when two or more share them.
+  std::map<int, int> count;
   for (std::size_t i = 0; i < labels.size(); ++i)
-    if (plain(i)) {
-      const int decimals = label_text::FormOf(label_text::Trim(texts[i])).decimals;
-      fewest = std::min(fewest, decimals), most = std::max(most, decimals);
-    }
-  if (most <= fewest) return labels;
+    if (plain(i)) ++count[label_text::FormOf(label_text::Trim(texts[i])).decimals];
+  int shared = 0, sharedBy = 1, most = -1, fewest = 1 << 30;
+  for (const auto& [decimals, n] : count) {
+    if (n > sharedBy) shared = decimals, sharedBy = n;
+    most = std::max(most, decimals), fewest = std::min(fewest, decimals);
+  }
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (!plain(i)) continue;
-    char buf[64];
-    // to_chars is independent of the C locale, which Qt sets from the environment.
-    const auto res = std::to_chars(buf, buf + sizeof buf, *numbers[i], std::chars_format::fixed, most);
-    if (res.ec == std::errc()) labels[i].text.assign(buf, res.ptr);
+    LegendLabel& l = labels[i];
+    const std::string_view t = label_text::Trim(texts[i]);
+    if (numbers[i] && LostPoint(t)) {
+      const std::string put = WithPoint(t, shared);
+      if (!put.empty()) mended.push_back(std::string(t) + " as " + put);
+      l.text = put.empty() ? std::string(t) + "?" : put;
+      l.guess.clear();
+    } else if (!l.guess.empty() && LostPoint(label_text::Trim(l.guess))) {
+      l.guess = WithPoint(label_text::Trim(l.guess), shared);
+    } else if (plain(i) && most > fewest) {
+      char buf[64];
+      // to_chars is independent of the C locale, which Qt sets from the environment.
+      const auto res = std::to_chars(buf, buf + sizeof buf, *numbers[i], std::chars_format::fixed, most);
+      if (res.ec == std::errc()) l.text.assign(buf, res.ptr);
+    }
   }
   return labels;
 }
@@ -116,7 +149,8 @@ std::vector<LegendLabel> InOneFormat(std::vector<LegendLabel> labels) {
 }  // namespace
 
 AxisValues FitAxisValues(const std::vector<LegendLabel>& read, double length) {
-  const std::vector<LegendLabel> labels = InOneFormat(read);
+  std::vector<std::string> pointsPut;
+  const std::vector<LegendLabel> labels = Prepared(read, pointsPut);
   AxisValues axis;
   axis.labels = static_cast<int>(labels.size());
   if (labels.empty()) {
@@ -150,7 +184,8 @@ AxisValues FitAxisValues(const std::vector<LegendLabel>& read, double length) {
   axis.decimals = fit.decimals;
   axis.exponent = fit.exponent;
   axis.leftOut = fit.dropped >= 0 ? fit.droppedText : std::string();
-  axis.mended = fit.mended;
+  axis.mended = pointsPut;
+  axis.mended.insert(axis.mended.end(), fit.mended.begin(), fit.mended.end());
   return axis;
 }
 

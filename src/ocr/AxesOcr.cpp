@@ -465,16 +465,21 @@ AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, co
   }
   // A y label cut across by the picture's edge has lost its first (or last)
   // digits: "1.2e+03" shows "2e+03", and the rest, cut alike, fit a wrong scale.
+  // One that only touches the edge (a picture cropped to its ink) cannot be told
+  // from a cut one: labels touching it are taken only beside two or more whole
+  // ones (narrower, clear of the edge), whose scale a cut label would not fit.
   // (An x label at the picture's bottom or top loses rows of its digits, which
   // then read wrong or doubtful.)
   const Edge& e = found.edge;
-  for (const LabelBox& b : found.boxes)
-    if (e.upright && (e.side < 0 ? b.left <= 0 : b.right >= p.Width() - 1)) {
-      AxisValues cut;
-      cut.labels = static_cast<int>(found.boxes.size());
-      cut.message = std::string("the labels ") + e.where + " the field are cut by the picture's edge";
-      return cut;
-    }
+  const auto touching = std::count_if(found.boxes.begin(), found.boxes.end(), [&](const LabelBox& b) {
+    return e.upright && (e.side < 0 ? b.left <= 0 : b.right >= p.Width() - 1);
+  });
+  if (touching > 0 && static_cast<long>(found.boxes.size()) - touching < 2) {
+    AxisValues cut;
+    cut.labels = static_cast<int>(found.boxes.size());
+    cut.message = std::string("the labels ") + e.where + " the field are cut by the picture's edge";
+    return cut;
+  }
   const AxisValues first = ReadAxisOnce(p, f, paper, found, masked, other, false);
   if (first.ok || found.boxes.empty() || first.message.rfind(kPowersUnread, 0) == 0) return first;
   const AxisValues again = ReadAxisOnce(p, f, paper, found, masked, other, true);
