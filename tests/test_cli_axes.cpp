@@ -107,7 +107,7 @@ TEST_F(CliAxes, AnAxisNotReadWithCertaintyRefusesThePicture) {
             std::string::npos)
       << bar.err;
   EXPECT_NE(bar.err.find("mpl-bar-below-no-x.png: --print-axes: the x axis: no numbers below or above the "
-                         "field (those there are the colour bar's)\n"),
+                         "field"),
             std::string::npos)
       << bar.err;
 }

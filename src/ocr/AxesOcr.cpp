@@ -649,9 +649,19 @@ AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field,
   // axis's again with the x axis's left out: the end labels of one axis reach into
   // the other's strip at the corners.
   // The colour bar is paper in every strip: beside an axis's labels it would be
-  // taken for more of their ink.
+  // taken for more of their ink. So are its own labels, beyond it as seen from the
+  // field: the bar to the picture's edge on that side, 20 pixels past its ends
+  // (an end label stands half its height past them).
   std::vector<LabelBox> barBox;
-  if (bar) barBox.push_back({bar->left - 2, bar->top - 2, bar->right + 2, bar->bottom + 2});
+  if (bar) {
+    LabelBox b{bar->left - 2, bar->top - 2, bar->right + 2, bar->bottom + 2};
+    const int w = picture.Width(), h = picture.Height();
+    if (bar->left > field.right) b.right = w - 1, b.top -= 20, b.bottom += 20;
+    if (bar->right < field.left) b.left = 0, b.top -= 20, b.bottom += 20;
+    if (bar->top > field.bottom) b.bottom = h - 1, b.left -= 20, b.right += 20;
+    if (bar->bottom < field.top) b.top = 0, b.left -= 20, b.right += 20;
+    barBox.push_back(b);
+  }
   const auto with = [&](std::vector<LabelBox> boxes) {
     boxes.insert(boxes.end(), barBox.begin(), barBox.end());
     return boxes;
