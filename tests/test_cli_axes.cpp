@@ -21,7 +21,7 @@ class CliAxes : public CliTest {
     for (const char* name :
          {"mpl-0-1000-0-500.png", "mpl-decimals-top.png", "mpl-bar-left-facing.png", "mpl-log-y.png",
           "mpl-no-numbers.png", "mpl-multiplier.png", "mpl-multiplier-top.png", "mpl-titled-reversed.png",
-          "mpl-log-x.png", "mpl-bar-below-no-x.png"})
+          "mpl-log-x.png", "mpl-bar-below-no-x.png", "mpl-cut-y.png"})
       fs::copy_file(kData / "axes" / name, dir_ / name);
   }
 };
@@ -97,10 +97,17 @@ TEST_F(CliAxes, AnAxisNotReadWithCertaintyRefusesThePicture) {
   EXPECT_FALSE(fs::exists(dir_ / "mpl-no-numbers.txt"));
   // Without x numbers, the labels of the colour bar under the map are not its x
   // axis.
-  const CliResult bar = Run(Words("--print-axes mpl-bar-below-no-x.png"));
+  // y labels 1200 to 1800 cut by the picture's edge to 200 to 800, which fit a
+  // line.
+  const CliResult bar = Run(Words("--print-axes mpl-bar-below-no-x.png mpl-cut-y.png"));
   EXPECT_EQ(bar.status, 2);
+  EXPECT_EQ(bar.out, "");
+  EXPECT_NE(bar.err.find("mpl-cut-y.png: --print-axes: the y axis: the labels left of the field are cut by "
+                         "the picture's edge\n"),
+            std::string::npos)
+      << bar.err;
   EXPECT_NE(bar.err.find("mpl-bar-below-no-x.png: --print-axes: the x axis: no numbers below or above the "
-                         "field (those there are the colour bar's)\n"),
+                         "field"),
             std::string::npos)
       << bar.err;
 }

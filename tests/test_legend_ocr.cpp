@@ -3,11 +3,13 @@
 // as the legend pick would locate it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "decode/PictureDecode.h"
 #include "legend_value_maps.h"
+#include "ocr/AxesOcr.h"
 #include "ocr/LegendOcr.h"
 
 namespace {
@@ -49,6 +51,22 @@ TEST(LegendOcr, RefusesASlantedBarAndFindsNothingOnABlankPicture) {
   const zs::LegendLabelsRead read = zs::ReadLegendLabels(blank, {100, 110}, {100, 10});
   EXPECT_TRUE(read.ok) << read.message;
   EXPECT_TRUE(read.labels.empty());
+}
+
+// The axes read on a map whose colour bar lies under it, with the x numbers left
+// out: given the bar or not (a bar not found), its labels are never read as the
+// x axis.
+TEST(LegendOcr, TheLabelsOfAColourBarUnderTheMapAreNotItsXAxis) {
+  const zs::PictureBuffer picture =
+      zs::LoadPicture(std::string(ZS_TEST_DATA_DIR) + "/axes/mpl-bar-below-no-x.png");
+  const zs::FieldRect field{81, 59, 575, 315};
+  for (const std::optional<zs::FieldRect>& bar :
+       {std::optional<zs::FieldRect>{}, std::optional(zs::FieldRect{81, 372, 575, 397})}) {
+    SCOPED_TRACE(bar ? "the bar given" : "no bar");
+    const zs::AxesValues axes = zs::ReadAxes(picture, field, bar);
+    EXPECT_FALSE(axes.ok);
+    EXPECT_EQ(axes.message.rfind("the x axis: no numbers below or above the field", 0), 0u) << axes.message;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -27,19 +28,24 @@ std::string ForAxis(std::string text) {
 }
 
 // How near an edge an end label's number lies on the fit (pixels) to give the
-// edge that number: 4 pixels, but no more than an eighth of the labels' spacing.
-constexpr double kEdgeLabel = 4;
+// edge that number: twice the farthest label's distance from the fit, within 1
+// to 4 pixels, and no more than an eighth of the labels' spacing.
+constexpr double kLeastEdgeReach = 1;
+constexpr double kMostEdgeReach = 4;
 
 // The fit's value at an edge, or the number of a label that the fit puts within
 // reach of it: an axis's end tick most often stands on the field's edge (on the
-// frame line around it), and its printed value is then the edge's, while the
-// labels' ink centres, which the fit goes by, lie a pixel or several off their
-// ticks (a proportional font, text placed to whole pixels). A label that the fit
-// left out (misread) lies farther off and is not taken. `perPixel` is the fit's
-// step a pixel, in the axis's own measure (`measure`: the value, or its logarithm
-// on a logarithmic axis).
+// frame line around it), and its printed value is then the edge's. Where the
+// labels' places are their ink centres (no tick beside them), they lie a pixel
+// or several off their ticks (a proportional font, text placed to whole pixels)
+// and so does the fit; where they are the ticks', they lie on the fit, which is
+// then the surer value at an edge a pixel or two off the end tick. The reach
+// follows: twice the labels' distance from the fit. A label that the fit left
+// out (misread) lies farther off and is not taken. The fit runs from `low` at 0
+// to `high` at `length` in the axis's own measure (`measure`: the value, or its
+// logarithm on a logarithmic axis).
 template <class Measure>
-double AtEdge(const std::vector<LegendLabel>& labels, double edge, double fitted, double perPixel,
+double AtEdge(const std::vector<LegendLabel>& labels, double edge, double length, double low, double high,
               Measure measure) {
   std::vector<std::string> texts;
   double first = labels.front().position, last = first;
@@ -47,11 +53,19 @@ double AtEdge(const std::vector<LegendLabel>& labels, double edge, double fitted
     texts.push_back(l.text);
     first = std::min(first, l.position), last = std::max(last, l.position);
   }
-  const double reach = std::min(kEdgeLabel, (last - first) / std::max<double>(1, labels.size() - 1) / 8);
+  const double spacing = (last - first) / std::max<double>(1, labels.size() - 1);
   const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
+  const double span = measure(high) - measure(low);
+  const auto placed = [&](double number) { return (measure(number) - measure(low)) / span * length; };
+  double off = 0;  // the farthest label on the fit from its place
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    if (numbers[i] && std::abs(placed(*numbers[i]) - labels[i].position) <= spacing / 4)
+      off = std::max(off, std::abs(placed(*numbers[i]) - labels[i].position));
+  const double reach = std::min(std::clamp(2 * off, kLeastEdgeReach, kMostEdgeReach), spacing / 8);
+  const double fitted = edge == 0 ? low : high;
   for (std::size_t i = 0; i < labels.size(); ++i)
     if (numbers[i] && std::abs(labels[i].position - edge) <= 2 * reach &&
-        std::abs(measure(*numbers[i]) - measure(fitted)) <= reach * perPixel)
+        std::abs(placed(*numbers[i]) - edge) <= reach)
       return *numbers[i];
   return fitted;
 }
@@ -63,32 +77,71 @@ std::string ValueText(const AxisValues& axis, double value) {
   return LegendNumberText(value, axis.decimals, axis.exponent || axis.logarithmic);
 }
 
-// An axis's labels are often printed with as few decimals as each needs (0,
-// 0.0005, 0.001, 0.0015), where a legend's share one format; the legend's fit
+// "04": 0.4 read without its point, as no program prints it (a leading zero
+// before a digit).
+bool LostPoint(std::string_view t) {
+  if (!t.empty() && t[0] == '-') t.remove_prefix(1);
+  return t.size() >= 2 && t[0] == '0' && label_text::IsDigit(t[1]);
+}
+
+// A text of a lost point with its point put back after the leading zero, when
+// that leaves `decimals` decimals ("04" as 0.4 among labels of one decimal);
+// empty when it does not.
+std::string WithPoint(std::string_view t, int decimals) {
+  const bool minus = !t.empty() && t[0] == '-';
+  const std::string_view digits = t.substr(minus ? 1 : 0);
+  if (decimals < 1 || static_cast<int>(digits.size()) != 1 + decimals ||
+      !std::all_of(digits.begin(), digits.end(), label_text::IsDigit))
+    return {};
+  return std::string(minus ? "-" : "") + "0." + std::string(digits.substr(1));
+}
+
+// The labels as the fit takes them, and the lost points put back (`mended`).
+//
+// A lost point ("04") is never the number 4: it is taken as 0.4 where the labels
+// read surely share a format of one decimal (0.0, 0.2, 04, 0.6), else it is
+// doubtful with no guess, so that the legend's fit, which takes plain integers'
+// guesses, cannot read 0, 02, 04, 1 as a scale of 0 to 10.
+//
+// An axis's labels are also often printed with as few decimals as each needs
+// (0, 0.0005, 0.001, 0.0015), where a legend's share one format; the legend's fit
 // would take the fewer decimals as the format and the others as slips, and mend
 // right numbers into wrong ones. Plain numbers read surely (no exponent, not
-// doubtful) are written here with the most decimals among them, so that they
-// share one format as printed.
-std::vector<LegendLabel> InOneFormat(std::vector<LegendLabel> labels) {
+// doubtful) are written with the most decimals among them, so that they share
+// one format as printed.
+std::vector<LegendLabel> Prepared(std::vector<LegendLabel> labels, std::vector<std::string>& mended) {
   std::vector<std::string> texts;
   for (const LegendLabel& l : labels) texts.push_back(l.text);
   const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
   const auto plain = [&](std::size_t i) {
-    return numbers[i] && !label_text::FormOf(label_text::Trim(texts[i])).exponent;
+    const std::string_view t = label_text::Trim(texts[i]);
+    return numbers[i] && !label_text::FormOf(t).exponent && !LostPoint(t);
   };
-  int fewest = 1 << 30, most = -1;
+  // The decimals most of the plain labels have, when two or more share them.
+  std::map<int, int> count;
   for (std::size_t i = 0; i < labels.size(); ++i)
-    if (plain(i)) {
-      const int decimals = label_text::FormOf(label_text::Trim(texts[i])).decimals;
-      fewest = std::min(fewest, decimals), most = std::max(most, decimals);
-    }
-  if (most <= fewest) return labels;
+    if (plain(i)) ++count[label_text::FormOf(label_text::Trim(texts[i])).decimals];
+  int shared = 0, sharedBy = 1, most = -1, fewest = 1 << 30;
+  for (const auto& [decimals, n] : count) {
+    if (n > sharedBy) shared = decimals, sharedBy = n;
+    most = std::max(most, decimals), fewest = std::min(fewest, decimals);
+  }
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (!plain(i)) continue;
-    char buf[64];
-    // to_chars is independent of the C locale, which Qt sets from the environment.
-    const auto res = std::to_chars(buf, buf + sizeof buf, *numbers[i], std::chars_format::fixed, most);
-    if (res.ec == std::errc()) labels[i].text.assign(buf, res.ptr);
+    LegendLabel& l = labels[i];
+    const std::string_view t = label_text::Trim(texts[i]);
+    if (numbers[i] && LostPoint(t)) {
+      const std::string put = WithPoint(t, shared);
+      if (!put.empty()) mended.push_back(std::string(t) + " as " + put);
+      l.text = put.empty() ? std::string(t) + "?" : put;
+      l.guess.clear();
+    } else if (!l.guess.empty() && LostPoint(label_text::Trim(l.guess))) {
+      l.guess = WithPoint(label_text::Trim(l.guess), shared);
+    } else if (plain(i) && most > fewest) {
+      char buf[64];
+      // to_chars is independent of the C locale, which Qt sets from the environment.
+      const auto res = std::to_chars(buf, buf + sizeof buf, *numbers[i], std::chars_format::fixed, most);
+      if (res.ec == std::errc()) l.text.assign(buf, res.ptr);
+    }
   }
   return labels;
 }
@@ -96,7 +149,8 @@ std::vector<LegendLabel> InOneFormat(std::vector<LegendLabel> labels) {
 }  // namespace
 
 AxisValues FitAxisValues(const std::vector<LegendLabel>& read, double length) {
-  const std::vector<LegendLabel> labels = InOneFormat(read);
+  std::vector<std::string> pointsPut;
+  const std::vector<LegendLabel> labels = Prepared(read, pointsPut);
   AxisValues axis;
   axis.labels = static_cast<int>(labels.size());
   if (labels.empty()) {
@@ -118,21 +172,20 @@ AxisValues FitAxisValues(const std::vector<LegendLabel>& read, double length) {
   }
   axis.ok = true;
   axis.logarithmic = fit.scale == LegendScale::kLogarithmic;
+  const auto log = [](double v) { return std::log10(std::abs(v)); };
+  const auto same = [](double v) { return v; };
   if (axis.logarithmic) {
-    const auto log = [](double v) { return std::log10(std::abs(v)); };
-    const double perPixel = std::abs(log(fit.high) - log(fit.low)) / length;
-    axis.start = AtEdge(labels, 0.0, fit.low, perPixel, log);
-    axis.end = AtEdge(labels, length, fit.high, perPixel, log);
+    axis.start = AtEdge(labels, 0.0, length, fit.low, fit.high, log);
+    axis.end = AtEdge(labels, length, length, fit.low, fit.high, log);
   } else {
-    const auto same = [](double v) { return v; };
-    const double perPixel = std::abs(fit.high - fit.low) / length;
-    axis.start = AtEdge(labels, 0.0, fit.low, perPixel, same);
-    axis.end = AtEdge(labels, length, fit.high, perPixel, same);
+    axis.start = AtEdge(labels, 0.0, length, fit.low, fit.high, same);
+    axis.end = AtEdge(labels, length, length, fit.low, fit.high, same);
   }
   axis.decimals = fit.decimals;
   axis.exponent = fit.exponent;
   axis.leftOut = fit.dropped >= 0 ? fit.droppedText : std::string();
-  axis.mended = fit.mended;
+  axis.mended = pointsPut;
+  axis.mended.insert(axis.mended.end(), fit.mended.begin(), fit.mended.end());
   return axis;
 }
 

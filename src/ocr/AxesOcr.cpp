@@ -1,6 +1,7 @@
 #include "ocr/AxesOcr.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -103,6 +104,63 @@ FieldRect WithFrame(const PictureBuffer& p, FieldRect f, const Edge& e, TColor p
   return f;
 }
 
+// The paper inside the holes of the strip's glyphs made plain paper, with any ink
+// standing alone in them: a monospaced font's dotted zero then reads as the 0 it
+// is, not as 6 or 8. The holes are the paper that the paper around the strip's
+// edges does not reach; the ink that touches that outer paper stays. No digit
+// has ink alone in a hole but such a zero.
+void ClearHoles(PictureBuffer& out, const FieldRect& s, TColor paper) {
+  const int w = s.right - s.left + 1, h = s.bottom - s.top + 1;
+  if (w <= 2 || h <= 2) return;
+  const int paperLum = Luminance(paper);
+  // 0 ink, 1 paper not reached yet, 2 the outer paper.
+  std::vector<std::uint8_t> kind(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      kind[y * w + x] = paperLum - Luminance(out.ReadPixel(s.left + x, s.top + y)) > 100 ? 0 : 1;
+  std::vector<int> stack;
+  const auto reach = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h || kind[y * w + x] != 1) return;
+    kind[y * w + x] = 2;
+    stack.push_back(y * w + x);
+  };
+  for (int x = 0; x < w; ++x) reach(x, 0), reach(x, h - 1);
+  for (int y = 0; y < h; ++y) reach(0, y), reach(w - 1, y);
+  while (!stack.empty()) {
+    const int at = stack.back();
+    stack.pop_back();
+    reach(at % w - 1, at / w), reach(at % w + 1, at / w), reach(at % w, at / w - 1),
+        reach(at % w, at / w + 1);
+  }
+  // An ink piece (8-connected) that no outer paper touches stands in a hole.
+  std::vector<std::uint8_t> seen(kind.size());
+  std::vector<int> piece;
+  for (int start = 0; start < w * h; ++start) {
+    if (kind[start] != 0 || seen[start]) continue;
+    piece.assign(1, start);
+    seen[start] = 1;
+    bool outer = false;
+    for (std::size_t k = 0; k < piece.size(); ++k) {
+      const int px = piece[k] % w, py = piece[k] / w;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = px + dx, y = py + dy;
+          if (x < 0 || y < 0 || x >= w || y >= h) {
+            outer = true;
+            continue;
+          }
+          const int at = y * w + x;
+          if (kind[at] == 2) outer = true;
+          if (kind[at] == 0 && !seen[at]) seen[at] = 1, piece.push_back(at);
+        }
+    }
+    if (!outer)
+      for (const int at : piece) kind[at] = 1;
+  }
+  for (int at = 0; at < w * h; ++at)
+    if (kind[at] == 1) out.SetPixel(s.left + at % w, s.top + at / w, paper);
+}
+
 // The picture as paper but the strip, the field one solid colour, the boxes of the
 // other axis's labels made paper too.
 PictureBuffer Isolated(const PictureBuffer& p, const FieldRect& field, const Edge& e, TColor paper,
@@ -122,16 +180,20 @@ PictureBuffer Isolated(const PictureBuffer& p, const FieldRect& field, const Edg
       return x >= b.left - 1 && x <= b.right + 1 && y >= b.top - 1 && y <= b.bottom + 1;
     });
   };
-  for (int y = 0; y < p.Height(); ++y)
-    for (int x = 0; x < p.Width(); ++x) {
-      TColor c = shown(paper);
-      if (x >= f.left && x <= f.right && y >= f.top && y <= f.bottom)
-        c = solid;
-      else if (x >= s.left && x <= s.right && y >= s.top && y <= s.bottom && !inBox(x, y))
-        c = shown(p.ReadPixel(x, y));
-      out.SetPixel(x, y, c);
-    }
+  // Paper everywhere, one row copied into each (the picture's rows are blue,
+  // green, red bytes), then the strip and the field over it.
+  const TColor back = shown(paper);
+  std::vector<std::uint8_t> paperRow(out.RowBytes());
+  for (std::size_t i = 0; i + 2 < paperRow.size(); i += 3)
+    paperRow[i] = BlueOf(back), paperRow[i + 1] = GreenOf(back), paperRow[i + 2] = RedOf(back);
+  for (int y = 0; y < p.Height(); ++y) std::copy(paperRow.begin(), paperRow.end(), out.Row(y));
+  for (int y = s.top; y <= s.bottom; ++y)
+    for (int x = s.left; x <= s.right; ++x)
+      if (!inBox(x, y)) out.SetPixel(x, y, shown(p.ReadPixel(x, y)));
+  for (int y = std::max(f.top, 0); y <= std::min(f.bottom, p.Height() - 1); ++y)
+    for (int x = std::max(f.left, 0); x <= std::min(f.right, p.Width() - 1); ++x) out.SetPixel(x, y, solid);
   if (withoutTicks) EraseTicks(out, f, e, shown(paper));
+  ClearHoles(out, s, shown(paper));
   return out;
 }
 
@@ -388,12 +450,36 @@ AxisValues ReadAxisOnce(const PictureBuffer& p, const FieldRect& f, TColor paper
 AxisValues ReadAxis(const PictureBuffer& p, const FieldRect& f, TColor paper, const EdgeBoxes& found,
                     std::vector<LabelBox> masked, const Edge& other) {
   masked.insert(masked.end(), found.barLabels.begin(), found.barLabels.end());
-  // A label cut along the axis by the picture's edge has its middle off its tick:
-  // left out.
-  for (const LabelBox& b : found.boxes)
-    if (found.edge.upright ? b.top <= 0 || b.bottom >= p.Height() - 1
-                           : b.left <= 0 || b.right >= p.Width() - 1)
-      masked.push_back(b);
+  // A label cut along the axis by the picture's edge (within 4 pixels of it: its
+  // faint edge lost) has its middle off its tick, and so has one that the other
+  // axis's labels, blanked, reach within 3 pixels of at a corner (their box may
+  // hold some of its glyphs): left out.
+  const std::size_t others = masked.size();
+  for (const LabelBox& b : found.boxes) {
+    const bool cut = found.edge.upright ? b.top <= 4 || b.bottom >= p.Height() - 5
+                                        : b.left <= 4 || b.right >= p.Width() - 5;
+    const bool touched = std::any_of(masked.begin(), masked.begin() + others, [&](const LabelBox& m) {
+      return m.left <= b.right + 3 && m.right >= b.left - 3 && m.top <= b.bottom + 3 && m.bottom >= b.top - 3;
+    });
+    if (cut || touched) masked.push_back(b);
+  }
+  // A y label cut across by the picture's edge has lost its first (or last)
+  // digits: "1.2e+03" shows "2e+03", and the rest, cut alike, fit a wrong scale.
+  // One that only touches the edge (a picture cropped to its ink) cannot be told
+  // from a cut one: labels touching it are taken only beside two or more whole
+  // ones (narrower, clear of the edge), whose scale a cut label would not fit.
+  // (An x label at the picture's bottom or top loses rows of its digits, which
+  // then read wrong or doubtful.)
+  const Edge& e = found.edge;
+  const auto touching = std::count_if(found.boxes.begin(), found.boxes.end(), [&](const LabelBox& b) {
+    return e.upright && (e.side < 0 ? b.left <= 0 : b.right >= p.Width() - 1);
+  });
+  if (touching > 0 && static_cast<long>(found.boxes.size()) - touching < 2) {
+    AxisValues cut;
+    cut.labels = static_cast<int>(found.boxes.size());
+    cut.message = std::string("the labels ") + e.where + " the field are cut by the picture's edge";
+    return cut;
+  }
   const AxisValues first = ReadAxisOnce(p, f, paper, found, masked, other, false);
   if (first.ok || found.boxes.empty() || first.message.rfind(kPowersUnread, 0) == 0) return first;
   const AxisValues again = ReadAxisOnce(p, f, paper, found, masked, other, true);
@@ -563,9 +649,19 @@ AxesValues ReadAxes(const PictureBuffer& picture, const FieldRect& field,
   // axis's again with the x axis's left out: the end labels of one axis reach into
   // the other's strip at the corners.
   // The colour bar is paper in every strip: beside an axis's labels it would be
-  // taken for more of their ink.
+  // taken for more of their ink. So are its own labels, beyond it as seen from the
+  // field: the bar to the picture's edge on that side, 20 pixels past its ends
+  // (an end label stands half its height past them).
   std::vector<LabelBox> barBox;
-  if (bar) barBox.push_back({bar->left - 2, bar->top - 2, bar->right + 2, bar->bottom + 2});
+  if (bar) {
+    LabelBox b{bar->left - 2, bar->top - 2, bar->right + 2, bar->bottom + 2};
+    const int w = picture.Width(), h = picture.Height();
+    if (bar->left > field.right) b.right = w - 1, b.top -= 20, b.bottom += 20;
+    if (bar->right < field.left) b.left = 0, b.top -= 20, b.bottom += 20;
+    if (bar->top > field.bottom) b.bottom = h - 1, b.left -= 20, b.right += 20;
+    if (bar->bottom < field.top) b.top = 0, b.left -= 20, b.right += 20;
+    barBox.push_back(b);
+  }
   const auto with = [&](std::vector<LabelBox> boxes) {
     boxes.insert(boxes.end(), barBox.begin(), barBox.end());
     return boxes;

@@ -47,7 +47,8 @@ def make(path, o):
     """o: size, dpi, extent (x0 x1 y0 y1), seed, font, xtop (x ticks above), ylog, xlog, noticks, levels,
     barleft (the bar on the left, its labels facing the map; the y axis on the right), xlabel, ylabel
     (the axes' titles), xinvert (x falling to the right), yinvert (y growing down the picture), barbelow
-    (the bar under the map, its labels under it), noxticks (no x numbers)."""
+    (the bar under the map, its labels under it), noxticks (no x numbers), left (the axes' left edge, a
+    share of the width: the y labels cut by the picture's edge)."""
     plt.rcParams["font.family"] = o.get("font", "DejaVu Sans")
     dpi = o.get("dpi", 100)
     w, h = o.get("size", (640, 480))
@@ -94,6 +95,8 @@ def make(path, o):
         ax.yaxis.tick_right()
     else:
         fig.colorbar(im, ax=ax)
+    if o.get("left"):
+        fig.subplots_adjust(left=o["left"])
     fig.canvas.draw()
     field = field_pixels(fig, ax)
     fig.savefig(path, dpi=dpi)
@@ -117,6 +120,8 @@ FIXTURES = [
     ("mpl-log-x.png", "ok", dict(extent=(1, 1000, 0, 50), xlog=True, seed=9)),
 #No x numbers: the labels under the bar below the map are the bar's.
     ("mpl-bar-below-no-x.png", "refused", dict(extent=(0, 1, 0, 1), barbelow=True, noxticks=True, seed=10)),
+#The y labels 1200 to 1800 cut by the picture's left edge to 200 to 800.
+    ("mpl-cut-y.png", "refused", dict(extent=(0, 1, 1200, 1800), left=0.055, seed=11)),
 ]
 
 
