@@ -1594,6 +1594,27 @@ TEST_F(MainWindowTest, ReadTheAxesPutsThePlatesCoordinatesInTheOutputOptionsOrNo
       << form.Status()->Message().toStdString();
 }
 
+// A logarithmic x axis is taken with XLog on a plate and refused on a cylinder,
+// whose x is an angle, as the command line does.
+TEST_F(MainWindowTest, ReadTheAxesFollowsTheLabelsStyle) {
+  TestMainForm& form = OpenWindow();
+  ASSERT_TRUE(form.LoadPicture(QString(ZS_TEST_DATA_DIR) + "/axes/mpl-log-x.png"));
+  SetField(81, 59, 476, 426);
+  form.Actions().readAxes->trigger();
+  const zs::TImgToFileOpt plate = form.Model().OutputOptions();
+  EXPECT_TRUE(plate.XLog);
+  EXPECT_EQ((std::array{plate.Xmin, plate.Xmax}), (std::array{1.f, 1000.f}));
+  form.Actions().readAxes->trigger();  // off
+  zs::TImgToFileOpt cylinder = zs::TImgToFileOpt{};
+  cylinder.LabelsStyle = 1;
+  form.Model().SetOutputOptions(cylinder);
+  form.Actions().readAxes->trigger();
+  EXPECT_EQ(form.Model().OutputOptions(), cylinder);
+  EXPECT_TRUE(form.Status()->Message().contains("logarithmic")) << form.Status()->Message().toStdString();
+  EXPECT_TRUE(form.Status()->Message().endsWith("; nothing changed"))
+      << form.Status()->Message().toStdString();
+}
+
 // The map's position under the cursor: the labels' coordinates at the pixel's
 // centre, with the decimals that tell a pixel from the next; none outside the
 // field or where a coordinate is not finite.

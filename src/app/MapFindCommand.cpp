@@ -118,6 +118,7 @@ QString FindTheMap(WindowModel& model, const FieldEdits& field, ScalePanel& scal
   else
     request.fill = scale.AskFillValues();
   if (model.Matching().readAxes) request.readAxes = AxesReader();
+  request.cylinder = model.OutputOptions().LabelsStyle != 0;
   const zs::SetUpReport report = zs::RunSetUp(model.CurrentPicture(), request);
   // The axes come last: when they alone refuse, the rest is taken and the ranges stay.
   const zs::SetUpStepReport* refused = report.Refusal();
@@ -154,6 +155,7 @@ QString ReadTheAxes(WindowModel& model, SetUpHistory* history) {
   request.field = model.Field();
   request.scale = model.Scale();
   request.readAxes = AxesReader();
+  request.cylinder = model.OutputOptions().LabelsStyle != 0;
   const zs::SetUpReport report = zs::RunSetUp(model.CurrentPicture(), request);
   if (!report.ok) return Capitalised(QString::fromStdString(report.Refusal()->reason)) + "; nothing changed";
   const QString read = "Axes: " + QString::fromStdString(zs::AxesSummary(*report.setUp.axes));
