@@ -36,7 +36,7 @@ std::vector<StepOutcome> Outcomes(const zs::SetUpReport& report) {
 
 // A reader that returns the same values for every entry count it is given.
 zs::LegendNumbersReader Reader(std::vector<double> values, std::string message = {}) {
-  return [values, message](const zs::PictureBuffer&, const zs::LegendPickResult& pick) {
+  return [values, message](const zs::PictureBuffer&, const zs::LegendPickResult& pick, const zs::FieldRect&) {
     zs::LegendValues fit;
     fit.ok = message.empty();
     fit.message = message;

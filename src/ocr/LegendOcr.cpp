@@ -341,6 +341,10 @@ LegendLabelsRead ReadLegendLabels(const PictureBuffer& picture, PicturePoint fro
   const std::vector<std::vector<LabelBox>> sides = FindLabelBoxSides(picture, from, to);
   for (std::size_t side = 0; side < sides.size() && side < 2; ++side) {
     std::vector<LegendLabel>& labels = side == 0 ? r.labels : r.otherSide;
+    double across = 0;
+    for (const LabelBox& box : sides[side])
+      across += upright ? (box.left + box.right) / 2.0 : (box.top + box.bottom) / 2.0;
+    (side == 0 ? r.labelsAcross : r.otherAcross) = across / std::max<std::size_t>(1, sides[side].size());
     for (const LabelBox& box : sides[side]) {
       LegendLabel label = ReadLabel(engine, picture, box);
       label.position = (box.along - (upright ? from.y : from.x)) * direction;
@@ -367,7 +371,18 @@ LegendBarLayout PickLayout(const LegendPickResult& pick) {
   return bar;
 }
 
-LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResult& pick) {
+// Whether labels standing `across` (LegendLabelsRead) lie between the bar and the
+// map's field, where the map's own axis numbers stand; false without a field.
+static bool BetweenBarAndField(const LegendPickResult& pick, const FieldRect& field, double across) {
+  if (field.right - field.left < 16 || field.bottom - field.top < 16) return false;
+  const bool upright = std::abs(pick.end.y - pick.start.y) >= std::abs(pick.end.x - pick.start.x);
+  const double bar = upright ? (pick.start.x + pick.end.x) / 2 : (pick.start.y + pick.end.y) / 2;
+  const double low = upright ? field.left : field.top, high = upright ? field.right : field.bottom;
+  return (bar < low && across > bar && across < low) || (bar > high && across < bar && across > high);
+}
+
+LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResult& pick,
+                              const FieldRect& field) {
   const LegendLabelsRead read = ReadLegendLabels(picture, pick.start, pick.end);
   if (!read.ok) {
     LegendValues refused;
@@ -389,6 +404,10 @@ LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResu
     if (fit.onBands != other.onBands) return fit.onBands ? fit : other;
     if (outnumbers(fit, other)) return fit;
     if (outnumbers(other, fit)) return other;
+    // The side facing the map, between the two, holds the map's axis.
+    const bool nearIsAxis = BetweenBarAndField(pick, field, read.labelsAcross);
+    const bool otherIsAxis = BetweenBarAndField(pick, field, read.otherAcross);
+    if (nearIsAxis != otherIsAxis) return nearIsAxis ? other : fit;
     seen = "the numbers on both sides of the bar fit it (" + LegendValuesSummary(fit, bar) + "; " +
            LegendValuesSummary(other, bar) + ")";
   } else if (other.ok) {

@@ -54,6 +54,10 @@ struct LegendLabelsRead {
   // The labels on the bar's other side, when it has some too (a level bar under
   // a map whose axis numbers stand above it): one of the two is not the bar's.
   std::vector<LegendLabel> otherSide;
+  // Where each side's labels stand across the bar: their boxes' mean middle, x
+  // beside an upright bar, y beside a level one.
+  double labelsAcross = 0;
+  double otherAcross = 0;
   std::string message;  // why they could not be looked for
 };
 
@@ -87,8 +91,11 @@ LegendBarLayout PickLayout(const LegendPickResult& pick);
 // reason, when the labels cannot be looked for or the reading is not certain.
 // With numbers on both sides of the bar, the bar's are those that alone stand at
 // its bands, else those that outnumber the other side's by half; the nearer
-// side's also when the other side's fit nothing and are fewer; else refused
-// (which are the bar's is not settled).
-LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResult& pick);
+// side's also when the other side's fit nothing and are fewer; else, with the
+// map's `field` known, those away from it when the others stand between the bar
+// and the field (the map's axis); else refused (which are the bar's is not
+// settled).
+LegendValues ReadLegendValues(const PictureBuffer& picture, const LegendPickResult& pick,
+                              const FieldRect& field = {});
 
 }  // namespace zs

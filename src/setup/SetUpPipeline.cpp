@@ -85,7 +85,7 @@ void BandsStep(Work& w, SetUpStepReport& report) {
 // The entries' values from the numbers beside the bar, or refused with what was read.
 void ReadNumbers(Work& w, SetUpStepReport& report) {
   const LegendPickResult& pick = *w.setUp.pick;
-  LegendValues fit = w.request.readNumbers(w.picture, pick);
+  LegendValues fit = w.request.readNumbers(w.picture, pick, w.setUp.field);
   if (fit.ok && !std::all_of(fit.values.begin(), fit.values.end(),
                              [](double v) { return std::isfinite(static_cast<float>(v)); })) {
     fit.ok = false;

@@ -22,9 +22,11 @@
 
 namespace zs {
 
-// The reading of the numbers beside a picked bar. The core reads no text: the
-// caller passes the OCR layer's ReadLegendValues.
-using LegendNumbersReader = std::function<LegendValues(const PictureBuffer&, const LegendPickResult&)>;
+// The reading of the numbers beside a picked bar, beside the map's field (empty
+// when not known). The core reads no text: the caller passes the OCR layer's
+// ReadLegendValues.
+using LegendNumbersReader =
+    std::function<LegendValues(const PictureBuffer&, const LegendPickResult&, const FieldRect& field)>;
 
 // The reading of the plate's coordinates from the tick labels on the map's axes
 // beside the field (and away from the colour bar, when one is known: its
