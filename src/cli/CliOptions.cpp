@@ -34,7 +34,7 @@ const char* const kExitStatus =
     "Exit status: 0 every picture written (or skipped); 1 a calculation failed; 2 bad\n"
     "usage, an unreadable picture or configuration, a legend that --pick-legend does\n"
     "not find, axes that --axes auto does not read, a result that exists without\n"
-    "--force or --skip-existing, or a preview that cannot be written; 130\n"
+    "either --force or --skip-existing, or a preview that cannot be written; 130\n"
     "interrupted (Ctrl-C); 141 standard output closed by its reader (SIGPIPE); 143\n"
     "terminated (SIGTERM).\n";
 
