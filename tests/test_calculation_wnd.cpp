@@ -552,10 +552,10 @@ TEST_F(MainWindowRun, WritesWhatTheCoreComputesForTheSameJob) {
 
   bool disabledWhileRunning = false;
   QTimer::singleShot(0, [&] {
-    disabledWhileRunning = !form->Controls()->calculateButton->isEnabled() &&
-                           !form->Actions().run->isEnabled() && !form->Actions().matching->isEnabled() &&
-                           !form->Actions().openPicture->isEnabled() &&
-                           form->Status()->PanelText(5) == "Running...";
+    disabledWhileRunning =
+        !form->Controls()->calculateButton->isEnabled() && !form->Actions().run->isEnabled() &&
+        !form->Actions().matching->isEnabled() && !form->Actions().openPicture->isEnabled() &&
+        !form->Actions().findMap->isEnabled() && form->Status()->PanelText(5) == "Running...";
     // The options changed after the first value (as the options dialog would) are
     // the next run's: this file keeps one layout.
     zs::TImgToFileOpt options = form->Model().OutputOptions();
@@ -577,6 +577,7 @@ TEST_F(MainWindowRun, WritesWhatTheCoreComputesForTheSameJob) {
   EXPECT_TRUE(form->Controls()->calculateButton->isEnabled());
   EXPECT_TRUE(form->Actions().matching->isEnabled());
   EXPECT_TRUE(form->Actions().openPicture->isEnabled());
+  EXPECT_TRUE(form->Actions().findMap->isEnabled());
   // The save dialog opened on the picture's name with .txt, in its folder.
   EXPECT_EQ(proposed, dir.filePath("map.txt"));
   EXPECT_EQ(form->windowTitle(), "map.png - Zendrasolt");

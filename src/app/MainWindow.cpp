@@ -360,6 +360,8 @@ void MainWindow::UpdateCommands() {
   controls_->calculateButton->setEnabled(idle);
   actions_.run->setEnabled(idle);
   actions_.matching->setEnabled(!running_);
+  // Finding the map sets the field, the scale and the matching a run reads.
+  actions_.findMap->setEnabled(idle);
   // A run reads the picture at every node: another one loaded meanwhile would mix
   // two pictures in one file.
   actions_.openPicture->setEnabled(idle);
