@@ -126,16 +126,20 @@ std::vector<LegendLabel> Prepared(std::vector<LegendLabel> labels, std::vector<s
     if (n > sharedBy) shared = decimals, sharedBy = n;
     most = std::max(most, decimals), fewest = std::min(fewest, decimals);
   }
+  // A lost point takes the shared decimals, or where the plain labels share only
+  // whole numbers (0, 02, 04, 0.6, 08, 1: each with as few as it needs), the most
+  // any of them has.
+  const int pointAfter = shared >= 1 ? shared : std::max(0, most);
   for (std::size_t i = 0; i < labels.size(); ++i) {
     LegendLabel& l = labels[i];
     const std::string_view t = label_text::Trim(texts[i]);
     if (numbers[i] && LostPoint(t)) {
-      const std::string put = WithPoint(t, shared);
+      const std::string put = WithPoint(t, pointAfter);
       if (!put.empty()) mended.push_back(std::string(t) + " as " + put);
       l.text = put.empty() ? std::string(t) + "?" : put;
       l.guess.clear();
     } else if (!l.guess.empty() && LostPoint(label_text::Trim(l.guess))) {
-      l.guess = WithPoint(label_text::Trim(l.guess), shared);
+      l.guess = WithPoint(label_text::Trim(l.guess), pointAfter);
     } else if (plain(i) && most > fewest) {
       char buf[64];
       // to_chars is independent of the C locale, which Qt sets from the environment.
@@ -144,6 +148,51 @@ std::vector<LegendLabel> Prepared(std::vector<LegendLabel> labels, std::vector<s
     }
   }
   return labels;
+}
+
+// The labels without those not read: nothing read (no digit, no guess) when
+// `nothing`, else every one whose text is no number.
+std::vector<LegendLabel> WithoutUnread(const std::vector<LegendLabel>& labels, bool nothing) {
+  std::vector<std::string> texts;
+  for (const LegendLabel& l : labels) texts.push_back(l.text);
+  const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
+  std::vector<LegendLabel> kept;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const std::string_view t = label_text::Trim(texts[i]);
+    const bool none = labels[i].guess.empty() && std::none_of(t.begin(), t.end(), label_text::IsDigit);
+    if (nothing ? !none : numbers[i].has_value()) kept.push_back(labels[i]);
+  }
+  return kept;
+}
+
+// The fewest labels an axis is fitted on once the unread are left out: those of
+// an axis of four labels all read (the fit then takes them all, or with five or
+// more leaves out one misread).
+constexpr std::size_t kLeastLabelsLeft = 4;
+
+// The axis's fit (an axis as a smooth bar of two entries: the field's two outer
+// edges). An axis has more labels than a bar and its fit stands on them: where a
+// zero's dot or bar makes a label unreadable and the fit refuses, it is fitted
+// again without the labels not read, first those with nothing read, then every
+// one that is no number, when four or more remain; the first refusal when
+// neither fits. `fitted` gets the labels fitted.
+LegendValues FitAxis(const std::vector<LegendLabel>& labels, double length,
+                     std::vector<LegendLabel>& fitted) {
+  LegendBarLayout edges;
+  edges.smooth = true;
+  edges.positions = {0.0, length};
+  fitted = labels;
+  const LegendValues fit = FitLegendValues(labels, edges);
+  if (fit.ok) return fit;
+  for (const bool nothing : {true, false}) {
+    std::vector<LegendLabel> kept = WithoutUnread(labels, nothing);
+    if (kept.size() == labels.size() || kept.size() < kLeastLabelsLeft) continue;
+    const LegendValues without = FitLegendValues(kept, edges);
+    if (!without.ok) continue;
+    fitted = std::move(kept);
+    return without;
+  }
+  return fit;
 }
 
 }  // namespace
@@ -157,11 +206,8 @@ AxisValues FitAxisValues(const std::vector<LegendLabel>& read, double length) {
     axis.message = "no numbers beside the field's edge";
     return axis;
   }
-  // The axis as a smooth bar of two entries: the field's two outer edges.
-  LegendBarLayout edges;
-  edges.smooth = true;
-  edges.positions = {0.0, length};
-  const LegendValues fit = FitLegendValues(labels, edges);
+  std::vector<LegendLabel> fitted;
+  const LegendValues fit = FitAxis(labels, length, fitted);
   if (!fit.ok) {
     axis.message = ForAxis(fit.message);
     return axis;
@@ -171,15 +217,16 @@ AxisValues FitAxisValues(const std::vector<LegendLabel>& read, double length) {
     return axis;
   }
   axis.ok = true;
+  axis.unread = static_cast<int>(labels.size() - fitted.size());
   axis.logarithmic = fit.scale == LegendScale::kLogarithmic;
   const auto log = [](double v) { return std::log10(std::abs(v)); };
   const auto same = [](double v) { return v; };
   if (axis.logarithmic) {
-    axis.start = AtEdge(labels, 0.0, length, fit.low, fit.high, log);
-    axis.end = AtEdge(labels, length, length, fit.low, fit.high, log);
+    axis.start = AtEdge(fitted, 0.0, length, fit.low, fit.high, log);
+    axis.end = AtEdge(fitted, length, length, fit.low, fit.high, log);
   } else {
-    axis.start = AtEdge(labels, 0.0, length, fit.low, fit.high, same);
-    axis.end = AtEdge(labels, length, length, fit.low, fit.high, same);
+    axis.start = AtEdge(fitted, 0.0, length, fit.low, fit.high, same);
+    axis.end = AtEdge(fitted, length, length, fit.low, fit.high, same);
   }
   axis.decimals = fit.decimals;
   axis.exponent = fit.exponent;
@@ -201,6 +248,7 @@ std::string AxesSummary(const AxesValues& a) {
   s += ", " + std::to_string(a.x.labels) + " + " + std::to_string(a.y.labels) + " labels read";
   for (const auto& [name, v] : {std::pair{"x", &a.x}, std::pair{"y", &a.y}}) {
     if (!v->leftOut.empty()) s += std::string(", ") + name + ": left out " + v->leftOut;
+    if (v->unread > 0) s += std::string(", ") + name + ": " + std::to_string(v->unread) + " not read";
     for (const std::string& m : v->mended) s += std::string(", ") + name + ": " + m;
   }
   for (const auto& [name, v] : {std::pair{"x", &a.x}, std::pair{"y", &a.y}})
