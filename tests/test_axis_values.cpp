@@ -13,11 +13,12 @@ namespace {
 struct Tick {
   double position;
   const char* text;
+  const char* guess = "";  // of a doubtful reading
 };
 
 std::vector<zs::LegendLabel> Labels(const std::vector<Tick>& ticks) {
   std::vector<zs::LegendLabel> labels;
-  for (const Tick& t : ticks) labels.push_back({t.position, t.text});
+  for (const Tick& t : ticks) labels.push_back({t.position, t.text, t.guess});
   return labels;
 }
 
@@ -126,6 +127,18 @@ TEST(AxisValues, TheEdgesValuesOrTheRefusal) {
        0,
        0.5,
        ""},
+      {"a doubtful one's plain guess (0) in the others' format, two with nothing read",
+       {{0, "0?", "0"}, {100, "0.2"}, {200, "0.4"}, {300, "?"}, {400, "?"}, {500, "1"}},
+       500,
+       0,
+       1,
+       ""},
+      {"a doubtful one's guess off the others' fit: not taken",
+       {{0, "5?", "5"}, {100, "0.2"}, {200, "0.4"}, {300, "?"}, {400, "?"}, {500, "1"}},
+       500,
+       0,
+       0,
+       "read 6 of the axis's numbers (5?, 0.2, 0.4, ?, ?, 1.0): not enough to trust"},
       {"two of five not read: three too few to fit on",
        {{0, "0"}, {100, "?"}, {200, "200"}, {300, "?"}, {400, "400"}},
        400,

@@ -96,6 +96,14 @@ std::string WithPoint(std::string_view t, int decimals) {
   return std::string(minus ? "-" : "") + "0." + std::string(digits.substr(1));
 }
 
+// `value` written with `decimals` decimals; `otherwise` when it cannot be.
+std::string InMost(double value, int decimals, const std::string& otherwise) {
+  char buf[64];
+  // to_chars is independent of the C locale, which Qt sets from the environment.
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  return res.ec == std::errc() ? std::string(buf, res.ptr) : otherwise;
+}
+
 // The labels as the fit takes them, and the lost points put back (`mended`).
 //
 // A lost point ("04") is never the number 4: it is taken as 0.4 where the labels
@@ -140,11 +148,15 @@ std::vector<LegendLabel> Prepared(std::vector<LegendLabel> labels, std::vector<s
       l.guess.clear();
     } else if (!l.guess.empty() && LostPoint(label_text::Trim(l.guess))) {
       l.guess = WithPoint(label_text::Trim(l.guess), pointAfter);
+    } else if (!l.guess.empty()) {
+      // A doubtful label's plain guess in the others' format too ("0" as 0.0
+      // beside 0.2, 0.4, 1), for the fit to take where it puts that number.
+      const std::string_view g = label_text::Trim(l.guess);
+      const std::optional<double> v = ParseLabelNumber(g, false);
+      if (v && !label_text::FormOf(g).exponent && label_text::FormOf(g).decimals < most)
+        l.guess = InMost(*v, most, l.guess);
     } else if (plain(i) && most > fewest) {
-      char buf[64];
-      // to_chars is independent of the C locale, which Qt sets from the environment.
-      const auto res = std::to_chars(buf, buf + sizeof buf, *numbers[i], std::chars_format::fixed, most);
-      if (res.ec == std::errc()) l.text.assign(buf, res.ptr);
+      l.text = InMost(*numbers[i], most, l.text);
     }
   }
   return labels;
