@@ -96,6 +96,21 @@ std::string WithPoint(std::string_view t, int decimals) {
   return std::string(minus ? "-" : "") + "0." + std::string(digits.substr(1));
 }
 
+// "1,0e+00" among labels with points: the comma a slip of the point, which a
+// doubtful reading's guess takes ("1.0e+00"), for the fit to settle; empty for a
+// text with a point, no comma or more than one, or one not between two digits.
+std::string PointForComma(std::string_view t) {
+  while (!t.empty() && t.back() == '?') t.remove_suffix(1);
+  const std::size_t at = t.find(',');
+  if (at == std::string_view::npos || at == 0 || at + 1 >= t.size() ||
+      t.find_first_of(".,", at + 1) != std::string_view::npos || t.find('.') != std::string_view::npos ||
+      !label_text::IsDigit(t[at - 1]) || !label_text::IsDigit(t[at + 1]))
+    return {};
+  std::string s(t);
+  s[at] = '.';
+  return s;
+}
+
 // `value` written with `decimals` decimals; `otherwise` when it cannot be.
 std::string InMost(double value, int decimals, const std::string& otherwise) {
   char buf[64];
@@ -138,10 +153,16 @@ std::vector<LegendLabel> Prepared(std::vector<LegendLabel> labels, std::vector<s
   // whole numbers (0, 02, 04, 0.6, 08, 1: each with as few as it needs), the most
   // any of them has.
   const int pointAfter = shared >= 1 ? shared : std::max(0, most);
+  const bool points = std::any_of(texts.begin(), texts.end(),
+                                  [](const std::string& t) { return t.find('.') != std::string::npos; });
   for (std::size_t i = 0; i < labels.size(); ++i) {
     LegendLabel& l = labels[i];
     const std::string_view t = label_text::Trim(texts[i]);
-    if (numbers[i] && LostPoint(t)) {
+    const std::string pointed = points ? PointForComma(t) : std::string();
+    if (!pointed.empty()) {
+      l.text = pointed + "?";
+      l.guess = pointed;
+    } else if (numbers[i] && LostPoint(t)) {
       const std::string put = WithPoint(t, pointAfter);
       if (!put.empty()) mended.push_back(std::string(t) + " as " + put);
       l.text = put.empty() ? std::string(t) + "?" : put;
