@@ -13,11 +13,12 @@ namespace {
 struct Tick {
   double position;
   const char* text;
+  const char* guess = "";  // of a doubtful reading
 };
 
 std::vector<zs::LegendLabel> Labels(const std::vector<Tick>& ticks) {
   std::vector<zs::LegendLabel> labels;
-  for (const Tick& t : ticks) labels.push_back({t.position, t.text});
+  for (const Tick& t : ticks) labels.push_back({t.position, t.text, t.guess});
   return labels;
 }
 
@@ -108,6 +109,65 @@ TEST(AxisValues, TheEdgesValuesOrTheRefusal) {
        0,
        0.6,
        ""},
+      {"lost points among labels with as few decimals as each needs (0, 0.6, 1)",
+       {{0, "0"}, {100, "02"}, {200, "04"}, {300, "0.6"}, {400, "08"}, {500, "1"}},
+       500,
+       0,
+       1,
+       ""},
+      {"two of six with nothing read: fitted on the four read",
+       {{0, "0.0"}, {100, "0.2"}, {200, "0.4"}, {300, "?"}, {400, "?"}, {500, "1.0"}},
+       500,
+       0,
+       1,
+       ""},
+      {"two of six read as no number (a stray letter, a stray sign): fitted on the four read",
+       {{0, "0.0"}, {100, "0.1"}, {200, "E0.2"}, {300, "0.3"}, {400, "-0.4?"}, {500, "0.5"}},
+       500,
+       0,
+       0.5,
+       ""},
+      {"a doubtful one's plain guess (0) in the others' format, two with nothing read",
+       {{0, "0?", "0"}, {100, "0.2"}, {200, "0.4"}, {300, "?"}, {400, "?"}, {500, "1"}},
+       500,
+       0,
+       1,
+       ""},
+      {"a doubtful one's guess off the others' fit: not taken",
+       {{0, "5?", "5"}, {100, "0.2"}, {200, "0.4"}, {300, "?"}, {400, "?"}, {500, "1"}},
+       500,
+       0,
+       0,
+       "read 6 of the axis's numbers (5?, 0.2, 0.4, ?, ?, 1.0): not enough to trust"},
+      {"a comma for the point among labels with points, and a doubled sign: mended by the fit",
+       {{0, "0.0e+00"},
+        {100, "2.0e--01"},
+        {200, "4.0e--01?", "4.0e--01"},
+        {300, "6.0e-01"},
+        {400, "8.0e-01"},
+        {500, "1,0e+00"}},
+       500,
+       0,
+       1,
+       ""},
+      {"a comma for the point that the others' fit puts elsewhere: not taken",
+       {{0, "0.0"}, {100, "0.2"}, {200, "0.4"}, {300, "6,0"}},
+       300,
+       0,
+       0,
+       "read 4 of the axis's numbers (0.0, 0.2, 0.4, 6.0?): not enough to trust"},
+      {"two of five not read: three too few to fit on",
+       {{0, "0"}, {100, "?"}, {200, "200"}, {300, "?"}, {400, "400"}},
+       400,
+       0,
+       0,
+       "read 5 of the axis's numbers (0, ?, 200, ?, 400): not enough to trust"},
+      {"two of six not read and a misread among the four read",
+       {{0, "0"}, {100, "100"}, {200, "?"}, {300, "?"}, {400, "480"}, {500, "500"}},
+       500,
+       0,
+       0,
+       "read 6 of the axis's numbers (0, 100, ?, ?, 480, 500): not enough to trust"},
       {"lost points among integers: never read as 2, 4, 6, 8",
        {{0, "0"}, {100, "02"}, {200, "04"}, {300, "06?"}, {400, "08"}, {500, "1"}},
        500,
@@ -166,7 +226,7 @@ TEST(AxisValues, TheEdgesValuesOrTheRefusal) {
 }
 
 // The picture's line says what was read: x left to right, y top to bottom, the
-// kind of each axis and the label left out.
+// kind of each axis, the label left out and the labels not read.
 TEST(AxisValues, TheSummarySaysWhatWasRead) {
   const auto fit = [](const std::vector<Tick>& ticks, double length) {
     return zs::FitAxisValues(Labels(ticks), length);
@@ -176,7 +236,9 @@ TEST(AxisValues, TheSummarySaysWhatWasRead) {
   const zs::AxisValues logY = fit({{0, "1000"}, {100, "100"}, {200, "10"}, {300, "1"}}, 300);
   const zs::AxisValues misreadX =
       fit({{0, "0"}, {100, "100"}, {200, "28O"}, {300, "300"}, {400, "400"}}, 400);
-  ASSERT_TRUE(linearX.ok && downY.ok && logY.ok && misreadX.ok);
+  const zs::AxisValues unreadY =
+      fit({{0, "0"}, {100, "?"}, {200, "20"}, {300, "?"}, {400, "40"}, {500, "50"}}, 500);
+  ASSERT_TRUE(linearX.ok && downY.ok && logY.ok && misreadX.ok && unreadY.ok);
   EXPECT_FALSE(linearX.logarithmic);
   EXPECT_TRUE(logY.logarithmic);
   EXPECT_EQ(misreadX.leftOut, "28O");
@@ -187,6 +249,7 @@ TEST(AxisValues, TheSummarySaysWhatWasRead) {
   EXPECT_EQ(summary(linearX, logY), "x 0 to 300, y 1000 to 1, x linear, y logarithmic, 4 + 4 labels read");
   EXPECT_EQ(summary(logY, logY), "x 1000 to 1, y 1000 to 1, logarithmic, 4 + 4 labels read");
   EXPECT_EQ(summary(misreadX, downY), "x 0 to 400, y 200 to 0, linear, 5 + 3 labels read, x: left out 28O");
+  EXPECT_EQ(summary(linearX, unreadY), "x 0 to 300, y 0 to 50, linear, 4 + 6 labels read, y: 2 not read");
   EXPECT_EQ(zs::AxesSummary({}), "");
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ class CliAxes : public CliTest {
     for (const char* name :
          {"mpl-0-1000-0-500.png", "mpl-decimals-top.png", "mpl-bar-left-facing.png", "mpl-log-y.png",
           "mpl-no-numbers.png", "mpl-multiplier.png", "mpl-multiplier-top.png", "mpl-titled-reversed.png",
-          "mpl-log-x.png", "mpl-bar-below-no-x.png", "mpl-cut-y.png"})
+          "mpl-log-x.png", "mpl-bar-below-no-x.png", "mpl-cut-y.png", "mpl-comma.png"})
       fs::copy_file(kData / "axes" / name, dir_ / name);
   }
 };
@@ -72,6 +73,22 @@ TEST_F(CliAxes, PrintFieldPrintsTheAxesValuesAtTheFieldsEdges) {
             "mpl-decimals-top.png:\n71,51,416,373\n-1.5,1.5,2,0\n"
             "mpl-bar-left-facing.png:\n205,59,575,426\n0,300,40,-40\n"
             "mpl-log-y.png:\n81,59,476,426\n0,100,1000,1\n");
+  // Decimal commas, their tails below the x labels' boxes: no multiplier there.
+  // The field found a pixel inside the frame, its edges' values so much inside 0
+  // and 1.
+  const CliResult comma = Run(Words("--print-field --read-axes mpl-comma.png"));
+  ASSERT_EQ(comma.status, 0) << comma.err;
+  std::istringstream lines(comma.out);
+  std::string field, values;
+  std::getline(lines, field), std::getline(lines, values);
+  EXPECT_EQ(field, "106,77,618,553");
+  std::istringstream in(values);
+  for (const double expected : {0.0, 1.0, 1.0, 0.0}) {
+    double v = -1;
+    in >> v;
+    in.ignore(1);
+    EXPECT_NEAR(v, expected, 0.004) << values;
+  }
 }
 
 TEST_F(CliAxes, AnAxisNotReadWithCertaintyRefusesThePicture) {

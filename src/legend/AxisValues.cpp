@@ -96,6 +96,29 @@ std::string WithPoint(std::string_view t, int decimals) {
   return std::string(minus ? "-" : "") + "0." + std::string(digits.substr(1));
 }
 
+// "1,0e+00" among labels with points: the comma a slip of the point, which a
+// doubtful reading's guess takes ("1.0e+00"), for the fit to settle; empty for a
+// text with a point, no comma or more than one, or one not between two digits.
+std::string PointForComma(std::string_view t) {
+  while (!t.empty() && t.back() == '?') t.remove_suffix(1);
+  const std::size_t at = t.find(',');
+  if (at == std::string_view::npos || at == 0 || at + 1 >= t.size() ||
+      t.find_first_of(".,", at + 1) != std::string_view::npos || t.find('.') != std::string_view::npos ||
+      !label_text::IsDigit(t[at - 1]) || !label_text::IsDigit(t[at + 1]))
+    return {};
+  std::string s(t);
+  s[at] = '.';
+  return s;
+}
+
+// `value` written with `decimals` decimals; `otherwise` when it cannot be.
+std::string InMost(double value, int decimals, const std::string& otherwise) {
+  char buf[64];
+  // to_chars is independent of the C locale, which Qt sets from the environment.
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  return res.ec == std::errc() ? std::string(buf, res.ptr) : otherwise;
+}
+
 // The labels as the fit takes them, and the lost points put back (`mended`).
 //
 // A lost point ("04") is never the number 4: it is taken as 0.4 where the labels
@@ -126,24 +149,83 @@ std::vector<LegendLabel> Prepared(std::vector<LegendLabel> labels, std::vector<s
     if (n > sharedBy) shared = decimals, sharedBy = n;
     most = std::max(most, decimals), fewest = std::min(fewest, decimals);
   }
+  // A lost point takes the shared decimals, or where the plain labels share only
+  // whole numbers (0, 02, 04, 0.6, 08, 1: each with as few as it needs), the most
+  // any of them has.
+  const int pointAfter = shared >= 1 ? shared : std::max(0, most);
+  const bool points = std::any_of(texts.begin(), texts.end(),
+                                  [](const std::string& t) { return t.find('.') != std::string::npos; });
   for (std::size_t i = 0; i < labels.size(); ++i) {
     LegendLabel& l = labels[i];
     const std::string_view t = label_text::Trim(texts[i]);
-    if (numbers[i] && LostPoint(t)) {
-      const std::string put = WithPoint(t, shared);
+    const std::string pointed = points ? PointForComma(t) : std::string();
+    if (!pointed.empty()) {
+      l.text = pointed + "?";
+      l.guess = pointed;
+    } else if (numbers[i] && LostPoint(t)) {
+      const std::string put = WithPoint(t, pointAfter);
       if (!put.empty()) mended.push_back(std::string(t) + " as " + put);
       l.text = put.empty() ? std::string(t) + "?" : put;
       l.guess.clear();
     } else if (!l.guess.empty() && LostPoint(label_text::Trim(l.guess))) {
-      l.guess = WithPoint(label_text::Trim(l.guess), shared);
+      l.guess = WithPoint(label_text::Trim(l.guess), pointAfter);
+    } else if (!l.guess.empty()) {
+      // A doubtful label's plain guess in the others' format too ("0" as 0.0
+      // beside 0.2, 0.4, 1), for the fit to take where it puts that number.
+      const std::string_view g = label_text::Trim(l.guess);
+      const std::optional<double> v = ParseLabelNumber(g, false);
+      if (v && !label_text::FormOf(g).exponent && label_text::FormOf(g).decimals < most)
+        l.guess = InMost(*v, most, l.guess);
     } else if (plain(i) && most > fewest) {
-      char buf[64];
-      // to_chars is independent of the C locale, which Qt sets from the environment.
-      const auto res = std::to_chars(buf, buf + sizeof buf, *numbers[i], std::chars_format::fixed, most);
-      if (res.ec == std::errc()) l.text.assign(buf, res.ptr);
+      l.text = InMost(*numbers[i], most, l.text);
     }
   }
   return labels;
+}
+
+// The labels without those not read: nothing read (no digit, no guess) when
+// `nothing`, else every one whose text is no number.
+std::vector<LegendLabel> WithoutUnread(const std::vector<LegendLabel>& labels, bool nothing) {
+  std::vector<std::string> texts;
+  for (const LegendLabel& l : labels) texts.push_back(l.text);
+  const std::vector<std::optional<double>> numbers = ParseLabelNumbers(texts);
+  std::vector<LegendLabel> kept;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const std::string_view t = label_text::Trim(texts[i]);
+    const bool none = labels[i].guess.empty() && std::none_of(t.begin(), t.end(), label_text::IsDigit);
+    if (nothing ? !none : numbers[i].has_value()) kept.push_back(labels[i]);
+  }
+  return kept;
+}
+
+// The fewest labels an axis is fitted on once the unread are left out: those of
+// an axis of four labels all read (the fit then takes them all, or with five or
+// more leaves out one misread).
+constexpr std::size_t kLeastLabelsLeft = 4;
+
+// The axis's fit (an axis as a smooth bar of two entries: the field's two outer
+// edges). An axis has more labels than a bar and its fit stands on them: where a
+// zero's dot or bar makes a label unreadable and the fit refuses, it is fitted
+// again without the labels not read, first those with nothing read, then every
+// one that is no number, when four or more remain; the first refusal when
+// neither fits. `fitted` gets the labels fitted.
+LegendValues FitAxis(const std::vector<LegendLabel>& labels, double length,
+                     std::vector<LegendLabel>& fitted) {
+  LegendBarLayout edges;
+  edges.smooth = true;
+  edges.positions = {0.0, length};
+  fitted = labels;
+  const LegendValues fit = FitLegendValues(labels, edges);
+  if (fit.ok) return fit;
+  for (const bool nothing : {true, false}) {
+    std::vector<LegendLabel> kept = WithoutUnread(labels, nothing);
+    if (kept.size() == labels.size() || kept.size() < kLeastLabelsLeft) continue;
+    const LegendValues without = FitLegendValues(kept, edges);
+    if (!without.ok) continue;
+    fitted = std::move(kept);
+    return without;
+  }
+  return fit;
 }
 
 }  // namespace
@@ -157,11 +239,8 @@ AxisValues FitAxisValues(const std::vector<LegendLabel>& read, double length) {
     axis.message = "no numbers beside the field's edge";
     return axis;
   }
-  // The axis as a smooth bar of two entries: the field's two outer edges.
-  LegendBarLayout edges;
-  edges.smooth = true;
-  edges.positions = {0.0, length};
-  const LegendValues fit = FitLegendValues(labels, edges);
+  std::vector<LegendLabel> fitted;
+  const LegendValues fit = FitAxis(labels, length, fitted);
   if (!fit.ok) {
     axis.message = ForAxis(fit.message);
     return axis;
@@ -171,15 +250,16 @@ AxisValues FitAxisValues(const std::vector<LegendLabel>& read, double length) {
     return axis;
   }
   axis.ok = true;
+  axis.unread = static_cast<int>(labels.size() - fitted.size());
   axis.logarithmic = fit.scale == LegendScale::kLogarithmic;
   const auto log = [](double v) { return std::log10(std::abs(v)); };
   const auto same = [](double v) { return v; };
   if (axis.logarithmic) {
-    axis.start = AtEdge(labels, 0.0, length, fit.low, fit.high, log);
-    axis.end = AtEdge(labels, length, length, fit.low, fit.high, log);
+    axis.start = AtEdge(fitted, 0.0, length, fit.low, fit.high, log);
+    axis.end = AtEdge(fitted, length, length, fit.low, fit.high, log);
   } else {
-    axis.start = AtEdge(labels, 0.0, length, fit.low, fit.high, same);
-    axis.end = AtEdge(labels, length, length, fit.low, fit.high, same);
+    axis.start = AtEdge(fitted, 0.0, length, fit.low, fit.high, same);
+    axis.end = AtEdge(fitted, length, length, fit.low, fit.high, same);
   }
   axis.decimals = fit.decimals;
   axis.exponent = fit.exponent;
@@ -201,6 +281,7 @@ std::string AxesSummary(const AxesValues& a) {
   s += ", " + std::to_string(a.x.labels) + " + " + std::to_string(a.y.labels) + " labels read";
   for (const auto& [name, v] : {std::pair{"x", &a.x}, std::pair{"y", &a.y}}) {
     if (!v->leftOut.empty()) s += std::string(", ") + name + ": left out " + v->leftOut;
+    if (v->unread > 0) s += std::string(", ") + name + ": " + std::to_string(v->unread) + " not read";
     for (const std::string& m : v->mended) s += std::string(", ") + name + ": " + m;
   }
   for (const auto& [name, v] : {std::pair{"x", &a.x}, std::pair{"y", &a.y}})

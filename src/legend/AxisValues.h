@@ -20,6 +20,7 @@ struct AxisValues {
   int labels = 0;            // labels found beside the edge
   int decimals = 0;          // most decimals of a label read
   bool exponent = false;
+  int unread = 0;                   // labels not read, left out of the fit (FitAxisValues)
   std::string leftOut;              // the text of the label left out of the fit (misread); empty for none
   std::vector<std::string> mended;  // labels taken in the others' format ("45 as 4.5")
   std::string title;                // the axis's title read beside its labels; empty when not read surely

@@ -508,7 +508,12 @@ std::string ScaleTextNear(const PictureBuffer& p, const FieldRect& f, TColor pap
     }
     return zone;
   };
-  if (InkIn(p, before(xZone, x.edge.side > 0), paper, bar)) return "x";
+  // Below the labels, a comma's tail (0,8) reaches past their boxes' foot by up to
+  // a quarter of their height: the labels' own, not text (which is taller).
+  std::vector<LabelBox> tails = x.boxes;
+  if (x.edge.side > 0)
+    for (LabelBox& b : tails) b.bottom += std::max(2, hx / 4);
+  if (InkIn(p, before(xZone, x.edge.side > 0), paper, bar, tails)) return "x";
   // Above the frame and its tick marks: from the first row above the field
   // without a pixel of ink (within 12 rows; else 4 rows up, 7 with the x labels
   // above the field, whose ticks stand there). With the x labels above the

@@ -21,6 +21,7 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+import matplotlib.ticker  # noqa: E402
 import numpy as np  # noqa: E402
 
 
@@ -48,7 +49,7 @@ def make(path, o):
     barleft (the bar on the left, its labels facing the map; the y axis on the right), xlabel, ylabel
     (the axes' titles), xinvert (x falling to the right), yinvert (y growing down the picture), barbelow
     (the bar under the map, its labels under it), noxticks (no x numbers), left (the axes' left edge, a
-    share of the width: the y labels cut by the picture's edge)."""
+    share of the width: the y labels cut by the picture's edge), comma (decimal commas)."""
     plt.rcParams["font.family"] = o.get("font", "DejaVu Sans")
     dpi = o.get("dpi", 100)
     w, h = o.get("size", (640, 480))
@@ -71,6 +72,10 @@ def make(path, o):
     else:
         im = ax.imshow(z, extent=[x0, x1, y0, y1], origin="lower", aspect="auto", cmap=cmap,
                        interpolation="nearest")
+    if o.get("comma"):
+        comma = matplotlib.ticker.FuncFormatter(lambda v, _: ("%.1f" % v).replace(".", ","))
+        ax.xaxis.set_major_formatter(comma)
+        ax.yaxis.set_major_formatter(comma)
     if o.get("xtop"):
         ax.xaxis.tick_top()
     if o.get("xinvert"):
@@ -122,6 +127,9 @@ FIXTURES = [
     ("mpl-bar-below-no-x.png", "refused", dict(extent=(0, 1, 0, 1), barbelow=True, noxticks=True, seed=10)),
 #The y labels 1200 to 1800 cut by the picture's left edge to 200 to 800.
     ("mpl-cut-y.png", "refused", dict(extent=(0, 1, 1200, 1800), left=0.055, seed=11)),
+#Decimal commas, whose tails reach below the x labels' boxes (no multiplier there).
+    ("mpl-comma.png", "ok", dict(extent=(0, 1, 0, 1), comma=True, seed=12, font="DejaVu Serif", dpi=130,
+                                 size=(832, 624))),
 ]
 
 
