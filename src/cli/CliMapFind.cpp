@@ -96,6 +96,13 @@ std::string PlateText(double value) {
   return std::string(buf, res.ptr);
 }
 
+// The axes' values at the field's edges as --print-field and --print-axes print
+// them: "XMIN,XMAX,YMIN,YMAX" (a cylinder's four likewise) and a line end.
+void PrintAxesLine(const AxesValues& axes) {
+  std::printf("%s,%s,%s,%s\n", PlateText(axes.x.start).c_str(), PlateText(axes.x.end).c_str(),
+              PlateText(axes.y.start).c_str(), PlateText(axes.y.end).c_str());
+}
+
 // A picture's line on the program's message stream.
 void Tell(const std::string& picture, const std::string& text) {
   std::fprintf(MessageStream(), "%s: %s: %s\n", kProgram, picture.c_str(), text.c_str());
@@ -157,9 +164,7 @@ int PrintFields(const CliOptions& options) {
         std::printf("%s\n", LineText({PixelPoint{(*options.pickLegend)[0], (*options.pickLegend)[1]},
                                       PixelPoint{(*options.pickLegend)[2], (*options.pickLegend)[3]}})
                                 .c_str());
-      if (const auto& axes = report.setUp.axes)
-        std::printf("%s,%s,%s,%s\n", PlateText(axes->x.start).c_str(), PlateText(axes->x.end).c_str(),
-                    PlateText(axes->y.start).c_str(), PlateText(axes->y.end).c_str());
+      if (const auto& axes = report.setUp.axes) PrintAxesLine(*axes);
     } catch (const std::exception& e) {
       if (SayStopped()) break;
       std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
@@ -203,8 +208,7 @@ int PrintAxes(const CliOptions& options) {
       const AxesValues& axes = *report.setUp.axes;
       if (!options.quiet) Tell(picture, "axes: " + AxesSummary(axes));
       if (options.pictures.size() > 1) std::printf("%s:\n", picture.c_str());
-      std::printf("%s,%s,%s,%s\n", PlateText(axes.x.start).c_str(), PlateText(axes.x.end).c_str(),
-                  PlateText(axes.y.start).c_str(), PlateText(axes.y.end).c_str());
+      PrintAxesLine(axes);
     } catch (const std::exception& e) {
       if (SayStopped()) break;
       std::fprintf(MessageStream(), "%s: %s\n", kProgram, e.what());
